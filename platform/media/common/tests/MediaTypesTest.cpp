@@ -33,3 +33,14 @@ TEST(MediaTypes, TransParamKeepsTerminatorOfLongestIdentifier)
     EXPECT_EQ(std::strlen(param.id), 63u);
     EXPECT_EQ(param.id[63], '\0');
 }
+
+#include "EncodeParam.h"
+
+TEST(MediaTypes, EncodeParamLayout)
+{
+    EXPECT_EQ(sizeof(EncodeParam), 112u);
+    EXPECT_EQ(offsetof(EncodeParam, VideoInfo.nReserved0), 12u);
+    EXPECT_EQ(offsetof(EncodeParam, VideoInfo.nReserved1), 68u);
+    EXPECT_EQ(offsetof(EncodeParam, AudioInfo.dwFourCC), 72u);
+    EXPECT_EQ(offsetof(EncodeParam, bAudioDisable), 104u);
+}
