@@ -1,0 +1,118 @@
+// The document model behind the QZ_Timeline exports: documents own tracks,
+// tracks hold counted references to their clips, a clip owns its tail
+// transition clip. The exports take the engine lock; the model itself does
+// not lock.
+#pragma once
+#include "QZ_Timeline.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace timeline {
+
+// The one lock of the engine (recursive: listeners may call back in).
+std::recursive_mutex& EngineLock();
+
+} // namespace timeline
+
+class TimelineClip {
+public:
+    explicit TimelineClip(int type);
+    ~TimelineClip();
+    TimelineClip(const TimelineClip&) = delete;
+    TimelineClip& operator=(const TimelineClip&) = delete;
+
+    void AddRef() { ++refs_; }
+    // Drops one reference; the clip goes at 0.
+    void Release();
+
+    int type() const { return type_; }
+    TimelineTrack* track() const;
+
+    // Place. A transition clip's place follows from the clip in front of it.
+    double Begin() const;
+    double End() const { return Begin() + Length(); }
+    double Length() const;
+    void SetPlace(double begin, double length);
+
+    // Video clip fields.
+    std::u16string fileName, thumbnailPath;
+    int clipId = 0;
+    double physicalBegin = 0, physicalLength = 0;
+    int videoWidth = 0, videoHeight = 0;
+    int resizeStyle = 0, brightness = 0, contrast = 0, saturation = 0;
+    int filterFlag = 0, flipFlag = 0, deinterlace = 0;
+    std::optional<RECT> crop;
+    int volume = 100, audioMute = 0;
+    double fadeIn = 0, fadeOut = 0;
+    std::unique_ptr<std::array<uint8_t, kWatermarkDataSize>> watermark;
+    std::unique_ptr<std::array<uint8_t, kSubPicRecordSize>> subPicture;
+    bool selected = false;
+
+    const std::u16string& Label();
+
+    // Tail transition (video clips): owned, null when none.
+    TimelineClip* tail() const { return tail_.get(); }
+    TimelineClip* SetTail(const std::u16string& id, double duration);
+
+    // Transition clip fields.
+    std::u16string transId;
+    TimelineClip* prev() const { return owner_; }
+    TimelineClip* Next() const;
+
+private:
+    friend class TimelineTrack;
+    const int type_;
+    int refs_ = 1;
+    double begin_ = 0, length_ = 0;
+    TimelineTrack* track_ = nullptr;  // video clips: the track holding them
+    TimelineClip* owner_ = nullptr;   // transition clips: the clip in front
+    std::unique_ptr<TimelineClip> tail_;
+    std::u16string label_;
+};
+
+class TimelineTrack {
+public:
+    TimelineTrack(TimelineDocument* doc, int type) : doc_(doc), type_(type) {}
+    ~TimelineTrack();
+
+    int type() const { return type_; }
+    TimelineDocument* document() const { return doc_; }
+    const std::vector<TimelineClip*>& clips() const { return clips_; }
+    int IndexOf(const TimelineClip* clip) const;
+    double Length() const;
+
+    int Insert(TimelineClip* clip, int index);
+    // Removes the clip at index and drops the track's reference.
+    void Remove(int index);
+    void Pack();
+
+    int menuThumbnail = 0;
+
+private:
+    TimelineDocument* doc_;
+    const int type_;
+    std::vector<TimelineClip*> clips_;  // one reference each
+};
+
+class TimelineDocument {
+public:
+    TimelineDocument();
+    TimelineTrack* AddTrack(int type);
+    TimelineTrack* Track(int type, int index) const;
+    int TrackCount(int type) const;
+    double Length() const;
+    const std::vector<std::unique_ptr<TimelineTrack>>& tracks() const { return tracks_; }
+
+    // The window's hook: (event code, clip or null).
+    std::function<void(int, TimelineClip*)> listener;
+    void Notify(int code, TimelineClip* clip = nullptr);
+
+private:
+    std::vector<std::unique_ptr<TimelineTrack>> tracks_;
+};
