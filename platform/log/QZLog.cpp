@@ -1,0 +1,110 @@
+#include "QZLog.h"
+
+#include "WinSystem.h"
+#include "WinText.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct LogFile {
+    std::mutex mutex;
+    std::string path;
+    FILE* file = nullptr;
+
+    ~LogFile()
+    {
+        if (file)
+            fclose(file);
+    }
+
+    // The default place: "Log/Log.txt" beside the program.
+    void OpenLocked(const std::string& name)
+    {
+        std::filesystem::path p = name.empty() ? std::string("Log.txt") : name;
+        if (p.is_relative())
+            p = win::ProgramPath().parent_path() / "Log" / p;
+        std::error_code ec;
+        std::filesystem::create_directories(p.parent_path(), ec);
+        if (file)
+            fclose(file);
+        path = p.string();
+        file = fopen(path.c_str(), "ae");
+    }
+
+    void Write(const char* kind, const std::string& text)
+    {
+        std::lock_guard lock(mutex);
+        if (!file && path.empty())
+            OpenLocked({});
+        if (!file)
+            return;
+        auto now = std::chrono::system_clock::now();
+        std::time_t t = std::chrono::system_clock::to_time_t(now);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+        std::fprintf(file, "%s %s%s\n", stamp, kind, text.c_str());
+        std::fflush(file);
+    }
+};
+
+LogFile& Log()
+{
+    static LogFile log;
+    return log;
+}
+
+} // namespace
+
+extern "C" void QZLogInit(const WCHAR* fileName, int, int, int)
+{
+    std::lock_guard lock(Log().mutex);
+    Log().OpenLocked(win::ToUtf8(win::View(fileName)));
+}
+
+extern "C" void QZLog(const WCHAR* text)
+{
+    Log().Write("", win::ToUtf8(win::View(text)));
+}
+
+extern "C" void QZOutput(const WCHAR* text)
+{
+    Log().Write("[debug] ", win::ToUtf8(win::View(text)));
+}
+
+namespace qzlog {
+
+void Line(const char* utf8)
+{
+    Log().Write("", utf8 ? utf8 : "");
+}
+
+void Format(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string text(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(text.data(), size_t(n) + 1, fmt, args);
+    va_end(args);
+    Log().Write("", text);
+}
+
+const char* FilePath()
+{
+    return Log().path.c_str();
+}
+
+} // namespace qzlog

@@ -1,0 +1,39 @@
+// Processes started hidden from an argument vector (never through a shell)
+// and waited for.
+#pragma once
+#include "WinTypes.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace win {
+
+class Process {
+public:
+    Process() = default;
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // argv[0] is the program (a bare name is looked up in PATH). Standard input is /dev/null; output goes
+    // to outputFile when one is given (appended), else it is inherited.
+    bool Start(const std::vector<std::string>& argv, const std::string& outputFile = {});
+    // Waits up to timeoutMs; WAIT_OBJECT_0 when the process ended.
+    DWORD Wait(DWORD timeoutMs = INFINITE);
+    // The exit code once ended; a process killed by a signal, or one that
+    // could not be started, gives -1.
+    int ExitCode() const { return exitCode_; }
+    void Kill();
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int exitCode_ = -1;
+};
+
+// Starts a process and waits for it without limit: its exit code, or -1.
+int RunProcess(const std::vector<std::string>& argv, const std::string& outputFile = {});
+
+} // namespace win

@@ -1,0 +1,35 @@
+// UTF-16 text (WCHAR = char16_t) and the conversions and small string routines
+// our code uses at library boundaries.
+#pragma once
+#include "WinTypes.h"
+
+#include <string>
+#include <string_view>
+
+namespace win {
+
+std::u16string ToUtf16(std::string_view utf8);
+std::string ToUtf8(std::u16string_view utf16);
+
+// Length of a zero-terminated UTF-16 string; 0 for null.
+size_t StrLen(const WCHAR* s);
+// A view of a zero-terminated UTF-16 string; empty for null.
+std::u16string_view View(const WCHAR* s);
+
+// Comparison ignoring case (simple case folding of the basic planes), as the
+// system's name lookups do: <0, 0, >0.
+int CompareNoCase(std::u16string_view a, std::u16string_view b);
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string ToUpper(std::u16string_view s);
+std::u16string ToLower(std::u16string_view s);
+
+// The common string getter convention: returns the length needed including the
+// terminating zero; copies (terminated) only when capacity suffices; a null
+// buffer asks only for the length.
+int CopyOut(std::u16string_view text, WCHAR* buffer, int capacity);
+
+// printf-style formatting into UTF-16 from a UTF-8 format and arguments; the
+// format is always our own text, never one read from a file.
+std::u16string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace win

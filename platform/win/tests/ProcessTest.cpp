@@ -1,0 +1,60 @@
+#include "WinProcess.h"
+#include "WinSharedMemory.h"
+
+#include "TestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(Process, ExitCodesAndSignalsAreReported)
+{
+    EXPECT_EQ(win::RunProcess({"true"}), 0);
+    EXPECT_EQ(win::RunProcess({"sh", "-c", "exit 3"}), 3);
+    EXPECT_EQ(win::RunProcess({"/nonexistent/program"}), -1);
+
+    win::Process p;
+    ASSERT_TRUE(p.Start({"sleep", "30"}));
+    EXPECT_EQ(p.Wait(20), WAIT_TIMEOUT);
+    p.Kill();
+    EXPECT_EQ(p.Wait(), WAIT_OBJECT_0);
+    EXPECT_EQ(p.ExitCode(), -1); // killed by a signal: a failure
+}
+
+TEST(Process, ArgumentsAreNeverInterpretedByAShell)
+{
+    testsupport::TempDir dir;
+    auto out = dir / "out.txt";
+    std::string tricky = "a b; touch " + (dir / "pwned").string() + " $(id)";
+    EXPECT_EQ(win::RunProcess({"printf", "%s", tricky}, out.string()), 0);
+    EXPECT_EQ(testsupport::readFile(out), tricky);
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+}
+
+TEST(SharedMemory, WrittenByOneProcessIsReadByAChild)
+{
+    std::string name = "reel_test_shm_" + std::to_string(getpid());
+    win::SharedMemory shm;
+    ASSERT_TRUE(shm.Create(name, 64));
+    std::strcpy(static_cast<char*>(shm.Data()), "hello from the parent");
+    struct stat st {};
+    ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // owner-only
+
+    testsupport::TempDir dir;
+    auto out = dir / "child.txt";
+    ASSERT_EQ(win::RunProcess({"head", "-c", "21", "/dev/shm/" + name}, out.string()), 0);
+    EXPECT_EQ(testsupport::readFile(out), "hello from the parent");
+
+    win::SharedMemory reader;
+    ASSERT_TRUE(reader.Open(name));
+    EXPECT_STREQ(static_cast<const char*>(reader.Data()), "hello from the parent");
+    reader.Close();
+    shm.Close(); // the owner removes the name
+    EXPECT_FALSE(reader.Open(name));
+}
+
+} // namespace
