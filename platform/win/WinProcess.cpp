@@ -20,14 +20,19 @@ Process::~Process()
         Wait(INFINITE);
 }
 
-bool Process::Start(const std::vector<std::string>& argv, const std::string& outputFile)
+bool Process::Start(const std::vector<std::string>& argv, const std::string& outputFile, int stdoutFd)
 {
     if (argv.empty() || pid_ > 0)
         return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!outputFile.empty()) {
+    if (stdoutFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+        if (!outputFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, outputFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_APPEND, 0600);
+    } else if (!outputFile.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);

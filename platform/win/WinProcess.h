@@ -17,8 +17,11 @@ public:
     Process& operator=(const Process&) = delete;
 
     // argv[0] is the program (a bare name is looked up in PATH). Standard input is /dev/null; output goes
-    // to outputFile when one is given (appended), else it is inherited.
-    bool Start(const std::vector<std::string>& argv, const std::string& outputFile = {});
+    // to outputFile when one is given (appended), else it is inherited; with
+    // stdoutFd, standard output goes to that descriptor (a pipe) and only the
+    // error output to outputFile.
+    bool Start(const std::vector<std::string>& argv, const std::string& outputFile = {},
+               int stdoutFd = -1);
     // Waits up to timeoutMs; WAIT_OBJECT_0 when the process ended.
     DWORD Wait(DWORD timeoutMs = INFINITE);
     // The exit code once ended; a process killed by a signal, or one that

@@ -1,0 +1,259 @@
+#include "BurnDrive.h"
+
+#include "QzBurnErrors.h"
+#include "WinProcess.h"
+#include "WinSystem.h"
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <libburn/libburn.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace disc {
+using namespace burn; // the C++ face of libburn.h puts it in a namespace
+
+namespace {
+
+bool Initialise()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        ok = burn_initialize() == 1;
+        if (ok)
+            burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("FATAL"),
+                                     const_cast<char*>("libburn: "));
+    });
+    return ok;
+}
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A drive grabbed for the lifetime of the object.
+class Grabbed {
+public:
+    explicit Grabbed(const std::string& address)
+    {
+        if (!Initialise() || address.empty() || address.size() >= BURN_DRIVE_ADR_LEN)
+            return;
+        char adr[BURN_DRIVE_ADR_LEN] = {};
+        std::strncpy(adr, address.c_str(), sizeof adr - 1);
+        if (burn_drive_scan_and_grab(&info_, adr, 1) == 1 && info_)
+            drive_ = info_[0].drive;
+    }
+    ~Grabbed()
+    {
+        if (drive_)
+            burn_drive_release(drive_, eject_ ? 1 : 0);
+        if (info_)
+            burn_drive_info_free(info_);
+    }
+    burn_drive* Drive() const { return drive_; }
+    void EjectOnRelease() { eject_ = true; }
+
+    burn_disc_status Status() const
+    {
+        burn_disc_status s = burn_disc_get_status(drive_);
+        for (int i = 0; s == BURN_DISC_UNREADY && i < 100; ++i) {
+            Pause(100);
+            s = burn_disc_get_status(drive_);
+        }
+        return s;
+    }
+
+    // Waits until the drive is idle, reporting the sectors done.
+    void WaitIdle(const std::function<void(const burn_progress&)>& onProgress) const
+    {
+        while (burn_drive_get_status(drive_, nullptr) == BURN_DRIVE_SPAWNING)
+            Pause(20);
+        burn_progress p{};
+        while (burn_drive_get_status(drive_, &p) != BURN_DRIVE_IDLE) {
+            if (onProgress)
+                onProgress(p);
+            Pause(100);
+        }
+    }
+
+private:
+    burn_drive_info* info_ = nullptr;
+    burn_drive* drive_ = nullptr;
+    bool eject_ = false;
+};
+
+DiscState StateOf(burn_disc_status s)
+{
+    switch (s) {
+    case BURN_DISC_BLANK: return DiscState::Blank;
+    case BURN_DISC_APPENDABLE: return DiscState::Appendable;
+    case BURN_DISC_FULL: return DiscState::Full;
+    case BURN_DISC_EMPTY: return DiscState::NoDisc;
+    default: return DiscState::Unknown;
+    }
+}
+
+// The pieces of one write: disc, session, track and sources.
+struct WriteJob {
+    burn_disc* disc = burn_disc_create();
+    burn_session* session = burn_session_create();
+    burn_track* track = burn_track_create();
+    burn_source* input = nullptr;
+    burn_source* fifo = nullptr;
+    burn_write_opts* opts = nullptr;
+
+    ~WriteJob()
+    {
+        if (opts)
+            burn_write_opts_free(opts);
+        if (fifo)
+            burn_source_free(fifo);
+        if (input)
+            burn_source_free(input);
+        burn_track_free(track);
+        burn_session_free(session);
+        burn_disc_free(disc);
+    }
+
+    // The source takes its own copy of fd and closes it when freed.
+    bool Prepare(burn_drive* drive, int fd, int64_t size)
+    {
+        int own = dup(fd);
+        input = own >= 0 ? burn_fd_source_new(own, -1, off_t(size)) : nullptr;
+        if (!input && own >= 0)
+            close(own);
+        fifo = input ? burn_fifo_source_new(input, 2048, 4096, 0) : nullptr;
+        if (!fifo)
+            return false;
+        burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
+        if (burn_track_set_source(track, fifo) != BURN_SOURCE_OK)
+            return false;
+        burn_session_add_track(session, track, BURN_POS_END);
+        burn_disc_add_session(disc, session, BURN_POS_END);
+        opts = burn_write_opts_new(drive);
+        burn_write_opts_set_perform_opc(opts, 0);
+        burn_write_opts_set_underrun_proof(opts, 1);
+        char reasons[BURN_REASONS_LEN] = {};
+        return burn_write_opts_auto_write_type(opts, disc, reasons, 0) != BURN_WRITE_NONE;
+    }
+};
+
+} // namespace
+
+std::vector<std::string> ScanDrives()
+{
+    std::vector<std::string> drives;
+    if (!Initialise())
+        return drives;
+    burn_drive_info* infos = nullptr;
+    unsigned int count = 0;
+    if (burn_drive_scan(&infos, &count) == 1 && infos) {
+        for (unsigned int i = 0; i < count; ++i) {
+            char adr[BURN_DRIVE_ADR_LEN] = {};
+            if (burn_drive_get_adr(&infos[i], adr) > 0)
+                drives.emplace_back(adr);
+        }
+        burn_drive_info_free(infos);
+    }
+    return drives;
+}
+
+int ReadDiscInfo(const std::string& drive, DiscInfo& info)
+{
+    Grabbed g(drive);
+    if (!g.Drive())
+        return BurnNoDrive;
+    info.state = StateOf(g.Status());
+    if (info.state == DiscState::NoDisc || info.state == DiscState::Unknown)
+        return BurnNoDisc;
+    info.erasable = burn_disc_erasable(g.Drive()) == 1;
+    info.freeBytes = info.state == DiscState::Full ? 0 : int64_t(burn_disc_available_space(g.Drive(), nullptr));
+    int capacity = 0;
+    if (info.state != DiscState::Blank && burn_get_read_capacity(g.Drive(), &capacity, 0) == 1)
+        info.usedBytes = int64_t(capacity) * 2048;
+    return BurnOk;
+}
+
+int EraseDisc(const std::string& drive)
+{
+    Grabbed g(drive);
+    if (!g.Drive())
+        return BurnNoDrive;
+    burn_disc_status s = g.Status();
+    if (s == BURN_DISC_EMPTY || s == BURN_DISC_UNREADY)
+        return BurnNoDisc;
+    if (burn_disc_erasable(g.Drive()) != 1)
+        return BurnNotErasable;
+    burn_disc_erase(g.Drive(), 1);
+    g.WaitIdle(nullptr);
+    return burn_drive_wrote_well(g.Drive()) ? BurnOk : BurnWriteFailed;
+}
+
+int EjectDisc(const std::string& drive)
+{
+    Grabbed g(drive);
+    if (!g.Drive())
+        return BurnNoDrive;
+    g.EjectOnRelease();
+    return BurnOk;
+}
+
+int BurnFolder(const std::string& folder, const std::string& drive, const std::string& label,
+               const ProgressFn& progress)
+{
+    int64_t size = IsoImageSize(folder, label);
+    if (size < 0)
+        return std::filesystem::is_directory(std::filesystem::path(folder) / "VIDEO_TS")
+                   ? BurnImageToolFailed : BurnNoFolder;
+    Grabbed g(drive);
+    if (!g.Drive())
+        return BurnNoDrive;
+    burn_disc_status s = g.Status();
+    if (s != BURN_DISC_BLANK && s != BURN_DISC_APPENDABLE)
+        return BurnNoDisc;
+    off_t avail = burn_disc_available_space(g.Drive(), nullptr);
+    if (avail > 0 && avail < off_t(size))
+        return BurnNoSpace;
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return BurnFailed;
+    std::string log = win::MakeTempFile({}, "reel-burn").string();
+    win::Process tool;
+    bool started = tool.Start(IsoArguments(folder, label), log, fds[1]);
+    close(fds[1]);
+    int result = BurnOk;
+    if (!started) {
+        result = BurnImageToolFailed;
+    } else {
+        WriteJob job;
+        if (!job.Prepare(g.Drive(), fds[0], size)) {
+            result = BurnNoDisc;
+        } else {
+            burn_disc_write(job.opts, job.disc);
+            g.WaitIdle([&](const burn_progress& p) {
+                if (progress && p.sectors > 0)
+                    progress(size, std::min<int64_t>(size, int64_t(p.sector) * 2048));
+            });
+            if (!burn_drive_wrote_well(g.Drive()))
+                result = BurnWriteFailed;
+        }
+    }
+    close(fds[0]); // a tool still writing ends on the closed pipe
+    if (started) {
+        tool.Wait();
+        if (tool.ExitCode() != 0 && result == BurnOk)
+            result = BurnImageToolFailed;
+    }
+    std::remove(log.c_str());
+    if (result == BurnOk && progress)
+        progress(size, size);
+    return result;
+}
+
+} // namespace disc

@@ -1,0 +1,28 @@
+// DVD-Video ISO images of a DVD folder, made by genisoimage (-dvd-video gives
+// the UDF bridge and file order a DVD-Video disc needs).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace disc {
+
+// The volume label as ISO 9660 takes it: at most 32 bytes, cut on a
+// character boundary.
+std::string IsoVolumeLabel(const std::string& label);
+
+// genisoimage's argument vector for a DVD folder; "-o" and the output go last.
+std::vector<std::string> IsoArguments(const std::string& folder, const std::string& label);
+
+// The image size in bytes, -1 when the folder cannot be imaged.
+int64_t IsoImageSize(const std::string& folder, const std::string& label);
+
+// (total bytes, bytes done)
+using ProgressFn = std::function<void(int64_t total, int64_t done)>;
+
+// Writes the image to a temporary file beside imageFile and renames it over
+// imageFile only when genisoimage succeeded; 0 on success, else an error code.
+int WriteIsoImage(const std::string& folder, const std::string& imageFile,
+                  const std::string& label, const ProgressFn& progress);
+
+} // namespace disc

@@ -1,0 +1,75 @@
+#include "QzBurn.h"
+
+#include "BurnDrive.h"
+#include "QzBurnErrors.h"
+
+namespace {
+
+std::string Text(const char* s)
+{
+    return s ? s : "";
+}
+
+disc::ProgressFn Reporter(QzBurnProgressCallback callback, void* context)
+{
+    if (!callback)
+        return {};
+    return [callback, context](int64_t total, int64_t done) {
+        callback(QZBURN_PROGRESS, context, &total, &done);
+    };
+}
+
+} // namespace
+
+QZBURN_EXPORT int QzBurn_Eject(const char* drive)
+{
+    return disc::EjectDisc(Text(drive));
+}
+
+QZBURN_EXPORT int QzBurn_Erase(const char* drive)
+{
+    return disc::EraseDisc(Text(drive));
+}
+
+QZBURN_EXPORT int QzBurn_GetDiscInformation(const char* drive, QzBurnDiscInformation* info)
+{
+    if (!info)
+        return disc::BurnFailed;
+    disc::DiscInfo d;
+    int rc = disc::ReadDiscInfo(Text(drive), d);
+    if (rc != disc::BurnOk)
+        return rc;
+    info->status = d.state == disc::DiscState::Blank ? 0 : d.state == disc::DiscState::Appendable ? 1 : 2;
+    info->erasable = d.erasable ? 1 : 0;
+    return disc::BurnOk;
+}
+
+QZBURN_EXPORT int QzBurn_GetDiscSpace(const char* drive, QzBurnDiscSpace* space)
+{
+    if (!space)
+        return disc::BurnFailed;
+    disc::DiscInfo d;
+    int rc = disc::ReadDiscInfo(Text(drive), d);
+    if (rc != disc::BurnOk)
+        return rc;
+    space->freeBytes = d.freeBytes;
+    space->usedBytes = d.usedBytes;
+    space->availableBytes = d.freeBytes;
+    return disc::BurnOk;
+}
+
+QZBURN_EXPORT int QzBurn_FromTreeToImage(const char* folder, const char* imageFile, const char* volumeLabel,
+                                         QzBurnProgressCallback callback, void* context)
+{
+    if (!folder || !imageFile || !*imageFile)
+        return disc::BurnFailed;
+    return disc::WriteIsoImage(folder, imageFile, Text(volumeLabel), Reporter(callback, context));
+}
+
+QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, const char* volumeLabel,
+                                        QzBurnProgressCallback callback, void* context)
+{
+    if (!folder)
+        return disc::BurnFailed;
+    return disc::BurnFolder(folder, Text(drive), Text(volumeLabel), Reporter(callback, context));
+}

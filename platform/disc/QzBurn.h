@@ -1,0 +1,42 @@
+// The burning library: writes a DVD folder to a disc or to an ISO image,
+// erases rewritable discs and reads what a disc holds. Texts are 8-bit
+// (UTF-8 here). A drive is a libburn address ("/dev/sr0", or "stdio:/path"
+// for a pseudo-drive on a plain file). Every call returns 0 on success.
+#pragma once
+#include <cstdint>
+
+#define QZBURN_EXPORT extern "C" __attribute__((visibility("default")))
+
+// (code, context, third, fourth). Code 12 reports progress: third points to
+// the total and fourth to the amount done, both 64-bit byte counts. Called on
+// the thread that runs the operation.
+using QzBurnProgressCallback = int (*)(int code, void* context, void* total, void* done);
+constexpr int QZBURN_PROGRESS = 12;
+
+#pragma pack(push, 1)
+// Filled by QzBurn_GetDiscInformation; the caller zero-fills it.
+struct QzBurnDiscInformation {
+    uint8_t reserved0;
+    uint8_t status; // 0 blank, 1 appendable, 2 complete (no more writing)
+    uint8_t reserved2;
+    uint8_t erasable; // non-zero: rewritable
+    uint8_t reserved[29];
+};
+#pragma pack(pop)
+static_assert(sizeof(QzBurnDiscInformation) == 33);
+
+struct QzBurnDiscSpace {
+    int64_t freeBytes;
+    int64_t usedBytes;
+    int64_t availableBytes;
+};
+static_assert(sizeof(QzBurnDiscSpace) == 24);
+
+QZBURN_EXPORT int QzBurn_Eject(const char* drive);
+QZBURN_EXPORT int QzBurn_Erase(const char* drive);
+QZBURN_EXPORT int QzBurn_GetDiscInformation(const char* drive, QzBurnDiscInformation* info);
+QZBURN_EXPORT int QzBurn_GetDiscSpace(const char* drive, QzBurnDiscSpace* space);
+QZBURN_EXPORT int QzBurn_FromTreeToImage(const char* folder, const char* imageFile, const char* volumeLabel,
+                                         QzBurnProgressCallback callback, void* context);
+QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, const char* volumeLabel,
+                                        QzBurnProgressCallback callback, void* context);

@@ -1,0 +1,91 @@
+#include "QzBurn.h"
+#include "QzBurnErrors.h"
+
+#include "DvdFixture.h"
+#include "IsoImage.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct Progress {
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    static int Callback(int code, void* context, void* total, void* done)
+    {
+        if (code == QZBURN_PROGRESS)
+            static_cast<Progress*>(context)->reports.emplace_back(*static_cast<int64_t*>(total),
+                                                                 *static_cast<int64_t*>(done));
+        return 0;
+    }
+};
+
+class Burn : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(disctest::DvdFolder().empty()) << "ffmpeg or dvdauthor failed"; }
+    std::string Folder() const { return disctest::DvdFolder().string(); }
+    testsupport::TempDir out;
+};
+
+TEST_F(Burn, FolderToImageGivesAReadableDvdImage)
+{
+    Progress p;
+    auto image = (out / "disc.iso").string();
+    ASSERT_EQ(QzBurn_FromTreeToImage(Folder().c_str(), image.c_str(), "MY DVD", Progress::Callback, &p), 0);
+    EXPECT_EQ(disctest::CountTitles(image), 1);
+    ASSERT_FALSE(p.reports.empty());
+    EXPECT_EQ(p.reports.back().first, p.reports.back().second); // ends at the total
+    EXPECT_EQ(int64_t(std::filesystem::file_size(image)), p.reports.back().first);
+    // Nothing but the image is left in its folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1);
+}
+
+TEST_F(Burn, FailedImageLeavesAnEarlierFileAlone)
+{
+    auto image = out / "disc.iso";
+    testsupport::writeFile(image, "earlier");
+    auto missing = (out / "no-such-folder").string();
+    EXPECT_EQ(QzBurn_FromTreeToImage(missing.c_str(), image.c_str(), "X", nullptr, nullptr), disc::BurnNoFolder);
+    EXPECT_EQ(testsupport::readFile(image), "earlier");
+    EXPECT_EQ(QzBurn_FromTreeToImage(Folder().c_str(), "/no-such-dir/disc.iso", "X", nullptr, nullptr),
+              disc::BurnOutputFailed);
+}
+
+TEST(IsoLabel, CutToWhatIso9660Allows)
+{
+    EXPECT_EQ(disc::IsoVolumeLabel("My DVD"), "My DVD");
+    EXPECT_EQ(disc::IsoVolumeLabel(std::string(40, 'A')), std::string(32, 'A'));
+    // 31 ASCII bytes then a two-byte character: cut before it, not inside it.
+    std::string label = std::string(31, 'A') + "\xC3\xA9" + "B";
+    EXPECT_EQ(disc::IsoVolumeLabel(label), std::string(31, 'A'));
+}
+
+TEST_F(Burn, FolderToPseudoDriveWritesThePlayableDisc)
+{
+    Progress p;
+    std::string drive = "stdio:" + (out / "disc.img").string();
+    ASSERT_EQ(QzBurn_FromTreeToDisc(Folder().c_str(), drive.c_str(), "BURNT", Progress::Callback, &p), 0);
+    EXPECT_EQ(disctest::CountTitles(out / "disc.img"), 1);
+    ASSERT_FALSE(p.reports.empty());
+    EXPECT_EQ(p.reports.back().first, p.reports.back().second);
+
+    QzBurnDiscInformation info{};
+    ASSERT_EQ(QzBurn_GetDiscInformation(drive.c_str(), &info), 0);
+    QzBurnDiscSpace space{};
+    EXPECT_EQ(QzBurn_GetDiscSpace(drive.c_str(), &space), 0);
+}
+
+TEST_F(Burn, DriveErrorsAreReportedNotHidden)
+{
+    const char* bad = "stdio:/no-such-dir/disc.img";
+    EXPECT_NE(QzBurn_FromTreeToDisc(Folder().c_str(), bad, "X", nullptr, nullptr), 0);
+    QzBurnDiscInformation info{};
+    EXPECT_NE(QzBurn_GetDiscInformation(bad, &info), 0);
+    EXPECT_NE(QzBurn_Erase(bad), 0);
+    EXPECT_NE(QzBurn_FromTreeToDisc((out / "none").c_str(), ("stdio:" + (out / "d.img").string()).c_str(), "X",
+                                    nullptr, nullptr),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(out / "d.img") && std::filesystem::file_size(out / "d.img") > 0);
+}
+
+} // namespace
