@@ -1,0 +1,190 @@
+#include "FileAudioDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+namespace decmgr {
+
+namespace {
+// Leading silence put in front of a stream that starts late is capped.
+constexpr double kMaxLeadingSilence = 5.0;
+} // namespace
+
+FileAudioDecoder* FileAudioDecoder::Create(const std::string& utf8Path, const DecoderParam& param,
+                                           int* error)
+{
+    auto* decoder = new FileAudioDecoder();
+    if (!decoder->Init(utf8Path, param)) {
+        delete decoder;
+        if (error)
+            *error = -1;
+        return nullptr;
+    }
+    if (error)
+        *error = 0;
+    return decoder;
+}
+
+bool FileAudioDecoder::Init(const std::string& utf8Path, const DecoderParam& param)
+{
+    fmt_ = OpenInput(utf8Path);
+    if (!fmt_)
+        return false;
+    stream_ = PickStream(fmt_, AVMEDIA_TYPE_AUDIO, param.audioTrackId);
+    if (stream_ < 0)
+        return false;
+    dec_ = OpenDecoder(fmt_, stream_, 1);
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    if (!dec_ || !packet_ || !frame_ || dec_->sample_rate <= 0 || dec_->ch_layout.nb_channels <= 0)
+        return false;
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i)
+        fmt_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    timeBase_ = av_q2d(fmt_->streams[stream_]->time_base);
+    origin_ = StartSeconds(fmt_);
+    duration_ = DurationSeconds(fmt_);
+
+    info_.sample_rate = dec_->sample_rate;
+    info_.channels = dec_->ch_layout.nb_channels;
+    info_.bitspersample = 16;
+    info_.bytespersecond = info_.sample_rate * info_.channels * 2;
+    info_.length = duration_;
+    out_.kind = kMediaFrameAudio;
+    out_.sampleRate = info_.sample_rate;
+    out_.channels = info_.channels;
+    out_.audio.bitsPerSample = 16;
+    return true;
+}
+
+FileAudioDecoder::~FileAudioDecoder()
+{
+    Close();
+}
+
+void FileAudioDecoder::Close()
+{
+    swr_free(&swr_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&dec_);
+    avformat_close_input(&fmt_);
+    buffer_.clear();
+}
+
+double FileAudioDecoder::Seek(double seconds)
+{
+    if (!fmt_)
+        return -1.0;
+    seconds = std::max(0.0, seconds);
+    if (duration_ > 0 && seconds >= duration_)
+        return -1.0;
+    int64_t ts = int64_t((seconds + origin_) / timeBase_);
+    av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(dec_);
+    swr_free(&swr_);
+    demuxEnded_ = decoderEnded_ = false;
+    pos_ = seconds;
+    aligning_ = true;
+    return seconds;
+}
+
+bool FileAudioDecoder::DecodeNext()
+{
+    if (decoderEnded_)
+        return false;
+    for (;;) {
+        int r = avcodec_receive_frame(dec_, frame_);
+        if (r == 0)
+            return true;
+        if (r != AVERROR(EAGAIN) || demuxEnded_) {
+            decoderEnded_ = true;
+            return false;
+        }
+        r = av_read_frame(fmt_, packet_);
+        if (r < 0) {
+            demuxEnded_ = true;
+            avcodec_send_packet(dec_, nullptr);
+            continue;
+        }
+        if (packet_->stream_index == stream_)
+            avcodec_send_packet(dec_, packet_);
+        av_packet_unref(packet_);
+    }
+}
+
+int FileAudioDecoder::Convert(int skip, int leadingSilence)
+{
+    if (!swr_) {
+        AVChannelLayout layout{};
+        av_channel_layout_copy(&layout, &frame_->ch_layout);
+        if (layout.nb_channels != info_.channels)
+            av_channel_layout_default(&layout, info_.channels);
+        int err = swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_S16, info_.sample_rate,
+                                      &frame_->ch_layout, AVSampleFormat(frame_->format),
+                                      frame_->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&layout);
+        if (err < 0 || swr_init(swr_) < 0) {
+            swr_free(&swr_);
+            return -1;
+        }
+    }
+    const int bytesPerSample = 2 * info_.channels;
+    int capacity = swr_get_out_samples(swr_, frame_->nb_samples) + 32;
+    buffer_.resize(size_t(capacity + leadingSilence) * bytesPerSample);
+    std::memset(buffer_.data(), 0, size_t(leadingSilence) * bytesPerSample);
+    uint8_t* out = buffer_.data() + size_t(leadingSilence) * bytesPerSample;
+    int n = swr_convert(swr_, &out, capacity, const_cast<const uint8_t**>(frame_->extended_data),
+                        frame_->nb_samples);
+    if (n < 0)
+        return -1;
+    skip = std::min(skip, n);
+    if (skip > 0)
+        std::memmove(out, out + size_t(skip) * bytesPerSample, size_t(n - skip) * bytesPerSample);
+    return leadingSilence + n - skip;
+}
+
+MediaFrame* FileAudioDecoder::GetChunk()
+{
+    if (!fmt_)
+        return nullptr;
+    const double rate = info_.sample_rate;
+    for (;;) {
+        if (!DecodeNext())
+            return nullptr;
+        int skip = 0, silence = 0;
+        if (aligning_) {
+            int64_t pts = frame_->best_effort_timestamp;
+            if (pts != AV_NOPTS_VALUE) {
+                double t = pts * timeBase_ - origin_;
+                double end = t + frame_->nb_samples / double(frame_->sample_rate);
+                if (end <= pos_)
+                    continue;  // wholly before the seek position
+                if (t < pos_)
+                    skip = int(std::lround((pos_ - t) * rate));
+                else
+                    silence = int(std::lround(std::min(t - pos_, kMaxLeadingSilence) * rate));
+            }
+            aligning_ = false;
+        }
+        int n = Convert(skip, silence);
+        if (n < 0)
+            return nullptr;
+        if (n == 0)
+            continue;
+        out_.audio.samples = buffer_.data();
+        out_.audio.length = n * 2 * info_.channels;
+        out_.audio.capacity = int32_t(buffer_.size());
+        out_.timestamp = out_.timestamp2 = int64_t(pos_ * 10000000.0);
+        out_.duration = int32_t(int64_t(n) * 10000000 / info_.sample_rate);
+        pos_ += n / rate;
+        return &out_;
+    }
+}
+
+} // namespace decmgr

@@ -1,0 +1,55 @@
+// The audio decoder of QZ_DecMgr over one file: 16-bit interleaved blocks at
+// the stream's own rate and channel count.
+#pragma once
+#include "MediaFile.h"
+#include "MediaTypes.h"
+#include "QZ_DecMgr.h"
+
+#include <string>
+#include <vector>
+
+struct SwrContext;
+
+namespace decmgr {
+
+class FileAudioDecoder final : public AudioDecoder {
+public:
+    static FileAudioDecoder* Create(const std::string& utf8Path, const DecoderParam& param,
+                                    int* error);
+    ~FileAudioDecoder() override;
+
+    void Close() override;
+    int Open(int, int, int) override { return 1; }
+    double Seek(double seconds) override;
+    MediaFrame* GetChunk() override;
+    double GetPos() override { return pos_; }
+    QZAudioInfo* GetAudioInfo() override { return &info_; }
+    void* Reserved7() override { return nullptr; }
+
+private:
+    FileAudioDecoder() = default;
+    bool Init(const std::string& utf8Path, const DecoderParam& param);
+    bool DecodeNext();
+    // Converts frame_ into buffer_ from sample `skip` on; answers the samples kept.
+    int Convert(int skip, int leadingSilence);
+
+    AVFormatContext* fmt_ = nullptr;
+    AVCodecContext* dec_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    SwrContext* swr_ = nullptr;
+    int stream_ = -1;
+    double timeBase_ = 0;
+    double origin_ = 0;
+    double duration_ = 0;
+    QZAudioInfo info_{};
+
+    double pos_ = 0;
+    bool aligning_ = true;   // the next block is cut or padded to start at pos_
+    bool demuxEnded_ = false;
+    bool decoderEnded_ = false;
+    std::vector<uint8_t> buffer_;
+    MediaFrame out_{};
+};
+
+} // namespace decmgr

@@ -1,0 +1,134 @@
+// DecGetFileInfo: the streams of a file as one title.
+#include "MediaFile.h"
+#include "QZ_DecMgr.h"
+
+#include "WinText.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+extern "C" {
+#include <libavutil/dict.h>
+}
+
+namespace decmgr {
+
+namespace {
+
+void FillVideo(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* st)
+{
+    const AVCodecParameters* par = st->codecpar;
+    rec.video.width = par->width;
+    rec.video.height = par->height;
+    rec.video.frame_rate = StreamFrameRate(st);
+    rec.video.total_frames = int(DurationSeconds(fmt) * rec.video.frame_rate + 0.5);
+    AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio
+                                                     : par->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = AVRational{1, 1};
+    AVRational dar{};
+    av_reduce(&dar.num, &dar.den, int64_t(par->width) * sar.num, int64_t(par->height) * sar.den,
+              1 << 20);
+    rec.video.aspect_x = dar.num;
+    rec.video.aspect_y = dar.den;
+}
+
+void FillAudio(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* st)
+{
+    const AVCodecParameters* par = st->codecpar;
+    rec.audio.sample_rate = par->sample_rate;
+    rec.audio.channels = par->ch_layout.nb_channels;
+    rec.audio.bitspersample = 16;
+    rec.audio.bytespersecond = rec.audio.sample_rate * rec.audio.channels * 2;
+    rec.audio.length = DurationSeconds(fmt);
+}
+
+std::u16string Describe(const AVStream* st)
+{
+    std::string text;
+    if (const AVDictionaryEntry* lang = av_dict_get(st->metadata, "language", nullptr, 0))
+        text = lang->value;
+    if (const AVDictionaryEntry* title = av_dict_get(st->metadata, "title", nullptr, 0))
+        text += (text.empty() ? "" : " - ") + std::string(title->value);
+    if (text.empty())
+        text = avcodec_get_name(st->codecpar->codec_id);
+    return win::ToUtf16(text);
+}
+
+} // namespace
+
+MediaFileInfo* GetFileInfo(const std::string& utf8Path)
+{
+    AVFormatContext* fmt = OpenInput(utf8Path);
+    if (!fmt)
+        return nullptr;
+    int counts[3] = {0, 0, 0};
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        switch (st->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO:
+            if (!(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && st->codecpar->width > 0)
+                ++counts[0];
+            break;
+        case AVMEDIA_TYPE_AUDIO: ++counts[1]; break;
+        case AVMEDIA_TYPE_SUBTITLE: ++counts[2]; break;
+        default: break;
+        }
+    }
+    auto* info = new (std::nothrow) MediaFileInfo{};
+    auto* title = new (std::nothrow) DecTitleInfo[1]();
+    if (!info || !title) {
+        delete info;
+        delete[] title;
+        avformat_close_input(&fmt);
+        return nullptr;
+    }
+    info->duration = DurationSeconds(fmt);
+    info->titleCount = 1;
+    info->titles = title;
+    title->length = info->duration;
+    title->videoStreams = counts[0] ? new DecStreamInfo[counts[0]]() : nullptr;
+    title->audioStreams = counts[1] ? new DecStreamInfo[counts[1]]() : nullptr;
+    title->subtitles = counts[2] ? new DecSubtitleInfo[counts[2]]() : nullptr;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        switch (st->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO:
+            if ((st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->codecpar->width <= 0)
+                break;
+            title->videoStreams[title->videoCount].streamId = TrackId(int(i));
+            FillVideo(title->videoStreams[title->videoCount++], fmt, st);
+            break;
+        case AVMEDIA_TYPE_AUDIO:
+            title->audioStreams[title->audioCount].streamId = TrackId(int(i));
+            FillAudio(title->audioStreams[title->audioCount++], fmt, st);
+            break;
+        case AVMEDIA_TYPE_SUBTITLE: {
+            DecSubtitleInfo& sub = title->subtitles[title->subtitleCount++];
+            sub.trackId = TrackId(int(i));
+            std::u16string d = Describe(st).substr(0, 127);
+            std::memcpy(sub.description, d.data(), d.size() * sizeof(char16_t));
+            break;
+        }
+        default: break;
+        }
+    }
+    avformat_close_input(&fmt);
+    return info;
+}
+
+void FreeFileInfo(MediaFileInfo* info)
+{
+    if (!info)
+        return;
+    for (int i = 0; i < info->titleCount; ++i) {
+        delete[] info->titles[i].videoStreams;
+        delete[] info->titles[i].audioStreams;
+        delete[] info->titles[i].subtitles;
+    }
+    delete[] info->titles;
+    delete info;
+}
+
+} // namespace decmgr

@@ -1,0 +1,325 @@
+#include "FileVideoDecoder.h"
+
+#include <cmath>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace decmgr {
+
+namespace {
+
+// Beyond this distance ahead a seek is cheaper than decoding on.
+constexpr double kSeekAhead = 2.0;
+constexpr int kMaxSide = 16384;
+
+int Gcd(int a, int b)
+{
+    while (b) {
+        int t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+} // namespace
+
+FileVideoDecoder* FileVideoDecoder::Create(const std::string& utf8Path, const DecoderParam& param,
+                                           int* error)
+{
+    auto* decoder = new FileVideoDecoder();
+    if (!decoder->Init(utf8Path, param)) {
+        delete decoder;
+        if (error)
+            *error = -1;
+        return nullptr;
+    }
+    if (error)
+        *error = 0;
+    RegisterVideoDecoder(decoder);
+    return decoder;
+}
+
+bool FileVideoDecoder::Init(const std::string& utf8Path, const DecoderParam& param)
+{
+    path_ = utf8Path;
+    param_ = param;
+    fmt_ = OpenInput(utf8Path);
+    if (!fmt_)
+        return false;
+    stream_ = PickStream(fmt_, AVMEDIA_TYPE_VIDEO, 0);
+    if (stream_ < 0)
+        return false;
+    AVStream* st = fmt_->streams[stream_];
+    if (st->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return false;
+    const AVCodecParameters* par = st->codecpar;
+    if (par->width <= 0 || par->height <= 0 || par->width > kMaxSide || par->height > kMaxSide)
+        return false;
+    dec_ = OpenDecoder(fmt_, stream_, 0);
+    packet_ = av_packet_alloc();
+    if (!dec_ || !packet_)
+        return false;
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i)
+        fmt_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    timeBase_ = av_q2d(st->time_base);
+    origin_ = StartSeconds(fmt_);
+    fps_ = StreamFrameRate(st);
+    duration_ = DurationSeconds(fmt_);
+
+    info_.width = par->width;
+    info_.height = par->height;
+    info_.frame_rate = fps_;
+    info_.total_frames = int(duration_ * fps_ + 0.5);
+    AVRational sar = av_guess_sample_aspect_ratio(fmt_, st, nullptr);
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = AVRational{1, 1};
+    int64_t ax = int64_t(par->width) * sar.num, ay = int64_t(par->height) * sar.den;
+    while (ax > INT32_MAX || ay > INT32_MAX) {
+        ax /= 2;
+        ay /= 2;
+    }
+    int g = Gcd(int(ax), int(ay));
+    info_.aspect_x = g ? int(ax) / g : 0;
+    info_.aspect_y = g ? int(ay) / g : 0;
+    return true;
+}
+
+FileVideoDecoder::~FileVideoDecoder()
+{
+    UnregisterVideoDecoder(this);
+    Close();
+}
+
+void FileVideoDecoder::Close()
+{
+    DropFrames();
+    for (AVFrame*& f : spare_)
+        av_frame_free(&f);
+    spare_.clear();
+    av_packet_free(&packet_);
+    avcodec_free_context(&dec_);
+    avformat_close_input(&fmt_);
+    sws_freeContext(sws_);
+    sws_ = nullptr;
+    converted_.clear();
+    presented_ = nullptr;
+}
+
+double FileVideoDecoder::Seek(double seconds, int)
+{
+    if (!fmt_)
+        return -1.0;
+    if (seconds < 0)
+        seconds = 0;
+    if (duration_ > 0 && seconds >= duration_)
+        return -1.0;
+    frameNo_ = int(std::floor(seconds * fps_ + 1e-3));
+    return frameNo_ / fps_;
+}
+
+int FileVideoDecoder::SeekFrame(int frame, int flag)
+{
+    double reached = Seek(frame / fps_, flag);
+    return reached < 0 ? -1 : frameNo_;
+}
+
+int FileVideoDecoder::Step(int n)
+{
+    frameNo_ = std::max(0, frameNo_ + n);
+    return frameNo_;
+}
+
+MediaFrame* FileVideoDecoder::GetFrame()
+{
+    if (!fmt_)
+        return nullptr;
+    double target = frameNo_ / fps_;
+    if (!Advance(target))
+        return nullptr;
+    MediaFrame* frame = Present();
+    if (frame) {
+        frame->timestamp = frame->timestamp2 = int64_t(target * 10000000.0);
+        frame->duration = int32_t(10000000.0 / fps_);
+    }
+    return frame;
+}
+
+bool FileVideoDecoder::Advance(double target)
+{
+    const double tol = 0.25 / fps_;
+    bool behind = cur_ && target < curTime_ - tol && !(fromStart_ && curTime_ <= firstTime_);
+    bool farAhead = cur_ && target > curTime_ + kSeekAhead && (!next_ || target > nextTime_);
+    if (behind || farAhead)
+        SeekTo(target);
+    if (!cur_) {
+        cur_ = DecodeNext();
+        if (!cur_)
+            return false;
+        curTime_ = FrameTime(cur_);
+        if (fromStart_ && firstTime_ < 0)
+            firstTime_ = curTime_;
+    }
+    for (;;) {
+        if (!next_) {
+            next_ = DecodeNext();
+            if (!next_)
+                break;
+            nextTime_ = FrameTime(next_);
+        }
+        if (nextTime_ > target + tol)
+            break;
+        Recycle(cur_);
+        cur_ = next_;
+        curTime_ = nextTime_;
+        next_ = nullptr;
+    }
+    // Past the last picture: it keeps showing for its own frame and up to the
+    // file's length, then nothing lies there.
+    if (!next_ && target > std::max(curTime_ + 1.5 / fps_, duration_))
+        return false;
+    return true;
+}
+
+void FileVideoDecoder::SeekTo(double target)
+{
+    // A demuxer may land after the key frame before the target; step back
+    // further until the first picture is not later than the target.
+    const double tol = 0.25 / fps_;
+    for (double back : {0.0, 1.0, 3.0, 10.0, 1e9}) {
+        double from = std::max(0.0, target - back);
+        DropFrames();
+        int64_t ts = int64_t((from + origin_) / timeBase_);
+        if (from <= 0) {
+            ts = fmt_->streams[stream_]->start_time;
+            if (ts == AV_NOPTS_VALUE)
+                ts = 0;
+        }
+        av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(dec_);
+        demuxEnded_ = decoderEnded_ = false;
+        lastTime_ = -1;
+        fromStart_ = from <= 0;
+        cur_ = DecodeNext();
+        if (!cur_)
+            return;
+        curTime_ = FrameTime(cur_);
+        if (fromStart_) {
+            if (firstTime_ < 0)
+                firstTime_ = curTime_;
+            return;
+        }
+        if (curTime_ <= target + tol)
+            return;
+    }
+}
+
+void FileVideoDecoder::DropFrames()
+{
+    Recycle(cur_);
+    Recycle(next_);
+    presented_ = nullptr;
+}
+
+void FileVideoDecoder::Recycle(AVFrame*& frame)
+{
+    if (!frame)
+        return;
+    if (frame == presented_)
+        presented_ = nullptr;
+    av_frame_unref(frame);
+    spare_.push_back(frame);
+    frame = nullptr;
+}
+
+AVFrame* FileVideoDecoder::DecodeNext()
+{
+    if (decoderEnded_)
+        return nullptr;
+    AVFrame* frame = nullptr;
+    if (!spare_.empty()) {
+        frame = spare_.back();
+        spare_.pop_back();
+    } else {
+        frame = av_frame_alloc();
+    }
+    for (;;) {
+        int r = avcodec_receive_frame(dec_, frame);
+        if (r == 0)
+            return frame;
+        if (r != AVERROR(EAGAIN)) {
+            decoderEnded_ = true;
+            spare_.push_back(frame);
+            return nullptr;
+        }
+        if (demuxEnded_) {
+            // Draining already asked for; nothing more will come.
+            decoderEnded_ = true;
+            spare_.push_back(frame);
+            return nullptr;
+        }
+        r = av_read_frame(fmt_, packet_);
+        if (r < 0) {
+            demuxEnded_ = true;
+            avcodec_send_packet(dec_, nullptr);
+            continue;
+        }
+        if (packet_->stream_index == stream_)
+            avcodec_send_packet(dec_, packet_);
+        av_packet_unref(packet_);
+    }
+}
+
+double FileVideoDecoder::FrameTime(const AVFrame* frame)
+{
+    int64_t pts = frame->best_effort_timestamp;
+    double t = pts == AV_NOPTS_VALUE ? (lastTime_ < 0 ? 0.0 : lastTime_ + 1.0 / fps_)
+                                     : pts * timeBase_ - origin_;
+    lastTime_ = t;
+    return t;
+}
+
+MediaFrame* FileVideoDecoder::Present()
+{
+    SetVideoFrameHeader(out_);
+    MediaVideoPlanes& p = out_.video;
+    p.width = info_.width;
+    p.height = info_.height;
+    p.alpha = nullptr;
+    if (presented_ == cur_)
+        return &out_;
+    const AVFrame* f = cur_;
+    if (f->format == AV_PIX_FMT_YUV420P && f->width == info_.width && f->height == info_.height) {
+        p.y = f->data[0];
+        p.u = f->data[1];
+        p.v = f->data[2];
+        p.strideY = f->linesize[0];
+        p.strideU = f->linesize[1];
+        p.strideV = f->linesize[2];
+        presented_ = cur_;
+        return &out_;
+    }
+    const int w = info_.width, h = info_.height, cw = ChromaWidth(w), ch = ChromaHeight(h);
+    sws_ = sws_getCachedContext(sws_, f->width, f->height, AVPixelFormat(f->format), w, h,
+                                AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr,
+                                nullptr);
+    if (!sws_)
+        return nullptr;
+    converted_.resize(size_t(w) * h + 2 * size_t(cw) * ch);
+    p.y = converted_.data();
+    p.u = p.y + size_t(w) * h;
+    p.v = p.u + size_t(cw) * ch;
+    p.strideY = w;
+    p.strideU = p.strideV = cw;
+    uint8_t* dst[4] = {p.y, p.u, p.v, nullptr};
+    int dstStride[4] = {w, cw, cw, 0};
+    sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride);
+    presented_ = cur_;
+    return &out_;
+}
+
+} // namespace decmgr

@@ -1,0 +1,82 @@
+// The video decoder of QZ_DecMgr over one file.
+#pragma once
+#include "MediaFile.h"
+#include "MediaTypes.h"
+#include "QZ_DecMgr.h"
+
+#include <string>
+#include <vector>
+
+struct SwsContext;
+
+namespace decmgr {
+
+class FileVideoDecoder final : public VideoDecoder {
+public:
+    // Null when the file has no decodable video; *error gets the reason.
+    static FileVideoDecoder* Create(const std::string& utf8Path, const DecoderParam& param,
+                                    int* error);
+    ~FileVideoDecoder() override;
+
+    void Close() override;
+    int Open(int, int, int) override { return 1; }
+    int Reserved3(int, int, int) override { return 0; }
+    QZVideoInfo* GetVideoInfo() override { return &info_; }
+    void* GetExtra() override { return nullptr; }
+    double Seek(double seconds, int flag) override;
+    int SeekFrame(int frame, int flag) override;
+    MediaFrame* GetFrame() override;
+    int GetFrameNo() override { return frameNo_; }
+    int Step(int n) override;
+
+    const std::string& path() const { return path_; }
+    int subtitleId() const { return param_.subtitleId; }
+
+private:
+    FileVideoDecoder() = default;
+    bool Init(const std::string& utf8Path, const DecoderParam& param);
+    // Makes cur_ the picture showing at `target` seconds; false when none.
+    bool Advance(double target);
+    void SeekTo(double target);
+    void DropFrames();
+    // The next decoded picture (in presentation order) or null at the end.
+    AVFrame* DecodeNext();
+    void Recycle(AVFrame*& frame);
+    double FrameTime(const AVFrame* frame);
+    MediaFrame* Present();
+
+    std::string path_;
+    DecoderParam param_{};
+    AVFormatContext* fmt_ = nullptr;
+    AVCodecContext* dec_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int stream_ = -1;
+    double timeBase_ = 0;   // seconds per stream tick
+    double origin_ = 0;     // the file's time origin, seconds
+    double fps_ = 25;
+    double duration_ = 0;
+    QZVideoInfo info_{};
+
+    int frameNo_ = 0;
+    AVFrame* cur_ = nullptr;
+    double curTime_ = 0;
+    AVFrame* next_ = nullptr;
+    double nextTime_ = 0;
+    std::vector<AVFrame*> spare_;
+    bool demuxEnded_ = false;
+    bool decoderEnded_ = false;
+    double lastTime_ = -1;       // for pictures without a time stamp
+    double firstTime_ = -1;      // time of the stream's first picture, once known
+    bool fromStart_ = true;      // decoding runs from the file's start, not a seek
+
+    SwsContext* sws_ = nullptr;
+    std::vector<uint8_t> converted_;
+    const AVFrame* presented_ = nullptr;
+    MediaFrame out_{};
+};
+
+// The registry of live file decoders (for the subtitle lookup by handle).
+void RegisterVideoDecoder(FileVideoDecoder* decoder);
+void UnregisterVideoDecoder(FileVideoDecoder* decoder);
+
+} // namespace decmgr

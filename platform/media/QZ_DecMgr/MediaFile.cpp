@@ -1,0 +1,102 @@
+#include "MediaFile.h"
+
+#include <algorithm>
+#include <mutex>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace decmgr {
+
+void QuietFFmpeg()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+AVFormatContext* OpenInput(const std::string& utf8Path)
+{
+    QuietFFmpeg();
+    if (utf8Path.empty())
+        return nullptr;
+    // "file:" forces the file protocol for names that look like other
+    // protocols; the white list keeps demuxers from opening anything else.
+    std::string url = "file:" + utf8Path;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* fmt = nullptr;
+    int err = avformat_open_input(&fmt, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (err < 0)
+        return nullptr;
+    if (avformat_find_stream_info(fmt, nullptr) < 0) {
+        avformat_close_input(&fmt);
+        return nullptr;
+    }
+    return fmt;
+}
+
+double StartSeconds(const AVFormatContext* fmt)
+{
+    if (fmt->start_time == AV_NOPTS_VALUE)
+        return 0.0;
+    return double(fmt->start_time) / AV_TIME_BASE;
+}
+
+double DurationSeconds(const AVFormatContext* fmt)
+{
+    if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
+        return double(fmt->duration) / AV_TIME_BASE;
+    double longest = 0;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* s = fmt->streams[i];
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+            longest = std::max(longest, s->duration * av_q2d(s->time_base));
+    }
+    return longest;
+}
+
+AVCodecContext* OpenDecoder(const AVFormatContext* fmt, int index, int threads)
+{
+    const AVStream* stream = fmt->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (!ctx)
+        return nullptr;
+    if (avcodec_parameters_to_context(ctx, stream->codecpar) < 0) {
+        avcodec_free_context(&ctx);
+        return nullptr;
+    }
+    ctx->pkt_timebase = stream->time_base;
+    ctx->thread_count = threads;
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return nullptr;
+    }
+    return ctx;
+}
+
+double StreamFrameRate(const AVStream* stream)
+{
+    AVRational r = stream->avg_frame_rate;
+    if (r.num <= 0 || r.den <= 0 || av_q2d(r) > 1000)
+        r = stream->r_frame_rate;
+    if (r.num <= 0 || r.den <= 0 || av_q2d(r) > 1000)
+        return 25.0;
+    return av_q2d(r);
+}
+
+int PickStream(AVFormatContext* fmt, AVMediaType type, int trackId)
+{
+    int wanted = trackId - 1;
+    if (wanted >= 0 && wanted < int(fmt->nb_streams) &&
+        fmt->streams[wanted]->codecpar->codec_type == type)
+        return wanted;
+    int best = av_find_best_stream(fmt, type, -1, -1, nullptr, 0);
+    return best >= 0 ? best : -1;
+}
+
+} // namespace decmgr

@@ -1,0 +1,41 @@
+// Opening a media file for reading: the demuxer and the decoder of one
+// stream, read through the file protocol only.
+#pragma once
+#include "WinTypes.h"
+
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace decmgr {
+
+// Quietens FFmpeg's console messages once per process.
+void QuietFFmpeg();
+
+// The demuxer of a file; the name is read as a local path whatever it looks
+// like (no protocol prefix, no network). Null when the file cannot be read.
+AVFormatContext* OpenInput(const std::string& utf8Path);
+
+// The file's time origin in seconds: its start time, 0 when unknown.
+double StartSeconds(const AVFormatContext* fmt);
+// The file's length in seconds, 0 when unknown.
+double DurationSeconds(const AVFormatContext* fmt);
+
+// A decoder for stream `index`, opened with the given thread count (0: as
+// many as useful). Null when the codec is missing or refuses the stream.
+AVCodecContext* OpenDecoder(const AVFormatContext* fmt, int index, int threads);
+
+// Frame rate of a video stream, falling back to 25.
+double StreamFrameRate(const AVStream* stream);
+
+// Stream index of the track identifier (index + 1) when it names a stream of
+// that type; otherwise the main stream of that type; -1 when there is none.
+int PickStream(AVFormatContext* fmt, AVMediaType type, int trackId);
+
+// A track identifier as DecGetFileInfo reports it.
+inline int TrackId(int streamIndex) { return streamIndex + 1; }
+
+} // namespace decmgr

@@ -1,0 +1,104 @@
+// QZ_DecMgr: source decoders opened by file name, over FFmpeg.
+//
+// A video decoder (QVDCreate) presents VideoDecoder: a constant-rate grid of
+// frames at the stream's frame rate, frame k at k / rate seconds after the
+// start of the file; GetFrame gives the source picture that shows at the
+// current position (frame-accurate: after a seek the stream is decoded on
+// from the key frame before the position), as planar 4:2:0 whatever the
+// file's pixel format, at the stream's own size. An audio decoder (QADCreate)
+// presents AudioDecoder: blocks of interleaved 16-bit samples at the stream's
+// own rate and channel count, from the seek position on.
+//
+// Decoder handles are the source objects themselves; destroying one through
+// QVDDestroy / QADDestroy or through its destructor is the same. Only local
+// files are opened: every name is read through the file protocol, whatever
+// it looks like.
+#pragma once
+#include "MediaTypes.h"
+#include "WinTypes.h"
+
+#define QZ_DECMGR_API extern "C" __attribute__((visibility("default")))
+
+// The parameter blocks of the create calls (nine 32-bit words; a null block
+// reads as all zero). Track identifiers are the ones DecGetFileInfo reports.
+struct DecoderParam {
+    int32_t reserved0;
+    int32_t titleId;       // DVD title; unused for files
+    int32_t audioTrackId;  // audio decoders: the audio track, 0 the main one
+    int32_t subtitleId;    // the selected subtitle track, 0 none
+    int32_t reserved[5];
+};
+static_assert(sizeof(DecoderParam) == 36);
+
+// One stream of a title: its identifier, and its video or audio information.
+struct DecStreamInfo {
+    uint8_t reserved[408];
+    int32_t streamId;
+    int32_t reserved2;
+    QZVideoInfo video;  // video streams
+    QZAudioInfo audio;  // audio streams
+};
+static_assert(offsetof(DecStreamInfo, streamId) == 408);
+static_assert(offsetof(DecStreamInfo, video) == 416);
+static_assert(offsetof(DecStreamInfo, audio) == 456);
+static_assert(sizeof(DecStreamInfo) == 488);
+
+// One subtitle track of a title.
+struct DecSubtitleInfo {
+    int32_t reserved0;
+    int32_t trackId;            // 0 for an empty entry
+    uint8_t reserved[132];
+    char16_t description[128];  // zero-terminated
+};
+static_assert(offsetof(DecSubtitleInfo, description) == 140);
+static_assert(sizeof(DecSubtitleInfo) == 396);
+
+// One title; a file has one.
+struct DecTitleInfo {
+    int32_t reserved0;
+    int32_t titleId;
+    double length;  // seconds
+    int32_t flags;
+    int32_t videoCount;
+    int32_t audioCount;
+    DecStreamInfo* videoStreams;  // videoCount records
+    DecStreamInfo* audioStreams;  // audioCount records
+    int32_t subtitleCount;
+    DecSubtitleInfo* subtitles;   // subtitleCount records
+};
+
+// What DecGetFileInfo answers; freed by DecFreeFileInfo.
+struct MediaFileInfo {
+    uint8_t reserved[392];
+    double duration;  // seconds
+    int32_t reserved2;
+    int32_t titleCount;
+    DecTitleInfo* titles;
+};
+static_assert(offsetof(MediaFileInfo, duration) == 392);
+static_assert(offsetof(MediaFileInfo, titleCount) == 404);
+static_assert(offsetof(MediaFileInfo, titles) == 408);
+
+// Starts the library (quietens FFmpeg's own console messages); answers 1.
+QZ_DECMGR_API int DecInitialize();
+// Frees the library's caches.
+QZ_DECMGR_API void DecUninitialize();
+
+// Streams and length of a file, or null when it cannot be read.
+QZ_DECMGR_API MediaFileInfo* DecGetFileInfo(const WCHAR* fileName, int openMode);
+QZ_DECMGR_API void DecFreeFileInfo(MediaFileInfo* info);
+
+// A video decoder over the file's video stream, or null (no video, unreadable
+// file). *result (when given) gets 0 on success, else a negative error.
+QZ_DECMGR_API VideoDecoder* QVDCreate(const WCHAR* fileName, int openMode, int* result,
+                                      const DecoderParam* param);
+QZ_DECMGR_API void QVDDestroy(VideoDecoder* decoder);
+// The decoder's stream information (any VideoDecoder); null for null.
+QZ_DECMGR_API QZVideoInfo* QVDGetVideoInfo(VideoDecoder* decoder);
+
+// An audio decoder over the file's main audio stream (or the parameter
+// block's track), or null.
+QZ_DECMGR_API AudioDecoder* QADCreate(const WCHAR* fileName, int openMode, int* result,
+                                      const DecoderParam* param);
+QZ_DECMGR_API void QADDestroy(AudioDecoder* decoder);
+QZ_DECMGR_API QZAudioInfo* QADGetAudioInfo(AudioDecoder* decoder);

@@ -1,0 +1,282 @@
+#include "DecSubtitles.h"
+#include "QZ_DecMgr.h"
+#include "TestClips.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+using testclips::Wide;
+
+namespace {
+
+struct VideoDeleter {
+    void operator()(VideoDecoder* d) const { QVDDestroy(d); }
+};
+struct AudioDeleter {
+    void operator()(AudioDecoder* d) const { QADDestroy(d); }
+};
+using VideoPtr = std::unique_ptr<VideoDecoder, VideoDeleter>;
+using AudioPtr = std::unique_ptr<AudioDecoder, AudioDeleter>;
+
+VideoPtr OpenVideo(const std::filesystem::path& path, int* result = nullptr)
+{
+    return VideoPtr(QVDCreate(Wide(path).c_str(), 0, result, nullptr));
+}
+
+AudioPtr OpenAudio(const std::filesystem::path& path)
+{
+    return AudioPtr(QADCreate(Wide(path).c_str(), 0, nullptr, nullptr));
+}
+
+int CentreLuma(const MediaFrame* f)
+{
+    const MediaVideoPlanes& p = f->video;
+    return p.y[(p.height / 2) * p.strideY + p.width / 2];
+}
+
+// 1 s, 160x120, 25 fps H.264 with B-frames and a 10-frame GOP.
+std::filesystem::path GopClip()
+{
+    return testclips::Numbered("gop.mp4", 160, 120, "25", 1.2,
+                               {"-c:v", "libx264", "-g", "10", "-bf", "2", "-crf", "10"});
+}
+
+// A clip with a numbered picture, a tone, and a subtitle track.
+std::filesystem::path FullClip()
+{
+    auto srt = testclips::Folder() / "cues.srt";
+    std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:00,600\nHello there\n\n"
+                          "2\n00:00:00,700 --> 00:00:00,900\n<i>Second</i> line\n\n";
+    auto args = testclips::Lavfi("nullsrc=s=160x120:r=25:d=1,geq=lum=100:cb=128:cr=128");
+    auto more = testclips::Lavfi("sine=f=440:r=44100:d=1");
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"-i", srt.string(), "-map", "0", "-map", "1", "-map", "2",
+                             "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+                             "-c:s", "mov_text", "-metadata:s:s:0", "language=eng"});
+    return testclips::Make("full.mp4", args);
+}
+
+} // namespace
+
+TEST(DecMgr, FileInfoListsStreamsAndSubtitles)
+{
+    ASSERT_EQ(DecInitialize(), 1);
+    MediaFileInfo* info = DecGetFileInfo(Wide(FullClip()).c_str(), 0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->duration, 1.0, 0.1);
+    ASSERT_EQ(info->titleCount, 1);
+    const DecTitleInfo& t = info->titles[0];
+    ASSERT_EQ(t.videoCount, 1);
+    ASSERT_EQ(t.audioCount, 1);
+    ASSERT_EQ(t.subtitleCount, 1);
+    EXPECT_EQ(t.videoStreams[0].video.width, 160);
+    EXPECT_EQ(t.videoStreams[0].video.height, 120);
+    EXPECT_NEAR(t.videoStreams[0].video.frame_rate, 25.0, 1e-6);
+    EXPECT_EQ(t.videoStreams[0].video.aspect_x, 4);
+    EXPECT_EQ(t.videoStreams[0].video.aspect_y, 3);
+    EXPECT_LE(t.videoStreams[0].video.flags, 2);
+    EXPECT_EQ(t.audioStreams[0].audio.sample_rate, 44100);
+    EXPECT_EQ(t.audioStreams[0].audio.channels, 2);
+    EXPECT_NE(t.subtitles[0].trackId, 0);
+    EXPECT_EQ(std::u16string(t.subtitles[0].description), u"eng");
+    DecFreeFileInfo(info);
+    DecFreeFileInfo(nullptr);
+}
+
+TEST(DecMgr, SeeksLandOnTheExactFrame)
+{
+    VideoPtr dec = OpenVideo(GopClip());
+    ASSERT_TRUE(dec);
+    QZVideoInfo* info = QVDGetVideoInfo(dec.get());
+    EXPECT_EQ(info->width, 160);
+    EXPECT_NEAR(info->frame_rate, 25.0, 1e-9);
+    EXPECT_EQ(info->total_frames, 30);
+    // Forward, backward, across key frames, far and near.
+    for (double t : {0.0, 0.52, 0.16, 0.96, 0.04, 0.36, 0.0, 1.08, 0.2}) {
+        double reached = dec->Seek(t, 1);
+        int frame = int(t * 25 + 1e-6);
+        EXPECT_NEAR(reached, frame / 25.0, 1e-9) << t;
+        const MediaFrame* f = dec->GetFrame();
+        ASSERT_NE(f, nullptr) << t;
+        EXPECT_EQ(testclips::FrameOfLuma(CentreLuma(f)), frame % 28) << "seek to " << t;
+        EXPECT_EQ(f->timestamp, f->timestamp2);
+        EXPECT_EQ(f->timestamp, int64_t(frame / 25.0 * 1e7));
+    }
+}
+
+TEST(DecMgr, StepWalksEveryFrameInOrder)
+{
+    VideoPtr dec = OpenVideo(GopClip());
+    ASSERT_TRUE(dec);
+    ASSERT_EQ(dec->SeekFrame(0, 1), 0);
+    for (int n = 0; n < 30; ++n) {
+        const MediaFrame* f = dec->GetFrame();
+        ASSERT_NE(f, nullptr) << n;
+        EXPECT_EQ(testclips::FrameOfLuma(CentreLuma(f)), n % 28) << n;
+        EXPECT_EQ(dec->Step(1), n + 1);
+    }
+    // Skipping ahead by several frames at once.
+    dec->SeekFrame(2, 1);
+    dec->Step(7);
+    EXPECT_EQ(testclips::FrameOfLuma(CentreLuma(dec->GetFrame())), 9);
+}
+
+TEST(DecMgr, PastTheEndThereIsNothing)
+{
+    VideoPtr dec = OpenVideo(GopClip());
+    ASSERT_TRUE(dec);
+    EXPECT_EQ(dec->Seek(5.0, 1), -1.0);
+    dec->SeekFrame(29, 1);
+    EXPECT_NE(dec->GetFrame(), nullptr);
+    dec->Step(40);
+    EXPECT_EQ(dec->GetFrame(), nullptr);
+}
+
+TEST(DecMgr, AnyPixelFormatSizeAndRateBecomesPlanar420)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int width, height;
+        double rate;
+    };
+    const Case cases[] = {
+        // Odd size, RGB source, lossless: chroma planes round up.
+        {"odd.mkv",
+         {"-f", "lavfi", "-i", "color=c=red:s=161x121:r=30000/1001:d=0.5,format=rgb24",
+          "-c:v", "ffv1"},
+         161, 121, 30000.0 / 1001},
+        {"yuv422.mov",
+         {"-f", "lavfi", "-i", "color=c=red:s=320x240:r=50:d=0.5", "-pix_fmt", "yuv422p",
+          "-c:v", "prores"},
+         320, 240, 50.0},
+        {"mpeg4.avi",
+         {"-f", "lavfi", "-i", "color=c=red:s=176x144:r=15:d=0.5", "-c:v", "mpeg4", "-q:v", "2"},
+         176, 144, 15.0},
+    };
+    for (const Case& c : cases) {
+        VideoPtr dec = OpenVideo(testclips::Make(c.name, c.args));
+        ASSERT_TRUE(dec) << c.name;
+        QZVideoInfo* info = dec->GetVideoInfo();
+        EXPECT_EQ(info->width, c.width) << c.name;
+        EXPECT_EQ(info->height, c.height) << c.name;
+        EXPECT_NEAR(info->frame_rate, c.rate, 1e-6) << c.name;
+        const MediaFrame* f = dec->GetFrame();
+        ASSERT_NE(f, nullptr) << c.name;
+        const MediaVideoPlanes& p = f->video;
+        EXPECT_EQ(f->kind, kMediaFrameVideo);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_GE(p.strideU, (c.width + 1) / 2);
+        // Red in studio-range BT.601: Y 81, Cb 90, Cr 240.
+        EXPECT_NEAR(p.y[0], 81, 3) << c.name;
+        EXPECT_NEAR(p.u[0], 90, 3) << c.name;
+        EXPECT_NEAR(p.v[0], 240, 3) << c.name;
+        // The last chroma sample of an odd-sized picture is written too.
+        int lastU = ((c.height + 1) / 2 - 1) * p.strideU + (c.width + 1) / 2 - 1;
+        EXPECT_NEAR(p.v[lastU], 240, 3) << c.name;
+    }
+}
+
+TEST(DecMgr, AudioBlocksAreSixteenBitFromTheSeekPosition)
+{
+    // A constant level in lossless PCM: every sample reads back exactly.
+    auto path = testclips::Make(
+        "dc.wav", {"-f", "lavfi", "-i", "aevalsrc=0.25|0.25:s=22050:d=1", "-c:a", "pcm_s16le"});
+    AudioPtr dec = OpenAudio(path);
+    ASSERT_TRUE(dec);
+    QZAudioInfo* info = QADGetAudioInfo(dec.get());
+    EXPECT_EQ(info->sample_rate, 22050);
+    EXPECT_EQ(info->channels, 2);
+    EXPECT_EQ(info->bitspersample, 16);
+    EXPECT_EQ(info->bytespersecond, 22050 * 4);
+    EXPECT_NEAR(info->length, 1.0, 0.01);
+
+    EXPECT_EQ(dec->Seek(0.5), 0.5);
+    long samples = 0;
+    bool first = true;
+    while (const MediaFrame* chunk = dec->GetChunk()) {
+        EXPECT_EQ(chunk->kind, kMediaFrameAudio);
+        EXPECT_EQ(chunk->audio.bitsPerSample, 16);
+        if (first) {
+            EXPECT_EQ(chunk->timestamp, 5000000);
+        }
+        first = false;
+        const auto* s = reinterpret_cast<const int16_t*>(chunk->audio.samples);
+        for (int i = 0; i < chunk->audio.length / 2; ++i)
+            ASSERT_EQ(s[i], 8192);
+        samples += chunk->audio.length / 4;
+    }
+    EXPECT_EQ(samples, 11025);
+    EXPECT_NEAR(dec->GetPos(), 1.0, 1e-6);
+    EXPECT_EQ(dec->Seek(2.0), -1.0);
+}
+
+TEST(DecMgr, CompressedAudioOfAnyRateDecodes)
+{
+    auto path = testclips::Make("tone.mp3", {"-f", "lavfi", "-i", "sine=f=1000:r=32000:d=1",
+                                             "-c:a", "libmp3lame", "-b:a", "64k"});
+    AudioPtr dec = OpenAudio(path);
+    ASSERT_TRUE(dec);
+    EXPECT_EQ(dec->GetAudioInfo()->sample_rate, 32000);
+    EXPECT_EQ(dec->GetAudioInfo()->channels, 1);
+    double total = 0;
+    while (const MediaFrame* chunk = dec->GetChunk())
+        total += chunk->duration / 1e7;
+    EXPECT_NEAR(total, 1.0, 0.1);
+}
+
+TEST(DecMgr, OnlyLocalFilesOpen)
+{
+    int result = 1;
+    EXPECT_EQ(QVDCreate(u"/nonexistent/clip.mp4", 0, &result, nullptr), nullptr);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(QVDCreate(nullptr, 0, &result, nullptr), nullptr);
+    // Names that look like other protocols are plain (missing) files.
+    auto clip = GopClip();
+    std::string concat = "concat:" + clip.string() + "|" + clip.string();
+    EXPECT_EQ(QVDCreate(Wide(concat).c_str(), 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(QADCreate(u"http://127.0.0.1:9/a.mp3", 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(DecGetFileInfo(u"tcp://127.0.0.1:9", 0), nullptr);
+    // A file whose name begins like a protocol opens as the file it is.
+    auto odd = testclips::Folder() / "concat:copy.mp4";
+    std::filesystem::copy_file(clip, odd, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(OpenVideo(odd));
+}
+
+TEST(DecMgr, AudioOnlyAndVideoOnlyFiles)
+{
+    auto wav = testclips::Make(
+        "only.wav", {"-f", "lavfi", "-i", "sine=r=8000:d=0.2", "-c:a", "pcm_s16le"});
+    EXPECT_FALSE(OpenVideo(wav));
+    EXPECT_FALSE(OpenAudio(GopClip()));
+}
+
+TEST(DecMgr, SubtitleCuesOfAFileDecoder)
+{
+    auto clip = FullClip();
+    MediaFileInfo* info = DecGetFileInfo(Wide(clip).c_str(), 0);
+    ASSERT_NE(info, nullptr);
+    int track = info->titles[0].subtitles[0].trackId;
+    DecFreeFileInfo(info);
+
+    VideoPtr dec = OpenVideo(clip);
+    ASSERT_TRUE(dec);
+    auto cues = decmgr::SubtitlesOf(dec.get(), track);
+    ASSERT_TRUE(cues);
+    ASSERT_EQ(cues->cues.size(), 2u);
+    EXPECT_EQ(cues->At(0.1), nullptr);
+    ASSERT_NE(cues->At(0.3), nullptr);
+    EXPECT_EQ(cues->At(0.3)->text, u"Hello there");
+    EXPECT_EQ(cues->At(0.65), nullptr);
+    ASSERT_NE(cues->At(0.8), nullptr);
+    EXPECT_EQ(cues->At(0.8)->text, u"Second line");
+    // Not a track of the file, and not a decoder of this library.
+    EXPECT_FALSE(decmgr::SubtitlesOf(dec.get(), 1));
+    EXPECT_FALSE(decmgr::SubtitlesOf(reinterpret_cast<VideoDecoder*>(&track), track));
+    VideoDecoder* raw = dec.release();
+    delete raw;  // destroying through the interface unregisters it too
+    EXPECT_FALSE(decmgr::SubtitlesOf(raw, track));
+}
