@@ -1,0 +1,223 @@
+#include "ColourConvert.h"
+
+#include <algorithm>
+#include <cpuid.h>
+#include <cstdlib>
+
+int ProcessorLevel = 0;
+
+namespace {
+
+inline uint8_t Clamp255(int v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+// Converts complete 2 x 2 blocks; the plain reference arithmetic.
+void RGB32ToYUV420Plain(const uint8_t* src, int srcStride, uint8_t* y, uint8_t* u, uint8_t* v,
+                        int strideY, int strideU, int strideV, int width, int height)
+{
+    for (int row = 0; row + 1 < height; row += 2) {
+        const uint8_t* s0 = src + ptrdiff_t(row) * srcStride;
+        const uint8_t* s1 = s0 + srcStride;
+        uint8_t* y0 = y + ptrdiff_t(row) * strideY;
+        uint8_t* y1 = y0 + strideY;
+        uint8_t* pu = u + ptrdiff_t(row / 2) * strideU;
+        uint8_t* pv = v + ptrdiff_t(row / 2) * strideV;
+        for (int col = 0; col + 1 < width; col += 2) {
+            const uint8_t* px[4] = {s0 + col * 4, s0 + col * 4 + 4, s1 + col * 4, s1 + col * 4 + 4};
+            uint8_t* py[4] = {y0 + col, y0 + col + 1, y1 + col, y1 + col + 1};
+            int sb = 0, sg = 0, sr = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int b = px[k][0], g = px[k][1], r = px[k][2];
+                *py[k] = uint8_t((6423 * b + 33030 * g + 16843 * r + 1081344) >> 16);
+                sb += b;
+                sg += g;
+                sr += r;
+            }
+            pu[col / 2] = uint8_t(((28770 * sb - 19071 * sg - 9699 * sr + 32768) >> 18) + 128);
+            pv[col / 2] = uint8_t(((28770 * sr - 24117 * sg - 4653 * sb + 32768) >> 18) + 128);
+        }
+    }
+}
+
+void YUV420ToRGB32Plain(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY,
+                        int strideU, int strideV, uint8_t* dst, int dstStride, int width,
+                        int height, uint8_t alpha)
+{
+    const int pairs = width / 2;
+    for (int row = 0; row + 1 < height; row += 2) {
+        const uint8_t* cu = u + ptrdiff_t(row / 2) * strideU;
+        const uint8_t* cv = v + ptrdiff_t(row / 2) * strideV;
+        for (int half = 0; half < 2; ++half) {
+            const uint8_t* py = y + ptrdiff_t(row + half) * strideY;
+            uint8_t* out = dst + ptrdiff_t(row + half) * dstStride;
+            for (int p = 0; p < pairs; ++p) {
+                const int last = p + 1 < pairs ? p + 1 : p;
+                const int us[2] = {cu[p], (cu[p] + cu[last] + 1) >> 1};
+                const int vs[2] = {cv[p], (cv[p] + cv[last] + 1) >> 1};
+                for (int k = 0; k < 2; ++k) {
+                    // Rounded to nearest, so that studio white comes out as full white.
+                    const int yy = 76309 * (py[2 * p + k] - 16) + 32768;
+                    const int du = us[k] - 128, dv = vs[k] - 128;
+                    uint8_t* o = out + (2 * p + k) * 4;
+                    o[2] = Clamp255((yy + 104597 * dv) >> 16);
+                    o[1] = Clamp255((yy - 25675 * du - 53279 * dv) >> 16);
+                    o[0] = Clamp255((yy + 132201 * du) >> 16);
+                    o[3] = alpha;
+                }
+            }
+        }
+    }
+}
+
+using ToYUVFn = decltype(&RGB32ToYUV420Plain);
+using ToRGBFn = decltype(&YUV420ToRGB32Plain);
+
+// Every level uses the plain arithmetic: it is the reference and the compiler
+// vectorises it well enough for our picture sizes.
+ToYUVFn ToYUVFor(int) { return &RGB32ToYUV420Plain; }
+ToRGBFn ToRGBFor(int) { return &YUV420ToRGB32Plain; }
+
+// Luma and the two chroma terms of one pixel of the 24/32-bit bitmap path.
+struct Yuv {
+    int y, u, v;
+};
+inline Yuv PixelTerms(const uint8_t* px)
+{
+    const int b = px[0], g = px[1], r = px[2];
+    return {((1606 * b + 8258 * g + 4211 * r) >> 14) + 16, (7193 * b - 4768 * g - 2425 * r) >> 14,
+            (7193 * r - 1163 * b - 6029 * g) >> 14};
+}
+
+void BitmapToYV12(const BITMAPINFOHEADER* header, uint8_t* y, uint8_t* u, uint8_t* v,
+                  int strideY, int strideU, int strideV, const uint8_t* bits, int bytesPerPixel)
+{
+    if (!header || !y || !u || !v || !bits)
+        return;
+    const int width = header->biWidth;
+    const bool bottomUp = header->biHeight > 0;
+    const int height = std::abs(header->biHeight);
+    if (width <= 0 || height <= 0)
+        return;
+    const int rowBytes = bytesPerPixel == 3 ? ((width * 24 + 31) / 8) & ~3 : width * 4;
+    auto rowPtr = [&](int pictureRow) {
+        const int memoryRow = bottomUp ? height - 1 - pictureRow : pictureRow;
+        return bits + ptrdiff_t(memoryRow) * rowBytes;
+    };
+    auto pixel = [&](int row, int col) { return PixelTerms(rowPtr(row) + col * bytesPerPixel); };
+
+    const int evenW = width & ~1, evenH = height & ~1;
+    for (int row = 0; row < evenH; row += 2) {
+        uint8_t* y0 = y + ptrdiff_t(row) * strideY;
+        uint8_t* y1 = y0 + strideY;
+        uint8_t* pu = u + ptrdiff_t(row / 2) * strideU;
+        uint8_t* pv = v + ptrdiff_t(row / 2) * strideV;
+        for (int col = 0; col < evenW; col += 2) {
+            const Yuv a = pixel(row, col), b = pixel(row, col + 1);
+            const Yuv c = pixel(row + 1, col), d = pixel(row + 1, col + 1);
+            y0[col] = uint8_t(a.y);
+            y0[col + 1] = uint8_t(b.y);
+            y1[col] = uint8_t(c.y);
+            y1[col + 1] = uint8_t(d.y);
+            pu[col / 2] = uint8_t((a.u + b.u + c.u + d.u + 512) >> 2);
+            pv[col / 2] = uint8_t((a.v + b.v + c.v + d.v + 512) >> 2);
+        }
+        if (width & 1) {  // last column in vertical pairs
+            const int col = width - 1;
+            const Yuv a = pixel(row, col), c = pixel(row + 1, col);
+            y0[col] = uint8_t(a.y);
+            y1[col] = uint8_t(c.y);
+            pu[col / 2] = uint8_t((a.u + c.u + 256) >> 1);
+            pv[col / 2] = uint8_t((a.v + c.v + 256) >> 1);
+        }
+    }
+    if (height & 1) {  // last picture row in horizontal pairs
+        const int row = height - 1;
+        uint8_t* py = y + ptrdiff_t(row) * strideY;
+        uint8_t* pu = u + ptrdiff_t(row / 2) * strideU;
+        uint8_t* pv = v + ptrdiff_t(row / 2) * strideV;
+        for (int col = 0; col < evenW; col += 2) {
+            const Yuv a = pixel(row, col), b = pixel(row, col + 1);
+            py[col] = uint8_t(a.y);
+            py[col + 1] = uint8_t(b.y);
+            pu[col / 2] = uint8_t((a.u + b.u + 256) >> 1);
+            pv[col / 2] = uint8_t((a.v + b.v + 256) >> 1);
+        }
+        if (width & 1) {  // the corner sample: its own pixel
+            const int col = width - 1;
+            const Yuv a = pixel(row, col);
+            py[col] = uint8_t(a.y);
+            pu[col / 2] = uint8_t(a.u + 128);
+            pv[col / 2] = uint8_t(a.v + 128);
+        }
+    }
+}
+
+} // namespace
+
+int RGB32ToYUV420(const uint8_t* src, int srcStride, uint8_t* y, uint8_t* u, uint8_t* v,
+                  int strideY, int strideU, int strideV, int width, int height)
+{
+    if (!src || !y || !u || !v)
+        return kColourNullPointer;
+    if (width < 2 || height < 2)
+        return kColourBadSize;
+    ToYUVFor(ProcessorLevel)(src, srcStride, y, u, v, strideY, strideU, strideV, width, height);
+    return (width & 1) || (height & 1) ? kColourOddSize : kColourOk;
+}
+
+int YUV420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY,
+                  int strideU, int strideV, uint8_t* dst, int dstStride, int width, int height,
+                  uint8_t alpha)
+{
+    if (!y || !u || !v || !dst)
+        return kColourNullPointer;
+    if (width < 1 || height < 1)
+        return kColourBadSize;
+    ToRGBFor(ProcessorLevel)(y, u, v, strideY, strideU, strideV, dst, dstStride, width, height,
+                             alpha);
+    return (width & 1) || (height & 1) ? kColourOddSize : kColourOk;
+}
+
+void RGB24ToYV12(const BITMAPINFOHEADER* header, uint8_t* y, uint8_t* u, uint8_t* v,
+                 int strideY, int strideU, int strideV, const uint8_t* bits)
+{
+    BitmapToYV12(header, y, u, v, strideY, strideU, strideV, bits, 3);
+}
+
+void RGB32ToYV12(const BITMAPINFOHEADER* header, uint8_t* y, uint8_t* u, uint8_t* v,
+                 int strideY, int strideU, int strideV, const uint8_t* bits)
+{
+    BitmapToYV12(header, y, u, v, strideY, strideU, strideV, bits, 4);
+}
+
+int ProcessorLevelFromFeatures(bool isIntel, unsigned family, uint32_t edx, uint32_t ecx)
+{
+    int level = 0;
+    if (ecx & (1u << 9))
+        level = 4;  // SSSE3
+    else if (ecx & (1u << 0))
+        level = 3;  // SSE3
+    else if (edx & (1u << 26))
+        level = 2;  // SSE2
+    else if (edx & (1u << 25))
+        level = 1;  // SSE
+    if (isIntel && (family == 7 || (family == 15 && !(edx & (1u << 26)))))
+        level = 1;
+    return level;
+}
+
+int DetectProcessorLevel()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx)) {
+        ProcessorLevel = 0;
+        return 0;
+    }
+    // "GenuineIntel": ebx "Genu", edx "ineI", ecx "ntel".
+    const bool intel = ebx == 0x756e6547 && edx == 0x49656e69 && ecx == 0x6c65746e;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+        ProcessorLevel = 0;
+        return 0;
+    }
+    ProcessorLevel = ProcessorLevelFromFeatures(intel, (eax >> 8) & 0xF, edx, ecx);
+    return ProcessorLevel;
+}

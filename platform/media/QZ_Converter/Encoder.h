@@ -1,0 +1,78 @@
+// One encode: the two sources, the output file, the parameters, and the
+// worker thread that pulls frames and writes the program stream.
+#pragma once
+#include "DvdSettings.h"
+#include "QZ_Converter.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace qzconv {
+
+class StreamWriter;
+
+class Encoder {
+public:
+    Encoder(VideoDecoder* video, AudioDecoder* audio);
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    bool SetOutputFile(const std::string& utf8Path);
+    bool SetParam(const EncodeParam& param);
+    EncodeParam Param() const { return param_; }
+
+    int Start(double start, double end, HWND window, ConvertCallback callback, void* user);
+    bool Pause();
+    bool Resume();
+    bool Stop();
+    bool Abort();
+    void EnablePreview(bool on) { preview_ = on; }
+    int WaitForEnd(int timeoutMs);
+
+    // True on the encode's own thread (the callback runs there).
+    bool OnWorkerThread() const { return std::this_thread::get_id() == worker_.get_id(); }
+    // Lets the worker free the encoder once it has ended (a destroy from
+    // inside the callback).
+    void DeleteWhenEnded();
+
+private:
+    enum class Request { None, Stop, Abort };
+
+    void Run();
+    bool WaitWhilePaused();
+    void Report(int code, int status);
+    void Finish(int status);
+
+    VideoDecoder* video_;
+    AudioDecoder* audio_;
+    std::string output_;
+    EncodeParam param_{};
+    bool paramSet_ = false;
+
+    std::unique_ptr<StreamWriter> writer_;
+    double start_ = 0;
+    double end_ = 0;
+    HWND window_ = nullptr;
+    ConvertCallback callback_ = nullptr;
+    void* user_ = nullptr;
+    std::atomic<bool> preview_{false};
+    ConvertInfo info_{};
+
+    std::thread worker_;
+    mutable std::mutex mutex_;
+    std::condition_variable cond_;
+    bool running_ = false;
+    bool started_ = false;
+    bool ended_ = false;
+    bool paused_ = false;
+    bool deleteWhenEnded_ = false;
+    Request request_ = Request::None;
+    int endStatus_ = kConvertFinished;
+};
+
+} // namespace qzconv

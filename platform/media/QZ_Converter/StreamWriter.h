@@ -1,0 +1,80 @@
+// The FFmpeg side of an encode: MPEG-2 video and AC-3 or MP2 audio into the
+// DVD program-stream muxer, with picture scaling and sound resampling on the
+// way in.
+#pragma once
+#include "DvdSettings.h"
+#include "MediaTypes.h"
+
+#include <cstdint>
+#include <string>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+struct AVFrame;
+struct AVPacket;
+struct AVAudioFifo;
+struct SwrContext;
+struct SwsContext;
+
+namespace qzconv {
+
+class StreamWriter {
+public:
+    StreamWriter() = default;
+    ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    // Opens the encoders and the file and writes the stream header; an empty
+    // result means success, else what failed.
+    std::string Open(const std::string& path, const DvdSettings& settings);
+
+    // Encodes picture index (a null or empty frame gives black).
+    bool WriteVideo(const MediaFrame* frame, int64_t index);
+    // Queues one block of source sound, converted to the output format.
+    bool QueueAudio(const MediaFrame* chunk);
+    // Output samples queued or encoded so far.
+    int64_t AudioSamples() const { return audioEncoded_ + queued_; }
+    // Encodes whole audio frames up to `until` output samples; with pad,
+    // silence makes up what the queue lacks.
+    bool EncodeAudio(int64_t until, bool pad);
+
+    // Drains the encoders, writes the end of the stream and closes the file.
+    bool Finish();
+    // Closes without finishing (the file is left incomplete).
+    void Close();
+
+    const std::string& Error() const { return error_; }
+    int64_t VideoFrames() const { return videoFrames_; }
+
+private:
+    std::string OpenVideo();
+    std::string OpenAudio();
+    bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+    bool Fail(const std::string& what, int err = 0);
+    bool FillPicture(const MediaFrame* frame);
+    bool EncodeAudioFrame(int samples);
+
+    DvdSettings settings_;
+    std::string path_;
+    std::string error_;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* videoCodec_ = nullptr;
+    AVCodecContext* audioCodec_ = nullptr;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    AVFrame* picture_ = nullptr;
+    AVFrame* sound_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVAudioFifo* fifo_ = nullptr;
+    SwrContext* resampler_ = nullptr;
+    SwsContext* scaler_ = nullptr;
+    int inRate_ = 0, inChannels_ = 0, inBits_ = 0;
+    int64_t queued_ = 0;
+    int64_t audioEncoded_ = 0;
+    int64_t videoFrames_ = 0;
+    bool headerWritten_ = false;
+};
+
+} // namespace qzconv

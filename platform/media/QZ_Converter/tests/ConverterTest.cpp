@@ -1,0 +1,360 @@
+#include "QZ_Converter.h"
+#include "TestSources.h"
+#include "TestSupport.h"
+#include "WinProcess.h"
+#include "WinText.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+using testsupport::TempDir;
+
+namespace {
+
+EncodeParam DvdParam(bool pal, DWORD audio = kFourCC_AC3, DWORD aspect = kAspect4x3)
+{
+    EncodeParam p{};
+    p.VideoInfo.dwFourCC = kFourCC_MP2V;
+    p.VideoInfo.nWidth = 720;
+    p.VideoInfo.nHeight = pal ? 576 : 480;
+    p.VideoInfo.dFrameRate = pal ? 25.0 : 30000.0 / 1001.0;
+    p.VideoInfo.nBitrate = 5000000;
+    p.VideoInfo.bIsVBR = 1;
+    p.VideoInfo.nMaxBitrate = 6000000;
+    p.VideoInfo.nInterpolation = 2;
+    p.VideoInfo.dwNorm = pal ? kNormPAL : kNormNTSC;
+    p.VideoInfo.dwAspect = aspect;
+    p.AudioInfo.dwFourCC = audio;
+    p.AudioInfo.nSampleRate = 48000;
+    p.AudioInfo.nChannels = 2;
+    p.AudioInfo.nBitrate = 320000;
+    p.AudioInfo.nBitsPerSample = 16;
+    p.dwFourCC = kFourCC_mpg2;
+    return p;
+}
+
+// Everything the callback was told.
+struct Events {
+    std::mutex mutex;
+    std::vector<int> progress;
+    std::vector<int> ends;
+    int previews = 0;
+    static int Callback(void* user, int code, int status, ConvertInfo* info)
+    {
+        auto* self = static_cast<Events*>(user);
+        std::lock_guard lock(self->mutex);
+        if (code == kConvertProgress) {
+            self->progress.push_back(status);
+            EXPECT_EQ(info->progress, status);
+            if (info->preview)
+                ++self->previews;
+        } else if (code == kConvertEnd) {
+            self->ends.push_back(status);
+        }
+        return 1;
+    }
+};
+
+// Runs one encode to its end; the end status.
+int Encode(VideoDecoder* video, AudioDecoder* audio, const EncodeParam& param,
+           const std::filesystem::path& out, Events& events, double start = 0, double end = 0)
+{
+    void* enc = QECreate(video, audio);
+    EXPECT_NE(enc, nullptr);
+    EXPECT_EQ(QESetOutputFile(enc, win::ToUtf16(out.string()).c_str()), 1);
+    EXPECT_EQ(QESetEncodeParam(enc, &param), 1);
+    EXPECT_EQ(QEStart(enc, start, end, nullptr, &Events::Callback, &events), 0);
+    const int status = QEWaitForEnd(enc, -1);
+    QEDestroy(enc);
+    return status;
+}
+
+// ffprobe's flat output as key -> value (quotes removed).
+std::map<std::string, std::string> Probe(const std::filesystem::path& file)
+{
+    const auto out = file.string() + ".probe";
+    std::filesystem::remove(out);
+    win::RunProcess({"/usr/bin/ffprobe", "-v", "error", "-show_streams", "-show_format", "-of",
+                     "flat=s=_", file.string()},
+                    out);
+    std::map<std::string, std::string> values;
+    std::istringstream lines(testsupport::readFile(out));
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string v = line.substr(eq + 1);
+        if (v.size() >= 2 && v.front() == '"')
+            v = v.substr(1, v.size() - 2);
+        values[line.substr(0, eq)] = v;
+    }
+    return values;
+}
+
+// The longest distance between two I pictures, in pictures (display order).
+int LongestGop(const std::filesystem::path& file, int* pictures)
+{
+    const auto out = file.string() + ".frames";
+    std::filesystem::remove(out);
+    win::RunProcess({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                     "frame=pict_type", "-of", "csv=p=0", file.string()},
+                    out);
+    std::istringstream lines(testsupport::readFile(out));
+    int longest = 0, last = -1, n = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || std::string("IPB").find(line[0]) == std::string::npos)
+            continue;  // side data lines
+        if (line[0] == 'I') {
+            if (last >= 0)
+                longest = std::max(longest, n - last);
+            last = n;
+        }
+        ++n;
+    }
+    longest = std::max(longest, n - last);
+    *pictures = n;
+    return longest;
+}
+
+// Authors a one-title DVD from the stream with dvdauthor; its exit code.
+int AuthorTitle(const std::filesystem::path& stream, const std::filesystem::path& dir, bool pal)
+{
+    const auto xml = dir / "author.xml";
+    testsupport::writeFile(xml, "<dvdauthor dest=\"" + (dir / "DVD").string() +
+                                    "\"><vmgm><menus><video format=\"" +
+                                    (pal ? "pal" : "ntsc") + "\"/></menus></vmgm><titleset><titles><video format=\"" +
+                                    (pal ? "pal" : "ntsc") + "\"/><pgc><vob file=\"" +
+                                    stream.string() + "\"/></pgc></titles></titleset></dvdauthor>");
+    return win::RunProcess({"/usr/bin/dvdauthor", "-x", xml.string()}, (dir / "author.log").string());
+}
+
+// The ffprobe key of one field of the first stream of a type ("video", "audio").
+std::string Key(const std::map<std::string, std::string>& m, const std::string& type,
+                const std::string& field)
+{
+    for (int i = 0; i < 8; ++i) {
+        const std::string prefix = "streams_stream_" + std::to_string(i) + "_";
+        auto it = m.find(prefix + "codec_type");
+        if (it != m.end() && it->second == type)
+            return prefix + field;
+    }
+    return "no " + type + " stream";
+}
+
+double Number(const std::map<std::string, std::string>& m, const std::string& key)
+{
+    auto it = m.find(key);
+    return it == m.end() ? -1 : std::atof(it->second.c_str());
+}
+
+} // namespace
+
+TEST(Converter, StillTimedNtscStreamIsDvdCompliantAndAuthors)
+{
+    TempDir dir;
+    PatternVideo video(720, 480, 30000.0 / 1001.0, 300);
+    ToneAudio audio(44100, 2, 10.0);
+    Events events;
+    const auto out = dir / "title.mpg";
+    ASSERT_EQ(Encode(&video, &audio, DvdParam(false), out, events, 0.0, 1.0), kConvertFinished);
+
+    auto info = Probe(out);
+    EXPECT_EQ(info["format_format_name"], "mpeg");
+    EXPECT_EQ(info[Key(info, "video", "codec_name")], "mpeg2video");
+    EXPECT_EQ(info[Key(info, "video", "width")], "720");
+    EXPECT_EQ(info[Key(info, "video", "height")], "480");
+    EXPECT_EQ(info[Key(info, "video", "r_frame_rate")], "30000/1001");
+    EXPECT_EQ(info[Key(info, "video", "display_aspect_ratio")], "4:3");
+    EXPECT_LE(Number(info, Key(info, "video", "max_bit_rate")), 9800000);
+    EXPECT_EQ(info[Key(info, "audio", "codec_name")], "ac3");
+    EXPECT_EQ(info[Key(info, "audio", "sample_rate")], "48000");
+    EXPECT_EQ(info[Key(info, "audio", "channels")], "2");
+    EXPECT_NEAR(Number(info, "format_duration"), 1.0, 0.1);
+
+    int pictures = 0;
+    EXPECT_LE(LongestGop(out, &pictures), 18);
+    EXPECT_EQ(pictures, 30) << "1 s at 29.97 frames per second";
+
+    // 2048-byte packs, each starting with a pack header that carries the mux rate.
+    const std::string bytes = testsupport::readFile(out);
+    ASSERT_EQ(bytes.size() % 2048, 0u);
+    for (size_t at = 0; at < bytes.size(); at += 2048)
+        ASSERT_EQ(bytes.compare(at, 4, std::string("\0\0\1\xBA", 4)), 0) << "pack at " << at;
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const unsigned muxRate = (unsigned(b[10]) << 14) | (unsigned(b[11]) << 6) | (b[12] >> 2);
+    EXPECT_EQ(muxRate * 400u, 10080000u);
+
+    {
+        std::lock_guard lock(events.mutex);
+        ASSERT_FALSE(events.progress.empty());
+        EXPECT_EQ(events.progress.back(), 100);
+        EXPECT_TRUE(std::is_sorted(events.progress.begin(), events.progress.end()));
+        EXPECT_EQ(events.ends, std::vector<int>{kConvertFinished});
+        EXPECT_EQ(events.previews, 0) << "no pictures unless the preview is on";
+    }
+    EXPECT_EQ(AuthorTitle(out, dir.path(), false), 0) << testsupport::readFile(dir / "author.log");
+    EXPECT_TRUE(std::filesystem::exists(dir / "DVD" / "VIDEO_TS" / "VTS_01_1.VOB"));
+}
+
+TEST(Converter, PalWideMp2FromSmallerPicturesWithoutEnd)
+{
+    TempDir dir;
+    // 352 x 288 pictures are scaled up; the source's own length (25 frames) ends the stream.
+    PatternVideo video(352, 288, 25.0, 25);
+    ToneAudio audio(48000, 1, 0.4);  // shorter than the pictures: silence fills up
+    Events events;
+    const auto out = dir / "pal.mpg";
+    ASSERT_EQ(Encode(&video, &audio, DvdParam(true, kFourCC_MP2, kAspect16x9), out, events),
+              kConvertFinished);
+    auto info = Probe(out);
+    EXPECT_EQ(info[Key(info, "video", "width")], "720");
+    EXPECT_EQ(info[Key(info, "video", "height")], "576");
+    EXPECT_EQ(info[Key(info, "video", "r_frame_rate")], "25/1");
+    EXPECT_EQ(info[Key(info, "video", "display_aspect_ratio")], "16:9");
+    EXPECT_EQ(info[Key(info, "audio", "codec_name")], "mp2");
+    EXPECT_EQ(info[Key(info, "audio", "channels")], "2");
+    EXPECT_NEAR(Number(info, Key(info, "audio", "duration")), 1.0, 0.1) << "sound lasts as long as the pictures";
+    int pictures = 0;
+    EXPECT_LE(LongestGop(out, &pictures), 15);
+    EXPECT_EQ(pictures, 25);
+    EXPECT_EQ(AuthorTitle(out, dir.path(), true), 0) << testsupport::readFile(dir / "author.log");
+}
+
+TEST(Converter, StartRefusesWhatCannotBeEncoded)
+{
+    TempDir dir;
+    PatternVideo video(720, 480, 30000.0 / 1001.0, 30);
+    EXPECT_EQ(QECreate(nullptr, nullptr), nullptr);
+    EXPECT_EQ(QEStart(nullptr, 0, 0, nullptr, nullptr, nullptr), kStartBadHandle);
+    EXPECT_EQ(QEWaitForEnd(nullptr, 0), -1);
+    void* enc = QECreate(&video, nullptr);
+    ASSERT_NE(enc, nullptr);
+    EXPECT_EQ(QEWaitForEnd(enc, 0), -1) << "nothing started yet";
+    EncodeParam param = DvdParam(false);
+    EXPECT_EQ(QESetEncodeParam(enc, &param), 1);
+    EXPECT_EQ(QEStart(enc, 0, 1, nullptr, nullptr, nullptr), kStartNoOutput);
+    EXPECT_EQ(QESetOutputFile(enc, u""), 0);
+
+    struct Case {
+        const char* what;
+        void (*change)(EncodeParam&);
+    } cases[] = {
+        {"frame rate", [](EncodeParam& p) { p.VideoInfo.dFrameRate = 23.5; }},
+        {"picture size", [](EncodeParam& p) { p.VideoInfo.nWidth = 1920; }},
+        {"odd size", [](EncodeParam& p) { p.VideoInfo.nHeight = 479; }},
+        {"audio codec", [](EncodeParam& p) { p.AudioInfo.dwFourCC = MakeFourCC('O', 'G', 'G', ' '); }},
+        {"container", [](EncodeParam& p) { p.dwFourCC = MakeFourCC('a', 'v', 'i', ' '); }},
+        {"no streams", [](EncodeParam& p) { p.bVideoDisable = p.bAudioDisable = 1; }},
+    };
+    const auto out = dir / "x.mpg";
+    ASSERT_EQ(QESetOutputFile(enc, win::ToUtf16(out.string()).c_str()), 1);
+    for (const Case& c : cases) {
+        EncodeParam bad = DvdParam(false);
+        c.change(bad);
+        ASSERT_EQ(QESetEncodeParam(enc, &bad), 1);
+        EXPECT_EQ(QEStart(enc, 0, 1, nullptr, nullptr, nullptr), kStartBadParam) << c.what;
+    }
+    EncodeParam back{};
+    EXPECT_EQ(QEGetEncodeParam(enc, &back), 1);
+    EXPECT_EQ(back.bVideoDisable, 1) << "the last record set is kept";
+
+    // A file that cannot be written, and an older file of the same name that must go.
+    ASSERT_EQ(QESetEncodeParam(enc, &param), 1);
+    const auto blocked = dir / "missing-folder" / "x.mpg";
+    ASSERT_EQ(QESetOutputFile(enc, win::ToUtf16(blocked.string()).c_str()), 1);
+    EXPECT_EQ(QEStart(enc, 0, 1, nullptr, nullptr, nullptr), kStartOpenFailed);
+    QEDestroy(enc);
+}
+
+TEST(Converter, AbortRemovesOutputAndStopKeepsAValidShorterOne)
+{
+    TempDir dir;
+    for (bool abort : {true, false}) {
+        PatternVideo video(720, 480, 30000.0 / 1001.0, 3000);
+        ToneAudio audio(48000, 2, 100.0);
+        Events events;
+        const auto out = dir / (abort ? "aborted.mpg" : "stopped.mpg");
+        testsupport::writeFile(out, "an older job's stream");
+        void* enc = QECreate(&video, &audio);
+        EncodeParam param = DvdParam(false);
+        QESetEncodeParam(enc, &param);
+        QESetOutputFile(enc, win::ToUtf16(out.string()).c_str());
+        ASSERT_EQ(QEStart(enc, 0, 0, nullptr, &Events::Callback, &events), 0);
+        EXPECT_EQ(QEStart(enc, 0, 0, nullptr, nullptr, nullptr), kStartBusy);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return video.getFrames > 20; }));
+        if (abort)
+            EXPECT_EQ(QEAbort(enc, 0, 0), 0);
+        else
+            EXPECT_EQ(QEStop(enc), 1);
+        const int status = QEWaitForEnd(enc, 20000);
+        QEDestroy(enc);
+        EXPECT_EQ(status, abort ? kConvertAborted : kConvertStopped);
+        EXPECT_EQ(events.ends, std::vector<int>{status});
+        if (abort) {
+            EXPECT_FALSE(std::filesystem::exists(out));
+        } else {
+            auto info = Probe(out);
+            EXPECT_EQ(info[Key(info, "video", "codec_name")], "mpeg2video");
+            EXPECT_LT(Number(info, "format_duration"), 50.0);
+        }
+    }
+}
+
+TEST(Converter, PauseHoldsTheEncodeUntilResumedAndPreviewShowsPictures)
+{
+    TempDir dir;
+    PatternVideo video(720, 480, 25.0, 50);
+    Events events;
+    void* enc = QECreate(&video, nullptr);
+    EncodeParam param = DvdParam(true);
+    QESetEncodeParam(enc, &param);
+    QESetOutputFile(enc, win::ToUtf16((dir / "p.mpg").string()).c_str());
+    EXPECT_EQ(QEPause(enc), 0) << "nothing runs yet";
+    EXPECT_EQ(QEEnablePreview(enc, 1), 1);
+    ASSERT_EQ(QEStart(enc, 0, 0, nullptr, &Events::Callback, &events), 0);
+    ASSERT_EQ(QEPause(enc), 1);
+    const int held = video.getFrames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(video.getFrames, held + 1);
+    EXPECT_EQ(QEWaitForEnd(enc, 50), kWaitTimeout);
+    EXPECT_EQ(QEResume(enc), 1);
+    EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFinished);
+    QEDestroy(enc);
+    EXPECT_EQ(video.getFrames, 50);
+    EXPECT_EQ(events.previews, 50);
+    auto info = Probe(dir / "p.mpg");
+    EXPECT_EQ(info[Key(info, "audio", "codec_name")], "ac3") << "missing sound is encoded as silence";
+}
+
+TEST(Converter, SpanStartsInsideTheSources)
+{
+    TempDir dir;
+    PatternVideo video(720, 576, 25.0, 100);
+    ToneAudio audio(48000, 2, 4.0);
+    Events events;
+    const auto out = dir / "span.mpg";
+    ASSERT_EQ(Encode(&video, &audio, DvdParam(true), out, events, 2.0, 3.0), kConvertFinished);
+    EXPECT_EQ(video.GetFrameNo(), 74) << "pictures 50 to 74";
+    EXPECT_NEAR(audio.GetPos(), 3.0, 0.05);
+    int pictures = 0;
+    LongestGop(out, &pictures);
+    EXPECT_EQ(pictures, 25);
+}
+
+TEST(Converter, FreeSpaceOfAFolderStillToBeMade)
+{
+    TempDir dir;
+    const int64_t here = QEGetDiskFreeSpace(win::ToUtf16(dir.path().string()).c_str());
+    EXPECT_GT(here, 0);
+    const int64_t below =
+        QEGetDiskFreeSpace(win::ToUtf16((dir / "not" / "yet").string()).c_str());
+    EXPECT_NEAR(double(below), double(here), 64.0 * 1024 * 1024);
+    EXPECT_EQ(QEGetDiskFreeSpace(nullptr), 0);
+}

@@ -1,0 +1,116 @@
+// Generated sources for the encoder tests: a moving bar and a tone.
+#pragma once
+#include "MediaTypes.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// frames pictures of width x height: grey with a white bar moving right.
+class PatternVideo : public VideoDecoder {
+public:
+    PatternVideo(int width, int height, double rate, int frames)
+        : y_(size_t(width) * height), u_(size_t(ChromaWidth(width)) * ChromaHeight(height), 128),
+          v_(u_.size(), 128)
+    {
+        info_.width = width;
+        info_.height = height;
+        info_.frame_rate = rate;
+        info_.total_frames = frames;
+        frame_ = MediaFrame{};
+        SetVideoFrameHeader(frame_);
+        frame_.video = {y_.data(), u_.data(), v_.data(), nullptr, width, height,
+                        width, ChromaWidth(width), ChromaWidth(width), {0, 0}};
+    }
+    void Close() override {}
+    int Open(int, int, int) override { return 0; }
+    int Reserved3(int, int, int) override { return 0; }
+    QZVideoInfo* GetVideoInfo() override { return &info_; }
+    void* GetExtra() override { return nullptr; }
+    double Seek(double t, int) override
+    {
+        const int f = int(t * info_.frame_rate + 0.5);
+        if (t < 0 || f > info_.total_frames)
+            return -1;
+        frame_no_ = f;
+        return t;
+    }
+    int SeekFrame(int f, int) override { return frame_no_ = f; }
+    MediaFrame* GetFrame() override
+    {
+        ++getFrames;
+        const int w = info_.width, h = info_.height;
+        std::memset(y_.data(), 110, y_.size());
+        const int x0 = (frame_no_ * 8) % w;
+        for (int r = 0; r < h; ++r)
+            for (int c = x0; c < std::min(w, x0 + 16); ++c)
+                y_[size_t(r) * w + c] = 235;
+        frame_.timestamp = frame_.timestamp2 = int64_t(frame_no_ / info_.frame_rate * 1e7);
+        return &frame_;
+    }
+    int GetFrameNo() override { return frame_no_; }
+    int Step(int n) override
+    {
+        if (frame_no_ + n >= info_.total_frames)
+            return -1;
+        return frame_no_ += n;
+    }
+    int getFrames = 0;
+
+private:
+    QZVideoInfo info_{};
+    MediaFrame frame_{};
+    std::vector<uint8_t> y_, u_, v_;
+    int frame_no_ = 0;
+};
+
+// A 440 Hz tone of 16-bit PCM in 10 ms blocks, seconds long.
+class ToneAudio : public AudioDecoder {
+public:
+    ToneAudio(int rate, int channels, double seconds)
+        : rate_(rate), channels_(channels), end_(int64_t(rate * seconds))
+    {
+        info_ = {rate, channels, 16, rate * channels * 2, seconds, {0, 0}};
+    }
+    void Close() override {}
+    int Open(int, int, int) override { return 0; }
+    double Seek(double t) override
+    {
+        if (t < 0 || t > info_.length)
+            return -1;
+        pos_ = int64_t(t * rate_);
+        return t;
+    }
+    MediaFrame* GetChunk() override
+    {
+        const int64_t n = std::min<int64_t>(rate_ / 100, end_ - pos_);
+        if (n <= 0)
+            return nullptr;
+        buf_.resize(size_t(n) * channels_);
+        for (int64_t i = 0; i < n; ++i)
+            for (int c = 0; c < channels_; ++c)
+                buf_[size_t(i) * channels_ + c] =
+                    int16_t(8000 * std::sin(2 * M_PI * 440 * double(pos_ + i) / rate_));
+        chunk_ = MediaFrame{};
+        chunk_.kind = kMediaFrameAudio;
+        chunk_.sampleRate = rate_;
+        chunk_.channels = channels_;
+        chunk_.audio.bitsPerSample = 16;
+        chunk_.audio.samples = reinterpret_cast<uint8_t*>(buf_.data());
+        chunk_.audio.length = chunk_.audio.capacity = int32_t(buf_.size() * 2);
+        chunk_.timestamp = chunk_.timestamp2 = pos_ * 10000000 / rate_;
+        chunk_.duration = int32_t(n * 10000000 / rate_);
+        pos_ += n;
+        return &chunk_;
+    }
+    double GetPos() override { return double(pos_) / rate_; }
+    QZAudioInfo* GetAudioInfo() override { return &info_; }
+    void* Reserved7() override { return nullptr; }
+
+private:
+    int rate_, channels_;
+    int64_t end_, pos_ = 0;
+    QZAudioInfo info_{};
+    MediaFrame chunk_{};
+    std::vector<int16_t> buf_;
+};
