@@ -1,0 +1,59 @@
+// What DiscForge and the two authoring tools agree on: the check values their
+// callers pass with -v, the names and layout of the hand-over blocks, and a
+// machine-wide lock that keeps one hand-over per block name at a time.
+//
+//   VobSmith   -v <check> -W <window> -P <msg> -u <msg> -x <block> -1 <text offset>
+//              -2 <block size> -l <largest block>
+//     The block holds the dvdauthor description as UTF-16 text, zero-terminated,
+//     at the text offset. VobSmith runs dvdauthor on it.
+//
+//   ButtonLoom -v <check> -W <window> -P <msg> -u <msg> -t <timeout ms> -w <plane width>
+//              -h <plane height> -i <menu stream> -o <output stream> -x <block>
+//              -1 <colour table offset> -2 <plane offset> -3 <end of plane>
+//              [-b <x0>*<y0>-<x1>*<y1>]...
+//     The block holds twelve RGBA colours (normal, highlight and select state,
+//     four values each) and a plane of one byte (0 to 3) per pixel, rows of
+//     width bytes from the top. ButtonLoom runs spumux to lay the plane over
+//     the menu stream as the buttons' sub-picture.
+//
+// Both exit with 0 on success. The window and the message ids are accepted
+// and not used: a separate process cannot post into our event loop; the tools
+// print their progress to standard output instead.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace toolcontract {
+
+constexpr uint32_t kVobSmithCheck = 0x52455644u;  // printed unsigned
+constexpr int32_t kButtonLoomCheck = -0x52455042; // printed signed
+
+constexpr const char* kVobSmithBlock = "dvd_share_buffer";
+constexpr const char* kButtonLoomBlock = "stillpress_share_buffer";
+constexpr uint64_t kVobSmithLargestBlock = 5242880;
+
+// The ButtonLoom block.
+constexpr size_t kButtonBlockSize = 2089280;
+constexpr size_t kColourTableOffset = 0;
+constexpr size_t kColourTableBytes = 48;
+constexpr size_t kPlaneOffset = 64;
+constexpr size_t kPlaneBytes = 2088960;
+constexpr size_t kPlaneEnd = kPlaneOffset + kPlaneBytes; // 2089024
+
+// A blocking, machine-wide (per user) lock named after a hand-over block:
+// held from the block's creation until the tool has ended, so that two jobs
+// never share one fixed block name. Released when the object goes.
+class HandOverLock {
+public:
+    explicit HandOverLock(const std::string& blockName);
+    ~HandOverLock();
+    HandOverLock(const HandOverLock&) = delete;
+    HandOverLock& operator=(const HandOverLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace toolcontract

@@ -1,0 +1,118 @@
+#include "ToolSupport.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tools {
+
+bool CommandLine::Parse(int argc, char** argv, const std::string& repeated)
+{
+    for (int i = 1; i < argc; i += 2) {
+        std::string key = argv[i];
+        if (key.size() != 2 || key[0] != '-') {
+            error_ = "unexpected argument: " + key;
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error_ = "missing value after " + key;
+            return false;
+        }
+        std::string name = key.substr(1);
+        if (repeated.find(name[0]) != std::string::npos)
+            repeated_[name].push_back(argv[i + 1]);
+        else
+            single_[name] = argv[i + 1];
+    }
+    return true;
+}
+
+std::string CommandLine::Text(const std::string& key) const
+{
+    auto it = single_.find(key);
+    return it == single_.end() ? std::string() : it->second;
+}
+
+std::optional<int64_t> CommandLine::Number(const std::string& key, int64_t min, int64_t max) const
+{
+    auto it = single_.find(key);
+    if (it == single_.end() || it->second.empty())
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(it->second.c_str(), &end, 10);
+    if (errno != 0 || *end != 0 || v < min || v > max)
+        return std::nullopt;
+    return v;
+}
+
+const std::vector<std::string>& CommandLine::All(const std::string& key) const
+{
+    static const std::vector<std::string> none;
+    auto it = repeated_.find(key);
+    return it == repeated_.end() ? none : it->second;
+}
+
+int Run(const std::vector<std::string>& argv, const std::string& inputFile,
+        const std::string& outputFile, const std::vector<std::string>& extraEnv)
+{
+    if (argv.empty())
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(),
+                                     O_RDONLY, 0);
+    if (!outputFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> env; // the added entries first: they win over inherited ones
+    for (const auto& e : extraEnv)
+        env.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+WorkFolder::WorkFolder(const std::string& prefix)
+{
+    std::error_code ec;
+    std::string base = std::filesystem::temp_directory_path(ec).string();
+    if (ec || base.empty())
+        base = "/tmp";
+    std::string pattern = base + "/" + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()))
+        path_ = pattern;
+}
+
+WorkFolder::~WorkFolder()
+{
+    if (!path_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+}
+
+} // namespace tools

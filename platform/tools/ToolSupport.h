@@ -1,0 +1,53 @@
+// What both tools share: their command line, and running a program from an
+// argument vector (never a shell) with its standard streams on files.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// "-k value" pairs; options named in `repeated` may come more than once.
+class CommandLine {
+public:
+    // False (with error() telling why) for a stray word or a missing value.
+    bool Parse(int argc, char** argv, const std::string& repeated = {});
+    const std::string& error() const { return error_; }
+
+    bool Has(const std::string& key) const { return single_.count(key) != 0; }
+    std::string Text(const std::string& key) const;
+    // The value as a whole decimal number within the bounds, else nothing.
+    std::optional<int64_t> Number(const std::string& key, int64_t min, int64_t max) const;
+    const std::vector<std::string>& All(const std::string& key) const;
+
+private:
+    std::map<std::string, std::string> single_;
+    std::map<std::string, std::vector<std::string>> repeated_;
+    std::string error_;
+};
+
+// Runs argv[0] (looked up in PATH when it has no slash) with standard input
+// read from inputFile and standard output written to outputFile (created
+// owner-only, truncated) when they are given; extraEnv adds "NAME=value"
+// entries to the environment. The exit code, or -1 when it could not start or
+// did not exit normally.
+int Run(const std::vector<std::string>& argv, const std::string& inputFile = {},
+        const std::string& outputFile = {}, const std::vector<std::string>& extraEnv = {});
+
+// A private folder for a tool's working files, removed with its contents when
+// the object goes. path() is empty when it could not be made.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::string& prefix);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+} // namespace tools
