@@ -69,6 +69,10 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data)
     std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
     if (mask == "*.*")
         mask = "*";
+    // Only "*" and "?" are wildcards here: a bracket is an ordinary character.
+    std::string glob;
+    for (char c : mask)
+        glob += c == '[' ? std::string("[[]") : std::string(1, c);
     if (mask.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -81,7 +85,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data)
     }
     auto* search = new Search{folder, {}, 0};
     while (dirent* entry = ::readdir(dir)) {
-        if (::fnmatch(mask.c_str(), entry->d_name, FNM_NOESCAPE) == 0)
+        if (::fnmatch(glob.c_str(), entry->d_name, FNM_NOESCAPE) == 0)
             search->names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
