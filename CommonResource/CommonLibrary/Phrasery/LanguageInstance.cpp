@@ -1,0 +1,292 @@
+// Language instances: every language file loaded into a tree of its own, one
+// of them current, changed entries written back on Save.
+#include "LanguageFiles.h"
+#include "Phrasery.h"
+#include "XMLConfig.h"
+
+#include "WinText.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LanguageEntry {
+    std::u16string name;
+    std::u16string path;
+    XMLConfig tree;
+    bool changed = false;
+};
+
+std::u16string SectionPath(const WCHAR* section) { return u"/Text/" + std::u16string(win::View(section)); }
+
+// Lets the owner write a file that was made read-only.
+void MakeWritable(const std::u16string& path)
+{
+    std::error_code ec;
+    std::filesystem::permissions(win::ToUtf8(path), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+}
+
+} // namespace
+
+class LanguageInstanceState {
+public:
+    std::vector<LanguageEntry> entries;
+    int current = -1;
+
+    LanguageEntry* Current() { return current >= 0 ? &entries[current] : nullptr; }
+    const LanguageEntry* Current() const { return current >= 0 ? &entries[current] : nullptr; }
+};
+
+CLanguageInstance::CLanguageInstance() = default;
+
+CLanguageInstance::CLanguageInstance(const CLanguageInstance& other)
+    : state_(other.state_ ? new LanguageInstanceState(*other.state_) : nullptr)
+{
+}
+
+CLanguageInstance& CLanguageInstance::operator=(const CLanguageInstance& other)
+{
+    if (this != &other) {
+        LanguageInstanceState* copy = other.state_ ? new LanguageInstanceState(*other.state_) : nullptr;
+        delete state_;
+        state_ = copy;
+    }
+    return *this;
+}
+
+CLanguageInstance::~CLanguageInstance() { Close(); }
+
+int CLanguageInstance::Init(const WCHAR* pattern)
+{
+    auto state = std::make_unique<LanguageInstanceState>();
+    for (LanguageFileInfo& file : FindLanguageFiles(pattern)) {
+        LanguageEntry entry{std::move(file.name), std::move(file.path), {}, false};
+        if (entry.tree.Load(entry.path.c_str(), kLanguageRoot))
+            state->entries.push_back(std::move(entry));
+    }
+    if (!state->entries.empty())
+        state->current = 0;
+    delete state_;
+    state_ = state.release();
+    return int(state_->entries.size());
+}
+
+void CLanguageInstance::Close()
+{
+    delete state_;
+    state_ = nullptr;
+}
+
+int CLanguageInstance::GetLanguageCount() const { return state_ ? int(state_->entries.size()) : 0; }
+
+const WCHAR* CLanguageInstance::GetLanguageName(int index) const
+{
+    if (!state_)
+        return nullptr;
+    if (index < 0 || index >= int(state_->entries.size()))
+        return u"";
+    return state_->entries[index].name.c_str();
+}
+
+BOOL CLanguageInstance::LoadLanguageRes(int index)
+{
+    if (!state_ || index < 0 || index >= int(state_->entries.size()))
+        return FALSE;
+    state_->current = index;
+    return TRUE;
+}
+
+BOOL CLanguageInstance::LoadLanguageResByName(const WCHAR* name)
+{
+    if (!state_)
+        return FALSE;
+    std::u16string_view wanted = win::View(name);
+    for (LanguageEntry& entry : state_->entries) {
+        if (entry.name == wanted)
+            return entry.tree.Load(entry.path.c_str(), kLanguageRoot);
+    }
+    return FALSE;
+}
+
+const WCHAR* CLanguageInstance::GetText(const WCHAR* key) const
+{
+    const LanguageEntry* entry = state_ ? state_->Current() : nullptr;
+    if (!entry)
+        return nullptr;
+    const WCHAR* text = entry->tree.GetText(u"/Text", key);
+    return text ? text : u"";
+}
+
+const WCHAR* CLanguageInstance::GetTextEx(const WCHAR* section, const WCHAR* key) const
+{
+    const LanguageEntry* entry = state_ ? state_->Current() : nullptr;
+    return entry ? entry->tree.GetText(SectionPath(section).c_str(), key) : nullptr;
+}
+
+const WCHAR* CLanguageInstance::GetImage(const WCHAR* key) const
+{
+    const LanguageEntry* entry = state_ ? state_->Current() : nullptr;
+    if (!entry)
+        return nullptr;
+    const WCHAR* text = entry->tree.GetText(u"/Image", key);
+    return text ? text : u"";
+}
+
+const WCHAR* CLanguageInstance::GetAttribute(const WCHAR* key, const WCHAR* attribute) const
+{
+    const LanguageEntry* entry = state_ ? state_->Current() : nullptr;
+    if (!entry)
+        return nullptr;
+    const WCHAR* value = entry->tree.GetAttribute(u"/Text", key, attribute);
+    return value ? value : u"";
+}
+
+const WCHAR* CLanguageInstance::GetAttributeEx(const WCHAR* section, const WCHAR* key,
+                                               const WCHAR* attribute) const
+{
+    const LanguageEntry* entry = state_ ? state_->Current() : nullptr;
+    return entry ? entry->tree.GetAttribute(SectionPath(section).c_str(), key, attribute) : nullptr;
+}
+
+const WCHAR* CLanguageInstance::GetTextByIndex(int index, const WCHAR** key) const
+{
+    const LanguageEntry* entry = state_ ? state_->Current() : nullptr;
+    return entry ? entry->tree.GetChildByIndex(u"/Text", index, key) : nullptr;
+}
+
+BOOL CLanguageInstance::SetText(const WCHAR* key, const WCHAR* text)
+{
+    LanguageEntry* entry = state_ ? state_->Current() : nullptr;
+    if (!entry)
+        return FALSE;
+    const WCHAR* old = entry->tree.GetText(u"/Text", key);
+    if (win::View(old) == win::View(text))
+        return TRUE;
+    entry->changed = true;
+    return entry->tree.SetText(u"/Text", key, text);
+}
+
+BOOL CLanguageInstance::SetAttribute(const WCHAR* key, const WCHAR* attribute, const WCHAR* value)
+{
+    LanguageEntry* entry = state_ ? state_->Current() : nullptr;
+    if (!entry)
+        return FALSE;
+    const WCHAR* old = entry->tree.GetAttribute(u"/Text", key, attribute);
+    if (win::View(old) == win::View(value))
+        return TRUE;
+    entry->changed = true;
+    return entry->tree.SetAttribute(u"/Text", key, attribute, value);
+}
+
+int CLanguageInstance::AddLanguageRes(const WCHAR* name, const WCHAR* relativePath)
+{
+    if (state_ && state_->Current()) {
+        LanguageEntry entry{std::u16string(win::View(name)), ProgramRelativePath(relativePath), {}, true};
+        state_->entries.push_back(std::move(entry));
+    }
+    return 0;
+}
+
+BOOL CLanguageInstance::Save()
+{
+    if (!state_)
+        return FALSE;
+    BOOL all = TRUE;
+    for (LanguageEntry& entry : state_->entries) {
+        if (!entry.changed)
+            continue;
+        MakeWritable(entry.path);
+        if (entry.tree.Save(entry.path.c_str(), kLanguageRoot, u"1.0", u"Norvale", entry.name.c_str()))
+            entry.changed = false;
+        else
+            all = FALSE;
+    }
+    return all;
+}
+
+extern "C" {
+
+CLanguageInstance* MLIInit(const WCHAR* pattern)
+{
+    auto* instance = new (std::nothrow) CLanguageInstance();
+    if (instance)
+        instance->Init(pattern);
+    return instance;
+}
+
+void MLIClose(CLanguageInstance* instance)
+{
+    if (instance)
+        instance->Close();
+}
+
+int MLIGetLanguageCount(CLanguageInstance* instance) { return instance ? instance->GetLanguageCount() : 0; }
+
+const WCHAR* MLIGetLanguageName(CLanguageInstance* instance, int index)
+{
+    return instance ? instance->GetLanguageName(index) : nullptr;
+}
+
+BOOL MLILoadLanguageRes(CLanguageInstance* instance, int index)
+{
+    return instance ? instance->LoadLanguageRes(index) : FALSE;
+}
+
+BOOL MLILoadLanguageResByName(CLanguageInstance* instance, const WCHAR* name)
+{
+    return instance ? instance->LoadLanguageResByName(name) : FALSE;
+}
+
+const WCHAR* MLIGetText(CLanguageInstance* instance, const WCHAR* key)
+{
+    return instance ? instance->GetText(key) : nullptr;
+}
+
+const WCHAR* MLIGetTextEx(CLanguageInstance* instance, const WCHAR* section, const WCHAR* key)
+{
+    return instance ? instance->GetTextEx(section, key) : nullptr;
+}
+
+const WCHAR* MLIGetImage(CLanguageInstance* instance, const WCHAR* key)
+{
+    return instance ? instance->GetImage(key) : nullptr;
+}
+
+const WCHAR* MLIGetAttribute(CLanguageInstance* instance, const WCHAR* key, const WCHAR* attribute)
+{
+    return instance ? instance->GetAttribute(key, attribute) : nullptr;
+}
+
+const WCHAR* MLIGetAttributeEx(CLanguageInstance* instance, const WCHAR* section, const WCHAR* key,
+                               const WCHAR* attribute)
+{
+    return instance ? instance->GetAttributeEx(section, key, attribute) : nullptr;
+}
+
+const WCHAR* MLIGetTextByIndex(CLanguageInstance* instance, int index, const WCHAR** key)
+{
+    return instance ? instance->GetTextByIndex(index, key) : nullptr;
+}
+
+BOOL MLISetText(CLanguageInstance* instance, const WCHAR* key, const WCHAR* text)
+{
+    return instance ? instance->SetText(key, text) : FALSE;
+}
+
+BOOL MLISetAttribute(CLanguageInstance* instance, const WCHAR* key, const WCHAR* attribute, const WCHAR* value)
+{
+    return instance ? instance->SetAttribute(key, attribute, value) : FALSE;
+}
+
+int MLIAddLanguageRes(CLanguageInstance* instance, const WCHAR* name, const WCHAR* relativePath)
+{
+    return instance ? instance->AddLanguageRes(name, relativePath) : 0;
+}
+
+BOOL MLISave(CLanguageInstance* instance) { return instance ? instance->Save() : FALSE; }
+
+} // extern "C"
