@@ -25,7 +25,7 @@ bool Initialise()
     std::call_once(once, [] {
         ok = burn_initialize() == 1;
         if (ok)
-            burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("FATAL"),
+            burn_msgs_set_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
                                      const_cast<char*>("libburn: "));
     });
     return ok;
@@ -86,6 +86,18 @@ private:
     burn_drive* drive_ = nullptr;
     bool eject_ = false;
 };
+
+// Takes the messages of severity SORRY or worse that libburn queued; true when
+// there was one (a refused or failed operation that its status alone hides).
+bool TakeComplaints()
+{
+    bool any = false;
+    int code = 0, osErrno = 0;
+    char text[BURN_MSGS_MESSAGE_LEN] = {}, severity[80] = {};
+    while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, text, &osErrno, severity) > 0)
+        any = true;
+    return any;
+}
 
 DiscState StateOf(burn_disc_status s)
 {
@@ -152,7 +164,11 @@ std::vector<std::string> ScanDrives()
         return drives;
     burn_drive_info* infos = nullptr;
     unsigned int count = 0;
-    if (burn_drive_scan(&infos, &count) == 1 && infos) {
+    // The scan runs in the background: it has ended once the call answers non-zero.
+    int done = 0;
+    while ((done = burn_drive_scan(&infos, &count)) == 0)
+        Pause(20);
+    if (done > 0 && infos) {
         for (unsigned int i = 0; i < count; ++i) {
             char adr[BURN_DRIVE_ADR_LEN] = {};
             if (burn_drive_get_adr(&infos[i], adr) > 0)
@@ -189,9 +205,10 @@ int EraseDisc(const std::string& drive)
         return BurnNoDisc;
     if (burn_disc_erasable(g.Drive()) != 1)
         return BurnNotErasable;
+    TakeComplaints();
     burn_disc_erase(g.Drive(), 1);
     g.WaitIdle(nullptr);
-    return burn_drive_wrote_well(g.Drive()) ? BurnOk : BurnWriteFailed;
+    return !TakeComplaints() && burn_drive_wrote_well(g.Drive()) ? BurnOk : BurnWriteFailed;
 }
 
 int EjectDisc(const std::string& drive)
@@ -235,12 +252,13 @@ int BurnFolder(const std::string& folder, const std::string& drive, const std::s
         if (!job.Prepare(g.Drive(), fds[0], size)) {
             result = BurnNoDisc;
         } else {
+            TakeComplaints();
             burn_disc_write(job.opts, job.disc);
             g.WaitIdle([&](const burn_progress& p) {
                 if (progress && p.sectors > 0)
                     progress(size, std::min<int64_t>(size, int64_t(p.sector) * 2048));
             });
-            if (!burn_drive_wrote_well(g.Drive()))
+            if (TakeComplaints() || !burn_drive_wrote_well(g.Drive()))
                 result = BurnWriteFailed;
         }
     }
