@@ -28,7 +28,7 @@ std::filesystem::path MakeDvd()
                          "anullsrc=r=48000:cl=stereo", "-t", "1", "-target", "ntsc-dvd", "-y", mpg},
                         log) != 0)
         return Failed(log);
-    if (win::RunProcess({"dvdauthor", "-o", dvd.string(), "-t", mpg}, log) != 0)
+    if (win::RunProcess({"dvdauthor", "-o", dvd.string(), "-t", "-c", "0,0.5", mpg, "-t", mpg}, log) != 0)
         return Failed(log);
     if (win::RunProcess({"dvdauthor", "-o", dvd.string(), "-T"}, log) != 0)
         return Failed(log);

@@ -1,4 +1,5 @@
-// A tiny real DVD folder (one title of one second), made once per test
+// A tiny real DVD folder (two titles of one second, the first with two
+// chapters), made once per test
 // program with the ffmpeg command-line tool and dvdauthor.
 #pragma once
 #include "TestSupport.h"

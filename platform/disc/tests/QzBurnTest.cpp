@@ -32,7 +32,7 @@ TEST_F(Burn, FolderToImageGivesAReadableDvdImage)
     Progress p;
     auto image = (out / "disc.iso").string();
     ASSERT_EQ(QzBurn_FromTreeToImage(Folder().c_str(), image.c_str(), "MY DVD", Progress::Callback, &p), 0);
-    EXPECT_EQ(disctest::CountTitles(image), 1);
+    EXPECT_EQ(disctest::CountTitles(image), 2);
     ASSERT_FALSE(p.reports.empty());
     EXPECT_EQ(p.reports.back().first, p.reports.back().second); // ends at the total
     EXPECT_EQ(int64_t(std::filesystem::file_size(image)), p.reports.back().first);
@@ -65,7 +65,7 @@ TEST_F(Burn, FolderToPseudoDriveWritesThePlayableDisc)
     Progress p;
     std::string drive = "stdio:" + (out / "disc.img").string();
     ASSERT_EQ(QzBurn_FromTreeToDisc(Folder().c_str(), drive.c_str(), "BURNT", Progress::Callback, &p), 0);
-    EXPECT_EQ(disctest::CountTitles(out / "disc.img"), 1);
+    EXPECT_EQ(disctest::CountTitles(out / "disc.img"), 2);
     ASSERT_FALSE(p.reports.empty());
     EXPECT_EQ(p.reports.back().first, p.reports.back().second);
 
