@@ -74,9 +74,9 @@ int QZMenuPage::Release()
     return 0;
 }
 
-void QZMenuPage::KeepNameTextsLast()
+void QZMenuPage::KeepNameTextsLast(RegionList& list)
 {
-    std::stable_partition(items_.begin(), items_.end(),
+    std::stable_partition(list.begin(), list.end(),
                           [](const auto& r) { return !dynamic_cast<const QZRegionFrameText*>(r.get()); });
 }
 

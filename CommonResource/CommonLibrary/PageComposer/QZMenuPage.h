@@ -141,10 +141,10 @@ public:
     RegionList& TemplateItems() { return templateItems_; }
 
 private:
-    // Free texts stand before the frames' name texts in the item list, the
+    // Free texts stand before the frames' name texts in the item lists, the
     // order in which page XML is read back, so that saving and loading a page
     // keeps its texts' order and numbering.
-    void KeepNameTextsLast();
+    static void KeepNameTextsLast(RegionList& list);
     QZRegionText* FocusedText();
     QZRegionFrame* FrameOrFocused(int index);
     QZRegionFrameText* NameText(int k);

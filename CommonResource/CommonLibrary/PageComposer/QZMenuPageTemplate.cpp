@@ -115,6 +115,7 @@ void QZMenuPage::LoadTemplate(const std::u16string& iniPath)
     templateItems_.push_back(ReadButton(ini, kButtonPrev, "prevbtn"));
     templateItems_.push_back(ReadButton(ini, kButtonNext, "nextbtn"));
     templateItems_.push_back(ReadButton(ini, kButtonPlay, "playbtn"));
+    KeepNameTextsLast(templateItems_);
 }
 
 void QZMenuPage::ApplyTemplate()
@@ -163,7 +164,7 @@ void QZMenuPage::ApplyTemplate()
             Remove(items_, name);
     }
     maxFrames_ = t;
-    KeepNameTextsLast();
+    KeepNameTextsLast(items_);
     pagePicture_.reset();
     if (QZRegionBkg* background = Background()) {
         QImage loaded;

@@ -52,7 +52,7 @@ int QZMenuPage::AddTextItem()
     text->remeasure = 1;
     text->UpdateWindowRect(scaleX_, scaleY_);
     items_.push_back(std::move(text));
-    KeepNameTextsLast();
+    KeepNameTextsLast(items_);
     Notify(kNotifyChanged, kKindText);
     return TextItemCount() - 1;
 }

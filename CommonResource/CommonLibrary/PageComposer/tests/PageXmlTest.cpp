@@ -1,0 +1,209 @@
+#include "PageFixture.h"
+#include "QZMenuPage.h"
+
+#include <gtest/gtest.h>
+
+using namespace pagetest;
+using testsupport::TempDir;
+
+namespace {
+
+struct Page {
+    Page()
+        : page(new QZMenuPage(2))
+    {
+        page->SetNotifier(&recorder);
+    }
+    ~Page() { page->Release(); }
+    QZMenuPage* operator->() { return page; }
+    QZMenuPage* page;
+    Recorder recorder;
+};
+
+std::string Utf8(const std::u16string& s) { return win::ToUtf8(s); }
+
+// Replaces the first occurrence of what by with in text.
+std::u16string Replace(std::u16string text, const std::u16string& what, const std::u16string& with)
+{
+    const size_t at = text.find(what);
+    EXPECT_NE(at, std::u16string::npos) << Utf8(what);
+    if (at != std::u16string::npos)
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+class PageXml : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = WriteTemplate(dir / "t", 3, {}, "text_num=1\ntext0_content=Menu\ntext0_param=5,5,100,30\n");
+        page->SetTemplatePath(U(folder).c_str());
+        page->AddFrame();
+        page->AddFrame();
+        page->ShowButton(kButtonPlay, true);
+        page->ShowButton(kButtonNext, true);
+        page->Frame(0)->thumbnailPath = u"/tmp/thumb0.png";
+        page->AddTextItem();
+        page->SetTextContent(u"Hello <&> world");
+        page->SetTextStyle(0, 1);
+        page->SetBackgndAudio(u"/music/song.mp3");
+    }
+    TempDir dir;
+    std::filesystem::path folder;
+    Page page;
+};
+
+TEST_F(PageXml, DocumentShape)
+{
+    const std::string xml = Utf8(page->GetXml());
+    EXPECT_NE(xml.find("encoding='UTF-16'"), std::string::npos) << xml.substr(0, 80);
+    EXPECT_NE(xml.find("<MenuPageInfo version=\"1.0\">"), std::string::npos);
+    EXPECT_NE(xml.find("<TemplatePath>" + Utf8(U(folder)) + "</TemplatePath>"), std::string::npos);
+    EXPECT_NE(xml.find("<FrameList MaxCount=\"3\">"), std::string::npos);
+    EXPECT_NE(xml.find("<FrameRect>20,100,120,180</FrameRect>"), std::string::npos);
+    EXPECT_NE(xml.find("<ThumbnailPath>/tmp/thumb0.png</ThumbnailPath>"), std::string::npos);
+    EXPECT_NE(xml.find("<TextContent>Hello &lt;&amp;&gt; world</TextContent>"), std::string::npos);
+    EXPECT_NE(xml.find("<FontStyle>1</FontStyle>"), std::string::npos);
+    EXPECT_NE(xml.find("<BkgAudio>/music/song.mp3</BkgAudio>"), std::string::npos);
+    EXPECT_NE(xml.find("\n\t\t<FrameList"), std::string::npos) << "indented with tabs";
+    // The background stands after BkgAudio in each list.
+    const size_t audio = xml.find("<BkgAudio>");
+    const size_t background = xml.find("<Background>");
+    EXPECT_LT(audio, background);
+    EXPECT_LT(xml.find("<QZMenuPage>"), xml.find("<QZMenuPageTemplate>"));
+}
+
+TEST_F(PageXml, WrittenReadAndWrittenAgainIsTheSame)
+{
+    // Composing settles the text boxes that still wait to be measured.
+    page->GetPagePix();
+    const std::u16string first = page->GetXml();
+    Page copy;
+    ASSERT_EQ(copy->SetXml(first.c_str()), 0);
+    EXPECT_TRUE(copy.recorder.calls.empty()) << "reading notifies nothing";
+    EXPECT_TRUE(copy->GetXml() == first);
+    EXPECT_EQ(copy->MaxFrameCount(), 3);
+    EXPECT_EQ(copy->FrameCount(), 2);
+    EXPECT_EQ(copy->TemplatePath(), U(folder));
+    EXPECT_EQ(copy->BackgndAudio(), u"/music/song.mp3");
+    EXPECT_TRUE(copy->LoadedFromXml());
+    const BITMAPINFOHEADER* a = page->GetPagePix();
+    const std::vector<uint8_t> before(reinterpret_cast<const uint8_t*>(a),
+                                      reinterpret_cast<const uint8_t*>(a) + a->biSize + a->biSizeImage);
+    const BITMAPINFOHEADER* b = copy->GetPagePix();
+    const std::vector<uint8_t> after(reinterpret_cast<const uint8_t*>(b),
+                                     reinterpret_cast<const uint8_t*>(b) + b->biSize + b->biSizeImage);
+    size_t firstDiff = 0;
+    while (firstDiff < before.size() && firstDiff < after.size() && before[firstDiff] == after[firstDiff])
+        ++firstDiff;
+    EXPECT_TRUE(before == after) << "the same page picture; first difference at byte " << firstDiff << " of "
+                                 << before.size() << " / " << after.size();
+}
+
+TEST_F(PageXml, FreeTextsAreReadBeforeNameTexts)
+{
+    std::u16string xml = page->GetXml();
+    // Move the free texts of the page list behind its name texts.
+    const size_t listStart = xml.find(u"<TextList>");
+    const size_t listEnd = xml.find(u"</TextList>");
+    std::u16string list = xml.substr(listStart, listEnd - listStart);
+    const size_t firstText = list.find(u"<Text>");
+    const size_t textsEnd = list.rfind(u"</Text>") + 7;
+    std::u16string texts = list.substr(firstText, textsEnd - firstText);
+    list.erase(firstText, textsEnd - firstText);
+    list += texts;
+    xml.replace(listStart, listEnd - listStart, list);
+    Page copy;
+    ASSERT_EQ(copy->SetXml(xml.c_str()), 0);
+    const auto all = RegionsOf<QZRegionText>(copy->Items());
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0]->content, u"Menu");
+    EXPECT_EQ(all[1]->content, u"Hello <&> world");
+    EXPECT_NE(dynamic_cast<QZRegionFrameText*>(all[2]), nullptr);
+    EXPECT_TRUE(copy->GetXml() == page->GetXml());
+}
+
+TEST_F(PageXml, MaxCountBoundsTheFramesRead)
+{
+    std::u16string xml = page->GetXml();
+    xml = Replace(xml, u"<FrameList MaxCount=\"3\">", u"<FrameList MaxCount=\"2\">");
+    Page copy;
+    ASSERT_EQ(copy->SetXml(xml.c_str()), 0);
+    EXPECT_EQ(RegionsOf<QZRegionFrame>(copy->Items()).size(), 2u);
+    EXPECT_EQ(copy->MaxFrameCount(), 3) << "the template list's count stays";
+    xml = Replace(xml, u"<FrameList MaxCount=\"3\">", u"<FrameList MaxCount=\"2000000000\">");
+    ASSERT_EQ(copy->SetXml(xml.c_str()), 0);
+    EXPECT_EQ(RegionsOf<QZRegionFrame>(copy->TemplateItems()).size(), 3u);
+}
+
+TEST_F(PageXml, MissingBackgroundFileShowsTheTemplates)
+{
+    page->SetBackgndPicture(U(dir / "gone.png"));
+    Page copy;
+    ASSERT_EQ(copy->SetXml(page->GetXml().c_str()), 0);
+    EXPECT_EQ(copy->Background()->xmlPicturePath, U(dir / "gone.png"));
+    EXPECT_EQ(copy->Background()->picturePath, U(folder / "bg.png"));
+}
+
+TEST_F(PageXml, RefusalsLeaveThePageAlone)
+{
+    const std::u16string before = page->GetXml();
+    const std::u16string bad[] = {
+        Replace(before, u"version=\"1.0\"", u"version=\"1.1\""),
+        Replace(before, u" version=\"1.0\"", u""),
+        u"<MenuPage version=\"1.0\"/>",
+        u"<MenuPageInfo version=\"1.0\">",
+        u"",
+    };
+    for (const auto& text : bad)
+        EXPECT_EQ(page->SetXml(text.c_str()), -1) << Utf8(text.substr(0, 60));
+    EXPECT_EQ(page->SetXml(nullptr), -1);
+    EXPECT_TRUE(page->GetXml() == before);
+}
+
+TEST_F(PageXml, PicturePathsResolveInsideTheTemplateFolder)
+{
+    std::u16string xml = page->GetXml();
+    const std::u16string inFolder = U(folder) + u"/";
+    // A relative name in the page list is a file of the template folder.
+    xml = Replace(xml, u"<ButtonImagePath>" + inFolder + u"btn.png", u"<ButtonImagePath>btn.png");
+    // One climbing out of it names nothing.
+    xml = Replace(xml, u"<ButtonImagePath>" + inFolder + u"btn.png", u"<ButtonImagePath>../../x.png");
+    // An absolute picture the user chose stays.
+    xml = Replace(xml, u"<FrameImagePath>" + inFolder + u"frame.png", u"<FrameImagePath>/pictures/mine.png");
+    // The template's own pictures must lie in its folder.
+    const size_t templatePart = xml.find(u"<QZMenuPageTemplate>");
+    const size_t at = xml.find(u"<FrameImagePath>", templatePart);
+    xml.replace(at, 16 + inFolder.size() + 9, u"<FrameImagePath>/etc/passwd");
+    Page copy;
+    ASSERT_EQ(copy->SetXml(xml.c_str()), 0);
+    const auto buttons = RegionsOf<QZRegionBtn>(copy->Items());
+    EXPECT_EQ(buttons[0]->imagePath, inFolder + u"btn.png");
+    EXPECT_EQ(buttons[1]->imagePath, u"");
+    EXPECT_EQ(copy->Frame(0)->framePath, u"/pictures/mine.png");
+    EXPECT_EQ(RegionsOf<QZRegionFrame>(copy->TemplateItems())[0]->framePath, u"");
+    EXPECT_EQ(RegionsOf<QZRegionFrame>(copy->TemplateItems())[1]->framePath, inFolder + u"frame.png");
+}
+
+TEST(PageXmlNumbers, MissingNumbersKeepTheLastValueRead)
+{
+    Page page;
+    const char16_t* xml =
+        u"<?xml version=\"1.0\"?><MenuPageInfo version=\"1.0\"><TemplatePath>/t/</TemplatePath>"
+        u"<QZMenuPage><FrameList MaxCount=\"2\">"
+        u"<Frame><FrameRect>1,2,3,4</FrameRect><IsVisible>1</IsVisible><IsFocus>0</IsFocus><IsSel>0</IsSel></Frame>"
+        u"<Frame><FrameRect>9,8</FrameRect><IsFocus>1</IsFocus></Frame>"
+        u"</FrameList><ButtonList/><TextList/><BkgAudio/></QZMenuPage></MenuPageInfo>";
+    ASSERT_EQ(page->SetXml(xml), 0);
+    auto* second = page->Frame(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->pageRect.left, 9);
+    EXPECT_EQ(second->pageRect.top, 8);
+    EXPECT_EQ(second->pageRect.right, 3);
+    EXPECT_EQ(second->pageRect.bottom, 4);
+    EXPECT_EQ(second->isVisible, 0) << "the scratch text last held IsSel's 0";
+    EXPECT_EQ(second->isFocus, 1);
+    EXPECT_EQ(page->MaxFrameCount(), 2) << "no template list: the page list's count";
+}
+
+} // namespace
