@@ -1,0 +1,307 @@
+// Whole builds through DiscForge's exports with the real ButtonLoom (spumux)
+// and VobSmith (dvdauthor), read back with libdvdread.
+#include "DiscForge.h"
+#include "ForgeFixture.h"
+#include "MenuMux.h"
+#include "WinMessages.h"
+#include "WinText.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace forgetest {
+namespace {
+
+std::u16string U16(const fs::path& p)
+{
+    return win::ToUtf16(p.string());
+}
+
+// One build's inputs: streams in a temporary folder, a store of two pages
+// over three titles, a DVD folder and the message window VobSmith is given.
+class Build : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = MakeTwoPageStore();
+        titles = MakeTitles(3);
+        window = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) { return LRESULT(1); });
+    }
+    void TearDown() override
+    {
+        DestroyWindow(window);
+        MTReleaseMenuData(store);
+        TLRlease(titles);
+    }
+
+    struct Outcome {
+        int started = -1;
+        int result = -99;
+        fs::path output;
+    };
+
+    Outcome Run(const Norm& norm, DWORD kind = 1)
+    {
+        Outcome out;
+        MKHANDLE forge = MKCreateDiscForge();
+        MKRegisterMsgHwnd(forge, window);
+        MKSetMenuData(forge, store);
+        MKSetTitleList(forge, titles);
+        MKSetTempPath(forge, U16(temp).c_str());
+        MKSetDVDFolder(forge, U16(dvd).c_str());
+        MKSetTVNorm(forge, norm.norm);
+        MKSetAspect(forge, norm.aspect);
+        MKSetResolution(forge, 720, norm.height);
+        MKSetDVDType(forge, kind);
+        out.started = MKMakeDVDStart(forge);
+        EXPECT_EQ(MKWait(forge, INFINITE), 0);
+        out.result = MKGetResult(forge);
+        WCHAR folder[1024] = {};
+        MKGetOutputFolder(forge, folder, 1024);
+        out.output = win::ToUtf8(win::View(folder));
+        EXPECT_EQ(MKDestroyDiscForge(forge), 1);
+        return out;
+    }
+
+    testsupport::TempDir dir;
+    fs::path temp = dir / "work";
+    fs::path dvd = dir / "My DVD";
+    HMENUDATA store = nullptr;
+    TLHANDLE titles = nullptr;
+    HWND window = nullptr;
+};
+
+struct Case {
+    const Norm* norm;
+    int videoFormat; // libdvdread's: 0 NTSC, 1 PAL
+    int aspect;      // libdvdread's: 0 4:3, 3 16:9
+};
+
+class WholeDisc : public Build, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(WholeDisc, TitlesAndMenuPagesWithTheirButtons)
+{
+    const Case& c = GetParam();
+    CopyStreams(*c.norm, temp);
+    LogWatch log;
+    const Outcome out = Run(*c.norm);
+    ASSERT_EQ(out.started, 1);
+    ASSERT_EQ(out.result, 0) << log.Since();
+    EXPECT_EQ(out.output, dvd);
+    EXPECT_TRUE(fs::is_directory(dvd / "AUDIO_TS"));
+    EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS" / "VIDEO_TS")) << "VIDEO_TS inside VIDEO_TS";
+    EXPECT_FALSE(fs::exists(temp / "mux.tmp"));
+
+    const Disc disc = ReadDisc(dvd);
+    ASSERT_TRUE(disc.opened);
+    EXPECT_EQ(disc.titles, 3);
+    EXPECT_EQ(disc.titlesetVideoFormat, c.videoFormat);
+    EXPECT_EQ(disc.titlesetAspect, c.aspect);
+    EXPECT_EQ(disc.menuSubpictureStreams, 1);
+    ASSERT_EQ(disc.menus.size(), 2u);
+    // Page 0: two titles, play, next. Page 1: one title, previous, play.
+    EXPECT_EQ(disc.menus[0].buttons.size(), 4u);
+    EXPECT_EQ(disc.menus[1].buttons.size(), 3u);
+    for (const Disc::Menu& menu : disc.menus) {
+        EXPECT_EQ(menu.stillTime, 255) << "a menu holds until the viewer chooses";
+        EXPECT_TRUE(menu.subpictureOn) << "the highlights are shown";
+        for (const Disc::Button& b : menu.buttons) {
+            EXPECT_TRUE(b.hasCommand);
+            EXPECT_LT(b.x0, b.x1);
+            EXPECT_LT(b.y0, b.y1);
+            EXPECT_LT(b.y1, c.norm->height);
+        }
+    }
+    // The second page's title button (0.25, 0.5, 0.5, 0.75) covers its frame
+    // with even top and bottom lines.
+    const int h = c.norm->height;
+    const Disc::Button& title3 = disc.menus[1].buttons[0];
+    EXPECT_EQ(title3.x0, 179);
+    EXPECT_EQ(title3.x1, 361);
+    EXPECT_EQ(title3.y0, (h / 2 - 1) & ~1);
+    EXPECT_EQ(title3.y0 % 2, 0);
+    EXPECT_EQ(title3.y1 % 2, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Norms, WholeDisc,
+                         ::testing::Values(Case{&kNtsc43, 0, 0}, Case{&kPal169, 1, 3}),
+                         [](const auto& info) { return std::string(info.param.norm->name); });
+
+TEST_F(Build, AMenuWithMusicLoopsInsteadOfStopping)
+{
+    CopyStreams(kNtsc43, temp);
+    MTSetMenuPageAudio(MTGetMenuPage(store, 1), u"/music/theme.mp3");
+    const Outcome out = Run(kNtsc43);
+    ASSERT_EQ(out.result, 0);
+    const Disc disc = ReadDisc(dvd);
+    ASSERT_EQ(disc.menus.size(), 2u);
+    EXPECT_EQ(disc.menus[0].stillTime, 255);
+    EXPECT_EQ(disc.menus[1].stillTime, 0);
+    EXPECT_TRUE(disc.menus[1].postLoops);
+}
+
+TEST_F(Build, AFolderBuildGoesIntoATimeStampedSubFolder)
+{
+    CopyStreams(kNtsc43, temp);
+    fs::create_directories(dvd / "AUDIO_TS"); // an earlier disc's folder stays untouched
+    const Outcome out = Run(kNtsc43, 2);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.output.parent_path(), dvd);
+    EXPECT_EQ(out.output.filename().string().size(), 17u) << out.output; // 2024-01-31-235959
+    EXPECT_EQ(ReadDisc(out.output).titles, 3);
+}
+
+// ---- failures: reported by the result and the log, never as success ----
+
+TEST_F(Build, AnExistingVideoTsIsRefusedWithError10)
+{
+    CopyStreams(kNtsc43, temp);
+    fs::create_directories(dvd / "VIDEO_TS");
+    testsupport::writeFile(dvd / "VIDEO_TS" / "VIDEO_TS.IFO", "an earlier disc");
+    LogWatch log;
+    const Outcome out = Run(kNtsc43, 1);
+    EXPECT_EQ(out.result, MK_FOLDER_FAILED);
+    EXPECT_TRUE(log.Has("Make DVD failed with ERROR[10]")) << log.Since();
+    EXPECT_TRUE(log.Has("DiscForge: Make DVD Failed!"));
+    EXPECT_EQ(testsupport::readFile(dvd / "VIDEO_TS" / "VIDEO_TS.IFO"), "an earlier disc");
+}
+
+TEST_F(Build, AMissingTitleStreamFailsBeforeAuthoring)
+{
+    CopyStreams(kNtsc43, temp);
+    fs::remove(temp / "slide1.mpg");
+    LogWatch log;
+    const Outcome out = Run(kNtsc43);
+    EXPECT_EQ(out.result, MK_STREAM_MISSING);
+    EXPECT_TRUE(log.Has("slide1.mpg is missing")) << log.Since();
+    EXPECT_TRUE(log.Has("Make DVD failed with ERROR[23]"));
+    EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS")) << "no half-made disc is left";
+}
+
+TEST_F(Build, AFailingDvdauthorIsReportedWithItsOwnWords)
+{
+    CopyStreams(kNtsc43, temp);
+    std::ofstream(temp / "slide1.mpg", std::ios::binary | std::ios::trunc)
+        << std::string(300000, '\x5a'); // not an MPEG stream
+    LogWatch log;
+    const Outcome out = Run(kNtsc43);
+    EXPECT_EQ(out.result, MK_AUTHORING_FAILED);
+    EXPECT_TRUE(log.Has("DVD Author ERROR CODE =")) << log.Since();
+    EXPECT_TRUE(log.Has("VobSmith: ")) << "dvdauthor's own lines reach the log";
+    EXPECT_TRUE(log.Has("Make DVD failed with ERROR[22]"));
+    EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+}
+
+TEST_F(Build, AMissingMenuStreamFailsTheMenusAndSkipsAuthoring)
+{
+    CopyStreams(kNtsc43, temp);
+    fs::remove(temp / "menu1.mpg");
+    LogWatch log;
+    const Outcome out = Run(kNtsc43);
+    EXPECT_EQ(out.result, MK_MENU_FAILED);
+    EXPECT_TRUE(log.Has("DiscForge: Make Menu Failed!")) << log.Since();
+    EXPECT_FALSE(log.Has("Make DVD failed"));
+    EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+}
+
+TEST_F(Build, AStoreWithoutPagesFailsTheMenus)
+{
+    CopyStreams(kNtsc43, temp);
+    MTRemoveMenuPage(store, 1);
+    MTRemoveMenuPage(store, 0);
+    LogWatch log;
+    const Outcome out = Run(kNtsc43);
+    EXPECT_EQ(out.result, MK_MENU_FAILED);
+    EXPECT_TRUE(log.Has("MenuPageNumber = 0.")) << log.Since();
+}
+
+TEST_F(Build, AStaleMultiplexOutputIsNeverTakenForANewOne)
+{
+    // No ButtonLoom in the program folder: the page fails, and the output of
+    // an earlier job does not take the page stream's place.
+    fs::create_directories(temp);
+    testsupport::writeFile(temp / "menu0.mpg", "this job's page");
+    testsupport::writeFile(temp / "mux.tmp", "left from an earlier job");
+    HMENUPAGE page = MTGetMenuPage(store, 0);
+    LogWatch log;
+    EXPECT_FALSE(forge::MultiplexPage(temp, page, 720, 480, dir / "no tools here", temp / "menu0.mpg"));
+    EXPECT_TRUE(log.Has("qz_spumux() return FALSE!")) << log.Since();
+    EXPECT_EQ(testsupport::readFile(temp / "menu0.mpg"), "this job's page");
+    EXPECT_FALSE(fs::exists(temp / "mux.tmp"));
+}
+
+// ---- the exports themselves ----
+
+TEST(DiscForgeExports, NullAndUnknownHandles)
+{
+    EXPECT_EQ(MKWait(nullptr, 0), -1);
+    EXPECT_EQ(MKGetResult(nullptr), -1);
+    EXPECT_EQ(MKMakeDVDStart(nullptr), 0);
+    EXPECT_EQ(MKSetTempPath(nullptr, u"/tmp"), 0);
+    EXPECT_EQ(MKDestroyDiscForge(nullptr), 0);
+    int notAForge = 0;
+    EXPECT_EQ(MKSetTVNorm(&notAForge, 1), 0);
+    EXPECT_EQ(MKWait(&notAForge, 0), -1);
+}
+
+TEST(DiscForgeExports, StartNeedsEveryInput)
+{
+    HMENUDATA store = MTCreateMenuData();
+    TLHANDLE titles = MakeTitles(1);
+    MKHANDLE forge = MKCreateDiscForge();
+    EXPECT_EQ(MKWait(forge, INFINITE), 0) << "never started";
+    EXPECT_EQ(MKGetResult(forge), -1);
+    MKSetMenuData(forge, store);
+    MKSetTitleList(forge, titles);
+    MKSetTempPath(forge, u"/tmp");
+    EXPECT_EQ(MKMakeDVDStart(forge), 0) << "no DVD folder";
+    LogWatch log;
+    MKSetDVDFolder(forge, nullptr);
+    MKSetDVDFolder(forge, u"");
+    EXPECT_TRUE(log.Has("SetDVDFolder : pointer == NULL."));
+    EXPECT_TRUE(log.Has("SetDVDFolder : length == 0."));
+    EXPECT_EQ(MKMakeDVDStart(forge), 0) << "a refused path leaves none set";
+    MKDestroyDiscForge(forge);
+    // The forge gave back its references: the creators' are the last.
+    EXPECT_EQ(MTReleaseMenuData(store), 0);
+    TLRlease(titles);
+    EXPECT_EQ(TLGetTitleCount(titles), -1) << "the list is gone";
+}
+
+TEST(DiscForgeExports, SettersLogWhatTheyStore)
+{
+    MKHANDLE forge = MKCreateDiscForge();
+    struct Line {
+        int (*set)(MKHANDLE, DWORD);
+        DWORD value;
+        const char* logged; // null: nothing is logged
+    };
+    const Line lines[] = {
+        {MKSetTVNorm, 1, "MKSetTVNorm: dwNorm = PAL"},
+        {MKSetTVNorm, 2, "MKSetTVNorm: dwNorm = NTSC"},
+        {MKSetTVNorm, 0, nullptr},
+        {MKSetAspect, 2, "MKSetAspect: dwAspect = 4:3"},
+        {MKSetAspect, 3, "MKSetAspect: dwAspect = 16:9"},
+        {MKSetAspect, 5, "MKSetAspect: error"},
+        {MKSetDVDType, 1, "MKSetDVDType: dwDVDType = Burn to DVD"},
+        {MKSetDVDType, 2, "MKSetDVDType: dwDVDType = Create DVD Folder"},
+        {MKSetDVDType, 3, "MKSetDVDType: dwDVDType = Create ISO File"},
+        {MKSetDVDType, 7, nullptr},
+    };
+    for (const Line& line : lines) {
+        LogWatch log;
+        EXPECT_EQ(line.set(forge, line.value), 1);
+        if (line.logged)
+            EXPECT_TRUE(log.Has(line.logged)) << line.logged;
+        else
+            EXPECT_EQ(log.Since(), "") << line.value;
+    }
+    LogWatch log;
+    MKSetResolution(forge, 720, 576);
+    EXPECT_TRUE(log.Has("MKSetResolution: width = 720, height = 576"));
+    MKDestroyDiscForge(forge);
+}
+
+} // namespace
+} // namespace forgetest
