@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -249,7 +250,9 @@ TEST_F(StoreFixture, WorkerReadsWhileWriterChanges)
         }
     });
 
-    for (int round = 0; round < 300; ++round) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int round = 0; (round < 300 || reads < 200) && std::chrono::steady_clock::now() < deadline;
+         ++round) {
         std::vector<BYTE> dib = MakeDib(64, 48, 24, BYTE(round));
         for (INT i = 0; i < MTGetMenuPageCount(store); ++i) {
             HMENUPAGE page = MTGetMenuPage(store, i);
