@@ -1,0 +1,34 @@
+#include "QZTrace.h"
+
+#include "QZLog.h"
+#include "WinText.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace qztrace {
+
+void Output(const char* text) { QZOutput(win::ToUtf16(text).c_str()); }
+
+void Format(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::vector<char> text(size_t(n > 0 ? n : 0) + 1);
+    vsnprintf(text.data(), text.size(), fmt, args);
+    va_end(args);
+    Output(text.data());
+}
+
+std::string WithoutQuery(std::string_view url)
+{
+    size_t cut = url.find_first_of("?#");
+    return std::string(url.substr(0, cut));
+}
+
+} // namespace qztrace
