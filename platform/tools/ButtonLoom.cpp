@@ -122,6 +122,10 @@ int main(int argc, char** argv)
     // -W, -P and -u name a window of the caller's process: not reachable from
     // here. -t is the caller's patience; spumux is waited for to its end.
 
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(input, ec))
+        return Fail(BadCommandLine, "no menu stream " + input);
+
     std::vector<Button> buttons;
     for (const std::string& text : cmd.All("b")) {
         Button b;
@@ -161,7 +165,6 @@ int main(int argc, char** argv)
 
     std::printf("ButtonLoom: %zu buttons over %s\n", buttons.size(), input.c_str());
     std::fflush(stdout);
-    std::error_code ec;
     const int rc = tools::Run({"spumux", "-m", "dvd", "-s", "0", xmlPath}, input, output,
                               {std::string("VIDEO_FORMAT=") + (pal ? "PAL" : "NTSC")});
     if (rc < 0)
