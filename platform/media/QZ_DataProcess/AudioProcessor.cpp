@@ -1,0 +1,160 @@
+#include "AudioProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace dataprocess {
+
+namespace {
+
+AVSampleFormat FormatOfBits(int bits)
+{
+    switch (bits) {
+    case 8: return AV_SAMPLE_FMT_U8;
+    case 32: return AV_SAMPLE_FMT_S32;
+    default: return AV_SAMPLE_FMT_S16;
+    }
+}
+
+} // namespace
+
+AudioProcessor::AudioProcessor(AudioDecoder* source, int sampleRate, int channels)
+    : source_(source)
+{
+    const QZAudioInfo* in = source->GetAudioInfo();
+    info_.sample_rate = sampleRate > 0 ? sampleRate : (in ? in->sample_rate : 0);
+    info_.channels = channels > 0 ? channels : (in ? in->channels : 0);
+    info_.bitspersample = 16;
+    info_.bytespersecond = info_.sample_rate * info_.channels * 2;
+    info_.length = in ? in->length : 0.0;
+    out_.kind = kMediaFrameAudio;
+    out_.sampleRate = info_.sample_rate;
+    out_.channels = info_.channels;
+    out_.audio.bitsPerSample = 16;
+}
+
+AudioProcessor::~AudioProcessor()
+{
+    Close();
+}
+
+void AudioProcessor::Close()
+{
+    source_ = nullptr;
+    swr_free(&swr_);
+    buffer_.clear();
+}
+
+double AudioProcessor::Seek(double seconds)
+{
+    if (!source_)
+        return -1.0;
+    double reached = source_->Seek(seconds);
+    if (reached < 0)
+        return -1.0;
+    swr_free(&swr_);
+    flushed_ = false;
+    pos_ = reached;
+    return reached;
+}
+
+bool AudioProcessor::Configure(const MediaFrame& in)
+{
+    if (swr_ && in.sampleRate == inRate_ && in.channels == inChannels_ &&
+        in.audio.bitsPerSample == inBits_)
+        return true;
+    swr_free(&swr_);
+    if (in.sampleRate <= 0 || in.channels <= 0 || info_.sample_rate <= 0 || info_.channels <= 0)
+        return false;
+    AVChannelLayout inLayout{}, outLayout{};
+    av_channel_layout_default(&inLayout, in.channels);
+    av_channel_layout_default(&outLayout, info_.channels);
+    int err = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_S16, info_.sample_rate,
+                                  &inLayout, FormatOfBits(in.audio.bitsPerSample), in.sampleRate,
+                                  0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    // Mono sound goes to every channel at its own level (not lowered as a
+    // centre channel mixed into a stereo pair would be).
+    if (err >= 0 && in.channels == 1 && info_.channels > 1) {
+        std::vector<double> matrix(size_t(info_.channels), 1.0);
+        swr_set_matrix(swr_, matrix.data(), 1);
+    }
+    if (err < 0 || swr_init(swr_) < 0) {
+        swr_free(&swr_);
+        return false;
+    }
+    inRate_ = in.sampleRate;
+    inChannels_ = in.channels;
+    inBits_ = in.audio.bitsPerSample;
+    return true;
+}
+
+int AudioProcessor::Convert(const MediaFrame* in)
+{
+    const int outBytes = 2 * info_.channels;
+    int inSamples = 0;
+    const uint8_t* data = nullptr;
+    if (in) {
+        inSamples = in->audio.length / std::max(1, in->channels * in->audio.bitsPerSample / 8);
+        data = in->audio.samples;
+    }
+    int capacity = swr_get_out_samples(swr_, inSamples) + 64;
+    buffer_.resize(size_t(capacity) * outBytes);
+    uint8_t* out = buffer_.data();
+    return swr_convert(swr_, &out, capacity, in ? &data : nullptr, inSamples);
+}
+
+void AudioProcessor::ApplyVolume(int samples)
+{
+    const int volume = std::clamp(volume_.load(), 0, 200);
+    if (volume == 100)
+        return;
+    auto* s = reinterpret_cast<int16_t*>(buffer_.data());
+    const int n = samples * info_.channels;
+    for (int i = 0; i < n; ++i)
+        s[i] = int16_t(std::clamp(s[i] * volume / 100, -32768, 32767));
+}
+
+MediaFrame* AudioProcessor::GetChunk()
+{
+    if (!source_)
+        return nullptr;
+    for (;;) {
+        MediaFrame* in = source_->GetChunk();
+        int n = 0;
+        if (in && in->kind == kMediaFrameAudio && in->audio.length > 0) {
+            if (!Configure(*in))
+                return nullptr;
+            n = Convert(in);
+        } else if (!in) {
+            // The source ended: what the resampler still holds goes out once.
+            if (!swr_ || flushed_)
+                return nullptr;
+            flushed_ = true;
+            n = Convert(nullptr);
+            if (n <= 0)
+                return nullptr;
+        }
+        if (n < 0)
+            return nullptr;
+        if (n == 0)
+            continue;
+        ApplyVolume(n);
+        out_.audio.samples = buffer_.data();
+        out_.audio.length = n * 2 * info_.channels;
+        out_.audio.capacity = int32_t(buffer_.size());
+        out_.timestamp = out_.timestamp2 = int64_t(pos_ * 10000000.0);
+        out_.duration = int32_t(int64_t(n) * 10000000 / info_.sample_rate);
+        pos_ += double(n) / info_.sample_rate;
+        return &out_;
+    }
+}
+
+} // namespace dataprocess

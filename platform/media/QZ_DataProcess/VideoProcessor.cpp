@@ -1,0 +1,498 @@
+#include "VideoProcessor.h"
+
+#include "DecSubtitles.h"
+#include "DibImageData.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+namespace dataprocess {
+
+namespace {
+
+constexpr int kAlign = 32;
+
+int AlignUp(int v)
+{
+    return (v + kAlign - 1) / kAlign * kAlign;
+}
+
+int Even(double v)
+{
+    return std::max(2, int(std::lround(v / 2.0)) * 2);
+}
+
+Planes PlanesOf(const MediaFrame& f)
+{
+    Planes p;
+    p.p[0] = f.video.y;
+    p.p[1] = f.video.u;
+    p.p[2] = f.video.v;
+    p.stride[0] = f.video.strideY;
+    p.stride[1] = f.video.strideU;
+    p.stride[2] = f.video.strideV;
+    p.width = f.video.width;
+    p.height = f.video.height;
+    return p;
+}
+
+} // namespace
+
+Geometry ComputeGeometry(int inW, int inH, int ax, int ay, const RECT& crop, int zoom, int outW,
+                         int outH)
+{
+    Geometry g;
+    int l = std::clamp<int>(crop.left, 0, inW), t = std::clamp<int>(crop.top, 0, inH);
+    int r = std::clamp<int>(crop.right, 0, inW), b = std::clamp<int>(crop.bottom, 0, inH);
+    if (r - l < 2 || b - t < 2) {
+        l = t = 0;
+        r = inW;
+        b = inH;
+    }
+    l &= ~1;
+    t &= ~1;
+    g.srcX = l;
+    g.srcY = t;
+    g.srcW = r - l;
+    g.srcH = b - t;
+    // Pixel aspect of the source from its display aspect.
+    double par = ax > 0 && ay > 0 ? (double(ax) / ay) / (double(inW) / inH) : 1.0;
+    double srcAspect = double(g.srcW) / g.srcH * par;
+    if (zoom == kZoom16x9)
+        srcAspect = 16.0 / 9.0;
+    else if (zoom == kZoom4x3)
+        srcAspect = 4.0 / 3.0;
+    const double outAspect = double(outW) / outH;
+    g.dstW = outW;
+    g.dstH = outH;
+    if (zoom == kZoomFull) {
+        // stretched over the whole picture
+    } else if (zoom == kZoomPanScan) {
+        if (srcAspect > outAspect) {
+            int w = std::min(g.srcW, Even(g.srcW * outAspect / srcAspect));
+            g.srcX += ((g.srcW - w) / 2) & ~1;
+            g.srcW = w;
+        } else {
+            int h = std::min(g.srcH, Even(g.srcH * srcAspect / outAspect));
+            g.srcY += ((g.srcH - h) / 2) & ~1;
+            g.srcH = h;
+        }
+    } else if (srcAspect > outAspect) {
+        g.dstH = std::min(outH, Even(outW / srcAspect));
+    } else {
+        g.dstW = std::min(outW, Even(outH * srcAspect));
+    }
+    g.dstX = ((outW - g.dstW) / 2) & ~1;
+    g.dstY = ((outH - g.dstH) / 2) & ~1;
+    return g;
+}
+
+VideoProcessor::VideoProcessor(VideoDecoder* source, const PCVideoParam& param, double frameRate)
+    : source_(source)
+{
+    const QZVideoInfo* in = source->GetVideoInfo();
+    srcFps_ = in && in->frame_rate > 0 ? in->frame_rate : 25.0;
+    fps_ = frameRate > 0 ? frameRate : srcFps_;
+    outW_ = param.width > 0 ? param.width : (in ? in->width : 0);
+    outH_ = param.height > 0 ? param.height : (in ? in->height : 0);
+    mode_ = param.mode;
+    zoom_ = param.resizeStyle;
+    info_.width = outW_;
+    info_.height = outH_;
+    info_.frame_rate = fps_;
+    info_.total_frames = in ? int(in->total_frames / srcFps_ * fps_ + 0.5) : 0;
+    if (outW_ > 0 && outH_ > 0) {
+        out_.width = outW_;
+        out_.height = outH_;
+        out_.stride[0] = AlignUp(outW_);
+        out_.stride[1] = out_.stride[2] = AlignUp(out_.ChromaW());
+        size_t ySize = size_t(out_.stride[0]) * outH_;
+        size_t cSize = size_t(out_.stride[1]) * out_.ChromaH();
+        buffer_ = static_cast<uint8_t*>(av_malloc(ySize + 2 * cSize));
+        if (buffer_) {
+            out_.p[0] = buffer_;
+            out_.p[1] = buffer_ + ySize;
+            out_.p[2] = buffer_ + ySize + cSize;
+        }
+    }
+}
+
+VideoProcessor::~VideoProcessor()
+{
+    Close();
+}
+
+void VideoProcessor::Close()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    source_ = nullptr;
+    sws_freeContext(sws_);
+    sws_ = nullptr;
+    av_freep(&buffer_);
+    out_ = Planes{};
+    subtitles_.reset();
+    watermark_ = QImage();
+}
+
+double VideoProcessor::Seek(double seconds, int flag)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    if (!source_)
+        return -1.0;
+    if (seconds < 0)
+        seconds = 0;
+    int wanted = int(std::floor(seconds * fps_ + 1e-3));
+    if (info_.total_frames > 0 && wanted >= info_.total_frames) {
+        // Ask the source: a length from the container may be a little short.
+        if (source_->Seek(wanted / fps_, flag) < 0)
+            return -1.0;
+    }
+    frameNo_ = wanted;
+    return frameNo_ / fps_;
+}
+
+int VideoProcessor::SeekFrame(int frame, int flag)
+{
+    double reached = Seek(frame / fps_, flag);
+    return reached < 0 ? -1 : int(reached * fps_ + 0.5);
+}
+
+int VideoProcessor::GetFrameNo()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return frameNo_;
+}
+
+int VideoProcessor::Step(int n)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    frameNo_ = std::max(0, frameNo_ + n);
+    return frameNo_;
+}
+
+MediaFrame* VideoProcessor::GetFrame()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return Render();
+}
+
+bool VideoProcessor::NeedsWork(const MediaFrame* in) const
+{
+    return in->video.width != outW_ || in->video.height != outH_ || crop_.right > crop_.left ||
+           brightness_ || contrast_ || saturation_ || deinterlace_ || effects_ || flip_ ||
+           !watermark_.isNull() || subtitleStyle_;
+}
+
+MediaFrame* VideoProcessor::Render()
+{
+    if (!source_ || !buffer_)
+        return nullptr;
+    const double t = frameNo_ / fps_;
+    const int wanted = int(std::floor(t * srcFps_ + 1e-3));
+    const int at = source_->GetFrameNo();
+    if (wanted > at)
+        source_->Step(wanted - at);
+    else if (wanted < at)
+        source_->SeekFrame(wanted, 1);
+    MediaFrame* in = source_->GetFrame();
+    if (!in || in->kind != kMediaFrameVideo || in->video.width <= 0 || in->video.height <= 0)
+        return nullptr;
+
+    const decmgr::SubtitleCue* cue = subtitles_ ? subtitles_->At(t) : nullptr;
+    const int64_t stamp = int64_t(t * 10000000.0);
+    if (!NeedsWork(in)) {
+        frame_ = *in;
+        frame_.timestamp = frame_.timestamp2 = stamp;
+        frame_.duration = int32_t(10000000.0 / fps_);
+        haveFrame_ = false;  // the picture is the source's, not ours
+        return &frame_;
+    }
+    if (haveFrame_ && wanted == lastSource_ && version_ == lastVersion_ && cue == lastCue_) {
+        frame_.timestamp = frame_.timestamp2 = stamp;
+        return &frame_;
+    }
+
+    const QZVideoInfo* srcInfo = source_->GetVideoInfo();
+    Geometry g = ComputeGeometry(in->video.width, in->video.height, srcInfo ? srcInfo->aspect_x : 0,
+                                 srcInfo ? srcInfo->aspect_y : 0, crop_, zoom_, outW_, outH_);
+    PrepareOutput(g);
+    Planes src = PlanesOf(*in).Region(g.srcX, g.srcY, g.srcW, g.srcH);
+    if (deinterlace_) {
+        // Work on a copy of the region: the source's picture is read only.
+        Planes copy;
+        copy.width = src.width;
+        copy.height = src.height;
+        copy.stride[0] = src.width;
+        copy.stride[1] = copy.stride[2] = copy.ChromaW();
+        work_.resize(size_t(copy.stride[0]) * copy.height + 2 * size_t(copy.stride[1]) * copy.ChromaH());
+        copy.p[0] = work_.data();
+        copy.p[1] = copy.p[0] + size_t(copy.stride[0]) * copy.height;
+        copy.p[2] = copy.p[1] + size_t(copy.stride[1]) * copy.ChromaH();
+        Copy(copy, src);
+        Deinterlace(copy, deinterlace_);
+        src = copy;
+    }
+    Scale(src, g);
+    Planes pic = out_.Region(g.dstX, g.dstY, g.dstW, g.dstH);
+    Flip(pic, flip_);
+    Adjust(pic, brightness_, contrast_, saturation_);
+    ApplyEffects(pic, effects_, frameNo_);
+    if (cue)
+        Blend(out_, CuePicture(cue, g, in->video.width, in->video.height));
+    if (!watermark_.isNull())
+        Blend(out_, WatermarkPicture(g));
+
+    SetVideoFrameHeader(frame_);
+    frame_.video.y = out_.p[0];
+    frame_.video.u = out_.p[1];
+    frame_.video.v = out_.p[2];
+    frame_.video.alpha = nullptr;
+    frame_.video.width = outW_;
+    frame_.video.height = outH_;
+    frame_.video.strideY = out_.stride[0];
+    frame_.video.strideU = out_.stride[1];
+    frame_.video.strideV = out_.stride[2];
+    frame_.timestamp = frame_.timestamp2 = stamp;
+    frame_.duration = int32_t(10000000.0 / fps_);
+    lastSource_ = wanted;
+    lastVersion_ = version_;
+    lastCue_ = cue;
+    haveFrame_ = true;
+    return &frame_;
+}
+
+void VideoProcessor::PrepareOutput(const Geometry& g)
+{
+    // The bars around the picture are painted once per geometry; effects
+    // touch only the picture's own region.
+    if (geometryValid_ && g == geometry_)
+        return;
+    Fill(out_, 16, 128, 128);
+    geometry_ = g;
+    geometryValid_ = true;
+}
+
+void VideoProcessor::Scale(const Planes& src, const Geometry& g)
+{
+    Planes dst = out_.Region(g.dstX, g.dstY, g.dstW, g.dstH);
+    if (src.width == dst.width && src.height == dst.height) {
+        Copy(dst, src);
+        return;
+    }
+    int flags = (mode_ == 1 ? SWS_FAST_BILINEAR : SWS_BICUBIC) | SWS_ACCURATE_RND;
+    sws_ = sws_getCachedContext(sws_, src.width, src.height, AV_PIX_FMT_YUV420P, dst.width,
+                                dst.height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
+    if (!sws_)
+        return;
+    const uint8_t* s[4] = {src.p[0], src.p[1], src.p[2], nullptr};
+    int ss[4] = {src.stride[0], src.stride[1], src.stride[2], 0};
+    uint8_t* d[4] = {dst.p[0], dst.p[1], dst.p[2], nullptr};
+    int ds[4] = {dst.stride[0], dst.stride[1], dst.stride[2], 0};
+    sws_scale(sws_, s, ss, 0, src.height, d, ds);
+}
+
+const YuvaPicture& VideoProcessor::WatermarkPicture(const Geometry& g)
+{
+    if (watermarkVersion_ == version_ && watermarkFor_ == g)
+        return watermarkYuva_;
+    const float* p = placement_;
+    int x = g.dstX + int(std::lround(p[0] * g.dstW));
+    int y = g.dstY + int(std::lround(p[1] * g.dstH));
+    int w = int(std::lround((p[2] - p[0]) * g.dstW));
+    int h = int(std::lround((p[3] - p[1]) * g.dstH));
+    if (w <= 0 || h <= 0) {
+        // Without a placement the picture keeps its own size, top left.
+        x = g.dstX;
+        y = g.dstY;
+        w = std::min(watermark_.width(), g.dstW);
+        h = std::min(watermark_.height(), g.dstH);
+    }
+    QImage scaled = watermark_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    watermarkYuva_ = ToYuva(scaled, x, y, watermarkOpacity_);
+    watermarkFor_ = g;
+    watermarkVersion_ = version_;
+    return watermarkYuva_;
+}
+
+const YuvaPicture& VideoProcessor::CuePicture(const decmgr::SubtitleCue* cue, const Geometry& g,
+                                              int inW, int inH)
+{
+    if (cueFor_ == cue && cueGeometry_ == g && cueVersion_ == version_)
+        return cueYuva_;
+    cueFor_ = cue;
+    cueGeometry_ = g;
+    cueVersion_ = version_;
+    // The cue is drawn over the whole picture, then only its covered box kept.
+    QImage canvas(outW_, outH_, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const double sx = double(g.dstW) / g.srcW, sy = double(g.dstH) / g.srcH;
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        int refW = subtitles_->refWidth > 0 ? subtitles_->refWidth : inW;
+        int refH = subtitles_->refHeight > 0 ? subtitles_->refHeight : inH;
+        for (const decmgr::SubtitleImage& img : cue->images) {
+            QImage bitmap(reinterpret_cast<const uchar*>(img.argb.data()), img.width, img.height,
+                          img.width * 4, QImage::Format_ARGB32);
+            double bx = double(img.x) * inW / refW, by = double(img.y) * inH / refH;
+            double bw = double(img.width) * inW / refW, bh = double(img.height) * inH / refH;
+            QRectF target(g.dstX + (bx - g.srcX) * sx, g.dstY + (by - g.srcY) * sy, bw * sx, bh * sy);
+            painter.drawImage(target, bitmap);
+        }
+        if (!cue->text.empty()) {
+            QString text = QString::fromUtf16(cue->text.data(), qsizetype(cue->text.size()));
+            const SubtitleStyle& st = *subtitleStyle_;
+            QFont font;
+            QColor colour(Qt::white);
+            QPointF origin;
+            bool user = st.defaultStyle == 0;
+            if (user) {
+                size_t n = 0;
+                while (n < 128 && st.faceName[n])
+                    ++n;
+                if (n)
+                    font.setFamily(QString::fromUtf16(st.faceName, qsizetype(n)));
+                int points = st.pointSize > 0 ? st.pointSize : 20;
+                font.setPixelSize(std::max(6, int(std::lround(points * 96.0 / 72.0 * sy))));
+                font.setBold(st.style & 1);
+                font.setItalic(st.style & 2);
+                font.setUnderline(st.style & 4);
+                font.setStrikeOut(st.style & 8);
+                colour = QColor(GetRValue(st.color), GetGValue(st.color), GetBValue(st.color));
+            } else {
+                font.setPixelSize(std::max(10, g.dstH / 14));
+            }
+            QFontMetrics metrics(font);
+            QStringList lines = text.split('\n');
+            QPainterPath path;
+            int lineHeight = metrics.lineSpacing();
+            double top = user ? g.dstY + (st.y - g.srcY) * sy
+                              : g.dstY + g.dstH - g.dstH / 20.0 - lineHeight * lines.size();
+            for (int i = 0; i < lines.size(); ++i) {
+                double width = metrics.horizontalAdvance(lines[i]);
+                double left = user ? g.dstX + (st.x - g.srcX) * sx : g.dstX + (g.dstW - width) / 2;
+                path.addText(QPointF(left, top + i * lineHeight + metrics.ascent()), font, lines[i]);
+            }
+            QPen outline(QColor(0, 0, 0), std::max(2.0, font.pixelSize() / 10.0));
+            outline.setJoinStyle(Qt::RoundJoin);
+            painter.strokePath(path, outline);
+            painter.fillPath(path, colour);
+        }
+    }
+    // Keep the covered box only.
+    QRect box;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            if (qAlpha(row[x]))
+                box |= QRect(x, y, 1, 1);
+    }
+    if (box.isEmpty()) {
+        cueYuva_ = YuvaPicture{};
+        return cueYuva_;
+    }
+    box.setLeft(box.left() & ~1);
+    box.setTop(box.top() & ~1);
+    cueYuva_ = ToYuva(canvas.copy(box), box.left(), box.top(), subtitleOpacity_);
+    return cueYuva_;
+}
+
+void VideoProcessor::SetCrop(const RECT* rect, int zoom)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    crop_ = rect ? *rect : RECT{};
+    if (zoom >= 0)
+        zoom_ = zoom;
+    Changed();
+}
+
+#define REEL_SETTER(Name, field)                          \
+    void VideoProcessor::Set##Name(int value)             \
+    {                                                     \
+        std::lock_guard<std::mutex> g(lock_);             \
+        field = value;                                    \
+        Changed();                                        \
+    }
+REEL_SETTER(Brightness, brightness_)
+REEL_SETTER(Contrast, contrast_)
+REEL_SETTER(Saturation, saturation_)
+REEL_SETTER(Deinterlace, deinterlace_)
+REEL_SETTER(Effects, effects_)
+REEL_SETTER(Flip, flip_)
+#undef REEL_SETTER
+
+void VideoProcessor::SetWatermark(const BITMAPINFOHEADER* header, const void* bits,
+                                  const float* placement, int opacity)
+{
+    QImage picture = imageproc::ToQImage(header, static_cast<const uint8_t*>(bits));
+    std::lock_guard<std::mutex> g(lock_);
+    watermark_ = picture;
+    if (placement)
+        std::memcpy(placement_, placement, sizeof(placement_));
+    else
+        std::fill(std::begin(placement_), std::end(placement_), 0.0f);
+    watermarkOpacity_ = std::clamp(opacity, 0, 100);
+    Changed();
+}
+
+void VideoProcessor::SetSubtitle(const SubtitleStyle* style, int opacity)
+{
+    std::shared_ptr<const decmgr::SubtitleTrack> track;
+    std::unique_ptr<SubtitleStyle> copy;
+    if (style) {
+        copy = std::make_unique<SubtitleStyle>(*style);
+        VideoDecoder* source = nullptr;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            source = source_;
+        }
+        // Reading the track may take a while: not under the lock.
+        if (source)
+            track = decmgr::SubtitlesOf(source, style->trackId);
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    subtitles_ = track;
+    subtitleStyle_ = track ? std::move(copy) : nullptr;
+    subtitleOpacity_ = std::clamp(opacity, 0, 100);
+    Changed();
+}
+
+bool VideoProcessor::SaveSnapshot(const std::u16string& fileName, bool jpeg)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    MediaFrame* f = Render();
+    if (!f)
+        return false;
+    const int w = f->video.width, h = f->video.height;
+    QImage image(w, h, QImage::Format_RGB32);
+    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                                     nullptr, nullptr, nullptr);
+    if (!sws || image.isNull()) {
+        sws_freeContext(sws);
+        return false;
+    }
+    const uint8_t* s[4] = {f->video.y, f->video.u, f->video.v, nullptr};
+    int ss[4] = {f->video.strideY, f->video.strideU, f->video.strideV, 0};
+    uint8_t* d[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int ds[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws, s, ss, 0, h, d, ds);
+    sws_freeContext(sws);
+    QImageWriter writer(QString::fromUtf16(fileName.data(), qsizetype(fileName.size())),
+                        jpeg ? "jpg" : "bmp");
+    return writer.write(image);
+}
+
+} // namespace dataprocess

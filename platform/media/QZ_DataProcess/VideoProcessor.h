@@ -1,0 +1,115 @@
+// The video effect chain: a source's pictures brought to a size and rate,
+// with the clip's settings applied.
+#pragma once
+#include "Overlay.h"
+#include "PictureFilters.h"
+#include "QZ_DataProcess.h"
+
+#include <QImage>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct SwsContext;
+
+namespace decmgr {
+struct SubtitleCue;
+struct SubtitleTrack;
+} // namespace decmgr
+
+namespace dataprocess {
+
+// Where the (cropped) source lands in the picture.
+struct Geometry {
+    int srcX = 0, srcY = 0, srcW = 0, srcH = 0;  // region of the source (x, y even)
+    int dstX = 0, dstY = 0, dstW = 0, dstH = 0;  // region of the picture (x, y even)
+    bool operator==(const Geometry&) const = default;
+};
+
+// The geometry for a source of inW x inH (display aspect ax:ay, 0 unknown)
+// cropped to `crop` (empty: whole) in a picture of outW x outH.
+Geometry ComputeGeometry(int inW, int inH, int ax, int ay, const RECT& crop, int zoom, int outW,
+                         int outH);
+
+class VideoProcessor final : public VideoDecoder {
+public:
+    VideoProcessor(VideoDecoder* source, const PCVideoParam& param, double frameRate);
+    ~VideoProcessor() override;
+
+    void Close() override;
+    int Open(int, int, int) override { return 1; }
+    int Reserved3(int, int, int) override { return 0; }
+    QZVideoInfo* GetVideoInfo() override { return &info_; }
+    void* GetExtra() override { return nullptr; }
+    double Seek(double seconds, int flag) override;
+    int SeekFrame(int frame, int flag) override;
+    MediaFrame* GetFrame() override;
+    int GetFrameNo() override;
+    int Step(int n) override;
+
+    void SetCrop(const RECT* rect, int zoom);  // zoom < 0 keeps the zoom mode
+    void SetBrightness(int value);
+    void SetContrast(int value);
+    void SetSaturation(int value);
+    void SetDeinterlace(int mode);
+    void SetEffects(int flags);
+    void SetFlip(int flags);
+    void SetWatermark(const BITMAPINFOHEADER* header, const void* bits, const float* placement,
+                      int opacity);
+    void SetSubtitle(const SubtitleStyle* style, int opacity);
+    bool SaveSnapshot(const std::u16string& fileName, bool jpeg);
+
+private:
+    MediaFrame* Render();
+    bool NeedsWork(const MediaFrame* in) const;
+    void PrepareOutput(const Geometry& g);
+    void Scale(const Planes& src, const Geometry& g);
+    const YuvaPicture& WatermarkPicture(const Geometry& g);
+    const YuvaPicture& CuePicture(const decmgr::SubtitleCue* cue, const Geometry& g, int inW,
+                                  int inH);
+    void Changed() { ++version_; }
+
+    std::mutex lock_;
+    VideoDecoder* source_ = nullptr;
+    QZVideoInfo info_{};
+    double fps_ = 25, srcFps_ = 25;
+    int outW_ = 0, outH_ = 0, mode_ = 2;
+    int frameNo_ = 0;
+
+    // Settings.
+    RECT crop_{};
+    int zoom_ = kZoomKeep;
+    int brightness_ = 0, contrast_ = 0, saturation_ = 0;
+    int deinterlace_ = 0, effects_ = 0, flip_ = 0;
+    QImage watermark_;
+    float placement_[4] = {0, 0, 0, 0};
+    int watermarkOpacity_ = 100;
+    std::shared_ptr<const decmgr::SubtitleTrack> subtitles_;
+    std::unique_ptr<SubtitleStyle> subtitleStyle_;
+    int subtitleOpacity_ = 100;
+    unsigned version_ = 1;
+
+    // Output.
+    uint8_t* buffer_ = nullptr;
+    Planes out_;
+    MediaFrame frame_{};
+    Geometry geometry_;
+    bool geometryValid_ = false;
+    SwsContext* sws_ = nullptr;
+    std::vector<uint8_t> work_;
+    int lastSource_ = -1;
+    unsigned lastVersion_ = 0;
+    const void* lastCue_ = nullptr;
+    bool haveFrame_ = false;
+
+    YuvaPicture watermarkYuva_;
+    Geometry watermarkFor_;
+    unsigned watermarkVersion_ = 0;
+    YuvaPicture cueYuva_;
+    const void* cueFor_ = nullptr;
+    Geometry cueGeometry_;
+    unsigned cueVersion_ = 0;
+};
+
+} // namespace dataprocess

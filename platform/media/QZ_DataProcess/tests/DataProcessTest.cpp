@@ -1,0 +1,413 @@
+#include "QZ_DataProcess.h"
+#include "QZ_DecMgr.h"
+#include "QZ_ImageProc.h"
+#include "QZ_Text.h"
+#include "TestClips.h"
+#include "VideoProcessor.h"
+
+#include "TestSupport.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+using testclips::Wide;
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+namespace {
+
+// A file decoder and a processor over it, freed in the right order.
+struct Chain {
+    VideoDecoder* dec = nullptr;
+    VideoDecoder* proc = nullptr;
+    Chain(const std::filesystem::path& clip, int w, int h, double fps, int zoom = 0, int mode = 2)
+    {
+        dec = QVDCreate(Wide(clip).c_str(), 0, nullptr, nullptr);
+        PCVideoParam p{w, h, mode, zoom};
+        proc = dec ? PCCreate(dec, &p, fps) : nullptr;
+    }
+    ~Chain()
+    {
+        PCDestroy(proc);
+        QVDDestroy(dec);
+    }
+    const MediaFrame* Frame(double t = 0)
+    {
+        proc->Seek(t, 1);
+        return proc->GetFrame();
+    }
+};
+
+int Y(const MediaFrame* f, int x, int y)
+{
+    return f->video.y[y * f->video.strideY + x];
+}
+int U(const MediaFrame* f, int x, int y)
+{
+    return f->video.u[(y / 2) * f->video.strideU + x / 2];
+}
+int V(const MediaFrame* f, int x, int y)
+{
+    return f->video.v[(y / 2) * f->video.strideV + x / 2];
+}
+
+// Lossless 64x48 clips of a known picture.
+std::filesystem::path Solid(const std::string& name, const std::string& geq)
+{
+    return testclips::Make(name, testclips::Lavfi("nullsrc=s=64x48:r=25:d=0.4,geq=" + geq +
+                                                  ",format=yuv420p")
+                                     + std::vector<std::string>{"-c:v", "ffv1"});
+}
+
+std::filesystem::path Grey()
+{
+    return Solid("grey.mkv", "lum=100:cb=160:cr=90");
+}
+
+// Left half white (235), right half black (16).
+std::filesystem::path Halves()
+{
+    return Solid("halves.mkv", "lum='if(lt(X\\,32)\\,235\\,16)':cb=128:cr=128");
+}
+
+// Rows alternate 50 (rows 0, 2, ...) and 200.
+std::filesystem::path Stripes()
+{
+    return Solid("stripes.mkv", "lum='if(mod(Y\\,2)\\,200\\,50)':cb=128:cr=128");
+}
+
+} // namespace
+
+TEST(DataProcess, GeometryOfEachZoomMode)
+{
+    struct Case {
+        const char* what;
+        int inW, inH, ax, ay;
+        RECT crop;
+        int zoom, outW, outH;
+        dataprocess::Geometry want;
+    };
+    const Case cases[] = {
+        {"16:9 kept in 4:3", 1280, 720, 16, 9, {}, 0, 640, 480, {0, 0, 1280, 720, 0, 60, 640, 360}},
+        {"4:3 kept in 16:9", 640, 480, 4, 3, {}, 0, 640, 360, {0, 0, 640, 480, 80, 0, 480, 360}},
+        {"stretched", 640, 480, 4, 3, {}, 1, 640, 360, {0, 0, 640, 480, 0, 0, 640, 360}},
+        {"4:3 shown as 16:9", 640, 480, 4, 3, {}, 2, 640, 480, {0, 0, 640, 480, 0, 60, 640, 360}},
+        {"16:9 shown as 4:3", 1280, 720, 16, 9, {}, 3, 640, 360, {0, 0, 1280, 720, 80, 0, 480, 360}},
+        {"letter box", 1280, 720, 16, 9, {}, 4, 640, 480, {0, 0, 1280, 720, 0, 60, 640, 360}},
+        {"pan and scan", 1280, 720, 16, 9, {}, 5, 640, 480, {160, 0, 960, 720, 0, 0, 640, 480}},
+        {"anamorphic 16:9", 720, 576, 16, 9, {}, 0, 720, 480, {0, 0, 720, 576, 0, 36, 720, 406}},
+        {"crop, odd corner", 640, 480, 0, 0, {101, 51, 421, 291}, 1, 320, 240,
+         {100, 50, 321, 241, 0, 0, 320, 240}},
+        {"crop kept", 640, 480, 0, 0, {0, 0, 320, 480}, 0, 640, 480, {0, 0, 320, 480, 160, 0, 320, 480}},
+        {"empty crop is whole", 640, 480, 0, 0, {10, 10, 10, 10}, 1, 64, 48, {0, 0, 640, 480, 0, 0, 64, 48}},
+    };
+    for (const Case& c : cases) {
+        dataprocess::Geometry g =
+            dataprocess::ComputeGeometry(c.inW, c.inH, c.ax, c.ay, c.crop, c.zoom, c.outW, c.outH);
+        EXPECT_EQ(g, c.want) << c.what << ": got src " << g.srcX << "," << g.srcY << " " << g.srcW
+                             << "x" << g.srcH << " dst " << g.dstX << "," << g.dstY << " " << g.dstW
+                             << "x" << g.dstH;
+    }
+}
+
+TEST(DataProcess, PicturesComeAtTheAskedSizeAndRate)
+{
+    auto clip = testclips::Numbered("num25.mp4", 160, 120, "25", 1.0,
+                                    {"-c:v", "libx264", "-g", "12", "-crf", "8"});
+    Chain c(clip, 720, 480, 30000.0 / 1001);
+    ASSERT_TRUE(c.proc);
+    QZVideoInfo* info = PCGetVideoInfo(c.proc);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->width, 720);
+    EXPECT_EQ(info->height, 480);
+    EXPECT_NEAR(info->frame_rate, 29.97, 0.001);
+    EXPECT_EQ(info->total_frames, 30);
+    const double fps = 30000.0 / 1001;
+    for (int k : {0, 1, 5, 6, 29, 12, 3}) {
+        c.proc->SeekFrame(k, 1);
+        const MediaFrame* f = c.proc->GetFrame();
+        ASSERT_NE(f, nullptr) << k;
+        EXPECT_EQ(f->video.width, 720);
+        int source = int(k / fps * 25 + 1e-3);
+        EXPECT_EQ(testclips::FrameOfLuma(Y(f, 360, 240)), source % 28) << "output frame " << k;
+        EXPECT_EQ(f->timestamp, int64_t(k / fps * 1e7));
+    }
+    // Stepping walks the output grid.
+    c.proc->SeekFrame(0, 1);
+    c.proc->Step(10);
+    EXPECT_EQ(c.proc->GetFrameNo(), 10);
+    EXPECT_EQ(testclips::FrameOfLuma(Y(c.proc->GetFrame(), 360, 240)), 8);
+    // 4:3 into 720x480 keeps its aspect: bars left and right are black.
+    EXPECT_EQ(Y(c.proc->GetFrame(), 2, 240), 16);
+    EXPECT_EQ(c.proc->Seek(3.0, 1), -1.0);
+}
+
+TEST(DataProcess, PictureAdjustmentsAndEffects)
+{
+    struct Case {
+        const char* what;
+        void (*apply)(VideoDecoder*);
+        int y, u, v;
+    };
+    const Case cases[] = {
+        {"none", [](VideoDecoder*) {}, 100, 160, 90},
+        {"brightness +50", [](VideoDecoder* p) { PCSetVideoBrightness(p, 50); }, 150, 160, 90},
+        {"brightness -100", [](VideoDecoder* p) { PCSetVideoBrightness(p, -100); }, 0, 160, 90},
+        {"contrast -100", [](VideoDecoder* p) { PCSetContrast(p, -100); }, 128, 160, 90},
+        {"contrast +50", [](VideoDecoder* p) { PCSetContrast(p, 50); }, 86, 160, 90},
+        {"saturation -100", [](VideoDecoder* p) { PCSetVideoSaturation(p, -100); }, 100, 128, 128},
+        {"saturation +50", [](VideoDecoder* p) { PCSetVideoSaturation(p, 50); }, 100, 176, 71},
+        {"gray", [](VideoDecoder* p) { PCSetExFilterFlag(p, kEffectGray); }, 100, 128, 128},
+        {"negative", [](VideoDecoder* p) { PCSetExFilterFlag(p, kEffectNegative); }, 151, 96, 166},
+        {"emboss", [](VideoDecoder* p) { PCSetExFilterFlag(p, kEffectEmboss); }, 128, 128, 128},
+    };
+    for (const Case& c : cases) {
+        Chain chain(Grey(), 64, 48, 25);
+        ASSERT_TRUE(chain.proc);
+        c.apply(chain.proc);
+        const MediaFrame* f = chain.Frame();
+        ASSERT_NE(f, nullptr) << c.what;
+        EXPECT_EQ(Y(f, 30, 20), c.y) << c.what;
+        EXPECT_EQ(U(f, 30, 20), c.u) << c.what;
+        EXPECT_EQ(V(f, 30, 20), c.v) << c.what;
+    }
+    // Old film tints and darkens the corners.
+    Chain film(Grey(), 64, 48, 25);
+    PCSetExFilterFlag(film.proc, kEffectOldFilm);
+    const MediaFrame* f = film.Frame();
+    EXPECT_NE(U(f, 32, 24), 160);
+    EXPECT_LT(Y(f, 0, 0), Y(f, 32, 24));
+}
+
+TEST(DataProcess, FlipsCropAndDeinterlacing)
+{
+    {
+        Chain c(Halves(), 64, 48, 25);
+        PCSetFlipFlag(c.proc, 1);
+        const MediaFrame* f = c.Frame();
+        EXPECT_EQ(Y(f, 5, 10), 16);
+        EXPECT_EQ(Y(f, 60, 10), 235);
+    }
+    {
+        // The left half, stretched over the whole picture, is all white.
+        Chain c(Halves(), 64, 48, 25);
+        RECT left{0, 0, 32, 48};
+        PCSetCropRectEx(c.proc, &left, kZoomFull);
+        const MediaFrame* f = c.Frame();
+        EXPECT_EQ(Y(f, 0, 0), 235);
+        EXPECT_EQ(Y(f, 63, 47), 235);
+        // PCSetCropRect keeps the zoom mode set before.
+        RECT right{32, 0, 64, 48};
+        PCSetCropRect(c.proc, &right);
+        EXPECT_EQ(Y(c.Frame(), 40, 40), 16);
+    }
+    struct Case {
+        int mode, row0, row1;
+    };
+    for (Case k : {Case{0, 50, 200}, Case{1, 50, 50}, Case{2, 200, 200}, Case{3, 50, 50},
+                   Case{4, 200, 200}}) {
+        Chain c(Stripes(), 64, 48, 25);
+        PCSetVideoDeintelace(c.proc, k.mode);
+        const MediaFrame* f = c.Frame();
+        EXPECT_EQ(Y(f, 10, 10), k.row0) << "mode " << k.mode;
+        EXPECT_EQ(Y(f, 10, 11), k.row1) << "mode " << k.mode;
+        // The decoder's own picture is not touched.
+        if (k.mode) {
+            c.dec->SeekFrame(0, 1);
+            const MediaFrame* raw = c.dec->GetFrame();
+            EXPECT_EQ(raw->video.y[11 * raw->video.strideY + 10], 200);
+            EXPECT_EQ(raw->video.y[10 * raw->video.strideY + 10], 50);
+        }
+    }
+}
+
+TEST(DataProcess, WatermarkPictureAtItsPlacementAndOpacity)
+{
+    HDIIMAGE red = DICreate();
+    testsupport::TempDir dir;
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(QColor(255, 0, 0));
+    auto path = dir / "red.png";
+    ASSERT_TRUE(img.save(QString::fromStdString(path.string())));
+    ASSERT_TRUE(DILoadImage(red, Wide(path).c_str()));
+
+    const float lowerRight[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    Chain c(Grey(), 64, 48, 25);
+    PCSetWatermarkImage(c.proc, DIGetBitmapInfo(red), DIGetBits(red), lowerRight, 100);
+    const MediaFrame* f = c.Frame();
+    EXPECT_NEAR(Y(f, 50, 40), 81, 1);
+    EXPECT_NEAR(V(f, 50, 40), 240, 1);
+    EXPECT_EQ(Y(f, 10, 10), 100);
+    EXPECT_EQ(Y(f, 31, 23), 100);
+
+    PCSetUserWatermarkImage(c.proc, DIGetBitmapInfo(red), DIGetBits(red), 50, lowerRight);
+    f = c.Frame();
+    EXPECT_NEAR(Y(f, 50, 40), (81 + 100) / 2, 1);
+    PCSetWatermarkImage(c.proc, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(Y(c.Frame(), 50, 40), 100);
+    DIDestroy(red);  // the processor keeps its own copy
+    PCSetWatermarkImage(c.proc, nullptr, nullptr, nullptr, 100);
+}
+
+TEST(DataProcess, TextWatermarkFromTheTextRenderer)
+{
+    auto request = std::make_unique<TextRenderRequest>();
+    std::memset(request.get(), 0, sizeof(TextRenderRequest));
+    std::u16string text = u"MARK";
+    std::memcpy(request->text, text.data(), text.size() * 2);
+    request->pointSize = 40;
+    request->color = RGB(255, 255, 255);
+    HDIIMAGE mark = GenerateNormalTextEx(request.get(), 0, 0, 0);
+    ASSERT_NE(mark, nullptr);
+    const float top[4] = {0.0f, 0.0f, 1.0f, 0.5f};
+    Chain c(Grey(), 64, 48, 25);
+    PCSetWatermarkImage(c.proc, DIGetBitmapInfo(mark), DIGetBits(mark), top, 100);
+    const MediaFrame* f = c.Frame();
+    int bright = 0, bottomChanged = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            if (y < 24 && Y(f, x, y) > 200)
+                ++bright;
+            if (y >= 26 && Y(f, x, y) != 100)
+                ++bottomChanged;
+        }
+    EXPECT_GT(bright, 30);
+    EXPECT_EQ(bottomChanged, 0);
+    DIDestroy(mark);
+}
+
+TEST(DataProcess, SubtitleTrackDrawnInDefaultAndUserStyle)
+{
+    auto srt = testclips::Folder() / "sub.srt";
+    std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:00,600\nWWWW\n\n";
+    auto clip = testclips::Make(
+        "subbed.mkv", testclips::Lavfi("nullsrc=s=320x240:r=25:d=1,geq=lum=40:cb=128:cr=128") +
+                          std::vector<std::string>{"-i", srt.string(), "-c:v", "ffv1", "-pix_fmt",
+                                                   "yuv420p", "-c:s", "srt"});
+    MediaFileInfo* info = DecGetFileInfo(Wide(clip).c_str(), 0);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->titles[0].subtitleCount, 1);
+    int track = info->titles[0].subtitles[0].trackId;
+    DecFreeFileInfo(info);
+
+    auto countBright = [](const MediaFrame* f, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += Y(f, x, y) > 180;
+        return n;
+    };
+    Chain c(clip, 320, 240, 25);
+    SubtitleStyle style{};
+    style.trackId = track;
+    style.defaultStyle = -1;
+    PCSetUserSubPicture(c.proc, &style, 100);
+    EXPECT_EQ(countBright(c.Frame(0.1), 0, 0, 320, 240), 0);
+    const MediaFrame* f = c.Frame(0.4);
+    EXPECT_GT(countBright(f, 0, 160, 320, 240), 50);  // white text low in the picture
+    EXPECT_EQ(countBright(f, 0, 0, 320, 120), 0);
+    EXPECT_EQ(countBright(c.Frame(0.8), 0, 0, 320, 240), 0);
+
+    // User style: red text at the top left.
+    style.defaultStyle = 0;
+    std::u16string face = u"DejaVu Sans";
+    std::memcpy(style.faceName, face.data(), face.size() * 2);
+    style.pointSize = 18;
+    style.color = RGB(255, 0, 0);
+    style.x = 10;
+    style.y = 10;
+    PCSetUserSubPicture(c.proc, &style, 100);
+    f = c.Frame(0.4);
+    int red = 0;
+    for (int y = 10; y < 50; y += 2)
+        for (int x = 10; x < 150; x += 2)
+            red += V(f, x, y) > 200;
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(countBright(f, 0, 160, 320, 240), 0);
+
+    PCSetUserSubPicture(c.proc, nullptr, 100);
+    EXPECT_EQ(countBright(c.Frame(0.4), 0, 0, 320, 240), 0);
+}
+
+TEST(DataProcess, SnapshotsAsJpegAndBmp)
+{
+    testsupport::TempDir dir;
+    Chain c(Halves(), 64, 48, 25);
+    c.Frame();
+    for (auto [name, jpeg] : {std::pair{"snap.jpg", TRUE}, std::pair{"snap.bmp", FALSE}}) {
+        auto path = dir / name;
+        ASSERT_TRUE(PCSaveSnapshot(c.proc, Wide(path).c_str(), 0, jpeg)) << name;
+        QImage back(QString::fromStdString(path.string()));
+        ASSERT_EQ(back.width(), 64) << name;
+        EXPECT_GT(qGray(back.pixel(5, 5)), 240) << name;
+        EXPECT_LT(qGray(back.pixel(60, 5)), 15) << name;
+    }
+    EXPECT_FALSE(PCSaveSnapshot(c.proc, nullptr, 0, TRUE));
+}
+
+TEST(DataProcess, StrayHandlesAreIgnored)
+{
+    VideoDecoder* dec = QVDCreate(Wide(Grey()).c_str(), 0, nullptr, nullptr);
+    ASSERT_NE(dec, nullptr);
+    PCSetVideoBrightness(dec, 50);
+    PCDestroy(dec);  // not a processor: left alone
+    EXPECT_EQ(PCGetVideoInfo(dec), nullptr);
+    EXPECT_EQ(dec->GetVideoInfo()->width, 64);
+    EXPECT_EQ(PCCreate(nullptr, nullptr, 25), nullptr);
+    // A null parameter block keeps the source's size.
+    VideoDecoder* same = PCCreate(dec, nullptr, 0);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(PCGetVideoInfo(same)->width, 64);
+    EXPECT_EQ(PCGetVideoInfo(same)->frame_rate, 25.0);
+    // Without settings the source's own picture passes through.
+    EXPECT_EQ(same->GetFrame()->video.y, dec->GetFrame()->video.y);
+    PCDestroy(same);
+    QVDDestroy(dec);
+}
+
+TEST(DataProcess, AudioResampledRemixedAndAtVolume)
+{
+    auto path = testclips::Make(
+        "dc22k.wav", testclips::Lavfi("aevalsrc=0.25:s=22050:d=1") +
+                         std::vector<std::string>{"-c:a", "pcm_s16le"});
+    struct Case {
+        int volume;
+        int expect;
+    };
+    for (Case k : {Case{100, 8192}, Case{50, 4096}, Case{0, 0}, Case{200, 16384}}) {
+        AudioDecoder* dec = QADCreate(Wide(path).c_str(), 0, nullptr, nullptr);
+        ASSERT_NE(dec, nullptr);
+        AudioDecoder* proc = PCAudioCreate(dec, 48000, 2, 16, 1);
+        ASSERT_NE(proc, nullptr);
+        QZAudioInfo* info = PCGetAudioInfo(proc);
+        EXPECT_EQ(info->sample_rate, 48000);
+        EXPECT_EQ(info->channels, 2);
+        EXPECT_EQ(info->bytespersecond, 192000);
+        PCSetVolum(proc, k.volume);
+        EXPECT_EQ(proc->Seek(0.25), 0.25);
+        long samples = 0;
+        int mid = -1;
+        while (const MediaFrame* chunk = proc->GetChunk()) {
+            EXPECT_EQ(chunk->sampleRate, 48000);
+            EXPECT_EQ(chunk->channels, 2);
+            const auto* s = reinterpret_cast<const int16_t*>(chunk->audio.samples);
+            int n = chunk->audio.length / 4;
+            if (samples < 12000 && samples + n > 12000)
+                mid = s[2 * (12000 - samples)];
+            samples += n;
+        }
+        EXPECT_NEAR(samples, 36000, 64) << k.volume;
+        EXPECT_NEAR(mid, k.expect, 8) << k.volume;  // resampling ripple
+        EXPECT_NEAR(proc->GetPos(), 1.0, 0.002);
+        PCAudioDestroy(proc);
+        QADDestroy(dec);
+    }
+}
