@@ -12,8 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
-#include <memory>
+#include <unistd.h>
 
 namespace forgetest {
 
@@ -36,32 +35,45 @@ bool MakeStream(const Norm& norm, const std::string& source, const std::string& 
 
 namespace {
 
-// The streams of one norm, made once for the whole test program.
-const fs::path& StreamFolder(const Norm& norm)
+// The streams of one norm, made once for the build tree and shared by the
+// test processes: made in a private folder, then moved into place whole.
+fs::path StreamFolder(const Norm& norm)
 {
-    static std::map<std::string, std::unique_ptr<testsupport::TempDir>> made;
-    auto& dir = made[norm.name];
-    if (!dir) {
-        dir = std::make_unique<testsupport::TempDir>();
-        const std::string titleAspect = norm.aspect == 3 ? "16:9" : "4:3";
-        struct Item {
-            const char* file;
-            std::string source;
-            std::string aspect;
-        };
-        const Item items[] = {
-            {"blank.mpg", "color=c=black", "4:3"},
-            {"menu0.mpg", "color=c=navy", "4:3"},
-            {"menu1.mpg", "color=c=darkgreen", "4:3"},
-            {"slide0.mpg", "testsrc", titleAspect},
-            {"slide1.mpg", "smptebars", titleAspect},
-            {"slide2.mpg", "rgbtestsrc", titleAspect},
-        };
-        for (const Item& item : items)
-            EXPECT_TRUE(MakeStream(norm, item.source, item.aspect, dir->path() / item.file))
-                << item.file;
+    const fs::path shared = testsupport::programDir().parent_path() / "tests" / "discforge-streams" /
+                            norm.name;
+    std::error_code ec;
+    if (fs::is_directory(shared, ec))
+        return shared;
+    fs::create_directories(shared.parent_path(), ec);
+    const fs::path made = fs::path(shared.string() + ".making-" + std::to_string(getpid()));
+    fs::remove_all(made, ec);
+    fs::create_directories(made, ec);
+    const std::string titleAspect = norm.aspect == 3 ? "16:9" : "4:3";
+    struct Item {
+        const char* file;
+        std::string source;
+        std::string aspect;
+    };
+    const Item items[] = {
+        {"blank.mpg", "color=c=black", "4:3"},
+        {"menu0.mpg", "color=c=navy", "4:3"},
+        {"menu1.mpg", "color=c=darkgreen", "4:3"},
+        {"slide0.mpg", "testsrc", titleAspect},
+        {"slide1.mpg", "smptebars", titleAspect},
+        {"slide2.mpg", "rgbtestsrc", titleAspect},
+    };
+    bool all = true;
+    for (const Item& item : items) {
+        const bool ok = MakeStream(norm, item.source, item.aspect, made / item.file);
+        EXPECT_TRUE(ok) << item.file;
+        all = all && ok;
     }
-    return dir->path();
+    if (!all)
+        return made;
+    fs::rename(made, shared, ec); // another process may have been first: its streams serve
+    if (ec)
+        fs::remove_all(made, ec);
+    return shared;
 }
 
 std::vector<BYTE> Picture(int width, int height)

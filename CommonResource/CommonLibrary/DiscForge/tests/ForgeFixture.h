@@ -27,8 +27,8 @@ struct Norm {
 extern const Norm kNtsc43;
 extern const Norm kPal169;
 
-// blank.mpg, menu0.mpg, menu1.mpg, slide0..2.mpg of one norm, made once per
-// test program and copied into `folder`.
+// blank.mpg, menu0.mpg, menu1.mpg, slide0..2.mpg of one norm (1 second
+// each), made once for the build tree and copied into `folder`.
 void CopyStreams(const Norm& norm, const fs::path& folder);
 // One stream made with ffmpeg from a lavfi source; true when it was written.
 bool MakeStream(const Norm& norm, const std::string& source, const std::string& aspect,
