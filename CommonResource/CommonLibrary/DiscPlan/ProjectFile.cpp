@@ -1,0 +1,142 @@
+#include "ProjectFile.h"
+
+#include "ProjectFields.h"
+#include "XmlWalk.h"
+
+#include "WinFileReplace.h"
+#include "WinText.h"
+
+namespace {
+
+const char16_t kRoot[] = u"Reelpress";
+const char16_t kVersion[] = u"1.0";
+
+// Appends the root element of an XML text under parent; a text that is empty
+// or does not parse is left out.
+void AppendXmlText(XMLMake& writer, XmlNode* parent, const std::u16string& text)
+{
+    if (text.empty())
+        return;
+    XMLParse reader;
+    if (!reader.LoadXml(text.c_str()))
+        return;
+    XmlNode* root = reader.GetRootElement();
+    if (root)
+        writer.AppendNode(parent, root);
+    reader.ReleaseNode(root);
+}
+
+void WriteTitle(XMLMake& writer, XmlNode* panel, const Slideshow& title)
+{
+    XmlNode* show = writer.CreateElement(panel, u"Slideshow");
+    if (!show)
+        return;
+    XmlNode* param = writer.CreateElement(show, u"EncodeParam");
+    if (param) {
+        WriteFields(writer, param, EncodeParamFields(), &title.param);
+        writer.CloseElement(param);
+    }
+    for (const ClipInfo& clip : title.clips) {
+        XmlNode* element = writer.CreateElement(show, u"ClipInfo");
+        if (!element)
+            continue;
+        WriteFields(writer, element, ClipInfoFields(), &clip);
+        writer.CloseElement(element);
+    }
+    writer.CloseElement(show);
+}
+
+bool WriteProject(const DiscPlan& project, const std::u16string& path)
+{
+    XMLMakeEx writer;
+    XmlNode* root = writer.CreateElement(nullptr, kRoot);
+    if (!root)
+        return false;
+    writer.SetAttribute(root, u"version", kVersion);
+    XmlNode* disc = writer.CreateElement(root, u"DiscScribeParam");
+    if (disc) {
+        WriteFields(writer, disc, DiscScribeParamFields(), &project.disc);
+        writer.CloseElement(disc);
+    }
+    XmlNode* panel = writer.CreateElement(root, u"StoryPanel");
+    if (!panel) {
+        writer.CloseElement(root);
+        return false;
+    }
+    for (const Slideshow& title : project.titles)
+        WriteTitle(writer, panel, title);
+    writer.CloseElement(panel);
+    AppendXmlText(writer, root, project.menuXml);
+    AppendXmlText(writer, root, project.settingXml);
+    writer.CloseElement(root);
+    return writer.Save(path.c_str()) != 0;
+}
+
+// The element copied into a fresh document, as that document's whole text.
+std::u16string DocumentText(XmlNode element)
+{
+    XMLMakeEx writer;
+    std::u16string text;
+    if (!writer.AppendNode(nullptr, &element) || !writer.GetXml(text))
+        return {};
+    return text;
+}
+
+Slideshow ReadTitle(XMLParse& reader, XmlNode show)
+{
+    Slideshow title;
+    XmlNode param = ChildElement(show, u"EncodeParam");
+    if (param)
+        ReadFields(reader, &param, EncodeParamFields(), &title.param);
+    for (XmlNode element : ChildElements(show, u"ClipInfo")) {
+        ClipInfo clip;
+        InitClipInfo(clip);
+        ReadFields(reader, &element, ClipInfoFields(), &clip);
+        title.clips.push_back(clip);
+    }
+    return title;
+}
+
+} // namespace
+
+bool SaveProjectFile(const DiscPlan& project, const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    return win::WriteFileReplacing(win::ToUtf8(path), [&](const std::filesystem::path& temporary) {
+        return WriteProject(project, win::ToUtf16(temporary.string()));
+    });
+}
+
+bool LoadProjectFile(DiscPlan& project, const std::u16string& path)
+{
+    XMLParse reader;
+    if (!reader.Load(path.c_str()))
+        return false;
+    XmlNode* rootHandle = reader.SelectNode(nullptr, kRoot, 0);
+    if (!rootHandle)
+        return false;
+    XmlNode root = *rootHandle;
+    reader.ReleaseNode(rootHandle);
+
+    std::u16string version;
+    if (!reader.GetAttribute(&root, u"version", version) || version != kVersion)
+        return false;
+    XmlNode panel = ChildElement(root, u"StoryPanel");
+    if (!panel)
+        return false;
+
+    DiscPlan loaded;
+    loaded.disc = project.disc;
+    XmlNode disc = ChildElement(root, u"DiscScribeParam");
+    if (disc)
+        ReadFields(reader, &disc, DiscScribeParamFields(), &loaded.disc);
+    for (XmlNode show : ChildElements(panel, u"Slideshow"))
+        loaded.titles.push_back(ReadTitle(reader, show));
+    if (XmlNode menus = ChildElement(root, u"Menus"))
+        loaded.menuXml = DocumentText(menus);
+    if (XmlNode setting = ChildElement(root, u"ProjSetting"))
+        loaded.settingXml = DocumentText(setting);
+    project = std::move(loaded);
+    return true;
+}
