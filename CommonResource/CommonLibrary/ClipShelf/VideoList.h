@@ -1,0 +1,32 @@
+// The object behind a clip library handle: the ordered list of source videos.
+#pragma once
+#include "ClipShelf.h"
+
+#include <string>
+#include <vector>
+
+struct VideoItem {
+    std::u16string path;
+    std::u16string thumbnail;
+    DWORD changeTimeLow = 0;
+    DWORD changeTimeHigh = 0;
+    QZAudioInfo audio{};
+    QZVideoInfo video{};
+};
+
+class ClipShelf {
+public:
+    std::vector<VideoItem> items;
+
+    bool Has(int index) const { return index >= 0 && index < int(items.size()); }
+    // index -1 appends; an existing index inserts before it; else -1.
+    int Insert(const std::u16string& path, int index);
+    bool Move(int destination, int first, int count);
+    bool Sort(int key, bool ascending);
+};
+
+// The clip library file.
+bool SaveClipLibrary(const ClipShelf& shelf, const std::u16string& path);
+// Empties the list and reads the file; false when the file cannot be read or
+// some item was incomplete (every complete item is still read).
+bool LoadClipLibrary(ClipShelf& shelf, const std::u16string& path);

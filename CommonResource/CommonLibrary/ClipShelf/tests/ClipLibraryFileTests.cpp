@@ -1,0 +1,279 @@
+// The clip library file: its form, values read back as written, and loading
+// and saving that lose nothing.
+#include "ClipShelf.h"
+
+#include "TestSupport.h"
+#include "WinText.h"
+#include "XmlHelper.h"
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string U(const std::string& s) { return win::ToUtf16(s); }
+
+std::u16string ReadUtf16(const fs::path& path)
+{
+    std::string bytes = testsupport::readFile(path);
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+    return text;
+}
+
+std::string Item(const std::string& file, bool withAudio = true, bool withVideo = true)
+{
+    std::string xml = "<TVideoFileInfo><FileName>" + file + "</FileName><ThumbName>/t/" + file +
+                      ".bmp</ThumbName><ChangeTime>30, 40</ChangeTime>";
+    if (withAudio)
+        xml += "<QZAudioInfo><sample_rate>44100</sample_rate><channels>2</channels><bitspersample>16"
+               "</bitspersample><bytespersecond>176400</bytespersecond><length>61500</length></QZAudioInfo>";
+    if (withVideo)
+        xml += "<QZVideoInfo><width>640</width><height>360</height><frame_rate>299700300</frame_rate>"
+               "<total_frames>1843</total_frames></QZVideoInfo>";
+    return xml + "</TVideoFileInfo>";
+}
+
+class ClipLibraryFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { shelf = VLCreateClipShelf(); }
+    void TearDown() override { VLDestroyClipShelf(shelf); }
+
+    std::u16string Path(const std::string& name) { return U((dir / name).string()); }
+    std::u16string Write(const std::string& name, const std::string& items, const char* version = "1.0")
+    {
+        testsupport::writeFile(dir / name,
+                               std::string("<?xml version=\"1.0\"?><TVideoFileMgr version=\"") + version + "\">" +
+                                   items + "</TVideoFileMgr>");
+        return Path(name);
+    }
+    int AddItem(const std::string& path, double length, double fps)
+    {
+        int index = VLInsertVideoItem(shelf, U(path).c_str(), -1);
+        QZAudioInfo audio{48000, 2, 16, 192000, length, {0, 0}};
+        QZVideoInfo video{720, 480, fps, 900, 0, 0, 0, 0, 0};
+        VLSetAudioInfo(shelf, index, &audio);
+        VLSetVideoInfo(shelf, index, &video);
+        return index;
+    }
+    std::string FilePath(int index)
+    {
+        WCHAR buffer[512];
+        VLGetFilePath(shelf, index, buffer, 511);
+        return win::ToUtf8(buffer);
+    }
+
+    TempDir dir;
+    ClipShelf* shelf = nullptr;
+};
+
+TEST_F(ClipLibraryFileTest, ItemsReadBackAsWritten)
+{
+    int a = AddItem("/v/\xC3\xA9t\xC3\xA9 & co.mpg", 12.3456, 25.0);
+    VLSetThumbnailName(shelf, a, u"/t/a.bmp");
+    VLSetVideoChangeTime(shelf, a, 0x89ABCDEF, 0x01D2A3B4);
+    AddItem("/v/b.mp4", 1.001, 30000.0 / 1001.0);
+    AddItem("/v/c.mkv", 3600.25, 240.0);
+    ASSERT_EQ(VLSaveXml(shelf, Path("lib.xml").c_str()), 1);
+
+    std::u16string text = ReadUtf16(dir / "lib.xml");
+    EXPECT_EQ(text.rfind(u"<?xml version='1.0' encoding='UTF-16'?><TVideoFileMgr version=\"1.0\">\r\n\t<TVideoFileInfo>"
+                         u"\r\n\t\t<FileName>",
+                         0),
+              0u)
+        << win::ToUtf8(text.substr(0, 200));
+    for (const char16_t* piece : {u"<ChangeTime>30581684,2309737967</ChangeTime>", u"<length>12346</length>",
+                                  u"<frame_rate>250000000</frame_rate>", u"<length>1001</length>",
+                                  u"<frame_rate>299700300</frame_rate>", u"<frame_rate>2400000000</frame_rate>",
+                                  u"<ThumbName>/t/a.bmp</ThumbName>", u"&amp; co.mpg"})
+        EXPECT_NE(text.find(piece), std::u16string::npos) << win::ToUtf8(piece);
+
+    ClipShelf* loaded = VLCreateClipShelf();
+    ASSERT_EQ(VLLoadXml(loaded, Path("lib.xml").c_str()), 1);
+    ASSERT_EQ(VLGetVideoCount(loaded), 3);
+    struct Expect {
+        double length, fps;
+    } expected[] = {{12.346, 25.0}, {1.001, 29.97003}, {3600.25, 240.0}};
+    for (int i = 0; i < 3; ++i) {
+        QZAudioInfo audio{};
+        QZVideoInfo video{};
+        VLGetAudioInfo(loaded, i, &audio);
+        VLGetVideoInfo(loaded, i, &video);
+        EXPECT_DOUBLE_EQ(audio.length, expected[i].length);
+        EXPECT_DOUBLE_EQ(video.frame_rate, expected[i].fps);
+        EXPECT_EQ(audio.sample_rate, 48000);
+        EXPECT_EQ(audio.bytespersecond, 192000);
+        EXPECT_EQ(video.width, 720);
+        EXPECT_EQ(video.total_frames, 900);
+    }
+    WCHAR buffer[512];
+    VLGetFilePath(loaded, 0, buffer, 511);
+    EXPECT_EQ(win::ToUtf8(buffer), "/v/\xC3\xA9t\xC3\xA9 & co.mpg");
+    DWORD low = 0, high = 0;
+    VLGetVideoChangeTime(loaded, 0, &low, &high);
+    EXPECT_EQ(low, 0x89ABCDEFu);
+    EXPECT_EQ(high, 0x01D2A3B4u);
+    VLDestroyClipShelf(loaded);
+}
+
+TEST_F(ClipLibraryFileTest, AFileWrittenByHandIsRead)
+{
+    ASSERT_EQ(VLLoadXml(shelf, Write("lib.xml", Item("a.mpg") + Item("b.mpg")).c_str()), 1);
+    ASSERT_EQ(VLGetVideoCount(shelf), 2);
+    EXPECT_EQ(FilePath(1), "b.mpg");
+    QZAudioInfo audio{};
+    QZVideoInfo video{};
+    VLGetAudioInfo(shelf, 0, &audio);
+    VLGetVideoInfo(shelf, 0, &video);
+    EXPECT_EQ(audio.sample_rate, 44100);
+    EXPECT_DOUBLE_EQ(audio.length, 61.5);
+    EXPECT_EQ(video.height, 360);
+    EXPECT_DOUBLE_EQ(video.frame_rate, 29.97003);
+    EXPECT_EQ(video.total_frames, 1843);
+    DWORD low = 0, high = 0;
+    VLGetVideoChangeTime(shelf, 0, &low, &high);
+    EXPECT_EQ(high, 30u);
+    EXPECT_EQ(low, 40u);
+}
+
+// An incomplete item is reported and left out; the items after it are still read.
+TEST_F(ClipLibraryFileTest, AnIncompleteItemDoesNotCostTheItemsAfterIt)
+{
+    EXPECT_EQ(VLLoadXml(shelf, Write("lib.xml", Item("a.mpg") + Item("b.mpg", true, false) + Item("c.mpg") +
+                                                   Item("d.mpg", false, true) + Item("e.mpg")).c_str()),
+              0);
+    ASSERT_EQ(VLGetVideoCount(shelf), 3);
+    EXPECT_EQ(FilePath(0), "a.mpg");
+    EXPECT_EQ(FilePath(1), "c.mpg");
+    EXPECT_EQ(FilePath(2), "e.mpg");
+}
+
+TEST_F(ClipLibraryFileTest, AFileThatIsNotALibraryEmptiesTheList)
+{
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"version", "<TVideoFileMgr version=\"2.0\">" + Item("a.mpg") + "</TVideoFileMgr>"},
+        {"noversion", "<TVideoFileMgr>" + Item("a.mpg") + "</TVideoFileMgr>"},
+        {"root", "<Library version=\"1.0\">" + Item("a.mpg") + "</Library>"},
+        {"broken", "<TVideoFileMgr version=\"1.0\">" + Item("a.mpg")},
+    };
+    for (const auto& c : cases) {
+        VLInsertVideoItem(shelf, u"old.mpg", -1);
+        testsupport::writeFile(dir / c.name, c.content);
+        EXPECT_EQ(VLLoadXml(shelf, Path(c.name).c_str()), 0) << c.name;
+        EXPECT_EQ(VLGetVideoCount(shelf), 0) << c.name;
+    }
+    EXPECT_EQ(VLLoadXml(shelf, Path("missing.xml").c_str()), 0);
+    EXPECT_EQ(VLLoadXml(shelf, nullptr), 0);
+    EXPECT_EQ(VLLoadXml(nullptr, Path("missing.xml").c_str()), 0);
+    EXPECT_EQ(VLSaveXml(shelf, nullptr), 0);
+}
+
+TEST_F(ClipLibraryFileTest, AnEmptyLibraryRoundTrips)
+{
+    ASSERT_EQ(VLSaveXml(shelf, Path("empty.xml").c_str()), 1);
+    VLInsertVideoItem(shelf, u"x", -1);
+    EXPECT_EQ(VLLoadXml(shelf, Path("empty.xml").c_str()), 1);
+    EXPECT_EQ(VLGetVideoCount(shelf), 0);
+}
+
+// A save that cannot be completed leaves the library file that was there.
+TEST_F(ClipLibraryFileTest, AFailedSaveKeepsTheOldFile)
+{
+    for (int i = 0; i < 50; ++i)
+        AddItem("/videos/a-rather-long-folder-name/clip" + std::to_string(i) + ".mpg", 1.0, 25.0);
+    ASSERT_EQ(VLSaveXml(shelf, Path("lib.xml").c_str()), 1);
+    std::string before = testsupport::readFile(dir / "lib.xml");
+    AddItem("/v/new.mpg", 2.0, 25.0);
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    BOOL result = VLSaveXml(shelf, Path("lib.xml").c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(testsupport::readFile(dir / "lib.xml"), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(VLSaveXml(shelf, Path("no/folder/lib.xml").c_str()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The file as the indenting XML writer makes it, element by element.
+void WriteWithXmlWriter(ClipShelf* shelf, const fs::path& path)
+{
+    XMLMakeEx writer;
+    XmlNode* root = writer.CreateElement(nullptr, u"TVideoFileMgr");
+    writer.SetAttribute(root, u"version", u"1.0");
+    for (int i = 0; i < VLGetVideoCount(shelf); ++i) {
+        WCHAR file[512], thumb[512];
+        VLGetFilePath(shelf, i, file, 511);
+        VLGetThumbnailName(shelf, i, thumb, 511);
+        QZAudioInfo audio{};
+        QZVideoInfo video{};
+        DWORD low = 0, high = 0;
+        VLGetAudioInfo(shelf, i, &audio);
+        VLGetVideoInfo(shelf, i, &video);
+        VLGetVideoChangeTime(shelf, i, &low, &high);
+        XmlNode* item = writer.CreateElement(root, u"TVideoFileInfo");
+        writer.AddTextElement(item, u"FileName", file);
+        writer.AddTextElement(item, u"ThumbName", thumb);
+        writer.AddTextElement(item, u"ChangeTime", win::Format("%u,%u", high, low).c_str());
+        XmlNode* a = writer.CreateElement(item, u"QZAudioInfo");
+        writer.AddTextElement(a, u"sample_rate", win::Format("%d", audio.sample_rate).c_str());
+        writer.AddTextElement(a, u"channels", win::Format("%d", audio.channels).c_str());
+        writer.AddTextElement(a, u"bitspersample", win::Format("%d", audio.bitspersample).c_str());
+        writer.AddTextElement(a, u"bytespersecond", win::Format("%d", audio.bytespersecond).c_str());
+        writer.AddTextElement(a, u"length", win::Format("%u", unsigned(std::llround(audio.length * 1000))).c_str());
+        writer.CloseElement(a);
+        XmlNode* v = writer.CreateElement(item, u"QZVideoInfo");
+        writer.AddTextElement(v, u"width", win::Format("%d", video.width).c_str());
+        writer.AddTextElement(v, u"height", win::Format("%d", video.height).c_str());
+        writer.AddTextElement(v, u"frame_rate", win::Format("%u", unsigned(std::llround(video.frame_rate * 1e7))).c_str());
+        writer.AddTextElement(v, u"total_frames", win::Format("%d", video.total_frames).c_str());
+        writer.CloseElement(v);
+        writer.CloseElement(item);
+    }
+    writer.CloseElement(root);
+    writer.Save(U(path.string()).c_str());
+}
+
+TEST_F(ClipLibraryFileTest, TheFileIsWhatTheXmlWriterMakesOfTheLibrary)
+{
+    ASSERT_EQ(VLSaveXml(shelf, Path("empty.xml").c_str()), 1);
+    WriteWithXmlWriter(shelf, dir / "empty-reference.xml");
+    EXPECT_EQ(testsupport::readFile(dir / "empty.xml"), testsupport::readFile(dir / "empty-reference.xml"));
+
+    AddItem("/v/a & b <c> \"d\" 'e'\tf\r\ng\x01h\x1F \xE2\x82\xAC \xF0\x9F\x8E\xAC.mpg", 12.3456, 25.0);
+    int second = AddItem("/v/plain.mpg", 0.0, 0.0);
+    VLSetThumbnailName(shelf, second, u"/t/plain.bmp");
+    VLSetVideoChangeTime(shelf, second, 0xFFFFFFFFu, 7);
+    ASSERT_EQ(VLSaveXml(shelf, Path("lib.xml").c_str()), 1);
+    WriteWithXmlWriter(shelf, dir / "reference.xml");
+    EXPECT_EQ(testsupport::readFile(dir / "lib.xml"), testsupport::readFile(dir / "reference.xml"));
+
+    ClipShelf* loaded = VLCreateClipShelf();
+    ASSERT_EQ(VLLoadXml(loaded, Path("lib.xml").c_str()), 1);
+    WCHAR buffer[512];
+    VLGetFilePath(loaded, 0, buffer, 511);
+    EXPECT_EQ(win::ToUtf8(buffer), "/v/a & b <c> \"d\" 'e'\tf\ng\x01h\x1F \xE2\x82\xAC \xF0\x9F\x8E\xAC.mpg");
+    VLDestroyClipShelf(loaded);
+}
+
+} // namespace
