@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 
 namespace {
 
@@ -36,6 +37,10 @@ struct LogFile {
             fclose(file);
         path = p.string();
         file = fopen(path.c_str(), "ae");
+        // Held for writing as the platform's file sharing rules see it, so
+        // that another instance finds the file in use and logs elsewhere.
+        if (file)
+            flock(fileno(file), LOCK_EX | LOCK_NB);
     }
 
     void Write(const char* kind, const std::string& text)

@@ -1,0 +1,39 @@
+#include "QZLogFile.h"
+
+#include "QZLog.h"
+#include "WideFileUtils.h"
+#include "WinText.h"
+
+namespace {
+
+// "name(n).ext" of a file name, ".txt" when the name has no extension.
+std::u16string NumberedName(const std::u16string& name, int n)
+{
+    std::u16string ext = WideExtractFileExt(name);
+    std::u16string stem = name.substr(0, name.size() - ext.size());
+    if (ext.empty())
+        ext = u".txt";
+    return stem + u"(" + win::ToUtf16(std::to_string(n)) + u")" + ext;
+}
+
+} // namespace
+
+std::u16string InitLog(const std::u16string& fileName, int a, int b, int c)
+{
+    std::u16string base = fileName.empty() ? u"Log.txt" : fileName;
+    std::u16string name = base;
+    for (int n = 1;; ++n) {
+        std::u16string folder, path;
+        BuildAppSubPath(u"Log", name, folder, path);
+        if (!IsFileLocked(path))
+            break;
+        name = NumberedName(base, n);
+    }
+    QZLogInit(name.c_str(), a, b, c);
+    return name;
+}
+
+void WriteLog(const std::string& text)
+{
+    QZLog(win::ToUtf16(text).c_str());
+}
