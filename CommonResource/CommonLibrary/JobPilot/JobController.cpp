@@ -1,0 +1,244 @@
+#include "JobController.h"
+
+#include "DiscForge.h"
+#include "GuiWindows.h"
+#include "JobPilot.h"
+#include "QZLog.h"
+#include "QZ_Converter.h"
+#include "QZ_DecMgr.h"
+#include "StillSources.h"
+#include "WinText.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <vector>
+
+namespace {
+
+constexpr double kStillLength = 3.0;
+
+struct EncoderDeleter {
+    void operator()(void* encoder) const { QEDestroy(encoder); }
+};
+
+std::filesystem::path PathOf(const std::u16string& folder)
+{
+    return std::filesystem::path(win::ToUtf8(folder));
+}
+
+} // namespace
+
+int BaseView::OnMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT* result, int)
+{
+    if (msg == 3125 || msg == 1074 || msg == 2135) {
+        *result = 1;
+        return 1;
+    }
+    return 0;
+}
+
+JobController::JobController()
+{
+    OCInitEncParam(&param_);
+}
+
+JobController::~JobController()
+{
+    Wait(INFINITE);
+    MTReleaseMenuData(store_);
+    if (titles_)
+        TLRlease(titles_);
+}
+
+bool JobController::MakeWindow()
+{
+    HWND hwnd = Create(0, 0, 200, 150);
+    if (!hwnd)
+        return false;
+    ShowWindow(hwnd, SW_HIDE);
+    return true;
+}
+
+void JobController::SetMenuData(HMENUDATA store)
+{
+    MTReleaseMenuData(store_);
+    store_ = store ? MTAddRefMenuData(store) : nullptr;
+}
+
+void JobController::SetTitleList(TLHANDLE list)
+{
+    if (titles_)
+        TLRlease(titles_);
+    titles_ = list ? TLGetSafeHandle(list) : nullptr;
+}
+
+int JobController::ConverterCallback(void* context, int event, int value, ConvertInfo*)
+{
+    auto* self = static_cast<JobController*>(context);
+    if (!self)
+        return 1;
+    if (event == kConvertProgress)
+        PostMessage(self->registered_, WM_JOBPILOT_PROGRESS, WPARAM(value), 0);
+    else if (event == kConvertEnd)
+        PostMessage(self->registered_, WM_JOBPILOT_NOTIFY, JOBPILOT_ENCODE_DONE, 0);
+    return 1;
+}
+
+void JobController::Run()
+{
+    std::printf("JobPilot: job started.\n");
+    RemoveStaleStreams();
+    int result = EncodeMenuPages();
+    if (result == 0)
+        result = EncodeBlank();
+    if (result == 0)
+        result = BuildDvdFolder();
+    if (result != 0)
+        qzlog::Format("JobPilot: the job failed with error[%d].", result);
+    std::printf("JobPilot: job ended with result %d.\n", result);
+    PostMessage(registered_, WM_JOBPILOT_NOTIFY, JOBPILOT_JOB_DONE, LPARAM(result));
+}
+
+// Menu streams of an earlier job (more pages, another run) must not be taken
+// for this one's.
+void JobController::RemoveStaleStreams()
+{
+    if (!tempPath_ || tempPath_->empty())
+        return;
+    std::error_code ec;
+    const std::filesystem::path folder = PathOf(*tempPath_);
+    static const std::regex menuName("menu[0-9]+\\.mpg");
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == "blank.mpg" || std::regex_match(name, menuName))
+            std::filesystem::remove(it->path(), ec);
+    }
+}
+
+int JobController::EncodeStill(const BITMAPINFOHEADER* picture, AudioDecoder* music,
+                               double length, const char* streamName)
+{
+    std::unique_ptr<AudioDecoder> silence;
+    AudioDecoder* audio = music;
+    if (!audio) {
+        silence = std::make_unique<SilentAudioDec>(param_.AudioInfo.nSampleRate,
+                                                   param_.AudioInfo.nChannels,
+                                                   param_.AudioInfo.nBitsPerSample, length);
+        audio = silence.get();
+    }
+    BitmapDec video(picture, param_.VideoInfo.dFrameRate, length);
+    std::unique_ptr<void, EncoderDeleter> encoder(QECreate(&video, audio));
+    if (!encoder)
+        return 3;
+    if (!tempPath_)
+        return 101;
+    if (tempPath_->empty())
+        return 10;
+    const std::filesystem::path output = PathOf(*tempPath_) / streamName;
+    QESetOutputFile(encoder.get(), win::ToUtf16(output.string()).c_str());
+    EncodeParam menuParam = param_;
+    menuParam.VideoInfo.dwAspect = kAspect4x3;  // menus are always 4:3
+    QESetEncodeParam(encoder.get(), &menuParam);
+    int status = kConvertFailed;
+    if (QEStart(encoder.get(), 0.0, length, Window(), &JobController::ConverterCallback, this) == 0)
+        status = QEWaitForEnd(encoder.get(), -1);
+    encoder.reset();  // before the sources go
+    std::error_code ec;
+    if (status != kConvertFinished || !std::filesystem::is_regular_file(output, ec) ||
+        std::filesystem::file_size(output, ec) == 0)
+        return 20;
+    return 0;
+}
+
+int JobController::EncodeMenuPages()
+{
+    if (!store_)
+        return 0;
+    for (int i = 0; i < MTGetMenuPageCount(store_); ++i) {
+        int error = 0;
+        HMENUPAGE page = MTGetMenuPage(store_, i);
+        if (!page) {
+            error = 1;
+        } else {
+            // The page's music, when it has one that opens; else silence.
+            std::unique_ptr<AudioDecoder> music;
+            const int n = MTGetMenuPageAudio(page, nullptr, 0);
+            if (n > 0) {
+                std::vector<WCHAR> path(size_t(n) + 1, 0);
+                MTGetMenuPageAudio(page, path.data(), n + 1);
+                music.reset(QADCreate(path.data(), 0, nullptr, nullptr));
+            }
+            double length = kStillLength;
+            if (music && music->GetAudioInfo() && music->GetAudioInfo()->length > 0)
+                length = music->GetAudioInfo()->length;
+            const BITMAPINFOHEADER* picture = MTGetMenuPagePicture(page);
+            if (!picture) {
+                error = 2;
+            } else {
+                char name[32];
+                std::snprintf(name, sizeof name, "menu%d.mpg", i);
+                error = EncodeStill(picture, music.get(), length, name);
+            }
+        }
+        if (error) {
+            qzlog::Format("Convert menu page[%d] faild with error[%d].", i, error);
+            return error;
+        }
+    }
+    return 0;
+}
+
+int JobController::EncodeBlank()
+{
+    const int width = param_.VideoInfo.nWidth, height = param_.VideoInfo.nHeight;
+    if (width <= 0 || height <= 0) {
+        qzlog::Format("Convert blank faild with error[%d].", 3);
+        return 3;
+    }
+    std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + size_t(width + 4) * height * 4, 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = 32;
+    header->biCompression = BI_RGB;
+    const int error = EncodeStill(header, nullptr, kStillLength, "blank.mpg");
+    if (error)
+        qzlog::Format("Convert blank faild with error[%d].", error);
+    return error;
+}
+
+int JobController::BuildDvdFolder()
+{
+    MKHANDLE forge = MKCreateDiscForge();
+    if (!forge) {
+        qzlog::Format("MakeDvdFolder faild with error[%d].", 1);
+        return 1;
+    }
+    MKRegisterMsgHwnd(forge, Window());
+    MKSetMenuData(forge, store_);
+    MKSetTitleList(forge, titles_);
+    if (tempPath_)
+        MKSetTempPath(forge, tempPath_->c_str());
+    if (dvdFolder_)
+        MKSetDVDFolder(forge, dvdFolder_->c_str());
+    MKSetTVNorm(forge, param_.VideoInfo.dwNorm);
+    MKSetAspect(forge, param_.VideoInfo.dwAspect);
+    MKSetResolution(forge, param_.VideoInfo.nWidth, param_.VideoInfo.nHeight);
+    MKSetDVDType(forge, dvdType_);
+    int error = 0;
+    if (!MKMakeDVDStart(forge)) {
+        error = 10;
+    } else {
+        MKWait(forge, INFINITE);
+        error = MKGetResult(forge);
+    }
+    MKDestroyDiscForge(forge);
+    if (error)
+        qzlog::Format("MakeDvdFolder faild with error[%d].", error);
+    return error;
+}

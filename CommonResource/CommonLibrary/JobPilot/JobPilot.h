@@ -1,0 +1,60 @@
+// JobPilot: finishes a job once every title stream lies in the temporary
+// folder. On a thread of its own it encodes each menu page of the menu data
+// store to "menu%d.mpg" and a 3-second black, silent "blank.mpg", then has
+// DiscForge give the menus their button highlights and build VIDEO_TS. It
+// reports to the registered window:
+//
+//   WM_JOBPILOT_PROGRESS  wParam = the encoder's progress (percent)   lParam 0
+//   WM_JOBPILOT_NOTIFY    wParam 1: one encode ended                  lParam 0
+//   WM_JOBPILOT_NOTIFY    wParam 2: the job ended                     lParam = result
+//
+// The result of the job is 0 when VIDEO_TS was built, else the error of the
+// first step that failed (the later steps are then skipped):
+//   menu pages, blank clip: 1 no page i in the store, 2 a page without a
+//     picture, 3 no encoder, 10 an empty temporary folder path, 20 the
+//     stream was not written, 101 no temporary folder;
+//   DVD folder: 1 no DiscForge object, 10 DiscForge did not start, or its
+//     own result (MKGetResult: 10 the DVD folder, AUDIO_TS or VIDEO_TS
+//     could not be made or already exist, 22 authoring failed, ...).
+//
+// Every export ignores a null handle, answering 0 (or -1 where noted).
+#pragma once
+#include "ChapterRoll.h"
+#include "EncodeParam.h"
+#include "QZ_DVDMenuData.h"
+#include "WinTypes.h"
+
+#define OC_EXPORT extern "C" __attribute__((visibility("default")))
+
+using OCHANDLE = HANDLE;
+
+constexpr UINT WM_JOBPILOT_PROGRESS = 2824;
+constexpr UINT WM_JOBPILOT_NOTIFY = 2628;
+constexpr WPARAM JOBPILOT_ENCODE_DONE = 1;
+constexpr WPARAM JOBPILOT_JOB_DONE = 2;
+
+// A new controller with its hidden window (made on the calling thread, which
+// must run a Qt GUI event loop); null on failure.
+OC_EXPORT OCHANDLE OCCreateCtrl();
+// Destroys it; no job may be running.
+OC_EXPORT int OCDestroyCtrl(OCHANDLE ctrl);
+// -1 for a null handle.
+OC_EXPORT int OCAbort(OCHANDLE ctrl, int unused1, int unused2);
+// The default encode parameters; nothing for null.
+OC_EXPORT void OCInitEncParam(EncodeParam* param);
+// -1 for a null handle; else the pause counter after the change.
+OC_EXPORT int OCPause(OCHANDLE ctrl);
+OC_EXPORT int OCRegisterMsgHwnd(OCHANDLE ctrl, HWND window);
+OC_EXPORT int OCResume(OCHANDLE ctrl);
+OC_EXPORT int OCSetMenuData(OCHANDLE ctrl, HMENUDATA store);
+OC_EXPORT int OCSetTitleList(OCHANDLE ctrl, TLHANDLE list);
+// Copies the path without one trailing "/"; the path's length before that.
+OC_EXPORT int OCSetTempPath(OCHANDLE ctrl, const WCHAR* path);
+OC_EXPORT int OCSetDvdFolder(OCHANDLE ctrl, const WCHAR* path);
+OC_EXPORT int OCSetEncParam(OCHANDLE ctrl, const EncodeParam* param);
+// 1 burn to disc, 2 DVD folder, 3 ISO file.
+OC_EXPORT int OCSetDVDType(OCHANDLE ctrl, DWORD kind);
+// 1 started; 0 when a job already runs.
+OC_EXPORT int OCStartProcess(OCHANDLE ctrl);
+// 0 when the job is done or none runs, 258 on a time-out; -1 for null.
+OC_EXPORT int OCWait(OCHANDLE ctrl, DWORD timeoutMs);
