@@ -1,0 +1,78 @@
+// The Fadeworks exports over the one transition manager.
+#include "ColourConvert.h"
+#include "Fadeworks.h"
+#include "MemPool.h"
+#include "TransManager.h"
+
+#include "WinSystem.h"
+
+using fadeworks::Manager;
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+} // namespace
+
+FADEWORKS_API int TMInitFadeworks()
+{
+    Guard g(Manager().lock());
+    DetectProcessorLevel();
+    fadeworks::MPInit();
+    std::filesystem::path folder =
+        win::ModulePath(reinterpret_cast<const void*>(&TMInitFadeworks)).parent_path() / "Transitions";
+    return Manager().Scan(folder) ? 1 : 0;
+}
+
+FADEWORKS_API void TMUninitFadeworks()
+{
+    Guard g(Manager().lock());
+    Manager().Clear();
+    fadeworks::MPUninit();
+    fadeworks::MPReleaseBlock();
+}
+
+FADEWORKS_API int TMGetTransTypeCount()
+{
+    Guard g(Manager().lock());
+    return Manager().TypeCount();
+}
+
+FADEWORKS_API const char* TMGetTransTypeName(int type)
+{
+    Guard g(Manager().lock());
+    fadeworks::TransType* t = Manager().Type(type);
+    return t ? t->name : nullptr;
+}
+
+FADEWORKS_API int TMGetTransCount(int type)
+{
+    Guard g(Manager().lock());
+    return Manager().Count(type);
+}
+
+FADEWORKS_API const char* TMGetTransID(int type, int index)
+{
+    Guard g(Manager().lock());
+    TransInfo* info = Manager().Info(type, index);
+    return info ? info->id : nullptr;
+}
+
+FADEWORKS_API const TransInfo* TMGetTransInfo(int type, int index)
+{
+    Guard g(Manager().lock());
+    return Manager().Info(type, index);
+}
+
+FADEWORKS_API int TMTransitionProc(TransFrame* dest, const TransFrame* from, const TransFrame* to,
+                                   const TransParam* param)
+{
+    fadeworks::RenderTransition(Manager(), dest, from, to, param);
+    return 0;
+}
+
+FADEWORKS_API const char* TMGetRandomID()
+{
+    Guard g(Manager().lock());
+    return Manager().RandomId();
+}

@@ -1,0 +1,4 @@
+#include "PluginKit.h"
+
+PLUGIN_API const char* GetTransType() { return "NoInfo"; }
+PLUGIN_API int GetTransCount() { return 1; }
