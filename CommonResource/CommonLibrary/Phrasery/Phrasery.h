@@ -87,6 +87,8 @@ PHRASERY_API const WCHAR* MLGetAttributeEx(const WCHAR* section, const WCHAR* ke
 
 // Language instances. MLIInit makes an instance and returns it as the handle;
 // MLIClose frees its state (later calls answer with their failure values).
+// No export frees the instance object itself: a caller that links the class
+// may delete it after MLIClose.
 PHRASERY_API CLanguageInstance* MLIInit(const WCHAR* pattern);
 PHRASERY_API void MLIClose(CLanguageInstance* instance);
 PHRASERY_API int MLIGetLanguageCount(CLanguageInstance* instance);

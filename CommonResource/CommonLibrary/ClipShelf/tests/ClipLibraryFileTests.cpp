@@ -89,11 +89,11 @@ TEST_F(ClipLibraryFileTest, ItemsReadBackAsWritten)
                          0),
               0u)
         << win::ToUtf8(text.substr(0, 200));
-    for (const char16_t* piece : {u"<ChangeTime>30581684,2309737967</ChangeTime>", u"<length>12346</length>",
+    for (const char16_t* fragment : {u"<ChangeTime>30581684,2309737967</ChangeTime>", u"<length>12346</length>",
                                   u"<frame_rate>250000000</frame_rate>", u"<length>1001</length>",
                                   u"<frame_rate>299700300</frame_rate>", u"<frame_rate>2400000000</frame_rate>",
                                   u"<ThumbName>/t/a.bmp</ThumbName>", u"&amp; co.mpg"})
-        EXPECT_NE(text.find(piece), std::u16string::npos) << win::ToUtf8(piece);
+        EXPECT_NE(text.find(fragment), std::u16string::npos) << win::ToUtf8(fragment);
 
     ClipShelf* loaded = VLCreateClipShelf();
     ASSERT_EQ(VLLoadXml(loaded, Path("lib.xml").c_str()), 1);

@@ -119,13 +119,13 @@ TEST_F(ProjectFileTest, TheFileIsIndentedUtf16UnderTheProgramsRoot)
                          0),
               0u)
         << win::ToUtf8(text.substr(0, 200));
-    for (const char16_t* piece :
+    for (const char16_t* fragment :
          {u"<dBeginTime>1500</dBeginTime>", u"<dAudioFadeIn>1001</dAudioFadeIn>", u"<dLength>12345</dLength>",
           u"<dFrameRate>29970030</dFrameRate>", u"<rcCrop>10,-20,700,460</rcCrop>",
           u"<ImgSize_y>4294967295</ImgSize_y>", u"<bAudioMute>-1</bAudioMute>", u"<uSubPicID>2147483649</uSubPicID>",
           u"<TextFont>\r\n\t\t\t\t\t\t<FontName>DejaVu Sans</FontName>", u"<Shadow>\r\n", u"</StoryPanel>\r\n\t<Menus>",
           u"<ProjSetting>", u"</Reelpress>"})
-        EXPECT_NE(text.find(piece), std::u16string::npos) << win::ToUtf8(piece);
+        EXPECT_NE(text.find(fragment), std::u16string::npos) << win::ToUtf8(fragment);
 }
 
 // Times are whole milliseconds, rounded to the nearest: 1.001 s is 1000.99999...

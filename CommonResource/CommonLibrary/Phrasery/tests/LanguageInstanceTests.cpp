@@ -21,7 +21,11 @@ protected:
         instance = MLIInit(folder.Pattern().c_str());
         ASSERT_NE(instance, nullptr);
     }
-    void TearDown() override { MLIClose(instance); }
+    void TearDown() override
+    {
+        MLIClose(instance);
+        delete instance;
+    }
 
     std::string Read(const std::string& file) { return testsupport::readFile(folder.Path(file)); }
 
