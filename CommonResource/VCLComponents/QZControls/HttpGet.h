@@ -1,0 +1,31 @@
+// The small front end of the worker pool that the live update uses: fetch a
+// URL into an XML document, or download it into a local file.
+#pragma once
+#include "HttpThreadPool.h"
+#include "XmlIntf.h"
+
+// Fetches Url into a text and parses it as an XML document (UTF-8).
+// Status 1: a document with nodes; 2: failure (also an empty body or one
+// that is not XML); 3: network failure.
+class THttpGetXMLTask : public THttpTask {
+public:
+    using TDoneEvent = TEvent<THttpTask*, uint8_t, IntfPtr<IXMLDocument>>;
+    bool Execute(THTTPClient& client) override;
+    bool Matches(const TCancelRequest& request) const override;
+
+    TDoneEvent OnDone;
+    IntfPtr<IXMLDocument> Document;
+    uint8_t Status = 0;
+    // The largest document accepted.
+    int64_t MaxSize = 8 << 20;
+};
+
+class THttpGet : public TObject {
+public:
+    bool GetXML(const std::string& url, const std::string& postText, THttpGetXMLTask::TDoneEvent onDone,
+                TObject* owner = nullptr);
+    bool GetFile(const std::string& url, const std::string& postText, const std::u16string& localFile,
+                 THTTPClient::TProgressEvent onProgress, THttpGetFileTask::TDoneEvent onDone, TObject* owner);
+    void CancelOwner(TObject* owner);
+    void Cancel(void* code, void* data);
+};

@@ -1,0 +1,71 @@
+// The update check and its response, and the download of the installer,
+// through the worker pool.
+//
+// Update response (XML; the document element may have any name):
+//   ExeUrl     the installer's address (empty: no installer)
+//   Signature  Base64 of the detached signature of the installer (optional;
+//              an installer without one is never run)
+//   WhatNews   one element per version, newest first, each with Version and
+//              Text (lines separated by line breaks)
+#pragma once
+#include "HttpGet.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TUpdateVersionItem {
+    std::u16string Version;
+    std::u16string Text;
+};
+
+class TUpdateResponse : public TObject {
+public:
+    // Raises the XML model's "Node "%s" not found" without WhatNews.
+    void LoadFromNode(const IntfPtr<IXMLNode>& element);
+    void Clear();
+    std::u16string NewestVersion() const;
+    // One block per version: "Version:" (the language manager's text), the
+    // version and its non-empty lines as list items, escaped for HTML.
+    std::u16string WhatsNewHtml() const;
+
+    std::u16string ExeUrl;
+    std::string Signature;
+    std::vector<TUpdateVersionItem> Versions;
+};
+
+class TLiveUpdateMgr : public TObject {
+public:
+    using TCheckDoneEvent = TEvent<THttpTask*, uint8_t, TUpdateResponse*>;
+
+    TLiveUpdateMgr();
+    ~TLiveUpdateMgr() override;
+
+    // Fetches the response from address (its own tasks cancelled first).
+    bool CheckUpdate(const std::u16string& address, TCheckDoneEvent onCheckDone);
+    // Downloads ExeUrl into a new private folder under the temporary folder,
+    // under a name of our own ("UPD….run"); false without ExeUrl.
+    bool DownloadUpdate(THTTPClient::TProgressEvent onProgress, THttpGetFileTask::TDoneEvent onDone);
+    void CancelAll();
+    // Whether a downloaded file carries the response's valid signature.
+    bool VerifyDownload(const std::u16string& file) const;
+    const std::u16string& DownloadFile() const { return downloadFile_; }
+
+    std::unique_ptr<TUpdateResponse> Response;
+    std::unique_ptr<THttpGet> HttpGet;
+    TCheckDoneEvent OnCheckDone;
+    THTTPClient::TProgressEvent OnDownloadProgress;
+    THttpGetFileTask::TDoneEvent OnDownloadDone;
+
+private:
+    void CheckDone(THttpTask* task, uint8_t status, IntfPtr<IXMLDocument> document);
+    std::u16string downloadFile_;
+};
+
+// What the update window records of a downloaded installer, and reads back
+// at the next start ([DownloadedUpdate] of the main settings).
+void RecordDownloadedUpdate(const std::u16string& version, const std::u16string& setupFile,
+                            const std::string& signature);
+// The recorded installer when its version is newer than the running one, the
+// file exists and its signature verifies; false otherwise.
+bool DownloadedUpdateReady(const std::u16string& runningVersion, std::u16string& setupFile);
