@@ -1,0 +1,135 @@
+#include "WinFile.h"
+#include "WinSystem.h"
+#include "WinText.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string U(const std::filesystem::path& p) { return win::ToUtf16(p.string()); }
+
+HANDLE Open(const std::filesystem::path& p, DWORD access, DWORD share, DWORD disposition)
+{
+    return CreateFileW(U(p).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(File, DispositionsAndTheirErrors)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "f.bin";
+    struct Case {
+        DWORD disposition;
+        bool exists;
+        bool opens;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {CREATE_NEW, false, true, ERROR_SUCCESS},      {CREATE_NEW, true, false, ERROR_FILE_EXISTS},
+        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS}, {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
+        {OPEN_ALWAYS, false, true, ERROR_SUCCESS},     {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS},
+        {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(file);
+        if (c.exists)
+            testsupport::writeFile(file, "12345");
+        HANDLE h = Open(file, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+        EXPECT_EQ(GetLastError(), c.error) << c.disposition;
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.disposition;
+        if (h != INVALID_HANDLE_VALUE) {
+            LONGLONG size = -1;
+            GetFileSizeEx(h, &size);
+            const bool emptied = c.disposition == CREATE_ALWAYS || c.disposition == TRUNCATE_EXISTING;
+            EXPECT_EQ(size, c.exists && !emptied ? 5 : 0) << c.disposition;
+            CloseFileHandle(h);
+        }
+    }
+    EXPECT_EQ(Open(dir / "no" / "x", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(Open(dir.path(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(File, SharingBetweenOpeners)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "s.bin";
+    testsupport::writeFile(file, "x");
+    {
+        HANDLE reader = Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        HANDLE second = Open(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        EXPECT_NE(second, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Open(file, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(Open(file, GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+        // Asking only for attributes is no open for reading or writing.
+        HANDLE query = Open(file, 0, 0, OPEN_EXISTING);
+        EXPECT_NE(query, INVALID_HANDLE_VALUE);
+        for (HANDLE h : {reader, second, query})
+            CloseFileHandle(h);
+    }
+    HANDLE writer = Open(file, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    CloseFileHandle(writer);
+    HANDLE after = Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_NE(after, INVALID_HANDLE_VALUE);
+    CloseFileHandle(after);
+}
+
+TEST(File, SearchesInNameOrderWithWildcardsOnly)
+{
+    testsupport::TempDir dir;
+    for (const char* name : {"b.txt", "a.txt", "[x].txt", "c.dat"})
+        testsupport::writeFile(dir / name, "1");
+    auto names = [&](const std::string& pattern) {
+        std::vector<std::string> found;
+        WIN32_FIND_DATAW data;
+        HANDLE h = FindFirstFileW(U(dir / pattern).c_str(), &data);
+        if (h == INVALID_HANDLE_VALUE)
+            return found;
+        do
+            found.push_back(win::ToUtf8(win::View(data.cFileName)));
+        while (FindNextFileW(h, &data));
+        EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+        FindClose(h);
+        return found;
+    };
+    EXPECT_EQ(names("*.txt"), (std::vector<std::string>{"[x].txt", "a.txt", "b.txt"}));
+    EXPECT_EQ(names("[x].txt"), std::vector<std::string>{"[x].txt"});
+    EXPECT_EQ(names("?.dat"), std::vector<std::string>{"c.dat"});
+    EXPECT_EQ(names("*.*"), (std::vector<std::string>{".", "..", "[x].txt", "a.txt", "b.txt", "c.dat"}));
+    EXPECT_TRUE(names("*.none").empty());
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(File, TimesAndModulePaths)
+{
+    // 2021-07-14 10:30:16 UTC as a file time gives that MS-DOS stamp.
+    const FILETIME ft = FileTimeFromUnix(1626258616, 0);
+    WORD date = 0, time = 0;
+    ASSERT_TRUE(FileTimeToDosDateTime(&ft, &date, &time));
+    EXPECT_EQ(date, WORD(14 | (7 << 5) | (41 << 9)));
+    EXPECT_EQ(time, WORD(8 | (30 << 5) | (10 << 11)));
+    FILETIME local {}, back {};
+    ASSERT_TRUE(FileTimeToLocalFileTime(&ft, &local));
+    ASSERT_TRUE(LocalFileTimeToFileTime(&local, &back));
+    EXPECT_EQ(back.dwLowDateTime, ft.dwLowDateTime);
+    EXPECT_EQ(back.dwHighDateTime, ft.dwHighDateTime);
+
+    WCHAR buffer[MAX_PATH + 1];
+    const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1);
+    EXPECT_EQ(win::ToUtf8(std::u16string_view(buffer, n)), win::ProgramPath().string());
+    WCHAR small[4];
+    EXPECT_EQ(GetModuleFileNameW(nullptr, small, 4), 4u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(win::StrLen(small), 3u);
+}
+
+} // namespace
