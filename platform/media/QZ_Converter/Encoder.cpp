@@ -53,8 +53,6 @@ int Encoder::Start(double start, double end, HWND window, ConvertCallback callba
     DvdSettings settings;
     const std::string problem =
         paramSet_ ? MakeDvdSettings(param_, settings) : "no encode parameters were set";
-    if (problem.empty() && settings.video && !video_ && !(end > start) && !audio_)
-        return kStartBadParam;
     if (!problem.empty()) {
         qzlog::Format("QZ_Converter: cannot encode %s: %s.", output_.c_str(), problem.c_str());
         return kStartBadParam;

@@ -2,6 +2,7 @@
 #pragma once
 #include "MediaTypes.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -55,7 +56,7 @@ public:
             return -1;
         return frame_no_ += n;
     }
-    int getFrames = 0;
+    std::atomic<int> getFrames{0};
 
 private:
     QZVideoInfo info_{};
