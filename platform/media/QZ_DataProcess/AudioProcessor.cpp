@@ -56,9 +56,14 @@ double AudioProcessor::Seek(double seconds)
     if (!source_)
         return -1.0;
     double reached = source_->Seek(seconds);
-    if (reached < 0)
-        return -1.0;
     swr_free(&swr_);
+    if (reached < 0) {
+        // Nothing lies there: the sound has ended until the next seek.
+        pos_ = std::max(0.0, seconds);
+        ended_ = true;
+        return -1.0;
+    }
+    ended_ = false;
     flushed_ = false;
     pos_ = reached;
     return reached;
@@ -124,7 +129,7 @@ void AudioProcessor::ApplyVolume(int samples)
 
 MediaFrame* AudioProcessor::GetChunk()
 {
-    if (!source_)
+    if (!source_ || ended_)
         return nullptr;
     for (;;) {
         MediaFrame* in = source_->GetChunk();

@@ -37,6 +37,7 @@ private:
     int inRate_ = 0, inChannels_ = 0, inBits_ = 0;
     double pos_ = 0;
     bool flushed_ = false;
+    bool ended_ = false;
     std::vector<uint8_t> buffer_;
     MediaFrame out_{};
 };

@@ -153,13 +153,14 @@ double VideoProcessor::Seek(double seconds, int flag)
         return -1.0;
     if (seconds < 0)
         seconds = 0;
-    int wanted = int(std::floor(seconds * fps_ + 1e-3));
-    if (info_.total_frames > 0 && wanted >= info_.total_frames) {
+    // The position moves even where the source has nothing; the pictures
+    // there are null.
+    frameNo_ = int(std::floor(seconds * fps_ + 1e-3));
+    if (info_.total_frames > 0 && frameNo_ >= info_.total_frames) {
         // Ask the source: a length from the container may be a little short.
-        if (source_->Seek(wanted / fps_, flag) < 0)
+        if (source_->Seek(frameNo_ / fps_, flag) < 0)
             return -1.0;
     }
-    frameNo_ = wanted;
     return frameNo_ / fps_;
 }
 

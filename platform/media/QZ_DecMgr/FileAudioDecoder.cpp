@@ -82,8 +82,12 @@ double FileAudioDecoder::Seek(double seconds)
     if (!fmt_)
         return -1.0;
     seconds = std::max(0.0, seconds);
-    if (duration_ > 0 && seconds >= duration_)
+    if (duration_ > 0 && seconds >= duration_) {
+        // Nothing lies there: the position moves and the sound has ended.
+        pos_ = seconds;
+        decoderEnded_ = true;
         return -1.0;
+    }
     int64_t ts = int64_t((seconds + origin_) / timeBase_);
     av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(dec_);

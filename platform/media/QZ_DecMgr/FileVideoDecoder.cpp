@@ -116,9 +116,10 @@ double FileVideoDecoder::Seek(double seconds, int)
         return -1.0;
     if (seconds < 0)
         seconds = 0;
+    // The position moves even past the end, where nothing is to be had.
+    frameNo_ = int(std::floor(seconds * fps_ + 1e-3));
     if (duration_ > 0 && seconds >= duration_)
         return -1.0;
-    frameNo_ = int(std::floor(seconds * fps_ + 1e-3));
     return frameNo_ / fps_;
 }
 

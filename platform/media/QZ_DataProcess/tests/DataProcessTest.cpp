@@ -148,6 +148,7 @@ TEST(DataProcess, PicturesComeAtTheAskedSizeAndRate)
     // 4:3 into 720x480 keeps its aspect: bars left and right are black.
     EXPECT_EQ(Y(c.proc->GetFrame(), 2, 240), 16);
     EXPECT_EQ(c.proc->Seek(3.0, 1), -1.0);
+    EXPECT_EQ(c.proc->GetFrame(), nullptr);
 }
 
 TEST(DataProcess, PictureAdjustmentsAndEffects)
@@ -407,6 +408,8 @@ TEST(DataProcess, AudioResampledRemixedAndAtVolume)
         EXPECT_NEAR(samples, 36000, 64) << k.volume;
         EXPECT_NEAR(mid, k.expect, 8) << k.volume;  // resampling ripple
         EXPECT_NEAR(proc->GetPos(), 1.0, 0.002);
+        EXPECT_EQ(proc->Seek(5.0), -1.0);
+        EXPECT_EQ(proc->GetChunk(), nullptr);
         PCAudioDestroy(proc);
         QADDestroy(dec);
     }

@@ -129,6 +129,7 @@ TEST(DecMgr, PastTheEndThereIsNothing)
     VideoPtr dec = OpenVideo(GopClip());
     ASSERT_TRUE(dec);
     EXPECT_EQ(dec->Seek(5.0, 1), -1.0);
+    EXPECT_EQ(dec->GetFrame(), nullptr);  // the position moved there
     dec->SeekFrame(29, 1);
     EXPECT_NE(dec->GetFrame(), nullptr);
     dec->Step(40);
@@ -212,6 +213,9 @@ TEST(DecMgr, AudioBlocksAreSixteenBitFromTheSeekPosition)
     EXPECT_EQ(samples, 11025);
     EXPECT_NEAR(dec->GetPos(), 1.0, 1e-6);
     EXPECT_EQ(dec->Seek(2.0), -1.0);
+    EXPECT_EQ(dec->GetChunk(), nullptr);
+    EXPECT_EQ(dec->Seek(0.9), 0.9);
+    EXPECT_NE(dec->GetChunk(), nullptr);
 }
 
 TEST(DecMgr, CompressedAudioOfAnyRateDecodes)
