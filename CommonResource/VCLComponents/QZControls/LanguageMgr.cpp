@@ -45,6 +45,12 @@ bool TLanguageMgr::LoadLanguage(const std::u16string& fileName)
     return true;
 }
 
+void TLanguageMgr::UnloadLanguages()
+{
+    current_ = nullptr;
+    languages_.clear();
+}
+
 std::u16string TLanguageMgr::GetText(const std::u16string& key, const std::u16string& builtIn)
 {
     if (!current_)

@@ -41,6 +41,8 @@ public:
     // Loads a language resource and makes it current; false when the file
     // is not a language resource.
     bool LoadLanguage(const std::u16string& fileName);
+    // Drops every language: texts are the built-in ones again.
+    void UnloadLanguages();
     TLanguageResource* Current() const { return current_; }
 
 private:
