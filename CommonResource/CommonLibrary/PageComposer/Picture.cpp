@@ -5,6 +5,9 @@
 #include <QImageReader>
 #include <QPainter>
 #include <cstring>
+#include <filesystem>
+#include <list>
+#include <mutex>
 
 namespace pagepix {
 
@@ -23,16 +26,100 @@ QImage Blank(int width, int height)
     return image;
 }
 
+namespace {
+
+struct CacheKey {
+    std::u16string path;
+    uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    int width = 0; // 0: the file as decoded
+    int height = 0;
+    bool operator==(const CacheKey& o) const
+    {
+        return path == o.path && size == o.size && time == o.time && width == o.width && height == o.height;
+    }
+};
+
+class PictureCache {
+public:
+    bool Find(const CacheKey& key, QImage& out)
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->first == key) {
+                entries_.splice(entries_.begin(), entries_, it);
+                out = it->second;
+                return true;
+            }
+        return false;
+    }
+    void Add(const CacheKey& key, const QImage& image)
+    {
+        std::lock_guard lock(mutex_);
+        entries_.emplace_front(key, image);
+        if (entries_.size() > kEntries)
+            entries_.pop_back();
+    }
+
+private:
+    static constexpr size_t kEntries = 48;
+    std::mutex mutex_;
+    std::list<std::pair<CacheKey, QImage>> entries_;
+};
+
+PictureCache& Cache()
+{
+    static PictureCache cache;
+    return cache;
+}
+
+bool KeyOf(const std::u16string& path, int width, int height, CacheKey& key)
+{
+    std::error_code ec;
+    const std::filesystem::path file(QString::fromStdU16String(path).toStdString());
+    if (!std::filesystem::is_regular_file(file, ec))
+        return false;
+    key.path = path;
+    key.size = std::filesystem::file_size(file, ec);
+    key.time = std::filesystem::last_write_time(file, ec);
+    key.width = width;
+    key.height = height;
+    return !ec;
+}
+
+} // namespace
+
 bool Load(const std::u16string& path, QImage& out)
 {
     if (path.empty())
         return false;
+    CacheKey key;
+    if (!KeyOf(path, 0, 0, key))
+        return false;
+    if (Cache().Find(key, out))
+        return true;
     QImageReader reader(QString::fromStdU16String(path));
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull())
         return false;
     out = image.convertToFormat(kFormat);
+    Cache().Add(key, out);
+    return true;
+}
+
+bool LoadScaled(const std::u16string& path, int width, int height, QImage& out)
+{
+    CacheKey key;
+    if (path.empty() || !KeyOf(path, width, height, key))
+        return false;
+    if (Cache().Find(key, out))
+        return true;
+    QImage decoded;
+    if (!Load(path, decoded))
+        return false;
+    out = Resized(decoded, width, height);
+    Cache().Add(key, out);
     return true;
 }
 

@@ -16,7 +16,12 @@ namespace pagepix {
 QImage Blank(int width, int height);
 
 // Loads a picture file (any format Qt reads); false leaves out untouched.
+// Decoded files are kept in a small cache that knows a file by its path,
+// size and modification time, so redrawing a page does not decode its
+// pictures again.
 bool Load(const std::u16string& path, QImage& out);
+// Loads a picture file scaled smoothly to the given size (cached the same way).
+bool LoadScaled(const std::u16string& path, int width, int height, QImage& out);
 
 // The source scaled smoothly to the given size.
 QImage Resized(const QImage& source, int width, int height);
@@ -25,12 +30,6 @@ QImage Resized(const QImage& source, int width, int height);
 // the source's alpha.
 void Blend(QImage& target, const QImage& source, int x, int y, int width, int height,
            int sx = 0, int sy = 0);
-
-// Non-premultiplied alpha of a pixel given in bottom-up row order.
-inline int AlphaBottomUp(const QImage& image, int rowFromBottom, int column)
-{
-    return qAlpha(image.pixel(column, image.height() - 1 - rowFromBottom));
-}
 
 // The packed form of a picture: 40-byte header, 32-bit bottom-up rows.
 std::vector<uint8_t> Pack(const QImage& image);

@@ -6,6 +6,7 @@
 #include "ValueScan.h"
 
 #include <cstring>
+#include <vector>
 
 // ---------------------------------------------------------------- QZRegion
 
@@ -100,9 +101,9 @@ int QZRegionBkg::BuildImage(int force)
     if (picturePath.empty())
         return 1;
     QImage loaded;
-    if (!pagepix::Load(picturePath, loaded))
+    if (!pagepix::LoadScaled(picturePath, RectWidth(pageRect), RectHeight(pageRect), loaded))
         return 0;
-    *picture = pagepix::Resized(loaded, RectWidth(pageRect), RectHeight(pageRect));
+    *picture = loaded;
     return 1;
 }
 
@@ -115,14 +116,18 @@ namespace {
 int BuildItemPicture(const std::u16string& path, const RECT& pageRect, std::optional<QImage>& picture,
                      QZRegionFrame* frame)
 {
-    QImage loaded = pagepix::Blank(kBlankItemWidth, kBlankItemHeight);
+    const QImage blank = pagepix::Blank(kBlankItemWidth, kBlankItemHeight);
+    QImage loaded;
     if (!path.empty() && !pagepix::Load(path, loaded)) {
-        picture = loaded;
+        picture = blank;
         return 0;
     }
     if (frame)
         frame->ComputeThumbnailRect();
-    picture = pagepix::Resized(loaded, RectWidth(pageRect), RectHeight(pageRect));
+    if (path.empty())
+        picture = pagepix::Resized(blank, RectWidth(pageRect), RectHeight(pageRect));
+    else if (!pagepix::LoadScaled(path, RectWidth(pageRect), RectHeight(pageRect), picture.emplace()))
+        picture = pagepix::Blank(RectWidth(pageRect), RectHeight(pageRect));
     return 1;
 }
 
@@ -271,15 +276,44 @@ namespace {
 
 // Clears the alpha of every thumbnail pixel that the frame picture's opaque
 // border does not surround, so that the thumbnail shows through the opening
-// only. Rows count from the bottom, as in a packed picture.
+// only. Rows count from the bottom, as in a packed picture. A pixel is
+// enclosed when, scanning the frame from its place with the step s, an
+// opaque pixel lies below and above it in its column (row 0 never counts
+// above) and then right and left of it in its row (column 0 never counts
+// left). The scans are answered from the last and first opaque row of each
+// column, and column of each row, among the places the step reaches.
 void MaskThumbnail(QImage& thumb, const QImage& frame)
 {
     const int W = frame.width(), H = frame.height();
     const int w = thumb.width(), h = thumb.height();
     if (W <= 0 || H <= 0)
         return;
-    const int step = ((W >= 150 && H >= 145) || H == 124) ? 4 : 1;
-    auto opaque = [&](int row, int col) { return pagepix::AlphaBottomUp(frame, row, col) >= 128; };
+    const int s = ((W >= 150 && H >= 145) || H == 124) ? 4 : 1;
+    const QImage alpha = frame.convertToFormat(QImage::Format_ARGB32);
+    auto opaque = [&](int rowFromBottom, int col) {
+        return qAlpha(reinterpret_cast<const QRgb*>(alpha.constScanLine(H - 1 - rowFromBottom))[col]) >= 128;
+    };
+    constexpr int kNone = -1;
+    constexpr int kFar = 1 << 30;
+    std::vector<int> lastRow(size_t(W) * s, kNone), firstRow(size_t(W) * s, kFar);
+    std::vector<int> lastCol(size_t(H) * s, kNone), firstCol(size_t(H) * s, kFar);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (!opaque(y, x))
+                continue;
+            int& lr = lastRow[size_t(x) * s + y % s];
+            lr = std::max(lr, y);
+            if (y > 0) {
+                int& fr = firstRow[size_t(x) * s + y % s];
+                fr = std::min(fr, y);
+            }
+            int& lc = lastCol[size_t(y) * s + x % s];
+            lc = std::max(lc, x);
+            if (x > 0) {
+                int& fc = firstCol[size_t(y) * s + x % s];
+                fc = std::min(fc, x);
+            }
+        }
     for (int i = 0; i < h; ++i) {
         const int r = std::max(0, (H - h) / 2 + i - 1);
         auto* line = reinterpret_cast<QRgb*>(thumb.scanLine(h - 1 - i));
@@ -287,19 +321,10 @@ void MaskThumbnail(QImage& thumb, const QImage& frame)
             const int c = std::max(0, (W - w) / 2 + j - 1);
             bool enclosed = false;
             if (r < H && c < W) {
-                bool down = false, up = false;
-                for (int y = r; y < H && !down; y += step)
-                    down = opaque(y, c);
-                for (int y = r; y > 0 && !up; y -= step)
-                    up = opaque(y, c);
-                if (down && up) {
-                    bool right = false, left = false;
-                    for (int x = c; x < W && !right; x += step)
-                        right = opaque(r, x);
-                    for (int x = c; x > 0 && !left; x -= step)
-                        left = opaque(r, x);
-                    enclosed = right && left;
-                }
+                const size_t column = size_t(c) * s + r % s;
+                const size_t row = size_t(r) * s + c % s;
+                enclosed = lastRow[column] >= r && firstRow[column] <= r && lastCol[row] >= c &&
+                           firstCol[row] <= c;
             }
             if (!enclosed)
                 line[j] = 0;

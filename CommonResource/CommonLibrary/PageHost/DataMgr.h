@@ -1,0 +1,26 @@
+// The pages of a menu with the menu data store and the title list they are
+// written against.
+#pragma once
+#include "PageComposer.h"
+
+#include <vector>
+
+struct MTMenuData_;
+using HMENUDATA = MTMenuData_*;
+
+class DataMgr {
+public:
+    // Made with one empty page.
+    DataMgr();
+    virtual ~DataMgr();
+    DataMgr(const DataMgr&) = delete;
+    DataMgr& operator=(const DataMgr&) = delete;
+
+    std::vector<MDPageHandle> pages;
+    HMENUDATA store = nullptr;
+    void* titleList = nullptr;
+
+    void SetStore(HMENUDATA newStore);
+    void SetTitleList(void* list);
+    void ReleasePages();
+};

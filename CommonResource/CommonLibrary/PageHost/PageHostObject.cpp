@@ -1,0 +1,383 @@
+#include "PageHostObject.h"
+
+#include "PageHost.h"
+
+#include "ChapterRoll.h"
+#include "GuiWindows.h"
+#include "QZLog.h"
+#include "QZ_DVDMenuData.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace {
+
+// Change kinds written into the store.
+enum Kind { kAll = 0, kBackground = 1, kFrame = 2, kPrev = 3, kPlay = 4, kNext = 5, kText = 6, kThumb = 7, kAudio = 8 };
+// Button indices of PageComposer.
+enum Button { kPrevButton = 0, kPlayButton = 1, kNextButton = 2 };
+
+std::set<const void*>& LiveHosts()
+{
+    static std::set<const void*> hosts;
+    return hosts;
+}
+
+int DesignerCallBack(void* context, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!PageHost::IsLive(context))
+        return 0;
+    return static_cast<PageHost*>(context)->HandleMessage(message, wParam, lParam);
+}
+
+// The title list cannot forget a registration, so a host that is gone is
+// recognised here and left alone.
+LRESULT TitleListCallBack(LPARAM userData, UINT code, WPARAM kind, LPARAM reserved)
+{
+    void* host = reinterpret_cast<void*>(userData);
+    if (!PageHost::IsLive(host))
+        return 0;
+    return static_cast<PageHost*>(host)->HandleMessage(code, kind, reserved);
+}
+
+MTRect RectOf(const double pos[4]) { return MTRect{pos[0], pos[1], pos[2], pos[3]}; }
+
+} // namespace
+
+bool PageHost::IsLive(const void* host)
+{
+    return host && LiveHosts().count(host) > 0;
+}
+
+PageHost::PageHost()
+{
+    LiveHosts().insert(this);
+    designer = MDCreate();
+    MDSetCallBack(designer, this, DesignerCallBack);
+    data = std::make_unique<DataMgr>();
+    current = 0;
+    ShowCurrent();
+}
+
+PageHost::~PageHost()
+{
+    LiveHosts().erase(this);
+    data.reset();
+    if (titleList)
+        TLRlease(titleList);
+    MDDestroy(designer);
+}
+
+int PageHost::TitleCount() const
+{
+    return titleList ? TLGetTitleCount(titleList) : 0;
+}
+
+MDPageHandle PageHost::CurrentPage() const
+{
+    if (current < 0 || current >= int(data->pages.size()))
+        return nullptr;
+    return data->pages[current];
+}
+
+void PageHost::ShowCurrent()
+{
+    MDSetCurrentPage(designer, CurrentPage());
+    Repaint();
+}
+
+void PageHost::Repaint()
+{
+    MDUpdateWindow(designer);
+}
+
+int PageHost::CreateWindow(HWND parent, int left, int top, int right, int bottom)
+{
+    if (!designer) {
+        designer = MDCreate();
+        MDSetCallBack(designer, this, DesignerCallBack);
+    }
+    return MDShowWindow(designer, parent, left, top, right, bottom);
+}
+
+void PageHost::SetTitleList(void* list)
+{
+    if (titleList)
+        TLRlease(titleList);
+    titleList = list ? TLGetSafeHandle(list) : nullptr;
+    if (titleList)
+        TLSetCallBack(titleList, reinterpret_cast<LPARAM>(this), TitleListCallBack);
+    data->SetTitleList(titleList);
+    SyncFramesWithTitles();
+}
+
+void PageHost::SetMenuData(void* store)
+{
+    data->SetStore(static_cast<HMENUDATA>(store));
+}
+
+int PageHost::FocusedTitle()
+{
+    int kind = 0, index = -1;
+    if (!MDGetFocus(designer, &kind, &index) || kind != 2 || index < 0 || current < 0)
+        return -1;
+    int before = 0;
+    for (int p = 0; p < current && p < int(data->pages.size()); ++p)
+        before += MDGetFrameCount(data->pages[p]);
+    return before + index;
+}
+
+int PageHost::Turn(int step)
+{
+    const int next = current + step;
+    if (next < 0 || next >= int(data->pages.size()))
+        return 0;
+    current = next;
+    ShowCurrent();
+    return 1;
+}
+
+// ---------------------------------------------------------------- paging
+
+int PageHost::TotalFrames() const
+{
+    int total = 0;
+    for (MDPageHandle page : data->pages)
+        total += std::max(0, MDGetFrameCount(page));
+    return total;
+}
+
+MDPageHandle PageHost::NewPageLike(MDPageHandle model)
+{
+    MDPageHandle page = MDCreatePage();
+    const int length = MDGetTemplatePath(model, nullptr, 0);
+    std::u16string path(size_t(std::max(length, 1)), u'\0');
+    MDGetTemplatePath(model, path.data(), length);
+    MDSetTemplatePath(page, path.c_str());
+    return page;
+}
+
+void PageHost::AddFrame()
+{
+    auto& pages = data->pages;
+    if (pages.empty()) {
+        MDPageHandle page = MDCreatePage();
+        MDSetTemplatePath(page, nullptr);
+        pages.push_back(page);
+    }
+    int last = int(pages.size()) - 1;
+    if (MDGetFrameCount(pages[last]) == MDGetMaxFrameCount(pages[last])) {
+        MDAddButton(pages[last], kNextButton);
+        WritePage(last, kNext);
+        MDPageHandle page = NewPageLike(pages[last]);
+        MDAddButton(page, kPrevButton);
+        pages.push_back(page);
+        ++last;
+    }
+    MDAddFrame(pages[last]);
+    MDAddButton(pages[last], kPlayButton);
+    WritePage(last, kFrame);
+}
+
+void PageHost::RemoveLastFrame()
+{
+    auto& pages = data->pages;
+    if (pages.empty())
+        return;
+    int last = int(pages.size()) - 1;
+    if (MDGetFrameCount(pages[last]) <= 0 && last > 0) {
+        MDReleasePage(pages[last]);
+        pages.pop_back();
+        --last;
+        MDRemoveButton(pages[last], kNextButton);
+    }
+    const int left = MDRemoveFrame(pages[last]);
+    if (left > 0) {
+        WritePage(last, kFrame);
+    } else if (last == 0) {
+        MDRemoveButton(pages[0], kPlayButton);
+        WritePage(0, kFrame);
+        WritePage(0, kPlay);
+    } else {
+        MDReleasePage(pages[last]);
+        pages.pop_back();
+        if (data->store)
+            MTRemoveMenuPage(data->store, last);
+        MDRemoveButton(pages[last - 1], kNextButton);
+        WritePage(last - 1, kNext);
+    }
+    if (current >= int(pages.size())) {
+        current = int(pages.size()) - 1;
+        ShowCurrent();
+    }
+}
+
+void PageHost::SyncFramesWithTitles()
+{
+    const int titles = TitleCount();
+    if (titles < 0)
+        return;
+    for (int f = TotalFrames(); f < titles; ++f) {
+        const int before = TotalFrames();
+        AddFrame();
+        if (TotalFrames() == before)
+            break; // the template holds no frames
+    }
+    for (int f = TotalFrames(); f > titles; --f)
+        RemoveLastFrame();
+    Repaint();
+}
+
+bool PageHost::Locate(int title, int* page, int* frame) const
+{
+    for (int p = 0; p < int(data->pages.size()); ++p) {
+        const int count = std::max(0, MDGetFrameCount(data->pages[p]));
+        if (title < count) {
+            *page = p;
+            *frame = title;
+            return true;
+        }
+        title -= count;
+    }
+    return false;
+}
+
+void PageHost::RefreshThumbnails()
+{
+    const int titles = std::min(TitleCount(), TotalFrames());
+    std::vector<int> touched;
+    for (int t = 0; t < titles; ++t) {
+        int p = 0, j = 0;
+        if (!Locate(t, &p, &j))
+            break;
+        MDPageHandle page = data->pages[p];
+        MDSetThumbnailImage(page, j, TLGetTitleThumbnail(titleList, t));
+        // The title list keeps thumbnail paths for its first slots only.
+        WCHAR path[MAX_PATH + 1] = {};
+        if (t < TL_THUMBNAIL_SLOTS)
+            TLGetTitleThumbnailPath(titleList, t, path);
+        MDSetThumbnailPath(page, j, path);
+        if (touched.empty() || touched.back() != p)
+            touched.push_back(p);
+    }
+    for (int p : touched)
+        WritePage(p, kThumb);
+    Repaint();
+}
+
+void PageHost::SetThumbnails(int fromPage)
+{
+    int title = 0;
+    for (int p = 0; p < int(data->pages.size()); ++p) {
+        const int count = std::max(0, MDGetFrameCount(data->pages[p]));
+        if (p >= fromPage && titleList)
+            for (int j = 0; j < count; ++j)
+                MDSetThumbnailImage(data->pages[p], j, TLGetTitleThumbnail(titleList, title + j));
+        title += count;
+    }
+}
+
+void PageHost::WritePage(int index, int kind)
+{
+    HMENUDATA store = data->store;
+    auto& pages = data->pages;
+    if (index < 0 || index >= int(pages.size()) || !store)
+        return;
+    while (MTGetMenuPageCount(store) < index + 1)
+        MTInsertMenuPage(store, MTCreateMenuPage(store), -1);
+    while (MTGetMenuPageCount(store) > int(pages.size()))
+        MTRemoveMenuPage(store, MTGetMenuPageCount(store) - 1);
+    MDPageHandle page = pages[index];
+    HMENUPAGE stored = MTGetMenuPage(store, index);
+
+    if (kind == kAll) {
+        const int max = MDGetMaxFrameCount(page);
+        const int buttons = MTGetTitleButtonCount(stored);
+        if (buttons < max) {
+            int later = 0;
+            for (int p = index + 1; p < int(pages.size()); ++p)
+                later += std::max(0, MDGetFrameCount(pages[p]));
+            for (int d = std::min(max - buttons, later); d > 0; --d) {
+                MDAddFrame(page);
+                WritePage(index, kFrame);
+                RemoveLastFrame();
+            }
+            WritePage(index, kFrame);
+        } else if (buttons > max) {
+            WritePage(index, kFrame);
+            for (int d = buttons - max; d > 0; --d)
+                AddFrame();
+        } else {
+            WritePage(index, kFrame);
+        }
+        SetThumbnails(index);
+        if (index >= int(pages.size()))
+            return;
+        page = pages[index];
+        stored = MTGetMenuPage(store, index);
+    } else if (kind >= kFrame && kind <= kNext) {
+        if (MDGetFrameCount(page) <= 0 && index > 0) {
+            MTRemoveMenuPage(store, index);
+            return;
+        }
+        MTClearMenuPageButtons(stored);
+        const int frames = MDGetFrameCount(page);
+        for (int f = 0; f < frames; ++f) {
+            double pos[4] = {0, 0, 0, 0};
+            MDGetFramePos(page, f, pos);
+            MTAddTitleButton(stored, -1, RectOf(pos));
+        }
+        int state[3] = {0, 0, 0};
+        MDGetButtonState(page, state);
+        for (int k = 0; k < 3; ++k)
+            if (state[k]) {
+                double pos[4] = {0, 0, 0, 0};
+                MDGetButtonPos(page, k, pos);
+                MTSetNavButton(stored, k, RectOf(pos));
+            }
+    } else if (kind == kAudio) {
+        const int length = MDGetBackgndAudio(page, nullptr, 0);
+        std::u16string path(size_t(std::max(length, 1)), u'\0');
+        MDGetBackgndAudio(page, path.data(), std::max(length, 1));
+        MTSetMenuPageAudio(stored, path.c_str());
+    }
+    MTSetMenuPagePicture(stored, MDGetPagePix(page));
+}
+
+// ---------------------------------------------------------------- notifications
+
+int PageHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAGECOMPOSER_NOTIFY:
+        if (wParam == 0) {
+            WritePage(current, int(lParam));
+            if (lParam == kAll)
+                RefreshThumbnails();
+        }
+        if (::IsWindow(window))
+            PostMessage(window, WM_PAGECOMPOSER_NOTIFY, wParam, lParam);
+        return 0;
+    case WM_PAGEHOST_RESERVED:
+        return 1;
+    case WM_CHAPTERROLL_CHANGED:
+        if (wParam == TLTitlesChanged) {
+            SyncFramesWithTitles();
+            RefreshThumbnails();
+            const int count = int(data->pages.size());
+            if (current < 0 && count > 0)
+                current = 0;
+            if (current >= count)
+                current = count - 1;
+            ShowCurrent();
+        } else if (wParam == TLThumbnailChanged) {
+            SyncFramesWithTitles();
+            RefreshThumbnails();
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,54 @@
+// The object behind a PageHost handle.
+#pragma once
+#include "DataMgr.h"
+#include "PageComposer.h"
+
+#include <memory>
+#include <string>
+
+class PageHost {
+public:
+    PageHost();
+    virtual ~PageHost();
+    PageHost(const PageHost&) = delete;
+    PageHost& operator=(const PageHost&) = delete;
+
+    // True for a host that has not been destroyed.
+    static bool IsLive(const void* host);
+
+    HWND window = nullptr;
+    MDWindowHandle designer = nullptr;
+    void* titleList = nullptr;
+    std::unique_ptr<DataMgr> data;
+    int current = -1;
+
+    int CreateWindow(HWND parent, int left, int top, int right, int bottom);
+    void SetTitleList(void* list);
+    void SetMenuData(void* store);
+    MDPageHandle CurrentPage() const;
+    int FocusedTitle();
+    int Turn(int step);
+
+    int SetXml(const WCHAR* xml);
+    int GetXml(WCHAR* buffer, int capacity);
+
+    // Callbacks of the designer and the title list.
+    int HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // ---- paging, exposed for the tests of the paging rules
+    int TotalFrames() const;
+    void AddFrame();
+    void RemoveLastFrame();
+    void SyncFramesWithTitles();
+    void RefreshThumbnails();
+    void WritePage(int index, int kind);
+    void ShowCurrent();
+    void Repaint();
+
+private:
+    MDPageHandle NewPageLike(MDPageHandle model);
+    // The page and frame that stand for title t; false when there is none.
+    bool Locate(int title, int* page, int* frame) const;
+    void SetThumbnails(int fromPage);
+    int TitleCount() const;
+};

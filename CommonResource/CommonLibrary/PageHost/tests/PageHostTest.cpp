@@ -1,0 +1,216 @@
+#include "MenuFixture.h"
+
+#include "QZLog.h"
+
+#include <QDir>
+#include <filesystem>
+
+using namespace menutest;
+
+namespace {
+
+using Flags = std::vector<int>;
+
+Flags ButtonState(MDPageHandle page)
+{
+    int state[3] = {-1, -1, -1};
+    MDGetButtonState(page, state);
+    return Flags{state[0], state[1], state[2]};
+}
+
+Flags StoreNavState(HMENUPAGE page)
+{
+    int prev = -1, play = -1, next = -1;
+    MTGetNavButtonState(page, &prev, &play, &next);
+    return Flags{prev != 0, play != 0, next != 0};
+}
+
+TEST(PageHost, ThirteenTitlesMakeThreePages)
+{
+    Menu menu;
+    menu.AddTitles(13);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6, 6, 1}));
+    EXPECT_EQ(menu.StoreTitleButtons(), (std::vector<int>{6, 6, 1}));
+    const Flags expected[] = {{0, 1, 1}, {1, 1, 1}, {1, 1, 0}};
+    while (MGPrevMenuPage(menu.host)) {
+    }
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(ButtonState(MGGetCurrentPage(menu.host)), expected[p]) << "page " << p;
+        HMENUPAGE stored = MTGetMenuPage(menu.store, p);
+        EXPECT_EQ(StoreNavState(stored), expected[p]) << "store page " << p;
+        const BITMAPINFOHEADER* picture = MTGetMenuPagePicture(stored);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->biWidth, 768);
+        EXPECT_EQ(std::abs(picture->biHeight), 576);
+        MGNextMenuPage(menu.host);
+    }
+    // Title buttons are the frame rectangles as fractions of the page.
+    double l, t, r, b;
+    ASSERT_EQ(MTGetTitleButton(MTGetMenuPage(menu.store, 1), 4, &l, &t, &r, &b), 0);
+    EXPECT_NEAR(l, 294 / 768.0, 1e-6);
+    EXPECT_NEAR(t, 292 / 576.0, 1e-6);
+    EXPECT_NEAR(r, 474 / 768.0, 1e-6);
+    EXPECT_NEAR(b, 432 / 576.0, 1e-6);
+    MTNavButton next{};
+    ASSERT_EQ(MTGetNavButton(MTGetMenuPage(menu.store, 0), 2, &next), 0);
+    EXPECT_NEAR(next.rect.left, 450 / 768.0, 1e-6);
+}
+
+TEST(PageHost, TitlesComingAndGoingAddAndDropPages)
+{
+    Menu menu;
+    menu.AddTitles(13);
+    TLRemoveTitle(menu.list, 12);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6, 6}));
+    EXPECT_EQ(menu.StoreTitleButtons(), (std::vector<int>{6, 6}));
+    EXPECT_EQ(ButtonState(MGGetCurrentPage(menu.host)), (Flags{1, 1, 0}));
+    EXPECT_EQ(StoreNavState(MTGetMenuPage(menu.store, 1)), (Flags{1, 1, 0}));
+    menu.AddTitles(1);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6, 6, 1}));
+    for (int i = 0; i < 7; ++i)
+        TLRemoveTitle(menu.list, 0);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6}));
+    EXPECT_EQ(menu.StoreTitleButtons(), (std::vector<int>{6}));
+    EXPECT_EQ(ButtonState(MGGetCurrentPage(menu.host)), (Flags{0, 1, 0}));
+    while (TLGetTitleCount(menu.list) > 0)
+        TLRemoveTitle(menu.list, -1);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{0}));
+    EXPECT_EQ(ButtonState(MGGetCurrentPage(menu.host)), (Flags{0, 0, 0}));
+    EXPECT_EQ(menu.StoreTitleButtons(), (std::vector<int>{0}));
+}
+
+TEST(PageHost, ThumbnailsFollowTheirTitles)
+{
+    Menu menu;
+    menu.AddTitles(8);
+    TLSetTitleThumbnailPath(menu.list, 7, u"/thumbs/seven.png");
+    TLSetTitleThumbnail(menu.list, 7, MDGetPagePix(MGGetCurrentPage(menu.host)),
+                        reinterpret_cast<const uint8_t*>(MDGetPagePix(MGGetCurrentPage(menu.host))) + 40);
+    MGNextMenuPage(menu.host);
+    WCHAR path[MAX_PATH + 1] = {};
+    ASSERT_EQ(MDGetThumbnailPath(MGGetCurrentPage(menu.host), 1, path), 0);
+    EXPECT_EQ(std::u16string(path), u"/thumbs/seven.png");
+}
+
+TEST(PageHost, MoreTitlesThanThumbnailSlots)
+{
+    Menu menu;
+    menu.AddTitles(3);
+    for (int slot = 0; slot < TL_THUMBNAIL_SLOTS; ++slot)
+        TLSetTitleThumbnailPath(menu.list, slot, win::Format("/thumbs/%d.png", slot).c_str());
+    menu.AddTitles(22);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6, 6, 6, 6, 1}));
+    // Title 19 has a slot; title 20 and beyond have none and show no path.
+    while (MGPrevMenuPage(menu.host)) {
+    }
+    for (int i = 0; i < 3; ++i)
+        MGNextMenuPage(menu.host);
+    WCHAR path[MAX_PATH + 1] = {};
+    MDGetThumbnailPath(MGGetCurrentPage(menu.host), 1, path);
+    EXPECT_EQ(std::u16string(path), u"/thumbs/19.png");
+    MDGetThumbnailPath(MGGetCurrentPage(menu.host), 2, path);
+    EXPECT_EQ(std::u16string(path), u"");
+    const std::u16string xml = menu.Xml();
+    EXPECT_EQ(TLSetMenuXml(menu.list, xml.c_str()), 1);
+}
+
+TEST(PageHost, NameChangesChangeNothing)
+{
+    Menu menu;
+    menu.AddTitles(2);
+    const std::u16string before = menu.Xml();
+    TLSetTitleName(menu.list, 0, u"Renamed");
+    EXPECT_TRUE(menu.Xml() == before);
+}
+
+TEST(PageHost, BindingAStoreWritesNothingUntilAChange)
+{
+    Menu menu;
+    menu.AddTitles(7);
+    HMENUDATA fresh = MTCreateMenuData();
+    MGSetMenuData(menu.host, fresh);
+    EXPECT_EQ(MTGetMenuPageCount(fresh), 0);
+    menu.AddTitles(1);
+    EXPECT_EQ(MTGetMenuPageCount(fresh), 2);
+    EXPECT_EQ(MTGetTitleButtonCount(MTGetMenuPage(fresh, 1)), 2);
+    MTReleaseMenuData(fresh);
+}
+
+TEST(PageHost, MenuXmlReadBackAndWrittenAgainIsTheSame)
+{
+    Menu menu;
+    menu.AddTitles(13);
+    MDPageHandle first = MGGetCurrentPage(menu.host);
+    MDSetBackgndAudio(first, u"/music/theme.mp3");
+    MDAddTextItem(first);
+    MDSetTextContent(first, u"Summer & friends <2024>");
+
+    const int bound = MGGetXmlText(menu.host, nullptr, 0);
+    int sum = 0;
+    MGPrevMenuPage(menu.host);
+    do
+        sum += MDGetXmlText(MGGetCurrentPage(menu.host), nullptr, 0);
+    while (MGNextMenuPage(menu.host));
+    EXPECT_EQ(bound, 4 * sum);
+    const std::u16string written = menu.Xml();
+    EXPECT_EQ(MGGetXmlText(menu.host, std::u16string(size_t(bound), u' ').data(), bound),
+              int(written.size()) + 1);
+    EXPECT_EQ(win::ToUtf8(written).find("<Menus>"), win::ToUtf8(written).find('>') + 1);
+
+    Menu loaded;
+    ASSERT_EQ(MGSetXmlText(loaded.host, written.c_str()), 1);
+    EXPECT_EQ(loaded.FrameCounts(), (std::vector<int>{6, 6, 1}));
+    EXPECT_EQ(loaded.StoreTitleButtons(), (std::vector<int>{6, 6, 1}));
+    WCHAR audio[64] = {};
+    MTGetMenuPageAudio(MTGetMenuPage(loaded.store, 0), audio, 64);
+    EXPECT_EQ(std::u16string(audio), u"/music/theme.mp3");
+    const std::u16string again = loaded.Xml();
+    EXPECT_TRUE(again == written) << "the text read back writes out the same";
+}
+
+TEST(PageHost, MenuXmlRefusals)
+{
+    Menu menu;
+    menu.AddTitles(7);
+    const std::u16string before = menu.Xml();
+    EXPECT_EQ(MGSetXmlText(menu.host, u"<Menu><Menu/></Menu>"), 0);
+    EXPECT_EQ(MGSetXmlText(menu.host, u"<Menus><Menu>"), 0);
+    EXPECT_EQ(MGSetXmlText(menu.host, nullptr), 0);
+    EXPECT_TRUE(menu.Xml() == before);
+    EXPECT_NE(testsupport::readFile(qzlog::FilePath()).find("SetMenuXml failed with error[4]"),
+              std::string::npos);
+    EXPECT_EQ(MGGetXmlText(nullptr, nullptr, 0), -1);
+}
+
+TEST(PageHost, ShippedTemplatePicturesWithThreeTitles)
+{
+    // The first page of each shipped template with three titles, saved for a person to look at.
+    const std::filesystem::path out = std::filesystem::current_path() / "page-pictures";
+    std::filesystem::create_directories(out);
+    for (const char* name : {"Cartoon/cartoon grass", "Landscape/sea1", "Classic/film strip"}) {
+        Menu menu(name);
+        menu.AddTitles(3);
+        const BITMAPINFOHEADER* picture = MTGetMenuPagePicture(MTGetMenuPage(menu.store, 0));
+        ASSERT_NE(picture, nullptr) << name;
+        ASSERT_EQ(picture->biBitCount, 32);
+        const int height = std::abs(picture->biHeight);
+        QImage image(reinterpret_cast<const uchar*>(picture) + picture->biSize, picture->biWidth, height,
+                     picture->biWidth * 4, QImage::Format_ARGB32);
+        image = image.mirrored(false, picture->biHeight > 0);
+        std::string file = name;
+        std::replace(file.begin(), file.end(), '/', '-');
+        std::replace(file.begin(), file.end(), ' ', '_');
+        ASSERT_TRUE(image.save(QString::fromStdString((out / (file + ".png")).string())));
+        // Background everywhere, the thumbnails inside their frames.
+        EXPECT_EQ(qAlpha(image.pixel(5, 5)), 255) << name;
+        double pos[4];
+        MDGetFramePos(MGGetCurrentPage(menu.host), 0, pos);
+        // A fifth of the way into the frame, beside the title's number.
+        const QRgb middle = image.pixel(int((pos[0] * 0.8 + pos[2] * 0.2) * 768), int((pos[1] + pos[3]) / 2 * 576));
+        const QColor expected = Thumbnail(0).pixelColor(5, 5);
+        EXPECT_NEAR(qRed(middle), expected.red(), 40) << name;
+        EXPECT_NEAR(qGreen(middle), expected.green(), 40) << name;
+    }
+}
+
+} // namespace
