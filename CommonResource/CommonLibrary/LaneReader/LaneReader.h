@@ -1,0 +1,25 @@
+// LaneReader: the frame sources over a timeline document that the encoder
+// and the player pull from. The video source follows the clips of the main
+// video track, decodes each clip's file, applies the clip's settings, renders
+// the clips' tail transitions and lays up to five overlay tracks on top; the
+// audio source follows the same clips, mixes the clip after a transition into
+// it and gives silence where a clip has no sound.
+#pragma once
+#include "MediaTypes.h"
+
+#define LANEREADER_API extern "C" __attribute__((visibility("default")))
+
+class TimelineDocument;
+
+// A video source of width x height pictures at frameRate over the document;
+// flag 1 for encoding (best scaling), 0 for preview. Null for a null
+// document or a size or rate that cannot be made.
+LANEREADER_API VideoDecoder* MTDVideoCreate(TimelineDocument* doc, int width, int height,
+                                            double frameRate, int flag);
+// An audio source of 16-bit blocks at sampleRate and channels; null for a
+// null document.
+LANEREADER_API AudioDecoder* MTDAudioCreate(TimelineDocument* doc, int sampleRate, int channels);
+// Destroy a source made by either create call (both are one routine); null
+// and anything else are ignored.
+LANEREADER_API void MTDVideoDestroy(void* source);
+LANEREADER_API void MTDAudioDestroy(void* source);

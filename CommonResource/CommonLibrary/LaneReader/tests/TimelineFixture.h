@@ -1,0 +1,90 @@
+// Timelines over real clips for the track source tests.
+#pragma once
+#include "Fadeworks.h"
+#include "LaneReader.h"
+#include "QZ_Timeline.h"
+#include "TestClips.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lanetest {
+
+inline std::vector<std::string> operator+(std::vector<std::string> a,
+                                          const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A lossless 64x48 clip of one luma level and a constant sound level (both
+// exact through decoding), `seconds` long at 25 frames per second and 48 kHz
+// stereo. A sound shorter than the picture is given by `soundSeconds`.
+inline std::filesystem::path LevelClip(int luma, double sound, double seconds = 2.0,
+                                       double soundSeconds = -1)
+{
+    if (soundSeconds < 0)
+        soundSeconds = seconds;
+    std::string name = "level_" + std::to_string(luma) + "_" + std::to_string(int(sound * 1000)) +
+                       "_" + std::to_string(int(seconds * 1000)) + "_" +
+                       std::to_string(int(soundSeconds * 1000)) + ".mkv";
+    std::string s = std::to_string(sound);
+    return testclips::Make(
+        name, testclips::Lavfi("nullsrc=s=64x48:r=25:d=" + std::to_string(seconds) +
+                               ",geq=lum=" + std::to_string(luma) + ":cb=128:cr=128") +
+                  testclips::Lavfi("aevalsrc=" + s + "|" + s + ":s=48000:d=" +
+                                   std::to_string(soundSeconds)) +
+                  std::vector<std::string>{"-c:v", "ffv1", "-pix_fmt", "yuv420p", "-c:a",
+                                           "pcm_s16le"});
+}
+
+// A document with clips appended to its main track.
+class Timeline {
+public:
+    Timeline() : doc_(TDCreate()), main_(TDGetTrack(doc_, kTrackMainVideo, 0)) {}
+    ~Timeline() { TDDestroy(doc_); }
+    Timeline(const Timeline&) = delete;
+    Timeline& operator=(const Timeline&) = delete;
+
+    TimelineDocument* doc() const { return doc_; }
+    TimelineTrack* main() const { return main_; }
+
+    // Appends a clip of `length` seconds starting `trim` seconds into the file.
+    TimelineClip* Add(const std::filesystem::path& file, double length, double trim = 0,
+                      TimelineTrack* track = nullptr)
+    {
+        TimelineClip* clip = TCCreate(kClipVideo);
+        TCSetFileName(clip, testclips::Wide(file).c_str());
+        TCSetBeginTime(clip, 0, length);
+        TCSetPhysicalBegin(clip, trim);
+        TTInsertClipIndex(track ? track : main_, clip, -1);
+        TCRelease(clip);
+        return clip;
+    }
+
+    TimelineClip* Fade(TimelineClip* clip, double seconds, const char16_t* id = u"Fade")
+    {
+        return TTSetClipTailTransID(main_, clip, id, seconds);
+    }
+
+private:
+    TimelineDocument* doc_;
+    TimelineTrack* main_;
+};
+
+// Fadeworks with the program folder's plug-ins, for every test of a program.
+class FadeworksEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(TMInitFadeworks(), 1); }
+    void TearDown() override { TMUninitFadeworks(); }
+};
+
+inline int LumaAt(const MediaFrame* f, int x, int y)
+{
+    return f->video.y[size_t(y) * f->video.strideY + x];
+}
+
+} // namespace lanetest
