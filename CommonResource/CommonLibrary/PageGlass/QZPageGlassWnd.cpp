@@ -1,0 +1,318 @@
+#include "QZPageGlassWnd.h"
+
+#include "GuiDraw.h"
+#include "GuiWindows.h"
+#include "PageGlass.h"
+
+#include <QPainter>
+#include <cstring>
+
+namespace {
+
+constexpr char16_t kClassName[] = u"QZPageGlassWnd";
+constexpr int kControlId = 0x4BB;
+constexpr QRgb kHighlight = 0x44FFFF00; // alpha 0x44, red and green 0xFF, blue 0
+
+bool RegisterPreviewClass()
+{
+    // Registered once per process; every preview window uses it.
+    static bool registered = false;
+    if (registered)
+        return true;
+    WNDCLASSW wc{};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
+    wc.lpfnWndProc = &W32View::WndProc;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
+    wc.lpszClassName = kClassName;
+    registered = RegisterClassW(&wc) != 0;
+    return registered;
+}
+
+QImage Blank(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(0);
+    return image;
+}
+
+int RowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
+
+// The store's page picture: 24 or 32 bits per pixel, either row order. A
+// 32-bit picture without any alpha is shown opaque.
+QImage Unpack(const BITMAPINFOHEADER* header)
+{
+    if (!header || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0 || header->biHeight == 0 ||
+        (header->biBitCount != 24 && header->biBitCount != 32))
+        return QImage();
+    const int width = header->biWidth;
+    const bool bottomUp = header->biHeight > 0;
+    const int height = bottomUp ? header->biHeight : -header->biHeight;
+    const int bytes = header->biBitCount / 8;
+    const int stride = RowBytes(width, header->biBitCount);
+    if (header->biSizeImage && header->biSizeImage < DWORD(stride) * DWORD(height))
+        return QImage();
+    const auto* rows = reinterpret_cast<const uint8_t*>(header) + header->biSize;
+    QImage image(width, height, QImage::Format_ARGB32);
+    bool anyAlpha = false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = rows + size_t(bottomUp ? height - 1 - y : y) * stride;
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, src += bytes) {
+            const int alpha = bytes == 4 ? src[3] : 255;
+            anyAlpha = anyAlpha || alpha;
+            dst[x] = qRgba(src[2], src[1], src[0], alpha);
+        }
+    }
+    if (!anyAlpha)
+        image = image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
+    return image;
+}
+
+bool Inside(const MTRect& r, double fx, double fy)
+{
+    return r.left <= fx && fx <= r.right && r.top <= fy && fy <= r.bottom;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- page view
+
+PageView::PageView()
+    : display(Blank(40, 30))
+    , picture(Blank(40, 30))
+{
+    for (auto& h : navHighlight)
+        h = Blank(20, 20);
+    for (auto& h : titleHighlight)
+        h = Blank(20, 20);
+}
+
+QRect PageView::PixelRect(const MTRect& r) const
+{
+    const int w = picture.width(), h = picture.height();
+    const int x0 = int(r.left * w), x1 = int(r.right * w), y0 = int(r.top * h), y1 = int(r.bottom * h);
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+void PageView::Load(HMENUPAGE page)
+{
+    for (auto& b : nav)
+        b = Button{};
+    picture = Blank(768, 576);
+    display = Blank(768, 576);
+    const QImage stored = Unpack(MTGetMenuPagePicture(page));
+    if (!stored.isNull())
+        picture = stored;
+    display = picture.copy();
+    for (int k = 0; k < 3; ++k) {
+        MTNavButton button{};
+        if (MTGetNavButton(page, k, &button) >= 0) {
+            nav[k].present = true;
+            nav[k].rect = button.rect;
+        }
+    }
+    titleCount = std::max(0, MTGetTitleButtonCount(page));
+    for (int j = 0; j < kTitleButtons; ++j) {
+        titles[j] = MTRect{0, 0, 0, 0};
+        if (j < titleCount)
+            MTGetTitleButton(page, j, &titles[j].left, &titles[j].top, &titles[j].right, &titles[j].bottom);
+    }
+    auto size = [&](QImage& highlight, const MTRect& rect) {
+        const QRect r = PixelRect(rect);
+        if (r.width() > 0 && r.height() > 0)
+            highlight = QImage(r.width(), r.height(), QImage::Format_ARGB32);
+        highlight.fill(kHighlight);
+    };
+    for (int k = 0; k < 3; ++k)
+        size(navHighlight[k], nav[k].rect);
+    for (int j = 0; j < kTitleButtons && j < titleCount; ++j)
+        size(titleHighlight[j], titles[j]);
+}
+
+void PageView::Highlight(const QImage& highlight, const MTRect& rect)
+{
+    display = picture.copy();
+    const QRect r = PixelRect(rect);
+    QPainter painter(&display);
+    painter.drawImage(r.topLeft(), highlight, QRect(0, 0, r.width(), r.height()));
+}
+
+// ---------------------------------------------------------------- window
+
+QZPageGlassWnd::QZPageGlassWnd() = default;
+
+QZPageGlassWnd::~QZPageGlassWnd()
+{
+    MTReleaseMenuData(store_);
+    store_ = nullptr;
+}
+
+HWND QZPageGlassWnd::Create(HWND parent, int left, int top, int right, int bottom)
+{
+    if (!RegisterPreviewClass())
+        return nullptr;
+    HWND hwnd = CreateWindowExW(0, kClassName, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, left, top, right - left,
+                                bottom - top, parent, reinterpret_cast<HMENU>(intptr_t(kControlId)), nullptr, this);
+    if (!hwnd)
+        return nullptr;
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);
+    return hwnd;
+}
+
+void QZPageGlassWnd::Invalidate(bool erase)
+{
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, erase ? TRUE : FALSE);
+}
+
+void QZPageGlassWnd::SetCursor(LPCWSTR cursor)
+{
+    if (m_hWnd)
+        SetClassLongPtrW(m_hWnd, GCLP_HCURSOR, LONG_PTR(LoadCursorW(nullptr, cursor)));
+}
+
+void QZPageGlassWnd::SetMenuData(HMENUDATA store)
+{
+    MTReleaseMenuData(store_);
+    store_ = store ? MTAddRefMenuData(store) : nullptr;
+    HMENUPAGE first = store_ ? MTGetMenuPage(store_, 0) : nullptr;
+    if (!first)
+        return;
+    ShowPage(0);
+    MTReleaseMenuPage(first);
+    Invalidate(true);
+    firstTitle_ = 0;
+}
+
+int QZPageGlassWnd::ShowPage(int index)
+{
+    HMENUPAGE page = store_ ? MTGetMenuPage(store_, index) : nullptr;
+    if (!page)
+        return 0;
+    current_ = index;
+    view_.Load(page);
+    MTReleaseMenuPage(page);
+    // A new page: nothing is highlighted on it yet.
+    hoveredNav_ = hoveredTitle_ = -1;
+    Invalidate(true);
+    firstTitle_ = 0;
+    for (int p = 0; p < index; ++p) {
+        HMENUPAGE earlier = MTGetMenuPage(store_, p);
+        firstTitle_ += std::max(0, MTGetTitleButtonCount(earlier));
+        MTReleaseMenuPage(earlier);
+    }
+    return 1;
+}
+
+int QZPageGlassWnd::HitTest(int x, int y) const
+{
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    if (client.right <= 0 || client.bottom <= 0)
+        return -1;
+    const double fx = double(x) / client.right, fy = double(y) / client.bottom;
+    for (int k = 0; k < 3; ++k)
+        if (view_.nav[k].present && Inside(view_.nav[k].rect, fx, fy))
+            return k;
+    for (int j = 0; j < PageView::kTitleButtons && j < view_.titleCount; ++j)
+        if (Inside(view_.titles[j], fx, fy))
+            return 10 + j;
+    return -1;
+}
+
+void QZPageGlassWnd::Post(WPARAM wParam, LPARAM lParam)
+{
+    if (::IsWindow(window_))
+        PostMessage(window_, WM_PAGEGLASS_NOTIFY, wParam, lParam);
+}
+
+void QZPageGlassWnd::OnPress(int x, int y)
+{
+    const int hit = HitTest(x, y);
+    switch (hit) {
+    case 0:
+        ShowPage(current_ - 1);
+        Post(1, current_);
+        break;
+    case 1:
+        Post(0, firstTitle_);
+        break;
+    case 2:
+        ShowPage(current_ + 1);
+        Post(1, current_);
+        break;
+    default:
+        if (hit >= 10)
+            Post(0, firstTitle_ + hit - 10);
+        break;
+    }
+}
+
+void QZPageGlassWnd::OnMove(int x, int y)
+{
+    const int hit = HitTest(x, y);
+    if (hit >= 0 && hit < 3) {
+        if (hit == hoveredNav_)
+            return;
+        hoveredNav_ = hit;
+        hoveredTitle_ = -1;
+        view_.Highlight(view_.navHighlight[hit], view_.nav[hit].rect);
+    } else if (hit >= 10) {
+        if (hit - 10 == hoveredTitle_)
+            return;
+        hoveredTitle_ = hit - 10;
+        hoveredNav_ = -1;
+        view_.Highlight(view_.titleHighlight[hoveredTitle_], view_.titles[hoveredTitle_]);
+    } else {
+        if (hoveredNav_ < 0 && hoveredTitle_ < 0)
+            return;
+        view_.display = view_.picture.copy();
+        hoveredNav_ = hoveredTitle_ = -1;
+        Invalidate(false);
+        SetCursor(IDC_ARROW);
+        return;
+    }
+    Invalidate(false);
+    SetCursor(IDC_HAND);
+}
+
+void QZPageGlassWnd::OnPaint(HDC dc)
+{
+    QPainter* painter = gui::DcPainter(dc);
+    if (!painter)
+        return;
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    if (view_.display.isNull())
+        view_.display = Blank(768, 576);
+    if (backBuffer_.size() != QSize(client.right, client.bottom))
+        backBuffer_ = Blank(client.right, client.bottom);
+    if (backBuffer_.isNull())
+        return;
+    backBuffer_ = view_.display.scaled(backBuffer_.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter->drawImage(0, 0, backBuffer_);
+}
+
+int QZPageGlassWnd::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result, int)
+{
+    *result = 0;
+    const int x = LOWORD(uintptr_t(lParam)), y = HIWORD(uintptr_t(lParam));
+    switch (msg) {
+    case WM_PAINT:
+        OnPaint(reinterpret_cast<HDC>(wParam));
+        return 1;
+    case WM_LBUTTONDOWN:
+        OnPress(x, y);
+        return 1;
+    case WM_MOUSEMOVE:
+        OnMove(x, y);
+        return 1;
+    case WM_SIZE:
+        backBuffer_ = Blank(x, y);
+        return 1;
+    default:
+        return 0;
+    }
+}
