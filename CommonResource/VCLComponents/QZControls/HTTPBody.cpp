@@ -179,7 +179,7 @@ bool THTTPClient::ReadChunkSize(int64_t& size)
             }
             pos = lineEnd + 2;
         }
-        if (n > 50)
+        if (n > 50 || tcp_->PeerClosed())
             return false;
         auto now = std::chrono::steady_clock::now();
         if (n != lastCount) {

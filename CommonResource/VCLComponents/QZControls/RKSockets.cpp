@@ -167,6 +167,14 @@ bool TTcpClientEx::WaitForData(int timeoutMs)
     }
 }
 
+bool TTcpClientEx::PeerClosed()
+{
+    if (!Active())
+        return true;
+    pollfd p{fd_, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 int TTcpClientEx::PeekBuf(void* buffer, int count)
 {
     if (!Active())
@@ -551,7 +559,7 @@ bool TRKTCPClient::ReadLine(int timeoutMs, const std::string& delimiter, std::st
                 // Only the start of a delimiter is here: wait for the rest, as
                 // long as the time allows.
                 auto waited = std::chrono::steady_clock::now() - stuckSince;
-                if (waited > std::chrono::milliseconds(timeoutMs))
+                if (waited > std::chrono::milliseconds(timeoutMs) || PeerClosed())
                     return false;
                 usleep(1000);
                 continue;

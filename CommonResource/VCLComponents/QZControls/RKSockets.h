@@ -67,6 +67,8 @@ public:
     int Handle() const { return fd_; }
     // Readable within the time (0 polls; negative waits without limit).
     bool WaitForData(int timeoutMs);
+    // The peer has closed its side (what is queued can still be read).
+    bool PeerClosed();
     int PeekBuf(void* buffer, int count);
     int ReceiveBuf(void* buffer, int count);
     int SendBuf(const void* buffer, int count);
@@ -128,6 +130,8 @@ public:
     bool WaitForData(int timeoutMs);
     // Whether the last WaitForData ran out of time on a live connection.
     bool WaitTimedOut() const { return waitTimedOut_; }
+    // The peer has closed its side; nothing more will arrive.
+    bool PeerClosed() { return !Connected() || socket_->PeerClosed(); }
     int Peek(void* buffer, int count);
     int Read(void* buffer, int count);
     int Write(const void* buffer, int count);
