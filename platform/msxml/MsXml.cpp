@@ -256,6 +256,25 @@ Node Node::InsertFirst(const Node& child)
 }
 
 
+Node Node::AppendElement(std::u16string_view name)
+{
+    if (IsNull() || name.empty())
+        return {};
+    xml_node parent = Raw(node_);
+    if (parent.type() != pugi::node_element && parent.type() != pugi::node_document)
+        return {};
+    return DocumentData::Make(doc_, parent.append_child(ToUtf8(name).c_str()));
+}
+
+Node Node::AppendText(std::u16string_view text)
+{
+    if (IsNull() || Raw(node_).type() != pugi::node_element)
+        return {};
+    xml_node n = Raw(node_).append_child(pugi::node_pcdata);
+    n.set_value(ToUtf8(text).c_str());
+    return DocumentData::Make(doc_, n);
+}
+
 Node Node::Parent() const
 {
     return IsNull() ? Node() : DocumentData::Make(doc_, Raw(node_).parent());
@@ -351,13 +370,7 @@ Node Document::CreateProcessingInstruction(std::u16string_view target, std::u16s
 bool Document::Load(const std::u16string& path)
 {
     data_ = std::make_shared<DocumentData>();
-    std::ifstream in(win::ToUtf8(path), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::string b = bytes.str();
-    pugi::xml_parse_result r = data_->doc.load_buffer(b.data(), b.size(), kParseFlags);
+    pugi::xml_parse_result r = data_->doc.load_file(win::ToUtf8(path).c_str(), kParseFlags);
     if (!r || !data_->doc.document_element()) {
         data_ = std::make_shared<DocumentData>();
         return false;

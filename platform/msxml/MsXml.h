@@ -39,6 +39,9 @@ public:
     // ancestor is refused. Returns the appended node (null on failure).
     Node AppendChild(const Node& child);
     Node InsertFirst(const Node& child);
+    // A new element or text node made straight in place as the last child.
+    Node AppendElement(std::u16string_view name);
+    Node AppendText(std::u16string_view text);
     Node Parent() const;
     int ChildNodeCount() const;
     Node FirstChild() const;

@@ -43,7 +43,7 @@ XMLMake::~XMLMake()
 
 void XMLMake::AppendTextNode(XmlNode* parent, const std::u16string& text)
 {
-    parent->AppendChild(document_->CreateTextNode(text));
+    parent->AppendText(text);
 }
 
 // Before a child goes into parent: a line break and one tab per level above it.
@@ -61,9 +61,8 @@ XmlNode* XMLMake::CreateElement(XmlNode* parent, const WCHAR* name)
     if (!document_ || !name)
         return nullptr;
     IndentStep(parent);
-    XmlNode element = document_->CreateElement(V(name));
     XmlNode target = parent ? *parent : document_->AsNode();
-    return Hand(target.AppendChild(element));
+    return Hand(target.AppendElement(V(name)));
 }
 
 int XMLMake::AddTextElement(XmlNode* parent, const WCHAR* name, const WCHAR* text)
@@ -71,11 +70,11 @@ int XMLMake::AddTextElement(XmlNode* parent, const WCHAR* name, const WCHAR* tex
     if (!document_ || !parent || parent->IsNull() || !name)
         return 0;
     IndentStep(parent);
-    XmlNode element = document_->CreateElement(V(name));
+    XmlNode element = parent->AppendElement(V(name));
     if (!element)
         return 0;
     element.SetText(V(text));
-    return parent->AppendChild(element) ? 1 : 0;
+    return 1;
 }
 
 int XMLMake::SetAttribute(XmlNode* element, const WCHAR* name, const WCHAR* value)
