@@ -1,0 +1,58 @@
+// The list of every source item and its manager, which hands out the items'
+// identifiers. Items live until the manager goes.
+#pragma once
+#include "MediaTask.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TMediaTaskMgr;
+
+// The identifier no item has.
+constexpr int32_t kNoMediaTaskId = 0;
+
+class TMediaTaskList : public TObject {
+public:
+    explicit TMediaTaskList(TMediaTaskMgr* mgr) : mgr_(mgr) {}
+    TMediaTaskList(const TMediaTaskList&) = delete;
+    TMediaTaskList& operator=(const TMediaTaskList&) = delete;
+
+    // A new item with the manager's next identifier and no display name, appended.
+    TMediaTask* Add(const std::u16string& fileName, int32_t openMode);
+    // A new item with a given identifier, appended.
+    TMediaTask* AddItem(int32_t id, const std::string& displayName, const std::u16string& fileName,
+                        int32_t openMode);
+    // Takes an item over.
+    TMediaTask* Append(std::unique_ptr<TMediaTask> item);
+    // The first item with the identifier, null when none.
+    TMediaTask* FindById(int32_t id) const;
+
+    int Count() const { return int(items_.size()); }
+    TMediaTask* Items(int index) const { return items_.at(size_t(index)).get(); }
+    TMediaTaskMgr* Manager() const { return mgr_; }
+
+private:
+    TMediaTaskMgr* mgr_;
+    std::vector<std::unique_ptr<TMediaTask>> items_;
+};
+
+class TMediaTaskMgr : public TObject {
+public:
+    TMediaTaskMgr() : list_(this) {}
+    TMediaTaskMgr(const TMediaTaskMgr&) = delete;
+    TMediaTaskMgr& operator=(const TMediaTaskMgr&) = delete;
+
+    TMediaTaskList& List() { return list_; }
+    // The next identifier: one above the last, after the largest value back
+    // to 1; never kNoMediaTaskId and never one an item still has.
+    int32_t NextId();
+    int32_t LastId() const { return lastId_; }
+    // Continues the numbering after a given identifier.
+    void SetLastId(int32_t id) { lastId_ = id; }
+
+private:
+    TMediaTaskList list_;
+    int32_t lastId_ = 0;
+};
