@@ -5,6 +5,7 @@
 // pages (picture, title buttons, previous/play/next) is written into the menu
 // data store, and JobPilot encodes the menu pages and the blank clip and has
 // DiscForge build VIDEO_TS in a time-stamped folder inside the output folder.
+#include "QzBurn.h"
 #include "ChapterRoll.h"
 #include "ColourConvert.h"
 #include "JobPilot.h"
@@ -324,5 +325,14 @@ int main(int argc, char** argv)
             newest = entry.path();
     std::printf("DVD folder: %s (%.1f s)\n", (newest / "VIDEO_TS").c_str(),
                 clock.elapsed() / 1000.0);
+
+    // The folder as an ISO image, as the output page's image choice writes it.
+    const fs::path image = output / (newest.filename().string() + ".iso");
+    int burnt = QzBurn_FromTreeToImage(newest.c_str(), image.c_str(), "REELPRESS SAMPLE", nullptr, nullptr);
+    if (burnt != 0) {
+        std::fprintf(stderr, "the ISO image could not be written (error %d)\n", burnt);
+        return 1;
+    }
+    std::printf("ISO image: %s\n", image.c_str());
     return 0;
 }
