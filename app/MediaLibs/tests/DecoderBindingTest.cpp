@@ -1,5 +1,6 @@
 #include "EncMgrLib.h"
 #include "MediaDecoders.h"
+#include "MediaLibraries.h"
 
 #include "TestClips.h"
 #include "TestSupport.h"
@@ -175,6 +176,26 @@ TEST(EncMgrBinding, StartedOnceWithTheLibrarysMarkAndStoppedWhenUnloaded)
     TEncMgrLib missing("libQZ_NoSuchEncMgr.so");
     EXPECT_THROW(EncMgrInitialize(missing), EOSError);
     EXPECT_EQ(missing.Initialized, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MediaLibraries, UnloadedTogetherAtTheEnd)
+{
+    ASSERT_TRUE(LoadAndInitDecoderLibrary(DecMgrLib()));
+    ASSERT_NE(EncMgrInitialize(), 0);
+    UnloadMediaLibraries();
+    EXPECT_FALSE(DecMgrLib().Loaded());
+    EXPECT_EQ(DecMgrLib().Initialized, 0);
+    EXPECT_EQ(DecMgrLib().DecGetFileInfo, nullptr);
+    EXPECT_FALSE(EncMgrLib().Loaded());
+    EXPECT_EQ(EncMgrLib().Initialized, 0);
+    // The next use loads again.
+    TVideoDecoder video(Wide(Clip()), 0, nullptr);
+    EXPECT_NE(video.GetHandle(), nullptr);
+    EXPECT_EQ(DecMgrLib().Initialized, 1);
 }
 
 } // namespace
