@@ -1,0 +1,179 @@
+// A 60-second 1280x720 30 fps H.264 clip on one timeline, encoded to a DVD
+// title through the track sources and the conversion engine, against the
+// ffmpeg program's "-target ntsc-dvd" on the same file in the same run.
+// Each encode runs in a process of its own so that its peak memory can be
+// told apart; the time and peak-memory ratios are printed.
+#include "Fadeworks.h"
+#include "LaneReader.h"
+#include "QZ_Converter.h"
+#include "QZ_Timeline.h"
+
+#include "WinText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kNtscRate = 30000.0 / 1001.0;
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// Runs a program to its end: wall time and the child's own peak memory.
+RunResult Run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return {};
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    RunResult r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.peakMb = usage.ru_maxrss / 1024.0;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+const fs::path& WorkDir()
+{
+    static fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("lanereader_bench_" + std::to_string(getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+fs::path Clip()
+{
+    static fs::path clip = [] {
+        fs::path p = WorkDir() / "clip60.mp4";
+        Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+             "testsrc2=s=1280x720:r=30:d=60", "-f", "lavfi", "-i", "sine=f=440:r=44100:d=60",
+             "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+             "-ac", "2", p.string()});
+        return p;
+    }();
+    return clip;
+}
+
+EncodeParam NtscDvd()
+{
+    EncodeParam p{};
+    p.VideoInfo.dwFourCC = kFourCC_MP2V;
+    p.VideoInfo.nWidth = 720;
+    p.VideoInfo.nHeight = 480;
+    p.VideoInfo.dFrameRate = kNtscRate;
+    p.VideoInfo.nBitrate = 6000000;
+    p.VideoInfo.bIsVBR = 1;
+    p.VideoInfo.nMaxBitrate = 9000000;
+    p.VideoInfo.nInterpolation = 2;
+    p.VideoInfo.dwNorm = kNormNTSC;
+    p.VideoInfo.dwAspect = kAspect4x3;
+    p.AudioInfo.dwFourCC = kFourCC_AC3;
+    p.AudioInfo.nSampleRate = 48000;
+    p.AudioInfo.nChannels = 2;
+    p.AudioInfo.nBitrate = 448000;
+    p.AudioInfo.nBitsPerSample = 16;
+    p.dwFourCC = kFourCC_mpg2;
+    return p;
+}
+
+// The encode of the child process: one clip on a timeline, through the
+// track sources into the conversion engine.
+int EncodeTitle(const std::string& clip, const std::string& out)
+{
+    TMInitFadeworks();
+    TimelineDocument* doc = TDCreate();
+    TimelineClip* c = TCCreate(kClipVideo);
+    TCSetFileName(c, win::ToUtf16(clip).c_str());
+    TCSetBeginTime(c, 0, 60.0);
+    TCSetClipVideoWidth(c, 1280);
+    TCSetClipVideoHeight(c, 720);
+    TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), c, -1);
+    TCRelease(c);
+    VideoDecoder* video = MTDVideoCreate(doc, 720, 480, kNtscRate, 1);
+    AudioDecoder* audio = MTDAudioCreate(doc, 48000, 2);
+    void* enc = QECreate(video, audio);
+    EncodeParam param = NtscDvd();
+    QESetOutputFile(enc, win::ToUtf16(out).c_str());
+    QESetEncodeParam(enc, &param);
+    int status = QEStart(enc, 0, 0, nullptr, nullptr, nullptr) == 0 ? QEWaitForEnd(enc, -1) : -1;
+    QEDestroy(enc);
+    MTDVideoDestroy(video);
+    MTDAudioDestroy(audio);
+    TDDestroy(doc);
+    TMUninitFadeworks();
+    return status == kConvertFinished ? 0 : 1;
+}
+
+std::string Self()
+{
+    return fs::read_symlink("/proc/self/exe").string();
+}
+
+void BM_TitleThroughLaneReaderVsFfmpeg(benchmark::State& state)
+{
+    const fs::path clip = Clip();
+    for (auto _ : state) {
+        RunResult ffmpeg = Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                "-i", clip.string(), "-target", "ntsc-dvd",
+                                (WorkDir() / "ffmpeg.mpg").string()});
+        RunResult ours = Run({Self(), "--encode-title", clip.string(),
+                              (WorkDir() / "lanereader.mpg").string()});
+        if (!ffmpeg.ok || !ours.ok) {
+            state.SkipWithError("an encode failed");
+            break;
+        }
+        state.SetIterationTime(ours.seconds);
+        state.counters["ours_s"] = ours.seconds;
+        state.counters["ffmpeg_s"] = ffmpeg.seconds;
+        state.counters["time_ratio"] = ours.seconds / ffmpeg.seconds;
+        state.counters["ours_peak_MB"] = ours.peakMb;
+        state.counters["ffmpeg_peak_MB"] = ffmpeg.peakMb;
+        state.counters["memory_ratio"] = ours.peakMb / ffmpeg.peakMb;
+        std::printf("time: %.2f s against ffmpeg %.2f s, ratio %.2f (goal <= 1.20); "
+                    "peak memory: %.0f MB against %.0f MB, ratio %.2f\n",
+                    ours.seconds, ffmpeg.seconds, ours.seconds / ffmpeg.seconds, ours.peakMb,
+                    ffmpeg.peakMb, ours.peakMb / ffmpeg.peakMb);
+    }
+}
+BENCHMARK(BM_TitleThroughLaneReaderVsFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--encode-title") == 0)
+        return EncodeTitle(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(WorkDir(), ec);
+    return 0;
+}
