@@ -14,6 +14,7 @@ namespace {
 struct Track {
     int id = 0;
     int channels = 0;
+    QZAudioInfo audio{};
     std::u16string language, format, description;
 };
 
@@ -21,6 +22,7 @@ struct Title {
     double length = 0;
     std::vector<std::pair<double, double>> chapters; // begin, length
     std::vector<Track> audio, subtitles;
+    QZVideoInfo video{};
     bool available = false;
 };
 
@@ -30,6 +32,7 @@ struct Dvd {
     MediaFileInfo info{};
     std::vector<DecTitleInfo> entries;
     std::vector<std::vector<DecSubtitleInfo>> subtitleEntries;
+    std::vector<std::vector<DecStreamInfo>> videoEntries, audioEntries;
 };
 
 double Seconds(const dvd_time_t& t)
@@ -57,9 +60,28 @@ Track AudioTrack(const audio_attr_t& a, int index)
     t.format = f != formats.end() ? f->second.first : u"Unknown";
     t.id = (f != formats.end() ? f->second.second : 0x80) + index;
     t.channels = a.channels + 1;
+    t.audio.sample_rate = a.sample_frequency == 1 ? 96000 : 48000;
+    t.audio.channels = t.channels;
+    t.audio.bitspersample = 16;
+    t.audio.bytespersecond = t.audio.sample_rate * t.channels * 2;
     t.language = Language(a.lang_code);
     t.description = t.language + u" " + t.format + u" " + win::ToUtf16(std::to_string(t.channels)) + u"ch";
     return t;
+}
+
+QZVideoInfo VideoInfo(const video_attr_t& v, double length)
+{
+    static const int widths[] = {720, 704, 352, 352};
+    QZVideoInfo info{};
+    bool pal = v.video_format == 1;
+    info.width = widths[v.picture_size & 3];
+    info.height = (v.picture_size == 3 ? 0.5 : 1.0) * (pal ? 576 : 480);
+    info.frame_rate = pal ? 25.0 : 30000.0 / 1001.0;
+    info.total_frames = int32_t(length * info.frame_rate + 0.5);
+    info.aspect_x = v.display_aspect_ratio == 3 ? 16 : 4;
+    info.aspect_y = v.display_aspect_ratio == 3 ? 9 : 3;
+    info.bits_per_pixel = 12;
+    return info;
 }
 
 Track SubtitleTrack(const subp_attr_t& s, int index)
@@ -106,6 +128,7 @@ void ReadTitle(dvd_reader_t* reader, const title_info_t& ti, std::map<int, ifo_h
         return;
     title.available = true;
     ReadChapters(vts, ti, title);
+    title.video = VideoInfo(vts->vtsi_mat->vts_video_attr, title.length);
     for (int i = 0; i < vts->vtsi_mat->nr_of_vts_audio_streams && i < 8; ++i)
         title.audio.push_back(AudioTrack(vts->vtsi_mat->vts_audio_attr[i], i));
     for (int i = 0; i < vts->vtsi_mat->nr_of_vts_subp_streams && i < 32; ++i)
@@ -116,6 +139,8 @@ void BuildFileInfo(Dvd& dvd)
 {
     dvd.entries.resize(dvd.titles.size());
     dvd.subtitleEntries.resize(dvd.titles.size());
+    dvd.videoEntries.resize(dvd.titles.size());
+    dvd.audioEntries.resize(dvd.titles.size());
     double total = 0;
     for (size_t i = 0; i < dvd.titles.size(); ++i) {
         const Title& t = dvd.titles[i];
@@ -123,8 +148,23 @@ void BuildFileInfo(Dvd& dvd)
         e = DecTitleInfo{};
         e.titleId = int32_t(i + 1);
         e.length = t.length;
-        e.videoCount = t.available ? 1 : 0;
-        e.audioCount = int32_t(t.audio.size());
+        for (const Track& a : t.audio) {
+            DecStreamInfo stream{};
+            stream.streamId = a.id;
+            stream.audio = a.audio;
+            stream.audio.length = t.length;
+            dvd.audioEntries[i].push_back(stream);
+        }
+        if (t.available) {
+            DecStreamInfo stream{};
+            stream.streamId = 0xE0;
+            stream.video = t.video;
+            dvd.videoEntries[i].push_back(stream);
+        }
+        e.videoCount = int32_t(dvd.videoEntries[i].size());
+        e.videoStreams = dvd.videoEntries[i].empty() ? nullptr : dvd.videoEntries[i].data();
+        e.audioCount = int32_t(dvd.audioEntries[i].size());
+        e.audioStreams = dvd.audioEntries[i].empty() ? nullptr : dvd.audioEntries[i].data();
         for (const Track& s : t.subtitles) {
             DecSubtitleInfo entry{};
             entry.trackId = s.id;

@@ -41,6 +41,15 @@ void ExpectTheFixtureDvd(IFOHANDLE dvd)
     ASSERT_EQ(info->titleCount, 2);
     EXPECT_EQ(info->titles[0].titleId, 1);
     EXPECT_EQ(info->titles[1].titleId, 2);
+    // Each title describes its streams as a file's do.
+    ASSERT_EQ(info->titles[0].videoCount, 1);
+    EXPECT_EQ(info->titles[0].videoStreams[0].video.width, 720);
+    EXPECT_EQ(info->titles[0].videoStreams[0].video.height, 480);
+    EXPECT_NEAR(info->titles[0].videoStreams[0].video.frame_rate, 29.97, 0.01);
+    ASSERT_EQ(info->titles[0].audioCount, 1);
+    EXPECT_EQ(info->titles[0].audioStreams[0].streamId, 0x80);
+    EXPECT_EQ(info->titles[0].audioStreams[0].audio.sample_rate, 48000);
+    EXPECT_EQ(info->titles[0].audioStreams[0].audio.channels, 2);
     EXPECT_NEAR(info->duration, length + IFOGetTitleLength(dvd, 1), 1e-6);
 }
 
