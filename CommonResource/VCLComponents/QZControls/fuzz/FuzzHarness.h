@@ -69,7 +69,7 @@ inline void Fetch(OneShotServer& server, const std::string& response)
     std::thread answer = server.Answer(response);
     {
         THTTPClient client;
-        client.TimeOut = 100;
+        client.TimeOut = 20;
         client.MaxBodySize = 1 << 20;
         client.MaxInflatedSize = 4 << 20;
         TMemoryStream body;
