@@ -57,14 +57,19 @@ public:
     {
         std::lock_guard lock(mutex_);
         entries_.emplace_front(key, image);
-        if (entries_.size() > kEntries)
+        bytes_ += size_t(image.sizeInBytes());
+        while (entries_.size() > 1 && bytes_ > kBudget) {
+            bytes_ -= size_t(entries_.back().second.sizeInBytes());
             entries_.pop_back();
+        }
     }
 
 private:
-    static constexpr size_t kEntries = 48;
+    // About a dozen page-sized pictures, or many more frames and buttons.
+    static constexpr size_t kBudget = 24u << 20;
     std::mutex mutex_;
     std::list<std::pair<CacheKey, QImage>> entries_;
+    size_t bytes_ = 0;
 };
 
 PictureCache& Cache()

@@ -214,3 +214,24 @@ TEST(PageHost, ShippedTemplatePicturesWithThreeTitles)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PageHost, AwkwardTextsNeverCostAPage)
+{
+    Menu menu;
+    menu.AddTitles(13);
+    MDPageHandle first = MGGetCurrentPage(menu.host);
+    MDAddTextItem(first);
+    const char16_t awkward[] = {u'A', 0x01, u'B', 0xD800, u'C', 0xFFFE, u'D', 0};
+    MDSetTextContent(first, awkward);
+    const std::u16string written = menu.Xml();
+    Menu loaded;
+    ASSERT_EQ(MGSetXmlText(loaded.host, written.c_str()), 1);
+    EXPECT_EQ(loaded.FrameCounts(), (std::vector<int>{6, 6, 1})) << "every page is saved";
+    while (MGPrevMenuPage(loaded.host)) {
+    }
+    EXPECT_EQ(MDGetTextItemCount(MGGetCurrentPage(loaded.host)), MDGetTextItemCount(first));
+}
+
+} // namespace
