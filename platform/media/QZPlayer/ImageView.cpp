@@ -95,7 +95,9 @@ bool RegisterViewClass()
 QImage FromPlanes(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY, int strideU,
                   int strideV, int width, int height)
 {
-    QImage out(width, height, QImage::Format_RGB32);
+    // The scaler may write a little past the end of a row: it gets rows of
+    // a width rounded up, and one spare row, then the picture is cut out.
+    QImage out((width + 31) & ~31, height + 1, QImage::Format_RGB32);
     if (out.isNull())
         return {};
     SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height,
@@ -108,7 +110,7 @@ QImage FromPlanes(const uint8_t* y, const uint8_t* u, const uint8_t* v, int stri
     int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
     sws_scale(sws, src, srcStride, 0, height, dst, dstStride);
     sws_freeContext(sws);
-    return out;
+    return out.copy(0, 0, width, height);
 }
 
 void Show(EVImageView_* view, QImage picture)

@@ -118,8 +118,10 @@ VideoProcessor::VideoProcessor(VideoDecoder* source, const PCVideoParam& param, 
         out_.height = outH_;
         out_.stride[0] = AlignUp(outW_);
         out_.stride[1] = out_.stride[2] = AlignUp(out_.ChromaW());
-        size_t ySize = size_t(out_.stride[0]) * outH_;
-        size_t cSize = size_t(out_.stride[1]) * out_.ChromaH();
+        // A spare row after each plane: the scaler may write a little past
+        // the end of a row.
+        size_t ySize = size_t(out_.stride[0]) * (outH_ + 1);
+        size_t cSize = size_t(out_.stride[1]) * (out_.ChromaH() + 1);
         buffer_ = static_cast<uint8_t*>(av_malloc(ySize + 2 * cSize));
         if (buffer_) {
             out_.p[0] = buffer_;
@@ -297,11 +299,27 @@ void VideoProcessor::Scale(const Planes& src, const Geometry& g)
                                 dst.height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
     if (!sws_)
         return;
+    // A region narrower than the picture is scaled into a buffer of its own
+    // first: the scaler may write a little past the end of a row, which
+    // would reach the bars beside the region.
+    Planes target = dst;
+    if (dst.width != outW_) {
+        target.stride[0] = AlignUp(dst.width);
+        target.stride[1] = target.stride[2] = AlignUp(dst.ChromaW());
+        const size_t ySize = size_t(target.stride[0]) * (dst.height + 1);
+        const size_t cSize = size_t(target.stride[1]) * (dst.ChromaH() + 1);
+        scratch_.resize(ySize + 2 * cSize);
+        target.p[0] = scratch_.data();
+        target.p[1] = target.p[0] + ySize;
+        target.p[2] = target.p[1] + cSize;
+    }
     const uint8_t* s[4] = {src.p[0], src.p[1], src.p[2], nullptr};
     int ss[4] = {src.stride[0], src.stride[1], src.stride[2], 0};
-    uint8_t* d[4] = {dst.p[0], dst.p[1], dst.p[2], nullptr};
-    int ds[4] = {dst.stride[0], dst.stride[1], dst.stride[2], 0};
+    uint8_t* d[4] = {target.p[0], target.p[1], target.p[2], nullptr};
+    int ds[4] = {target.stride[0], target.stride[1], target.stride[2], 0};
     sws_scale(sws_, s, ss, 0, src.height, d, ds);
+    if (target.p[0] != dst.p[0])
+        Copy(dst, target);
 }
 
 const YuvaPicture& VideoProcessor::WatermarkPicture(const Geometry& g)
@@ -478,7 +496,8 @@ bool VideoProcessor::SaveSnapshot(const std::u16string& fileName, bool jpeg)
     if (!f)
         return false;
     const int w = f->video.width, h = f->video.height;
-    QImage image(w, h, QImage::Format_RGB32);
+    // Rows rounded up and a spare row: the scaler may write past a row's end.
+    QImage image((w + 31) & ~31, h + 1, QImage::Format_RGB32);
     SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC,
                                      nullptr, nullptr, nullptr);
     if (!sws || image.isNull()) {
@@ -493,7 +512,7 @@ bool VideoProcessor::SaveSnapshot(const std::u16string& fileName, bool jpeg)
     sws_freeContext(sws);
     QImageWriter writer(QString::fromUtf16(fileName.data(), qsizetype(fileName.size())),
                         jpeg ? "jpg" : "bmp");
-    return writer.write(image);
+    return writer.write(image.copy(0, 0, w, h));
 }
 
 } // namespace dataprocess

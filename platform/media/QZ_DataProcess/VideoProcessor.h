@@ -97,7 +97,7 @@ private:
     Geometry geometry_;
     bool geometryValid_ = false;
     SwsContext* sws_ = nullptr;
-    std::vector<uint8_t> work_;
+    std::vector<uint8_t> work_, scratch_;
     int lastSource_ = -1;
     unsigned lastVersion_ = 0;
     const void* lastCue_ = nullptr;

@@ -310,14 +310,18 @@ MediaFrame* FileVideoDecoder::Present()
                                 nullptr);
     if (!sws_)
         return nullptr;
-    converted_.resize(size_t(w) * h + 2 * size_t(cw) * ch);
+    // Rows rounded up to 32 bytes, and a spare row after each plane: the
+    // scaler may write a little past the end of a row.
+    const int sy = (w + 31) & ~31, sc = (cw + 31) & ~31;
+    const size_t ySize = size_t(sy) * (h + 1), cSize = size_t(sc) * (ch + 1);
+    converted_.resize(ySize + 2 * cSize);
     p.y = converted_.data();
-    p.u = p.y + size_t(w) * h;
-    p.v = p.u + size_t(cw) * ch;
-    p.strideY = w;
-    p.strideU = p.strideV = cw;
+    p.u = p.y + ySize;
+    p.v = p.u + cSize;
+    p.strideY = sy;
+    p.strideU = p.strideV = sc;
     uint8_t* dst[4] = {p.y, p.u, p.v, nullptr};
-    int dstStride[4] = {w, cw, cw, 0};
+    int dstStride[4] = {sy, sc, sc, 0};
     sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride);
     presented_ = cur_;
     return &out_;
