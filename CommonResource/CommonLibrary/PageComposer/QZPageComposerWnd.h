@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-class QZPageComposerWnd : public W32SubView, public PageNotifier {
+class QZPageComposerWnd final : public W32SubView, public PageNotifier {
 public:
     QZPageComposerWnd() = default;
     ~QZPageComposerWnd();

@@ -30,7 +30,7 @@ struct PageView {
     void Highlight(const QImage& highlight, const MTRect& rect);
 };
 
-class QZPageGlassWnd : public W32SubView {
+class QZPageGlassWnd final : public W32SubView {
 public:
     QZPageGlassWnd();
     ~QZPageGlassWnd();

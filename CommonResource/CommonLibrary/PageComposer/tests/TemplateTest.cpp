@@ -139,9 +139,11 @@ TEST(Template, ValuesLeadingOutOfTheFolderNameNoPicture)
     const std::u16string inside = U(folder) + u"/";
     EXPECT_EQ(RegionsOf<QZRegionBkg>(page->TemplateItems())[0]->picturePath, inside);
     EXPECT_EQ(RegionsOf<QZRegionFrame>(page->TemplateItems())[0]->framePath, inside);
-    for (auto* button : RegionsOf<QZRegionBtn>(page->TemplateItems()))
-        if (button->type == kButtonPlay)
+    for (auto* button : RegionsOf<QZRegionBtn>(page->TemplateItems())) {
+        if (button->type == kButtonPlay) {
             EXPECT_EQ(button->imagePath, inside + u"sub/../play.png");
+        }
+    }
 }
 
 TEST(Template, ShippedTemplatesLoad)
