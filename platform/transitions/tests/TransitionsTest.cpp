@@ -3,6 +3,8 @@
 // position of each transition.
 #include "Fadeworks.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +104,13 @@ TEST_F(Transitions, PluginsAreFoundAndListed)
         for (int i = 0; i < TMGetTransCount(t); ++i)
             kinds.insert(TMGetTransInfo(t, i)->kind);
     EXPECT_TRUE(kinds.count(0) && kinds.count(1) && kinds.count(2));
+    // Each has its picture for the program's transition list, beside the
+    // shared default picture in both spellings the program reads.
+    const auto thumbs = testsupport::programDir() / "Transitions" / "Thumbnail";
+    for (const std::string& id : ids)
+        EXPECT_TRUE(std::filesystem::exists(thumbs / (id + ".bmp"))) << id;
+    EXPECT_TRUE(std::filesystem::exists(thumbs / "Trans.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(thumbs / "trans.bmp"));
 }
 
 TEST_F(Transitions, EachShowsAFirstBThenAMixOfBothInTheMiddle)
