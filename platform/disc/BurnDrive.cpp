@@ -4,6 +4,7 @@
 #include "WinProcess.h"
 #include "WinSystem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -192,7 +193,19 @@ int ReadDiscInfo(const std::string& drive, DiscInfo& info)
     int capacity = 0;
     if (info.state != DiscState::Blank && burn_get_read_capacity(g.Drive(), &capacity, 0) == 1)
         info.usedBytes = int64_t(capacity) * 2048;
+    int formatStatus = 0, formats = 0;
+    off_t size = 0;
+    unsigned int blockSize = 0;
+    if (info.erasable && burn_disc_get_formats(g.Drive(), &formatStatus, &size, &blockSize, &formats) == 1)
+        info.capacityBytes = int64_t(size);
     return BurnOk;
+}
+
+int64_t AvailableBytes(const DiscInfo& info)
+{
+    if (!info.erasable)
+        return info.freeBytes;
+    return std::max({info.freeBytes, info.freeBytes + info.usedBytes, info.capacityBytes});
 }
 
 int EraseDisc(const std::string& drive)

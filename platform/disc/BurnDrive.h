@@ -16,7 +16,14 @@ struct DiscInfo {
     bool erasable = false;
     int64_t freeBytes = 0;
     int64_t usedBytes = 0;
+    // What the whole medium holds as the drive reports it (formatted or
+    // achievable size); 0 when it does not say.
+    int64_t capacityBytes = 0;
 };
+
+// The bytes a burn can use: on a rewritable disc everything it holds once
+// erased, else its free space.
+int64_t AvailableBytes(const DiscInfo& info);
 
 // The addresses of the optical drives found on this machine.
 std::vector<std::string> ScanDrives();

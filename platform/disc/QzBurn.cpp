@@ -54,7 +54,8 @@ QZBURN_EXPORT int QzBurn_GetDiscSpace(const char* drive, QzBurnDiscSpace* space)
         return rc;
     space->freeBytes = d.freeBytes;
     space->usedBytes = d.usedBytes;
-    space->availableBytes = d.freeBytes;
+    // A rewritable disc is erased before it is burnt: what it holds then counts.
+    space->availableBytes = disc::AvailableBytes(d);
     return disc::BurnOk;
 }
 

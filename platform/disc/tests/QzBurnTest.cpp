@@ -1,6 +1,7 @@
 #include "QzBurn.h"
 #include "QzBurnErrors.h"
 
+#include "BurnDrive.h"
 #include "DvdFixture.h"
 #include "IsoImage.h"
 
@@ -73,6 +74,29 @@ TEST_F(Burn, FolderToPseudoDriveWritesThePlayableDisc)
     ASSERT_EQ(QzBurn_GetDiscInformation(drive.c_str(), &info), 0);
     QzBurnDiscSpace space{};
     EXPECT_EQ(QzBurn_GetDiscSpace(drive.c_str(), &space), 0);
+    EXPECT_EQ(info.erasable, 0); // a plain file is never erased first
+    EXPECT_EQ(space.availableBytes, space.freeBytes);
+}
+
+// What the disc check compares the job with: a rewritable disc counts with
+// what it holds once erased, so that a full one can be offered for erasing.
+TEST(DiscSpace, AvailableCountsARewritableDiscAsErased)
+{
+    struct {
+        const char* name;
+        disc::DiscInfo info;
+        int64_t available;
+    } cases[] = {
+        {"full rewritable", {disc::DiscState::Full, true, 0, 4000000000, 4700000000}, 4700000000},
+        {"full rewritable, capacity unknown", {disc::DiscState::Full, true, 0, 600000000, 0}, 600000000},
+        {"appendable rewritable", {disc::DiscState::Appendable, true, 3000000000, 1000000000, 0}, 4000000000},
+        {"blank rewritable", {disc::DiscState::Blank, true, 4700000000, 0, 4700000000}, 4700000000},
+        {"appendable write-once", {disc::DiscState::Appendable, false, 1000000000, 3000000000, 4700000000},
+         1000000000},
+        {"full write-once", {disc::DiscState::Full, false, 0, 4400000000, 0}, 0},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(disc::AvailableBytes(c.info), c.available) << c.name;
 }
 
 TEST_F(Burn, DriveErrorsAreReportedNotHidden)
