@@ -11,15 +11,22 @@
 
 namespace pagepix {
 
+bool Drawable(int width, int height);
+
 namespace {
 constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
 
 int RowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 }
 
+bool Drawable(int width, int height)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+}
+
 QImage Blank(int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (!Drawable(width, height))
         return QImage();
     QImage image(width, height, kFormat);
     image.fill(Qt::transparent);
@@ -116,7 +123,7 @@ bool Load(const std::u16string& path, QImage& out)
 bool LoadScaled(const std::u16string& path, int width, int height, QImage& out)
 {
     CacheKey key;
-    if (path.empty() || !KeyOf(path, width, height, key))
+    if (path.empty() || !Drawable(width, height) || !KeyOf(path, width, height, key))
         return false;
     if (Cache().Find(key, out))
         return true;
@@ -130,7 +137,7 @@ bool LoadScaled(const std::u16string& path, int width, int height, QImage& out)
 
 QImage Resized(const QImage& source, int width, int height)
 {
-    if (width <= 0 || height <= 0 || source.isNull())
+    if (!Drawable(width, height) || source.isNull())
         return Blank(width, height);
     if (source.width() == width && source.height() == height)
         return source.convertToFormat(kFormat);

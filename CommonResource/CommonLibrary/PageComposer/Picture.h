@@ -11,8 +11,12 @@
 
 namespace pagepix {
 
+// No picture of the pages is larger than this on either side; a bigger size
+// (from a damaged or hostile template or page XML) gives an empty picture.
+constexpr int kMaxSide = 8192;
+
 // A picture of the given size whose every byte is 0 (fully transparent);
-// a size of 0 gives an empty picture.
+// a size of 0, or one beyond kMaxSide, gives an empty picture.
 QImage Blank(int width, int height);
 
 // Loads a picture file (any format Qt reads); false leaves out untouched.

@@ -8,6 +8,7 @@
 #include "WinSystem.h"
 #include "WinText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -18,7 +19,10 @@ RECT ReadBox(const TemplateIni& ini, const char* section, const std::string& key
     int l = 0, t = 0, w = 0, h = 0;
     int* values[] = {&l, &t, &w, &h};
     valuescan::ScanInts(ini.ReadString(section, key.c_str()), values, 4);
-    return RECT{l, t, l + w, t + h};
+    auto sum = [](int a, int b) {
+        return LONG(std::clamp<long long>((long long)a + b, INT32_MIN, INT32_MAX));
+    };
+    return RECT{l, t, sum(l, w), sum(t, h)};
 }
 
 void ReadText(const TemplateIni& ini, const char* section, int k, QZRegionText& text)

@@ -24,8 +24,15 @@ constexpr int kButtonPrev = 1;
 constexpr int kButtonPlay = 2;
 constexpr int kButtonNext = 3;
 
-inline int RectWidth(const RECT& r) { return r.right > r.left ? r.right - r.left : r.left - r.right; }
-inline int RectHeight(const RECT& r) { return r.bottom > r.top ? r.bottom - r.top : r.top - r.bottom; }
+// Sizes are never negative; a rectangle turned inside out still has one.
+inline int SpanOf(LONG a, LONG b)
+{
+    const long long span = (long long)b - a;
+    const long long size = span < 0 ? -span : span;
+    return int(size > INT32_MAX ? INT32_MAX : size);
+}
+inline int RectWidth(const RECT& r) { return SpanOf(r.left, r.right); }
+inline int RectHeight(const RECT& r) { return SpanOf(r.top, r.bottom); }
 // Left and top edges inside, right and bottom edges outside.
 inline bool RectHolds(const RECT& r, int x, int y)
 {

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace textrender {
@@ -15,7 +16,8 @@ namespace {
 QFont MakeFont(const std::u16string& fontName, float size, DWORD style)
 {
     QFont font(QString::fromStdU16String(fontName));
-    font.setPixelSize(std::max(1, int(std::lround(size))));
+    // Sizes beyond any page are held to one that still draws quickly.
+    font.setPixelSize(int(std::lround(std::clamp(size, 1.0f, 2048.0f))));
     font.setBold(style & kBold);
     font.setItalic(style & kItalic);
     font.setUnderline(style & kUnderline);

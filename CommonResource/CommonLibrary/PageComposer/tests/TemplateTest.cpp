@@ -1,6 +1,7 @@
 #include "PageFixture.h"
 #include "QZMenuPage.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace pagetest;
@@ -174,6 +175,31 @@ TEST(Template, ShippedTemplatesLoad)
         for (auto* button : RegionsOf<QZRegionBtn>(page->Items()))
             EXPECT_EQ(button->BuildImage(1), 1) << c.folder;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Template, HugeNumbersDrawNothingAndQuickly)
+{
+    TempDir dir;
+    const auto folder = WriteTemplate(dir / "t", 1, {}, "text_num=1\ntext0_content=Big\ntext0_param=0,0,2147483647,9\n"
+                                                        "text0_font_size=2000000000\n");
+    std::string ini = testsupport::readFile(folder / "template.ini");
+    const std::string frame = "frame0=20,100,100,80";
+    ASSERT_NE(ini.find(frame), std::string::npos);
+    ini.replace(ini.find(frame), frame.size(), "frame0=2147483000,-2147483000,2147483647,2147483647");
+    testsupport::writeFile(folder / "template.ini", ini);
+    Page page;
+    page->SetTemplatePath(U(folder).c_str());
+    page->AddFrame();
+    EXPECT_EQ(page->Frame(0)->pageRect.right, INT32_MAX);
+    const auto start = std::chrono::steady_clock::now();
+    const BITMAPINFOHEADER* pix = page->GetPagePix();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_NE(pix, nullptr);
+    EXPECT_EQ(pix->biWidth, 768);
 }
 
 } // namespace
