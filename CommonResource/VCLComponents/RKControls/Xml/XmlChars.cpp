@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <mutex>
+
 uint8_t XMLCharClasses[65536];
 
 namespace {
@@ -15,7 +17,7 @@ const TXMLCharRun kCharRuns[] = {
 };
 static_assert(sizeof(kCharRuns) / sizeof(kCharRuns[0]) == XML_CHAR_RUN_COUNT);
 
-bool gCharClassesBuilt = false;
+std::once_flag gCharClassesBuilt;
 
 struct CharClassInit {
     CharClassInit() { XMLInitCharClasses(); }
@@ -25,14 +27,13 @@ struct CharClassInit {
 
 void XMLInitCharClasses()
 {
-    if (gCharClassesBuilt)
-        return;
-    unsigned unit = 0;
-    for (const TXMLCharRun& run : kCharRuns) {
-        for (int i = 0; i < run.Count && unit < 65536; ++i)
-            XMLCharClasses[unit++] = run.Classes;
-    }
-    gCharClassesBuilt = true;
+    std::call_once(gCharClassesBuilt, [] {
+        unsigned unit = 0;
+        for (const TXMLCharRun& run : kCharRuns) {
+            for (int i = 0; i < run.Count && unit < 65536; ++i)
+                XMLCharClasses[unit++] = run.Classes;
+        }
+    });
 }
 
 const TCodePage XMLCodePages[XML_CODE_PAGE_COUNT] = {

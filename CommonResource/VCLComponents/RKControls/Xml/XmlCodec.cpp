@@ -73,7 +73,36 @@ size_t DecodeUtf8(const unsigned char* p, size_t n, char32_t& cp)
 
 void AppendUtf8(std::string& out, std::u16string_view text)
 {
-    out += XMLToUtf8(text);
+    char buf[4096];
+    char* p = buf;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (p > buf + sizeof(buf) - 4) {
+            out.append(buf, size_t(p - buf));
+            p = buf;
+        }
+        char32_t c = text[i];
+        if (c < 0x80) {
+            *p++ = char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement; // a lone surrogate has no UTF-8 form
+        }
+        if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *p++ = char(0xF0 | (c >> 18));
+            *p++ = char(0x80 | ((c >> 12) & 0x3F));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *p++ = char(0x80 | (c & 0x3F));
+    }
+    out.append(buf, size_t(p - buf));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ void* TXMLParseError::FindInterface(const TGUID& iid)
 TXMLDocument::TXMLDocument() : TXMLNode(nullptr, DOCUMENT_NODE, u"#document")
 {
     XMLInitCharClasses();
-    FOwnerDocument = this;
+    FOwnerLink = new TXMLOwnerLink{this, 1};
     FParseError = IntfPtr<TXMLParseError>(new TXMLParseError());
 }
 
@@ -26,12 +26,7 @@ TXMLDocument::TXMLDocument() : TXMLNode(nullptr, DOCUMENT_NODE, u"#document")
 // forgets it before it goes.
 TXMLDocument::~TXMLDocument()
 {
-    while (FOwnedHead) {
-        TXMLNode* node = FOwnedHead;
-        FOwnedHead = node->FOwnedNext;
-        node->FOwnedPrev = node->FOwnedNext = nullptr;
-        node->FOwnerDocument = nullptr;
-    }
+    FOwnerLink->Document = nullptr;
 }
 
 void* TXMLDocument::FindInterface(const TGUID& iid)
@@ -43,12 +38,19 @@ void* TXMLDocument::FindInterface(const TGUID& iid)
 
 std::u16string TXMLDocument::GetText() { return GetDocumentElement()->GetText(); }
 
-IntfPtr<IXMLElement> TXMLDocument::GetDocumentElement()
+IntfPtr<IXMLElement> TXMLDocument::FindDocumentElement()
 {
     size_t n = ChildCount();
     for (size_t i = 0; i < n; ++i)
         if (IntfPtr<IXMLElement> element = Supports<IXMLElement>(ChildList()->At(i)))
             return element;
+    return {};
+}
+
+IntfPtr<IXMLElement> TXMLDocument::GetDocumentElement()
+{
+    if (IntfPtr<IXMLElement> element = FindDocumentElement())
+        return element;
     IntfPtr<IXMLElement> element = CreateElement(u"");
     AppendChild(element.get());
     return element;

@@ -88,6 +88,8 @@ public:
     // The bytes SaveToStream would write.
     std::string SaveToBytes(uint8_t outputFormat, uint16_t defaultCodePage);
 
+    // The first child that is an element, or none (GetDocumentElement makes one).
+    IntfPtr<IXMLElement> FindDocumentElement();
     TXMLProcessingInstruction* GetXMLDeclaration();
     std::u16string GetDeclValue(DeclKind kind, std::u16string_view defaultValue);
     void SetDeclValue(std::u16string_view value, DeclKind kind);
@@ -113,7 +115,6 @@ private:
     IntfPtr<TXMLParseError> FParseError;
     bool FPreserveWhiteSpace = true;
     std::string FFileName;
-    TXMLNode* FOwnedHead = nullptr;
     int32_t FParseDepth = 0;
 };
 

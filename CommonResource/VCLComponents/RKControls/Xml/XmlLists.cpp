@@ -43,6 +43,8 @@ IntfPtr<IXMLNode> TXMLCustomList::GetNode(std::u16string_view name)
 
 int32_t TXMLCustomList::Add(IXMLNode* node)
 {
+    if (FItems.empty())
+        FItems.reserve(4);
     FItems.emplace_back(node);
     return int32_t(FItems.size()) - 1;
 }

@@ -69,8 +69,9 @@ protected:
     void* FindInterface(const TGUID& iid) override;
 };
 
-// Walks a list from before its first item; the list is not counted, so the
-// caller keeps it alive while enumerating.
+// Walks a list from before its first item. It holds the list, so that an
+// enumerator over a list nobody else keeps (GetElementsByTagName(...)->
+// GetEnumerator()) stays valid.
 class TXMLNodeListEnumerator : public TXMLInterfacedObject, public IXMLNodeEnumerator {
 public:
     explicit TXMLNodeListEnumerator(IXMLCustomList* list) : FList(list) {}
@@ -79,5 +80,5 @@ public:
 
 private:
     int32_t FPosition = -1;
-    IXMLCustomList* FList;
+    IntfPtr<IXMLCustomList> FList;
 };

@@ -66,14 +66,48 @@ TXMLNode::~TXMLNode()
         }
         list->ForgetOwner();
     }
-    for (TXMLNode* view : FViews)
-        view->FMaster = nullptr;
-    if (FMaster)
-        std::erase(FMaster->FViews, this);
+    for (TXMLNode* view : Views())
+        view->FExtras->Master = nullptr;
+    if (Master())
+        std::erase(Master()->FExtras->Views, this);
     SetOwnerDocumentOnly(nullptr);
 }
 
-TXMLNode* TXMLNode::From(IXMLNode* node) { return node ? dynamic_cast<TXMLNode*>(node) : nullptr; }
+TXMLNode* TXMLNode::From(IXMLNode* node)
+{
+    void* object = nullptr;
+    if (!node || node->QueryInterface(XML_IID_NODE_OBJECT, &object) != XML_S_OK)
+        return nullptr;
+    return static_cast<TXMLNode*>(object);
+}
+
+int32_t TXMLNode::QueryInterface(const TGUID& iid, void** obj)
+{
+    if (iid == XML_IID_NODE_OBJECT) {
+        *obj = this;
+        return XML_S_OK;
+    }
+    return TXMLInterfacedObject::QueryInterface(iid, obj);
+}
+
+TXMLNode::TXMLNodeExtras& TXMLNode::Extras()
+{
+    if (!FExtras)
+        FExtras = std::make_unique<TXMLNodeExtras>();
+    return *FExtras;
+}
+
+const TNodeClassArray& TXMLNode::NodeClasses() const
+{
+    static const TNodeClassArray none;
+    return FExtras ? FExtras->NodeClasses : none;
+}
+
+const std::vector<TXMLNode*>& TXMLNode::Views() const
+{
+    static const std::vector<TXMLNode*> none;
+    return FExtras ? FExtras->Views : none;
+}
 
 void* TXMLNode::FindInterface(const TGUID& iid)
 {
@@ -104,35 +138,24 @@ void* TXMLNode::FindInterface(const TGUID& iid)
     return TXMLInterfacedObject::FindInterface(iid);
 }
 
-// A document refers to itself and keeps doing so; every other node is on
-// the owned-node chain of its owner document.
+// A document refers to itself and keeps doing so.
 void TXMLNode::SetOwnerDocumentOnly(TXMLDocument* document)
 {
-    if (FNodeType == DOCUMENT_NODE && FOwnerDocument == static_cast<TXMLNode*>(this))
+    if (FNodeType == DOCUMENT_NODE && OwnerDoc() == static_cast<TXMLNode*>(this))
         return;
-    if (FOwnerDocument == document)
+    TXMLOwnerLink* link = document ? document->FOwnerLink : nullptr;
+    if (link == FOwnerLink)
         return;
-    if (FOwnerDocument) {
-        if (FOwnedPrev)
-            FOwnedPrev->FOwnedNext = FOwnedNext;
-        else
-            FOwnerDocument->FOwnedHead = FOwnedNext;
-        if (FOwnedNext)
-            FOwnedNext->FOwnedPrev = FOwnedPrev;
-        FOwnedPrev = FOwnedNext = nullptr;
-    }
-    FOwnerDocument = document;
-    if (document) {
-        FOwnedNext = document->FOwnedHead;
-        if (FOwnedNext)
-            FOwnedNext->FOwnedPrev = this;
-        document->FOwnedHead = this;
-    }
+    if (link)
+        ++link->Count;
+    if (FOwnerLink && --FOwnerLink->Count == 0)
+        delete FOwnerLink;
+    FOwnerLink = link;
 }
 
 void TXMLNode::SetOwnerDocumentTree(TXMLDocument* document)
 {
-    if (FNodeType == DOCUMENT_NODE && FOwnerDocument == static_cast<TXMLNode*>(this))
+    if (FNodeType == DOCUMENT_NODE && OwnerDoc() == static_cast<TXMLNode*>(this))
         return;
     SetOwnerDocumentOnly(document);
     for (TXMLCustomList* list : {static_cast<TXMLCustomList*>(FChildNodes.get()),
@@ -151,9 +174,9 @@ void TXMLNode::ClearOwnerDocument() { SetOwnerDocumentTree(nullptr); }
 
 TXMLNodeList* TXMLNode::ChildList()
 {
-    if (FMaster)
-        return FMaster->ChildList();
-    if (!FChildNodes && !FWrappedNode && FNodeClasses.empty()) {
+    if (Master())
+        return Master()->ChildList();
+    if (!FChildNodes && !Wrapped() && NodeClasses().empty()) {
         SetChildList(new TXMLNodeList(this));
         return FChildNodes.get();
     }
@@ -176,7 +199,7 @@ TXMLNodeList* TXMLNode::ChildList()
 
 size_t TXMLNode::ChildCount()
 {
-    if (!FMaster && !FChildNodes && !FWrappedNode && FNodeClasses.empty())
+    if (!Master() && !FChildNodes && !Wrapped() && NodeClasses().empty())
         return 0;
     return ChildList()->Count();
 }
@@ -186,14 +209,14 @@ void TXMLNode::SetChildList(TXMLNodeList* list)
     FChildNodes = list;
     if (list && list->Owner() == this)
         list->SetIsChildList(true);
-    for (TXMLNode* view : FViews)
+    for (TXMLNode* view : Views())
         view->SetChildList(list);
 }
 
 TXMLNamedNodeMap* TXMLNode::AttributeMap()
 {
-    if (FMaster)
-        return FMaster->AttributeMap();
+    if (Master())
+        return Master()->AttributeMap();
     if (!FAttributes)
         FAttributes = IntfPtr<TXMLNamedNodeMap>(new TXMLNamedNodeMap(this));
     return FAttributes.get();
@@ -246,9 +269,9 @@ IntfPtr<IXMLNode> TXMLNode::GetPreviousSibling()
 
 // ---- names and values -----------------------------------------------------------
 
-std::u16string TXMLNode::GetNodeName() { return FWrappedNode ? FWrappedNode->GetNodeName() : FName; }
+std::u16string TXMLNode::GetNodeName() { return Wrapped() ? Wrapped()->GetNodeName() : FName; }
 
-uint8_t TXMLNode::GetNodeType() { return FWrappedNode ? FWrappedNode->GetNodeType() : FNodeType; }
+uint8_t TXMLNode::GetNodeType() { return Wrapped() ? Wrapped()->GetNodeType() : FNodeType; }
 
 std::u16string TXMLNode::ElementValue()
 {
@@ -265,15 +288,15 @@ std::u16string TXMLNode::ElementValue()
 
 std::u16string TXMLNode::GetNodeValue()
 {
-    if (FWrappedNode)
-        return FWrappedNode->GetNodeValue();
+    if (Wrapped())
+        return Wrapped()->GetNodeValue();
     return FNodeType == ELEMENT_NODE ? ElementValue() : FValue;
 }
 
 void TXMLNode::SetNodeValue(std::u16string_view value)
 {
-    if (FWrappedNode) {
-        FWrappedNode->SetNodeValue(value);
+    if (Wrapped()) {
+        Wrapped()->SetNodeValue(value);
         return;
     }
     if (FNodeType != ELEMENT_NODE) {
@@ -292,7 +315,7 @@ void TXMLNode::SetNodeValue(std::u16string_view value)
     AdoptChild(text.get());
 }
 
-IntfPtr<IXMLDocument> TXMLNode::GetOwnerDocument() { return IntfPtr<IXMLDocument>(FOwnerDocument); }
+IntfPtr<IXMLDocument> TXMLNode::GetOwnerDocument() { return IntfPtr<IXMLDocument>(OwnerDoc()); }
 
 IntfPtr<IXMLNode> TXMLNode::GetParentNode() { return IntfPtr<IXMLNode>(FParent); }
 
@@ -313,7 +336,7 @@ bool TXMLNode::IsEmpty() { return ChildCount() == 0 && (!FAttributes || FAttribu
 std::u16string TXMLNode::GetText()
 {
     std::u16string value = GetNodeValue();
-    if (FOwnerDocument && FOwnerDocument->GetPreserveWhiteSpace())
+    if (OwnerDoc() && OwnerDoc()->GetPreserveWhiteSpace())
         return value;
     return XMLTrimText(value);
 }
@@ -326,28 +349,28 @@ void TXMLNode::SetText(std::u16string_view text)
         AppendChild(NewTextNode(text).get());
 }
 
-IntfPtr<IXMLNode> TXMLNode::GetDOMNode() { return FWrappedNode; }
+IntfPtr<IXMLNode> TXMLNode::GetDOMNode() { return IntfPtr<IXMLNode>(Wrapped()); }
 
 // ---- factories through the owner document ---------------------------------------
 
 IntfPtr<IXMLNode> TXMLNode::NewTextNode(std::u16string_view value)
 {
-    if (FOwnerDocument)
-        return IntfPtr<IXMLNode>(FOwnerDocument->CreateTextNode(value));
+    if (OwnerDoc())
+        return IntfPtr<IXMLNode>(OwnerDoc()->CreateTextNode(value));
     return IntfPtr<IXMLNode>(new TXMLText(nullptr, value));
 }
 
 IntfPtr<IXMLNode> TXMLNode::NewChildElement(std::u16string_view name)
 {
-    if (FOwnerDocument)
-        return IntfPtr<IXMLNode>(FOwnerDocument->CreateElement(name));
+    if (OwnerDoc())
+        return IntfPtr<IXMLNode>(OwnerDoc()->CreateElement(name));
     return IntfPtr<IXMLNode>(new TXMLElement(nullptr, name));
 }
 
 IntfPtr<IXMLAttr> TXMLNode::NewAttribute(std::u16string_view name)
 {
-    if (FOwnerDocument)
-        return FOwnerDocument->CreateAttribute(name);
+    if (OwnerDoc())
+        return OwnerDoc()->CreateAttribute(name);
     return IntfPtr<IXMLAttr>(new TXMLAttr(nullptr, name));
 }
 
@@ -382,8 +405,8 @@ void TXMLNode::AdoptChild(IXMLNode* child)
     if (!n)
         return;
     n->FParent = static_cast<IXMLNode*>(this);
-    if (n->FOwnerDocument != FOwnerDocument)
-        n->SetOwnerDocumentTree(FOwnerDocument);
+    if (n->OwnerDoc() != OwnerDoc())
+        n->SetOwnerDocumentTree(OwnerDoc());
 }
 
 IntfPtr<IXMLNode> TXMLNode::AppendChild(IXMLNode* newChild)
@@ -509,14 +532,14 @@ IntfPtr<IXMLNodeList> TXMLNode::GetElementsByTagName(std::u16string_view name)
 
 IntfPtr<IXMLAttr> TXMLNode::GetAttributeNode(std::u16string_view name)
 {
-    if (!FMaster && !FAttributes)
+    if (!Master() && !FAttributes)
         return {};
     return AttributeMap()->FindNode(name).as<IXMLAttr>();
 }
 
 std::u16string TXMLNode::GetAttribute(std::u16string_view name)
 {
-    if (!FMaster && !FAttributes)
+    if (!Master() && !FAttributes)
         return {};
     IntfPtr<IXMLNode> attr = AttributeMap()->FindNode(name);
     return attr ? attr->GetNodeValue() : std::u16string();
@@ -598,7 +621,7 @@ IntfPtr<IXMLNode> TXMLNode::CloneSelf(IXMLDocument* target)
 
 IntfPtr<IXMLNode> TXMLNode::CloneNode(bool deep)
 {
-    return CloneNodeTo(FOwnerDocument ? static_cast<IXMLDocument*>(FOwnerDocument) : nullptr, deep);
+    return CloneNodeTo(OwnerDoc() ? static_cast<IXMLDocument*>(OwnerDoc()) : nullptr, deep);
 }
 
 // The copy of an element gets the element's value as a text only when its
@@ -634,12 +657,12 @@ IntfPtr<IXMLNode> TXMLNode::CloneNodeTo(IXMLDocument* target, bool deep)
         copy->SetNodeValue(GetNodeValue());
     }
     TXMLNode* c = From(copy.get());
-    if (!FMaster && FAttributes) {
+    if (!Master() && FAttributes) {
         for (size_t i = 0; i < FAttributes->Count(); ++i) {
             IntfPtr<IXMLNode> attr = FAttributes->At(i)->CloneNodeTo(target, deep);
             c->AttributeMap()->Add(attr.get());
-            if (TXMLNode* a = From(attr.get()); a && a->FOwnerDocument != c->FOwnerDocument)
-                a->SetOwnerDocumentTree(c->FOwnerDocument);
+            if (TXMLNode* a = From(attr.get()); a && a->OwnerDoc() != c->OwnerDoc())
+                a->SetOwnerDocumentTree(c->OwnerDoc());
         }
     }
     if (deep) {
@@ -659,18 +682,19 @@ IntfPtr<IXMLNode> TXMLNode::CloneNodeTo(IXMLDocument* target, bool deep)
 
 void TXMLNode::RegisterChildNode(std::u16string_view tagName, TXMLNodeClass nodeClass)
 {
-    if (FMaster) {
-        FMaster->RegisterChildNode(tagName, nodeClass);
+    if (Master()) {
+        Master()->RegisterChildNode(tagName, nodeClass);
         return;
     }
-    auto it = std::find_if(FNodeClasses.begin(), FNodeClasses.end(),
+    TNodeClassArray& classes = Extras().NodeClasses;
+    auto it = std::find_if(classes.begin(), classes.end(),
                            [&](const TNodeClassInfo& info) { return info.TagName == tagName; });
-    if (it == FNodeClasses.end())
-        FNodeClasses.push_back({std::u16string(tagName), nodeClass});
+    if (it == classes.end())
+        classes.push_back({std::u16string(tagName), nodeClass});
     else if (nodeClass)
         it->NodeClass = nodeClass;
     else
-        FNodeClasses.erase(it);
+        classes.erase(it);
     FChildListStale = true;
 }
 
@@ -687,9 +711,9 @@ TXMLNodeList* TXMLNode::BuildChildList()
 {
     auto* list = new TXMLNodeList(this);
     TXMLNodeList* source = nullptr;
-    if (TXMLNode* wrapped = From(FWrappedNode.get()))
+    if (TXMLNode* wrapped = From(Wrapped()))
         source = wrapped->ChildList();
-    else if (!FWrappedNode)
+    else if (!Wrapped())
         source = FChildNodes.get();
     if (source) {
         for (size_t i = 0; i < source->Count(); ++i)
@@ -701,11 +725,11 @@ TXMLNodeList* TXMLNode::BuildChildList()
 TXMLNamedNodeMap* TXMLNode::BuildAttributeMap()
 {
     auto* map = new TXMLNamedNodeMap(this);
-    TXMLNode* wrapped = From(FWrappedNode.get());
+    TXMLNode* wrapped = From(Wrapped());
     if (wrapped && wrapped->FAttributes) {
         for (size_t i = 0; i < wrapped->FAttributes->Count(); ++i) {
             IntfPtr<IXMLNode> attr(CreateWrapper(&XMLNodeClassOf<TXMLAttr>, wrapped->FAttributes->At(i),
-                                                 FOwnerDocument, nullptr));
+                                                 OwnerDoc(), nullptr));
             map->Add(attr.get());
         }
     }
@@ -714,10 +738,10 @@ TXMLNamedNodeMap* TXMLNode::BuildAttributeMap()
 
 IntfPtr<IXMLNode> TXMLNode::WrapChild(IXMLNode* child)
 {
-    if (FMaster)
-        return FMaster->WrapChild(child);
+    if (Master())
+        return Master()->WrapChild(child);
     const std::u16string name = child->GetNodeName();
-    for (const TNodeClassInfo& info : FNodeClasses) {
+    for (const TNodeClassInfo& info : NodeClasses()) {
         if (!XMLSameName(info.TagName, name))
             continue;
         if (!info.NodeClass)
@@ -725,7 +749,7 @@ IntfPtr<IXMLNode> TXMLNode::WrapChild(IXMLNode* child)
         IntfPtr<IXMLNode> target = child->GetDOMNode();
         if (!target)
             target = IntfPtr<IXMLNode>(child);
-        return IntfPtr<IXMLNode>(CreateWrapper(info.NodeClass, target.get(), FOwnerDocument, this));
+        return IntfPtr<IXMLNode>(CreateWrapper(info.NodeClass, target.get(), OwnerDoc(), this));
     }
     return IntfPtr<IXMLNode>(child);
 }
@@ -734,7 +758,7 @@ TXMLNode* TXMLNode::CreateWrapper(TXMLNodeClass nodeClass, IXMLNode* wrapped, TX
                                   IXMLNode* parent)
 {
     TXMLNode* node = nodeClass();
-    node->FWrappedNode = wrapped;
+    node->Extras().WrappedNode = wrapped;
     node->SetOwnerDocumentOnly(document);
     node->FParent = parent;
     if (wrapped) {
@@ -747,12 +771,12 @@ TXMLNode* TXMLNode::CreateWrapper(TXMLNodeClass nodeClass, IXMLNode* wrapped, TX
 IntfPtr<IXMLNode> TXMLNode::CreateView(TXMLNodeClass nodeClass, const TXMLViewRecord&, std::u16string_view)
 {
     TXMLNode* root = this;
-    while (root->FMaster)
-        root = root->FMaster;
-    TXMLNode* view = CreateWrapper(nodeClass, root->FWrappedNode.get(), root->FOwnerDocument, root->FParent);
+    while (root->Master())
+        root = root->Master();
+    TXMLNode* view = CreateWrapper(nodeClass, root->Wrapped(), root->OwnerDoc(), root->FParent);
     IntfPtr<IXMLNode> result(static_cast<IXMLNode*>(view));
-    view->FMaster = root;
-    root->FViews.push_back(view);
+    view->Extras().Master = root;
+    root->Extras().Views.push_back(view);
     if (FChildNodes)
         view->SetChildList(FChildNodes.get());
     return result;

@@ -2,12 +2,19 @@
 #pragma once
 #include "XmlIntf.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class TXMLDocument;
 class TXMLNodeList;
 class TXMLNamedNodeMap;
+
+// The link between a document and the nodes it owns.
+struct TXMLOwnerLink {
+    TXMLDocument* Document;
+    int32_t Count;
+};
 
 struct TNodeClassInfo {
     std::u16string TagName;
@@ -26,8 +33,13 @@ TXMLNode* XMLNodeClassOf()
 // The type name of a node type, as messages give it ("ELEMENT", ...).
 const char16_t* XMLNodeTypeName(uint8_t nodeType);
 
+// Asked of a node's QueryInterface, this identifier gives the TXMLNode
+// behind an interface of the model, without counting a reference.
+constexpr TGUID XML_IID_NODE_OBJECT = {0x5B0F3C2A, 0x7D41, 0x4E8B, {0x9A, 0x6E, 0x21, 0xC4, 0x8F, 0x03, 0xB7, 0x5D}};
+
 class TXMLNode : public TXMLInterfacedObject, public IXMLNodeAccess {
 public:
+    int32_t QueryInterface(const TGUID& iid, void** obj) override;
     // A node of a registered class, made empty; CreateWrapper fills it in.
     TXMLNode();
     // A node owned by ownerDocument (none makes a free node).
@@ -89,11 +101,11 @@ public:
                             const std::vector<TXMLNodeClass>& nodeClasses) override;
     IntfPtr<IXMLNode> CreateView(TXMLNodeClass nodeClass, const TXMLViewRecord& record,
                                  std::u16string_view text) override;
-    void SetTag(void* tag) override { FTag = tag; }
+    void SetTag(void* tag) override { Extras().Tag = tag; }
 
     // The node behind an interface of the model (null for another implementation).
     static TXMLNode* From(IXMLNode* node);
-    TXMLDocument* OwnerDocumentObject() const { return FOwnerDocument; }
+    TXMLDocument* OwnerDocumentObject() const { return OwnerDoc(); }
     IXMLNode* ParentObject() const { return FParent; }
     // The child list, made or rebuilt when needed.
     TXMLNodeList* ChildList();
@@ -101,7 +113,7 @@ public:
     size_t ChildCount();
     // The node's own name (a wrapper answers its wrapped node's through GetNodeName).
     const std::u16string& NameRef() const { return FName; }
-    bool IsWrapper() const { return bool(FWrappedNode); }
+    bool IsWrapper() const { return Wrapped() != nullptr; }
 
     // Writes the node's markup; parses it (the parent given).
     virtual void WriteNode(IXMLTextStream* stream);
@@ -130,27 +142,39 @@ protected:
                                    IXMLNode* parent);
     void CollectElements(std::u16string_view name, TXMLNodeList* into);
 
-    IntfPtr<IXMLNode> FWrappedNode;
-    TXMLDocument* FOwnerDocument = nullptr;
+    // The owner document through the document's link (counted by the link,
+    // not the document): a document going away clears its link once, and
+    // every node still holding the link then reports no owner document.
+    TXMLOwnerLink* FOwnerLink = nullptr;
+    TXMLDocument* OwnerDoc() const { return FOwnerLink ? FOwnerLink->Document : nullptr; }
     uint8_t FNodeType = ELEMENT_NODE;
     IntfPtr<TXMLNamedNodeMap> FAttributes;
     IntfPtr<TXMLNodeList> FChildNodes;
     IXMLNode* FParent = nullptr;
     std::u16string FName;
     std::u16string FValue;
-    TNodeClassArray FNodeClasses;
-    TXMLNode* FMaster = nullptr;
-    void* FTag = nullptr;
-    std::vector<TXMLNode*> FViews;
     bool FChildListStale = false;
+
+    // What only wrappers, views and nodes with registrations have: the node
+    // wrapped (counted), the node-class registry, the master of a view (not
+    // counted), the opaque reference of SetTag and the views of a master.
+    struct TXMLNodeExtras {
+        IntfPtr<IXMLNode> WrappedNode;
+        TNodeClassArray NodeClasses;
+        TXMLNode* Master = nullptr;
+        void* Tag = nullptr;
+        std::vector<TXMLNode*> Views;
+    };
+    std::unique_ptr<TXMLNodeExtras> FExtras;
+    TXMLNodeExtras& Extras();
+    IXMLNode* Wrapped() const { return FExtras ? FExtras->WrappedNode.get() : nullptr; }
+    TXMLNode* Master() const { return FExtras ? FExtras->Master : nullptr; }
+    const TNodeClassArray& NodeClasses() const;
+    const std::vector<TXMLNode*>& Views() const;
 
 private:
     friend class TXMLDocument;
     friend class TXMLCustomList;
-    // The chain of every node a document owns, so that the document can let
-    // go of all of them (in its tree or not) when it is destroyed.
-    TXMLNode* FOwnedPrev = nullptr;
-    TXMLNode* FOwnedNext = nullptr;
 };
 
 class TXMLElement : public TXMLNode, public IXMLElement {

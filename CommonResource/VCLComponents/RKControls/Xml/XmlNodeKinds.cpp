@@ -5,8 +5,8 @@
 
 void TXMLAttr::SetNodeValue(std::u16string_view value)
 {
-    if (FWrappedNode)
-        FWrappedNode->SetNodeValue(value);
+    if (Wrapped())
+        Wrapped()->SetNodeValue(value);
     else
         FValue = value;
 }
@@ -15,13 +15,13 @@ std::u16string TXMLAttr::GetText() { return TXMLNode::GetText(); }
 
 std::u16string TXMLProcessingInstruction::GetNodeValue()
 {
-    return FWrappedNode ? FWrappedNode->GetNodeValue() : FData;
+    return Wrapped() ? Wrapped()->GetNodeValue() : FData;
 }
 
 void TXMLProcessingInstruction::SetNodeValue(std::u16string_view value)
 {
-    if (FWrappedNode)
-        FWrappedNode->SetNodeValue(value);
+    if (Wrapped())
+        Wrapped()->SetNodeValue(value);
     else
         FData = value;
 }
@@ -38,8 +38,8 @@ TXMLCharacterData::TXMLCharacterData(TXMLDocument* ownerDocument, uint8_t nodeTy
 
 void TXMLCharacterData::SetNodeValue(std::u16string_view value)
 {
-    if (FWrappedNode)
-        FWrappedNode->SetNodeValue(value);
+    if (Wrapped())
+        Wrapped()->SetNodeValue(value);
     else
         FValue = XMLNormalizeLineEnds(value);
 }
@@ -77,8 +77,8 @@ TXMLCDATASection::TXMLCDATASection(TXMLDocument* ownerDocument, std::u16string_v
 
 void TXMLCDATASection::SetNodeValue(std::u16string_view value)
 {
-    if (FWrappedNode) {
-        FWrappedNode->SetNodeValue(value);
+    if (Wrapped()) {
+        Wrapped()->SetNodeValue(value);
         return;
     }
     FValue = CheckCData(value);

@@ -186,7 +186,7 @@ void TXMLDocument::ParseDeclaration(IXMLTextStream* stream, TXMLNode* parent)
 // The first character of the name is already in the output buffer.
 void TXMLElement::ReadNode(IXMLTextStream* stream, IXMLNode*)
 {
-    if (!FOwnerDocument)
+    if (!OwnerDoc())
         Fail(23, {u"element without document"});
     char16_t c;
     for (;;) {
@@ -201,9 +201,9 @@ void TXMLElement::ReadNode(IXMLTextStream* stream, IXMLNode*)
     } else if (c == u'/') {
         ReadEmptyTagEnd(stream);
     } else if (c == u'>') {
-        FOwnerDocument->EnterElement();
-        FOwnerDocument->ReadNode(stream, static_cast<IXMLNode*>(this));
-        FOwnerDocument->LeaveElement();
+        OwnerDoc()->EnterElement();
+        OwnerDoc()->ReadNode(stream, static_cast<IXMLNode*>(this));
+        OwnerDoc()->LeaveElement();
     } else {
         Fail(10);
     }
@@ -221,16 +221,16 @@ void TXMLElement::ReadAttributes(IXMLTextStream* stream)
             return;
         }
         if (c == u'>') {
-            FOwnerDocument->EnterElement();
-            FOwnerDocument->ReadNode(stream, static_cast<IXMLNode*>(this));
-            FOwnerDocument->LeaveElement();
+            OwnerDoc()->EnterElement();
+            OwnerDoc()->ReadNode(stream, static_cast<IXMLNode*>(this));
+            OwnerDoc()->LeaveElement();
             return;
         }
         if (!XMLIsLetter(c) && c != u'_')
             Fail(9);
         stream->ClearOutput();
         stream->AppendChar(c);
-        IntfPtr<IXMLAttr> attr = FOwnerDocument->CreateAttribute(u"");
+        IntfPtr<IXMLAttr> attr = OwnerDoc()->CreateAttribute(u"");
         AttributeMap()->Add(attr.get());
         From(attr.get())->ReadNode(stream, static_cast<IXMLNode*>(this));
     }
@@ -306,7 +306,7 @@ void TXMLText::ReadNode(IXMLTextStream* stream, IXMLNode* parentNode)
             stream->AppendChar(c);
     }
     std::u16string text = stream->TakeOutput();
-    if (!text.empty() && FOwnerDocument && !FOwnerDocument->GetPreserveWhiteSpace())
+    if (!text.empty() && OwnerDoc() && !OwnerDoc()->GetPreserveWhiteSpace())
         text = XMLTrimText(text);
     if (!text.empty())
         SetNodeValue(text);
@@ -429,8 +429,8 @@ void TXMLDocumentType::ReadNode(IXMLTextStream* stream, IXMLNode*)
 
 void TXMLDocumentFragment::ReadNode(IXMLTextStream* stream, IXMLNode*)
 {
-    if (FOwnerDocument)
-        FOwnerDocument->ReadNode(stream, static_cast<IXMLNode*>(this));
+    if (OwnerDoc())
+        OwnerDoc()->ReadNode(stream, static_cast<IXMLNode*>(this));
 }
 
 // A plain node has no markup of its own to read.

@@ -298,8 +298,11 @@ IntfPtr<IXMLNodeList> TXMLNode::SelectNodes(std::u16string_view path)
     TXPathLite xpath(path);
     IXMLNode* start = static_cast<IXMLNode*>(this);
     IntfPtr<IXMLElement> root;
-    if (FOwnerDocument && !path.empty() && path[0] == u'/') {
-        root = FOwnerDocument->GetDocumentElement();
+    if (OwnerDoc() && !path.empty() && path[0] == u'/') {
+        // A query adds nothing: without a document element nothing is selected.
+        root = OwnerDoc()->FindDocumentElement();
+        if (!root)
+            return IntfPtr<IXMLNodeList>(new TXMLNodeList(nullptr));
         start = root.get();
     }
     IntfPtr<IXMLNodeList> result;
@@ -311,8 +314,8 @@ IntfPtr<IXMLNode> TXMLNode::SelectSingleNode(std::u16string_view path)
 {
     TXPathLite xpath(path);
     IXMLNode* start = static_cast<IXMLNode*>(this);
-    if (FOwnerDocument && !path.empty() && path[0] == u'/')
-        start = static_cast<IXMLNode*>(FOwnerDocument);
+    if (OwnerDoc() && !path.empty() && path[0] == u'/')
+        start = static_cast<IXMLNode*>(OwnerDoc());
     IntfPtr<IXMLNodeList> result;
     xpath.Select(start, true, result);
     if (result->GetLength() == 0)

@@ -118,7 +118,7 @@ bool TXMLTextStream::ReadChars(std::u16string& text, int32_t count)
 
 std::u16string TXMLTextStream::TakeOutput()
 {
-    FPreviousOutput = FOutput;
+    FPreviousOutput.swap(FOutput);
     FOutput.clear();
     return FPreviousOutput;
 }

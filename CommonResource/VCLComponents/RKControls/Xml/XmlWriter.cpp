@@ -4,6 +4,61 @@
 #include "XmlLists.h"
 #include "XmlNode.h"
 
+namespace {
+
+// Writes text as XMLEscapeText would give it, without building the escaped
+// copy; text holding a CR goes the long way.
+void WriteEscaped(IXMLTextStream* stream, std::u16string_view text, bool apostrophe, bool expandLines)
+{
+    if (text.find(u'\r') != std::u16string_view::npos) {
+        stream->WriteString(XMLEscapeText(expandLines ? XMLExpandLineEnds(text) : std::u16string(text), apostrophe));
+        return;
+    }
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t* with = nullptr;
+        switch (text[i]) {
+        case u'&':
+            with = u"&amp;";
+            break;
+        case u'<':
+            with = u"&lt;";
+            break;
+        case u'>':
+            with = u"&gt;";
+            break;
+        case u'"':
+            with = u"&quot;";
+            break;
+        case u'\'':
+            with = apostrophe ? u"&apos;" : nullptr;
+            break;
+        case u'\n':
+            with = u"&#10;";
+            break;
+        }
+        if (!with)
+            continue;
+        if (i > run)
+            stream->WriteString(text.substr(run, i - run));
+        stream->WriteString(with);
+        run = i + 1;
+    }
+    if (run < text.size())
+        stream->WriteString(text.substr(run));
+}
+
+// A node's name without a copy when it is the node's own.
+std::u16string_view NameOf(TXMLNode* node, std::u16string& holder)
+{
+    if (!node->IsWrapper())
+        return node->NameRef();
+    holder = node->GetNodeName();
+    return holder;
+}
+
+} // namespace
+
 void TXMLNode::WriteNode(IXMLTextStream* stream)
 {
     size_t n = ChildCount();
@@ -31,7 +86,8 @@ void TXMLDocument::WriteNode(IXMLTextStream* stream)
 
 void TXMLElement::WriteNode(IXMLTextStream* stream)
 {
-    const std::u16string name = GetNodeName();
+    std::u16string holder;
+    const std::u16string_view name = NameOf(this, holder);
     stream->WriteLineBreak(false);
     stream->WriteString(u"<");
     stream->WriteString(name);
@@ -60,16 +116,23 @@ void TXMLElement::WriteNode(IXMLTextStream* stream)
 
 void TXMLAttr::WriteNode(IXMLTextStream* stream)
 {
+    std::u16string holder;
     stream->WriteString(u" ");
-    stream->WriteString(GetNodeName());
+    stream->WriteString(NameOf(this, holder));
     stream->WriteString(u"=\"");
-    stream->WriteString(XMLEscapeText(GetNodeValue(), false));
+    if (IsWrapper())
+        WriteEscaped(stream, GetNodeValue(), false, false);
+    else
+        WriteEscaped(stream, FValue, false, false);
     stream->WriteString(u"\"");
 }
 
 void TXMLCharacterData::WriteNode(IXMLTextStream* stream)
 {
-    stream->WriteString(XMLEscapeText(XMLExpandLineEnds(GetNodeValue()), true));
+    if (IsWrapper())
+        WriteEscaped(stream, GetNodeValue(), true, true);
+    else
+        WriteEscaped(stream, FValue, true, true);
 }
 
 void TXMLCDATASection::WriteNode(IXMLTextStream* stream)

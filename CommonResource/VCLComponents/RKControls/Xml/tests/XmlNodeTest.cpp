@@ -425,3 +425,48 @@ TEST_F(XmlNodeModel, RegisteredChildrenAppearAsTheirClass)
 }
 
 } // namespace
+
+namespace {
+
+TEST(XmlNodeLists, EnumeratorKeepsAListNobodyElseHolds)
+{
+    IntfPtr<IXMLDocument> doc = Parse("<r><b/><c><b/></c></r>");
+    IntfPtr<IXMLNodeEnumerator> e = doc->GetElementsByTagName(u"B")->GetEnumerator();
+    int count = 0;
+    while (e->MoveNext())
+        count += e->GetCurrent()->GetNodeName() == u"b" ? 1 : 0;
+    EXPECT_EQ(count, 2);
+}
+
+class TRootElement : public TXMLElement {
+};
+
+TEST(XmlNodeLists, DocBindingRegistersTheRootClass)
+{
+    IntfPtr<IXMLDocument> doc = Parse("<Root a='1'><x/></Root>");
+    IntfPtr<IXMLElement> root = doc->GetDocBinding(u"root", &XMLNodeClassOf<TRootElement>);
+    EXPECT_TRUE(dynamic_cast<TRootElement*>(root.get()));
+    EXPECT_EQ(N(root->GetAttribute(u"a")), "1");
+    EXPECT_EQ(root->GetChildNodes()->GetLength(), 1);
+
+    IntfPtr<IXMLDocument> empty(new TXMLDocument());
+    IntfPtr<IXMLElement> made = empty->GetDocBinding(u"Made", &XMLNodeClassOf<TRootElement>);
+    EXPECT_EQ(N(made->GetNodeName()), "Made");
+    EXPECT_EQ(empty->GetChildNodes()->GetLength(), 1);
+}
+
+TEST(XmlNodeLists, ViewSharesItsMastersChildren)
+{
+    IntfPtr<IXMLDocument> doc = Parse("<r><a/><b/></r>");
+    IntfPtr<IXMLNode> r(doc->GetDocumentElement());
+    IntfPtr<IXMLNode> view = r.as<IXMLNodeAccess>()->CreateView(&XMLNodeClassOf<TXMLElement>, TXMLViewRecord{}, u"");
+    EXPECT_EQ(view->GetChildNodes(), r->GetChildNodes());
+    r->AddChild(u"c");
+    EXPECT_EQ(view->GetChildNodes()->GetLength(), 3);
+    r.reset();
+    doc.reset(); // the master goes; the view keeps the list it was given
+    EXPECT_EQ(view->GetChildNodes()->GetLength(), 3);
+    EXPECT_FALSE(view->GetChildNodes()->GetItem(0)->GetParentNode());
+}
+
+} // namespace

@@ -55,6 +55,10 @@ TEST(XmlPath, SelectNodesReadsAbsolutePathsFromTheDocumentElement)
     EXPECT_EQ(doc->SelectNodes(u"/r/Forms")->GetLength(), 0);
     EXPECT_EQ(Ids(doc->SelectNodes(u"/Forms/Main").get()), "1,4");
     EXPECT_EQ(Ids(doc->SelectNodes(u"/Forms/*").get()), "1,2,3,4");
+
+    IntfPtr<IXMLDocument> empty = Parse("<!--nothing else-->");
+    EXPECT_EQ(empty->SelectNodes(u"/Forms")->GetLength(), 0);
+    EXPECT_EQ(empty->GetChildNodes()->GetLength(), 1); // the query added no element
 }
 
 TEST(XmlPath, PredicatesAndPositions)
