@@ -19,7 +19,8 @@ LANEREADER_API VideoDecoder* MTDVideoCreate(TimelineDocument* doc, int width, in
 // An audio source of 16-bit blocks at sampleRate and channels; null for a
 // null document.
 LANEREADER_API AudioDecoder* MTDAudioCreate(TimelineDocument* doc, int sampleRate, int channels);
-// Destroy a source made by either create call (both are one routine); null
-// and anything else are ignored.
+// Destroy a source through its destructor (both are one routine): one made
+// by either create call whatever the routine, any other source object of the
+// kind the routine names (such as a file decoder). Null is ignored.
 LANEREADER_API void MTDVideoDestroy(void* source);
 LANEREADER_API void MTDAudioDestroy(void* source);

@@ -1,5 +1,5 @@
 // The LaneReader exports. The sources handed out are remembered, so that the
-// one destroy routine knows which kind it is given and ignores anything else.
+// one destroy routine knows which kind it is given.
 #include "LaneReader.h"
 #include "MTAudioProcess.h"
 #include "MTVideoProcess.h"
@@ -33,20 +33,25 @@ std::set<const void*>& Audios()
     return live;
 }
 
-void Destroy(void* source)
+// Deletes a source through its destructor: one of ours by the kind it was
+// made as, any other by the kind the caller names (the program also frees
+// the file decoders it plays with these routines).
+void Destroy(void* source, bool callerSaysVideo)
 {
     if (!source)
         return;
-    bool video = false, audio = false;
+    bool video = callerSaysVideo;
     {
         std::lock_guard<std::mutex> g(Lock());
-        video = Videos().erase(source) > 0;
-        audio = !video && Audios().erase(source) > 0;
+        if (Videos().erase(source))
+            video = true;
+        else if (Audios().erase(source))
+            video = false;
     }
     if (video)
-        delete static_cast<VideoDecoder*>(static_cast<MTVideoProcess*>(source));
-    else if (audio)
-        delete static_cast<AudioDecoder*>(static_cast<MTAudioProcess*>(source));
+        delete static_cast<VideoDecoder*>(source);
+    else
+        delete static_cast<AudioDecoder*>(source);
 }
 
 } // namespace
@@ -60,7 +65,7 @@ LANEREADER_API VideoDecoder* MTDVideoCreate(TimelineDocument* doc, int width, in
     auto* source = new (std::nothrow) MTVideoProcess(doc, width, height, frameRate, flag);
     if (source) {
         std::lock_guard<std::mutex> g(Lock());
-        Videos().insert(static_cast<void*>(source));
+        Videos().insert(static_cast<VideoDecoder*>(source));
     }
     return source;
 }
@@ -72,17 +77,17 @@ LANEREADER_API AudioDecoder* MTDAudioCreate(TimelineDocument* doc, int sampleRat
     auto* source = new (std::nothrow) MTAudioProcess(doc, sampleRate, channels);
     if (source) {
         std::lock_guard<std::mutex> g(Lock());
-        Audios().insert(static_cast<void*>(source));
+        Audios().insert(static_cast<AudioDecoder*>(source));
     }
     return source;
 }
 
 LANEREADER_API void MTDVideoDestroy(void* source)
 {
-    Destroy(source);
+    Destroy(source, true);
 }
 
 LANEREADER_API void MTDAudioDestroy(void* source)
 {
-    Destroy(source);
+    Destroy(source, false);
 }

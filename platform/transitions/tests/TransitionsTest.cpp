@@ -111,6 +111,8 @@ TEST_F(Transitions, PluginsAreFoundAndListed)
         EXPECT_TRUE(std::filesystem::exists(thumbs / (id + ".bmp"))) << id;
     EXPECT_TRUE(std::filesystem::exists(thumbs / "Trans.bmp"));
     EXPECT_TRUE(std::filesystem::exists(thumbs / "trans.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(thumbs.parent_path() / "TrFrom.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(thumbs.parent_path() / "TrTo.jpg"));
 }
 
 TEST_F(Transitions, EachShowsAFirstBThenAMixOfBothInTheMiddle)

@@ -1,7 +1,9 @@
-// Writes the pictures the program shows for its transitions: for every
-// transition of the catalogue "<identifier>.bmp", its middle position
-// between two sample pictures, and the shared default pictures "Trans.bmp"
-// and "trans.bmp" (the program reads both spellings), into the folder given.
+// Writes the pictures the program shows for its transitions into the
+// transitions folder given: in "Thumbnail", for every transition of the
+// catalogue "<identifier>.bmp" (its middle position between two sample
+// pictures) and the shared default pictures "Trans.bmp" and "trans.bmp"
+// (the program reads both spellings); beside them the two sample pictures
+// the transition preview plays between, "TrFrom.jpg" and "TrTo.jpg".
 #include "ColourConvert.h"
 #include "Fadeworks.h"
 
@@ -40,14 +42,17 @@ struct Planes {
 };
 
 // Sample pictures: a warm sunset and a cool sea, with a horizon each.
-QImage Sample(QRgb top, QRgb bottom)
+QImage Sample(QRgb top, QRgb bottom, int width = kWidth, int height = kHeight)
 {
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            img.setPixel(x, y, y < kHeight * 3 / 5 ? top : bottom);
+    QImage img(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, y, y < height * 3 / 5 ? top : bottom);
     return img;
 }
+
+const QRgb kFromTop = qRgb(240, 150, 60), kFromBottom = qRgb(90, 60, 40);
+const QRgb kToTop = qRgb(90, 160, 230), kToBottom = qRgb(30, 70, 140);
 
 bool Save(const QImage& image, const std::filesystem::path& path)
 {
@@ -59,16 +64,20 @@ bool Save(const QImage& image, const std::filesystem::path& path)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <thumbnail folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <transitions folder>\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
+    const std::filesystem::path transitions = argv[1];
+    const std::filesystem::path folder = transitions / "Thumbnail";
     std::filesystem::create_directories(folder);
     if (!TMInitFadeworks())
         return 1;
-    Planes from(Sample(qRgb(240, 150, 60), qRgb(90, 60, 40)));
-    Planes to(Sample(qRgb(90, 160, 230), qRgb(30, 70, 140)));
-    bool ok = true;
+    Planes from(Sample(kFromTop, kFromBottom));
+    Planes to(Sample(kToTop, kToBottom));
+    bool ok = Sample(kFromTop, kFromBottom, 320, 240)
+                  .save(QString::fromStdString((transitions / "TrFrom.jpg").string()), "JPG") &&
+              Sample(kToTop, kToBottom, 320, 240)
+                  .save(QString::fromStdString((transitions / "TrTo.jpg").string()), "JPG");
     for (int t = 0; t < TMGetTransTypeCount(); ++t) {
         for (int i = 0; i < TMGetTransCount(t); ++i) {
             const char* id = TMGetTransID(t, i);

@@ -5,6 +5,7 @@
 #include "Fadeworks.h"
 #include "GuiWindows.h"
 #include "QZPlayer.h"
+#include "QZ_ImageProc.h"
 
 #include "TestSupport.h"
 
@@ -188,6 +189,33 @@ TEST_F(FadeGlassTest, ResizingTheWindowResizesTheView)
             inner = w;
     ASSERT_NE(inner, nullptr);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return inner->size() == QSize(100, 80); }));
+}
+
+TEST_F(FadeGlassTest, TheProgramsSamplePicturesPlay)
+{
+    // As the main window previews a transition: the two sample pictures of
+    // the program folder loaded as pictures, the transition for 2 s.
+    const auto folder = testsupport::programDir() / "Transitions";
+    HDIIMAGE from = DICreate(), to = DICreate();
+    auto wide = [](const std::filesystem::path& p) {
+        std::string s = p.string();
+        return std::u16string(s.begin(), s.end());
+    };
+    ASSERT_TRUE(DILoadImage(from, wide(folder / "TrFrom.jpg").c_str()));
+    ASSERT_TRUE(DILoadImage(to, wide(folder / "TrTo.jpg").c_str()));
+    TPSetTransID(preview_, "Iris", 2.0);
+    EXPECT_EQ(TPSetImage(preview_, DIGetBitmapInfo(from), DIGetBits(from), DIGetBitmapInfo(to),
+                         DIGetBits(to)),
+              1);
+    DIDestroy(from);
+    DIDestroy(to);
+    QColor first = Shown();
+    for (int k = 0; k < 50; ++k)
+        Tick();
+    // Past the middle of the iris the centre shows the to picture (blue sky).
+    QColor later = Shown();
+    EXPECT_GT(first.red(), first.blue());
+    EXPECT_GT(later.blue(), later.red());
 }
 
 TEST(DibImageBuffer, YV12OfOddSizeHasRoundedUpChroma)

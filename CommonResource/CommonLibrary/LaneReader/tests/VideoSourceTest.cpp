@@ -1,6 +1,7 @@
 // The video source over documents of real clips.
 #include "ClipLookup.h"
 #include "Pictures.h"
+#include "QZ_DecMgr.h"
 #include "QZ_ImageProc.h"
 #include "QZ_Text.h"
 #include "TimelineFixture.h"
@@ -49,11 +50,15 @@ TEST(VideoSource, CreateAndDestroyRules)
     EXPECT_EQ(MTDVideoCreate(tl.doc(), 0, 480, 25, 1), nullptr);
     EXPECT_EQ(MTDVideoCreate(tl.doc(), 720, 480, 0, 1), nullptr);
     MTDVideoDestroy(nullptr);
-    int notASource = 0;
-    MTDAudioDestroy(&notASource);  // ignored
-    // Either routine frees either kind.
+    // Either routine frees either kind made here, and file decoders of the
+    // kind it names.
     MTDAudioDestroy(MTDVideoCreate(tl.doc(), 64, 48, 25, 0));
     MTDVideoDestroy(MTDAudioCreate(tl.doc(), 48000, 2));
+    auto clip = LevelClip(30, 0.1);
+    VideoDecoder* file = QVDCreate(testclips::Wide(clip).c_str(), 0, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    MTDVideoDestroy(file);
+    MTDAudioDestroy(QADCreate(testclips::Wide(clip).c_str(), 0, nullptr, nullptr));
 }
 
 TEST(VideoSource, LengthInFramesAndClipLookupSlack)
