@@ -185,3 +185,16 @@ TEST(AudioSource, SeekingInsideATransitionMixesFromThere)
     r = ReadAll(src.a);
     EXPECT_EQ(r.runs, (std::vector<Stretch>{{kA, 0.75}, {kA + kB, 1.0}, {kB, 1.0}}));
 }
+
+TEST(AudioSource, AClipWithoutSoundIsSilence)
+{
+    Timeline tl;
+    auto silentFile = testclips::Numbered("lane_nosound.mkv", 64, 48, "25", 1.0, {"-c:v", "ffv1"});
+    tl.Add(LevelClip(10, 0.25), 0.5);
+    tl.Add(silentFile, 0.6);
+    tl.Add(LevelClip(20, 0.125), 0.5);
+    Audio src(tl.doc());
+    Reading r = ReadAll(src.a);
+    EXPECT_EQ(r.runs, (std::vector<Stretch>{{kA, 0.5}, {0, 0.6}, {kB, 0.5}}));
+    EXPECT_NEAR(r.total, 1.6, 1e-9);
+}
