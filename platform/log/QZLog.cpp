@@ -96,13 +96,7 @@ void Format(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    std::string text(n > 0 ? size_t(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), size_t(n) + 1, fmt, args);
+    std::string text = win::FormatV(fmt, args);
     va_end(args);
     Log().Write("", text);
 }

@@ -74,10 +74,8 @@ int CopyOut(std::u16string_view text, WCHAR* buffer, int capacity)
     return needed;
 }
 
-std::u16string Format(const char* fmt, ...)
+std::string FormatV(const char* fmt, va_list args)
 {
-    va_list args;
-    va_start(args, fmt);
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(nullptr, 0, fmt, copy);
@@ -85,6 +83,14 @@ std::u16string Format(const char* fmt, ...)
     std::string text(n > 0 ? size_t(n) : 0, '\0');
     if (n > 0)
         std::vsnprintf(text.data(), size_t(n) + 1, fmt, args);
+    return text;
+}
+
+std::u16string Format(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string text = FormatV(fmt, args);
     va_end(args);
     return ToUtf16(text);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "WinTypes.h"
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,7 @@ int CopyOut(std::u16string_view text, WCHAR* buffer, int capacity);
 // printf-style formatting into UTF-16 from a UTF-8 format and arguments; the
 // format is always our own text, never one read from a file.
 std::u16string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The same into 8-bit text, from a list of arguments.
+std::string FormatV(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
 
 } // namespace win

@@ -1,3 +1,4 @@
+#include "WinText.h"
 #include "RKSysUtils.h"
 
 #include "WinFile.h"
@@ -14,16 +15,7 @@ std::string Format(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    std::string text;
-    if (n > 0) {
-        std::vector<char> buffer(size_t(n) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), fmt, args);
-        text.assign(buffer.data(), size_t(n));
-    }
+    std::string text = win::FormatV(fmt, args);
     va_end(args);
     return text;
 }

@@ -116,8 +116,8 @@ using TNotifyEvent = TEvent<TObject*>;
 using TDateTime = double;
 
 constexpr int64_t MSecsPerDay = 86400000;
-// Days from 0001-01-01 to 1899-12-30.
-constexpr int64_t DateDelta = 693594;
+// The day number of 1899-12-30 (date-time 0), counting 0001-01-01 as day 0.
+constexpr int64_t DateDelta = 693593;
 
 // A date-time as milliseconds since 0001-01-01 00:00, and back.
 int64_t DateTimeToMSecs(TDateTime value);

@@ -178,3 +178,20 @@ TEST_F(Settings, FlushAndTheMainSettings)
     expected.replace_extension(".ini");
     EXPECT_EQ(win::ToUtf8(SysConfig.FileName), expected.string());
 }
+
+// Date-times count days from 1899-12-30, as every stored date-time and the
+// HTTP dates built on them assume.
+TEST(DateTimes, DayNumbersFromTheEpochAndBack)
+{
+    struct {
+        int year, month, day;
+        double value;
+    } cases[] = {{1899, 12, 30, 0}, {1900, 1, 1, 2}, {1970, 1, 1, 25569}, {2000, 1, 1, 36526}, {1899, 12, 29, -1}};
+    for (auto& c : cases) {
+        EXPECT_EQ(EncodeDate(c.year, c.month, c.day), c.value) << c.year << "-" << c.month << "-" << c.day;
+        int y, m, d, h, n, s, ms;
+        // Before the epoch the fraction still counts forward: -1.75 is 18:00.
+        DecodeDateTime(c.value < 0 ? c.value - 0.75 : c.value + 0.75, y, m, d, h, n, s, ms);
+        EXPECT_EQ(std::make_tuple(y, m, d, h), std::make_tuple(c.year, c.month, c.day, 18));
+    }
+}
