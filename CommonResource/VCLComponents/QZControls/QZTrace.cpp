@@ -15,14 +15,9 @@ void Format(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    int n = vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    std::vector<char> text(size_t(n > 0 ? n : 0) + 1);
-    vsnprintf(text.data(), text.size(), fmt, args);
+    std::string text = win::FormatV(fmt, args);
     va_end(args);
-    Output(text.data());
+    Output(text.c_str());
 }
 
 std::string WithoutQuery(std::string_view url)
