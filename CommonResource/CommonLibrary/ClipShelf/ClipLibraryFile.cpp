@@ -177,15 +177,8 @@ bool LoadClipLibrary(ClipShelf& shelf, const std::u16string& path)
 {
     shelf.items.clear();
     XMLParse reader;
-    if (!reader.Load(path.c_str()))
-        return false;
-    XmlNode* rootHandle = reader.SelectNode(nullptr, kRoot, 0);
-    if (!rootHandle)
-        return false;
-    XmlNode root = *rootHandle;
-    reader.ReleaseNode(rootHandle);
-    std::u16string version;
-    if (!reader.GetAttribute(&root, u"version", version) || version != kVersion)
+    XmlNode root = LoadVersionedRoot(reader, path.c_str(), kRoot, kVersion);
+    if (!root)
         return false;
     bool whole = true;
     for (XmlNode c = root.FirstChild(); c; c = c.NextSibling()) {

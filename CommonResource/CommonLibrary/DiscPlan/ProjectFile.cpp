@@ -111,17 +111,10 @@ bool SaveProjectFile(const DiscPlan& project, const std::u16string& path)
 bool LoadProjectFile(DiscPlan& project, const std::u16string& path)
 {
     XMLParse reader;
-    if (!reader.Load(path.c_str()))
+    XmlNode root = LoadVersionedRoot(reader, path.c_str(), kRoot, kVersion);
+    if (!root)
         return false;
-    XmlNode* rootHandle = reader.SelectNode(nullptr, kRoot, 0);
-    if (!rootHandle)
-        return false;
-    XmlNode root = *rootHandle;
-    reader.ReleaseNode(rootHandle);
 
-    std::u16string version;
-    if (!reader.GetAttribute(&root, u"version", version) || version != kVersion)
-        return false;
     XmlNode panel = ChildElement(root, u"StoryPanel");
     if (!panel)
         return false;

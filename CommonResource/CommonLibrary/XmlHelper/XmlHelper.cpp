@@ -26,6 +26,21 @@ int GetNodeDepth(const XmlNode* node)
     return depth;
 }
 
+XmlNode LoadVersionedRoot(XMLParse& reader, const WCHAR* path, const WCHAR* rootName, std::u16string_view version)
+{
+    if (!reader.Load(path))
+        return {};
+    XmlNode* handle = reader.SelectNode(nullptr, rootName, 0);
+    if (!handle)
+        return {};
+    XmlNode root = *handle;
+    reader.ReleaseNode(handle);
+    std::u16string value;
+    if (!reader.GetAttribute(&root, u"version", value) || value != version)
+        return {};
+    return root;
+}
+
 // ---- XMLMake ----
 
 XMLMake::XMLMake(int indent, const WCHAR* encoding) : indent_(indent)

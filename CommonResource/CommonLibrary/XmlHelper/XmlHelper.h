@@ -68,6 +68,11 @@ protected:
 
 class XMLParseEx : public XMLParse {};
 
+// Loads a file whose root element has the given name and a "version"
+// attribute of the given value; the root element, or a null node when the
+// file does not load or is of another kind or version.
+XmlNode LoadVersionedRoot(XMLParse& reader, const WCHAR* path, const WCHAR* rootName, std::u16string_view version);
+
 // Depth of a node: the number of steps up to a node without a parent
 // (null 0, the root element 1, its children 2, ...).
 int GetNodeDepth(const XmlNode* node);
