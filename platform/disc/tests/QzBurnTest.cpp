@@ -52,6 +52,17 @@ TEST_F(Burn, FailedImageLeavesAnEarlierFileAlone)
               disc::BurnOutputFailed);
 }
 
+TEST_F(Burn, ALongLabelIsCutNotRefused)
+{
+    auto image = (out / "long.iso").string();
+    std::string label(40, 'L');
+    ASSERT_EQ(QzBurn_FromTreeToImage(Folder().c_str(), image.c_str(), label.c_str(), nullptr, nullptr), 0);
+    // The primary volume descriptor (sector 16) holds the 32-byte volume identifier at offset 40.
+    std::string bytes = testsupport::readFile(image);
+    ASSERT_GT(bytes.size(), 16u * 2048 + 72);
+    EXPECT_EQ(bytes.substr(16 * 2048 + 40, 32), std::string(32, 'L'));
+}
+
 TEST(IsoLabel, CutToWhatIso9660Allows)
 {
     EXPECT_EQ(disc::IsoVolumeLabel("My DVD"), "My DVD");
