@@ -26,6 +26,7 @@ bool IsMultiByte(uint16_t cp)
     case 51932:
     case 51949:
     case 54936:
+    case 1258: // Vietnamese: iconv may hold a letter back for a combining mark
         return true;
     default:
         return false;

@@ -331,7 +331,14 @@ bool TXMLNode::IsTextElement()
     return type == TEXT_NODE || type == CDATA_SECTION_NODE;
 }
 
-bool TXMLNode::IsEmpty() { return ChildCount() == 0 && (!FAttributes || FAttributes->Count() == 0); }
+bool TXMLNode::IsEmpty() { return ChildCount() == 0 && AttributeCount() == 0; }
+
+size_t TXMLNode::AttributeCount()
+{
+    if (!Master() && !FAttributes)
+        return 0;
+    return AttributeMap()->Count();
+}
 
 std::u16string TXMLNode::GetText()
 {
@@ -657,13 +664,11 @@ IntfPtr<IXMLNode> TXMLNode::CloneNodeTo(IXMLDocument* target, bool deep)
         copy->SetNodeValue(GetNodeValue());
     }
     TXMLNode* c = From(copy.get());
-    if (!Master() && FAttributes) {
-        for (size_t i = 0; i < FAttributes->Count(); ++i) {
-            IntfPtr<IXMLNode> attr = FAttributes->At(i)->CloneNodeTo(target, deep);
-            c->AttributeMap()->Add(attr.get());
-            if (TXMLNode* a = From(attr.get()); a && a->OwnerDoc() != c->OwnerDoc())
-                a->SetOwnerDocumentTree(c->OwnerDoc());
-        }
+    for (size_t i = 0, n = AttributeCount(); i < n; ++i) {
+        IntfPtr<IXMLNode> attr = AttributeMap()->At(i)->CloneNodeTo(target, deep);
+        c->AttributeMap()->Add(attr.get());
+        if (TXMLNode* a = From(attr.get()); a && a->OwnerDoc() != c->OwnerDoc())
+            a->SetOwnerDocumentTree(c->OwnerDoc());
     }
     if (deep) {
         size_t n = ChildCount();

@@ -111,6 +111,7 @@ public:
     TXMLNodeList* ChildList();
     TXMLNamedNodeMap* AttributeMap();
     size_t ChildCount();
+    size_t AttributeCount();
     // The node's own name (a wrapper answers its wrapped node's through GetNodeName).
     const std::u16string& NameRef() const { return FName; }
     bool IsWrapper() const { return Wrapped() != nullptr; }
