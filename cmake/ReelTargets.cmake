@@ -38,3 +38,35 @@ function(reel_add_test name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${A_TIMEOUT})
 endfunction()
+
+# reel_add_fuzz_target(NAME SOURCES ... LIBS ... [SEEDS dir] [MAX_LEN n])
+#   A libFuzzer target, built only in the fuzz tree (scripts/fuzz.sh: clang,
+#   REEL_FUZZ on, AddressSanitizer over the whole tree). Its test runs it for
+#   REEL_FUZZ_SECONDS and fails on a crash, a hang or a leak.
+option(REEL_FUZZ "Build the libFuzzer targets (clang, scripts/fuzz.sh)" OFF)
+set(REEL_FUZZ_SECONDS 30 CACHE STRING "How long each fuzz target runs in its test")
+if(REEL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_custom_target(reel_fuzz_targets)
+endif()
+function(reel_add_fuzz_target name)
+  if(NOT TARGET reel_fuzz_targets)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "SEEDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 65536)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+    BUILD_RPATH "${REEL_BIN}")
+  add_dependencies(reel_fuzz_targets ${name})
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${name}
+    COMMAND ${name} -max_total_time=${REEL_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
+      -max_len=${A_MAX_LEN} -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${name}- ${corpus} ${A_SEEDS})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600
+    ENVIRONMENT "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1")
+endfunction()
