@@ -15,23 +15,7 @@ using testclips::Wide;
 
 EncodeParam PalParam()
 {
-    EncodeParam p{};
-    p.VideoInfo.dwFourCC = kFourCC_MP2V;
-    p.VideoInfo.nWidth = 720;
-    p.VideoInfo.nHeight = 576;
-    p.VideoInfo.dFrameRate = 25.0;
-    p.VideoInfo.nBitrate = 4000000;
-    p.VideoInfo.bIsVBR = 1;
-    p.VideoInfo.nMaxBitrate = 4800000;
-    p.VideoInfo.dwNorm = kNormPAL;
-    p.VideoInfo.dwAspect = kAspect4x3;
-    p.AudioInfo.dwFourCC = kFourCC_MP2;
-    p.AudioInfo.nSampleRate = 48000;
-    p.AudioInfo.nChannels = 2;
-    p.AudioInfo.nBitrate = 192000;
-    p.AudioInfo.nBitsPerSample = 16;
-    p.dwFourCC = kFourCC_mpg2;
-    return p;
+    return MakeDvdEncodeParam({true, kAspect4x3, kFourCC_MP2, 4000000, 4800000, 192000});
 }
 
 // The end of an encode as the callback reports it.

@@ -64,3 +64,37 @@ constexpr DWORD kNormNTSC = 2;
 constexpr DWORD kAspectSquare = 1;
 constexpr DWORD kAspect4x3 = 2;
 constexpr DWORD kAspect16x9 = 3;
+
+// The parameters of a DVD title: MPEG-2 video at 720 x 480, 30000/1001
+// frames per second (NTSC) or 720 x 576, 25 (PAL), variable bit rate, and
+// 48 kHz stereo in the given audio codec, in an MPEG-2 program stream.
+struct DvdEncodeSettings {
+    bool pal = false;
+    DWORD aspect = kAspect4x3;
+    DWORD audioFourCC = kFourCC_AC3;
+    int32_t videoBitrate = 6000000;
+    int32_t maxVideoBitrate = 7200000;
+    int32_t audioBitrate = 192000;
+};
+
+inline EncodeParam MakeDvdEncodeParam(const DvdEncodeSettings& s)
+{
+    EncodeParam p{};
+    p.VideoInfo.dwFourCC = kFourCC_MP2V;
+    p.VideoInfo.nWidth = 720;
+    p.VideoInfo.nHeight = s.pal ? 576 : 480;
+    p.VideoInfo.dFrameRate = s.pal ? 25.0 : 30000.0 / 1001.0;
+    p.VideoInfo.nBitrate = s.videoBitrate;
+    p.VideoInfo.bIsVBR = 1;
+    p.VideoInfo.nMaxBitrate = s.maxVideoBitrate;
+    p.VideoInfo.nInterpolation = 2;
+    p.VideoInfo.dwNorm = s.pal ? kNormPAL : kNormNTSC;
+    p.VideoInfo.dwAspect = s.aspect;
+    p.AudioInfo.dwFourCC = s.audioFourCC;
+    p.AudioInfo.nSampleRate = 48000;
+    p.AudioInfo.nChannels = 2;
+    p.AudioInfo.nBitrate = s.audioBitrate;
+    p.AudioInfo.nBitsPerSample = 16;
+    p.dwFourCC = kFourCC_mpg2;
+    return p;
+}

@@ -25,24 +25,7 @@ constexpr double kNtscRate = 30000.0 / 1001.0;
 
 EncodeParam NtscDvd()
 {
-    EncodeParam p{};
-    p.VideoInfo.dwFourCC = kFourCC_MP2V;
-    p.VideoInfo.nWidth = 720;
-    p.VideoInfo.nHeight = 480;
-    p.VideoInfo.dFrameRate = kNtscRate;
-    p.VideoInfo.nBitrate = 6000000;
-    p.VideoInfo.bIsVBR = 1;
-    p.VideoInfo.nMaxBitrate = 7200000;
-    p.VideoInfo.nInterpolation = 2;
-    p.VideoInfo.dwNorm = kNormNTSC;
-    p.VideoInfo.dwAspect = kAspect4x3;
-    p.AudioInfo.dwFourCC = kFourCC_AC3;
-    p.AudioInfo.nSampleRate = 48000;
-    p.AudioInfo.nChannels = 2;
-    p.AudioInfo.nBitrate = 192000;
-    p.AudioInfo.nBitsPerSample = 16;
-    p.dwFourCC = kFourCC_mpg2;
-    return p;
+    return MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 7200000, 192000});
 }
 
 std::map<std::string, std::string> Probe(const std::filesystem::path& file)

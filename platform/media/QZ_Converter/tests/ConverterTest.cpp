@@ -20,24 +20,7 @@ namespace {
 
 EncodeParam DvdParam(bool pal, DWORD audio = kFourCC_AC3, DWORD aspect = kAspect4x3)
 {
-    EncodeParam p{};
-    p.VideoInfo.dwFourCC = kFourCC_MP2V;
-    p.VideoInfo.nWidth = 720;
-    p.VideoInfo.nHeight = pal ? 576 : 480;
-    p.VideoInfo.dFrameRate = pal ? 25.0 : 30000.0 / 1001.0;
-    p.VideoInfo.nBitrate = 5000000;
-    p.VideoInfo.bIsVBR = 1;
-    p.VideoInfo.nMaxBitrate = 6000000;
-    p.VideoInfo.nInterpolation = 2;
-    p.VideoInfo.dwNorm = pal ? kNormPAL : kNormNTSC;
-    p.VideoInfo.dwAspect = aspect;
-    p.AudioInfo.dwFourCC = audio;
-    p.AudioInfo.nSampleRate = 48000;
-    p.AudioInfo.nChannels = 2;
-    p.AudioInfo.nBitrate = 320000;
-    p.AudioInfo.nBitsPerSample = 16;
-    p.dwFourCC = kFourCC_mpg2;
-    return p;
+    return MakeDvdEncodeParam({pal, aspect, audio, 5000000, 6000000, 320000});
 }
 
 // Everything the callback was told.
