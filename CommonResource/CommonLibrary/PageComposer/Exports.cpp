@@ -1,5 +1,6 @@
 // The exports of PageComposer. Each checks its handle against the manager's
 // lists first; no exception leaves an export.
+#include "ExportGuard.h"
 #include "PageComposer.h"
 
 #include "FontList.h"
@@ -13,16 +14,6 @@
 namespace {
 
 QZPageComposerMgr& Mgr() { return QZPageComposerMgr::Instance(); }
-
-template <class Result, class Body>
-Result Guard(Result fallback, Body body)
-{
-    try {
-        return body();
-    } catch (...) {
-        return fallback;
-    }
-}
 
 QZPageComposerWnd* Window(MDWindowHandle handle)
 {
@@ -55,7 +46,7 @@ int CopyText(const std::u16string& text, WCHAR* buffer, int capacity)
 
 MD_API MDWindowHandle MDCreate()
 {
-    return Guard<MDWindowHandle>(nullptr, [] {
+    return ExportGuard<MDWindowHandle>(nullptr, [] {
         auto* wnd = new QZPageComposerWnd();
         Mgr().AddWindow(wnd);
         return static_cast<MDWindowHandle>(wnd);
@@ -64,7 +55,7 @@ MD_API MDWindowHandle MDCreate()
 
 MD_API void MDDestroy(MDWindowHandle handle)
 {
-    Guard(0, [&] {
+    ExportGuard(0, [&] {
         QZPageComposerWnd* wnd = Window(handle);
         if (wnd && Mgr().RemoveWindow(wnd))
             delete wnd;
@@ -74,7 +65,7 @@ MD_API void MDDestroy(MDWindowHandle handle)
 
 MD_API int MDShowWindow(MDWindowHandle handle, HWND parent, int left, int top, int right, int bottom)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZPageComposerWnd* wnd = Window(handle);
         if (!wnd || !::IsWindow(parent))
             return 0;
@@ -84,7 +75,7 @@ MD_API int MDShowWindow(MDWindowHandle handle, HWND parent, int left, int top, i
 
 MD_API HWND MDGetHwnd(MDWindowHandle handle)
 {
-    return Guard<HWND>(nullptr, [&] {
+    return ExportGuard<HWND>(nullptr, [&] {
         QZPageComposerWnd* wnd = Window(handle);
         return wnd ? wnd->Hwnd() : nullptr;
     });
@@ -92,7 +83,7 @@ MD_API HWND MDGetHwnd(MDWindowHandle handle)
 
 MD_API int MDSetCallBack(MDWindowHandle handle, void* context, MDCallBack function)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZPageComposerWnd* wnd = Window(handle);
         return wnd ? wnd->RegisterCallback(context, function) : 0;
     });
@@ -100,7 +91,7 @@ MD_API int MDSetCallBack(MDWindowHandle handle, void* context, MDCallBack functi
 
 MD_API int MDSetCurrentPage(MDWindowHandle handle, MDPageHandle page)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZPageComposerWnd* wnd = Window(handle);
         if (!wnd)
             return -1;
@@ -111,7 +102,7 @@ MD_API int MDSetCurrentPage(MDWindowHandle handle, MDPageHandle page)
 
 MD_API MDPageHandle MDGetCurrentPage(MDWindowHandle handle)
 {
-    return Guard<MDPageHandle>(nullptr, [&] {
+    return ExportGuard<MDPageHandle>(nullptr, [&] {
         QZPageComposerWnd* wnd = Window(handle);
         return wnd ? static_cast<MDPageHandle>(wnd->GetPage(true)) : nullptr;
     });
@@ -119,7 +110,7 @@ MD_API MDPageHandle MDGetCurrentPage(MDWindowHandle handle)
 
 MD_API int MDUpdateWindow(MDWindowHandle handle)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZPageComposerWnd* wnd = Window(handle);
         if (!wnd)
             return 0;
@@ -130,7 +121,7 @@ MD_API int MDUpdateWindow(MDWindowHandle handle)
 
 MD_API int MDGetFocus(MDWindowHandle handle, int* kind, int* index)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZPageComposerWnd* wnd = Window(handle);
         return wnd && kind && index ? wnd->GetFocus(kind, index) : 0;
     });
@@ -138,7 +129,7 @@ MD_API int MDGetFocus(MDWindowHandle handle, int* kind, int* index)
 
 MD_API int MDSetFocus(MDWindowHandle handle, int kind, int index)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZPageComposerWnd* wnd = Window(handle);
         return wnd ? wnd->SetFocus(kind, index) : -1;
     });
@@ -148,7 +139,7 @@ MD_API int MDSetFocus(MDWindowHandle handle, int kind, int index)
 
 MD_API MDPageHandle MDCreatePage()
 {
-    return Guard<MDPageHandle>(nullptr, [] {
+    return ExportGuard<MDPageHandle>(nullptr, [] {
         auto* page = new QZMenuPage(2);
         Mgr().AddPage(page);
         return static_cast<MDPageHandle>(page);
@@ -157,7 +148,7 @@ MD_API MDPageHandle MDCreatePage()
 
 MD_API MDPageHandle MDGetSafePageHandle(MDPageHandle handle)
 {
-    return Guard<MDPageHandle>(nullptr, [&]() -> MDPageHandle {
+    return ExportGuard<MDPageHandle>(nullptr, [&]() -> MDPageHandle {
         QZMenuPage* page = Page(handle);
         if (!page)
             return nullptr;
@@ -169,7 +160,7 @@ MD_API MDPageHandle MDGetSafePageHandle(MDPageHandle handle)
 
 MD_API void MDReleasePage(MDPageHandle handle)
 {
-    Guard(0, [&] {
+    ExportGuard(0, [&] {
         if (QZMenuPage* page = Page(handle)) {
             // The entry goes before the page may: a destroyed page is never listed.
             Mgr().RemovePage(page);
@@ -181,7 +172,7 @@ MD_API void MDReleasePage(MDPageHandle handle)
 
 MD_API int MDSetTemplatePath(MDPageHandle handle, const WCHAR* folder)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->SetTemplatePath(folder) : -1;
     });
@@ -189,7 +180,7 @@ MD_API int MDSetTemplatePath(MDPageHandle handle, const WCHAR* folder)
 
 MD_API int MDGetTemplatePath(MDPageHandle handle, WCHAR* buffer, int capacity)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? CopyText(page->TemplatePath(), buffer, capacity) : -1;
     });
@@ -197,7 +188,7 @@ MD_API int MDGetTemplatePath(MDPageHandle handle, WCHAR* buffer, int capacity)
 
 MD_API int MDSetXmlText(MDPageHandle handle, const WCHAR* text)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         if (!page || !text)
             return 0;
@@ -207,7 +198,7 @@ MD_API int MDSetXmlText(MDPageHandle handle, const WCHAR* text)
 
 MD_API int MDGetXmlText(MDPageHandle handle, WCHAR* buffer, int capacity)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZMenuPage* page = Page(handle);
         if (!page)
             return 0;
@@ -220,7 +211,7 @@ MD_API int MDGetXmlText(MDPageHandle handle, WCHAR* buffer, int capacity)
 
 MD_API const BITMAPINFOHEADER* MDGetPagePix(MDPageHandle handle)
 {
-    return Guard<const BITMAPINFOHEADER*>(nullptr, [&]() -> const BITMAPINFOHEADER* {
+    return ExportGuard<const BITMAPINFOHEADER*>(nullptr, [&]() -> const BITMAPINFOHEADER* {
         QZMenuPage* page = Page(handle);
         return page ? page->GetPagePix() : nullptr;
     });
@@ -230,7 +221,7 @@ MD_API const BITMAPINFOHEADER* MDGetPagePix(MDPageHandle handle)
 
 MD_API int MDGetMaxFrameCount(MDPageHandle handle)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->MaxFrameCount() : -1;
     });
@@ -238,7 +229,7 @@ MD_API int MDGetMaxFrameCount(MDPageHandle handle)
 
 MD_API int MDGetFrameCount(MDPageHandle handle)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->FrameCount() : -1;
     });
@@ -246,7 +237,7 @@ MD_API int MDGetFrameCount(MDPageHandle handle)
 
 MD_API int MDAddFrame(MDPageHandle handle)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->AddFrame() : -1;
     });
@@ -254,7 +245,7 @@ MD_API int MDAddFrame(MDPageHandle handle)
 
 MD_API int MDRemoveFrame(MDPageHandle handle)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->RemoveFrame() : -1;
     });
@@ -262,7 +253,7 @@ MD_API int MDRemoveFrame(MDPageHandle handle)
 
 MD_API int MDRemoveFrameByIndex(MDPageHandle handle, int index)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         if (QZMenuPage* page = Page(handle))
             page->RemoveFrameByIndex(index);
         return -1;
@@ -271,7 +262,7 @@ MD_API int MDRemoveFrameByIndex(MDPageHandle handle, int index)
 
 MD_API int MDGetFramePos(MDPageHandle handle, int index, double pos[4])
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         if (!page)
             return -1;
@@ -282,7 +273,7 @@ MD_API int MDGetFramePos(MDPageHandle handle, int index, double pos[4])
 
 MD_API int MDSetFrameImage(MDPageHandle handle, int index, const WCHAR* path)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         if (!page || !path)
             return -1;
@@ -292,7 +283,7 @@ MD_API int MDSetFrameImage(MDPageHandle handle, int index, const WCHAR* path)
 
 MD_API int MDGetFrameImage(MDPageHandle handle, int index, WCHAR* buffer, int capacity)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         QZRegionFrame* frame = page ? page->Frame(index) : nullptr;
         return frame ? CopyText(frame->framePath, buffer, capacity) : -1;
@@ -301,7 +292,7 @@ MD_API int MDGetFrameImage(MDPageHandle handle, int index, WCHAR* buffer, int ca
 
 MD_API int MDSetThumbnailImage(MDPageHandle handle, int index, const BITMAPINFOHEADER* packed)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->SetThumbnailImage(index, packed) : -1;
     });
@@ -309,7 +300,7 @@ MD_API int MDSetThumbnailImage(MDPageHandle handle, int index, const BITMAPINFOH
 
 MD_API int MDSetThumbnailPath(MDPageHandle handle, int index, const WCHAR* path)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->SetThumbnailPath(index, std::u16string(win::View(path))) : -1;
     });
@@ -317,7 +308,7 @@ MD_API int MDSetThumbnailPath(MDPageHandle handle, int index, const WCHAR* path)
 
 MD_API int MDGetThumbnailPath(MDPageHandle handle, int index, WCHAR* buffer)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         QZRegionFrame* frame = page ? page->ThumbnailFrame(index) : nullptr;
         if (!frame || !buffer)
@@ -338,7 +329,7 @@ MD_API int MDGetThumbnail(MDPageHandle, int, WCHAR* buffer, int capacity)
 
 MD_API int MDAddButton(MDPageHandle handle, int button)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->ShowButton(ButtonType(button), true) : -1;
     });
@@ -346,7 +337,7 @@ MD_API int MDAddButton(MDPageHandle handle, int button)
 
 MD_API int MDRemoveButton(MDPageHandle handle, int button)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->ShowButton(ButtonType(button), false) : -1;
     });
@@ -354,7 +345,7 @@ MD_API int MDRemoveButton(MDPageHandle handle, int button)
 
 MD_API int MDGetButtonState(MDPageHandle handle, int state[3])
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         if (!page || !state)
             return -1;
@@ -365,7 +356,7 @@ MD_API int MDGetButtonState(MDPageHandle handle, int state[3])
 
 MD_API int MDGetButtonPos(MDPageHandle handle, int button, double pos[4])
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->GetButtonPos(ButtonType(button), pos) : -1;
     });
@@ -373,7 +364,7 @@ MD_API int MDGetButtonPos(MDPageHandle handle, int button, double pos[4])
 
 MD_API int MDSetButtonImage(MDPageHandle handle, int button, const WCHAR* path)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         if (!page || !path)
             return -1;
@@ -383,7 +374,7 @@ MD_API int MDSetButtonImage(MDPageHandle handle, int button, const WCHAR* path)
 
 MD_API int MDGetButtonImage(MDPageHandle handle, int button, WCHAR* buffer, int capacity)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         QZRegionBtn* item = page ? page->Button(ButtonType(button)) : nullptr;
         if (!item)
@@ -397,7 +388,7 @@ MD_API int MDGetButtonImage(MDPageHandle handle, int button, WCHAR* buffer, int 
 
 MD_API int MDSetBackgndPicture(MDPageHandle handle, const WCHAR* path)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         if (!page || !path)
             return -1;
@@ -407,7 +398,7 @@ MD_API int MDSetBackgndPicture(MDPageHandle handle, const WCHAR* path)
 
 MD_API int MDGetBackgndPicture(MDPageHandle handle, WCHAR* buffer, int capacity)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZMenuPage* page = Page(handle);
         QZRegionBkg* background = page ? page->Background() : nullptr;
         return background ? CopyText(background->picturePath, buffer, capacity) : 0;
@@ -416,7 +407,7 @@ MD_API int MDGetBackgndPicture(MDPageHandle handle, WCHAR* buffer, int capacity)
 
 MD_API int MDGetXmlBkgdPic(MDPageHandle handle, WCHAR* buffer, int capacity)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZMenuPage* page = Page(handle);
         QZRegionBkg* background = page ? page->Background() : nullptr;
         return background ? CopyText(background->xmlPicturePath, buffer, capacity) : 0;
@@ -425,7 +416,7 @@ MD_API int MDGetXmlBkgdPic(MDPageHandle handle, WCHAR* buffer, int capacity)
 
 MD_API int MDSetBackgndAudio(MDPageHandle handle, const WCHAR* path)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         if (!page || !path)
             return -1;
@@ -436,7 +427,7 @@ MD_API int MDSetBackgndAudio(MDPageHandle handle, const WCHAR* path)
 
 MD_API int MDGetBackgndAudio(MDPageHandle handle, WCHAR* buffer, int capacity)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         if (!page)
             return -1;
@@ -457,7 +448,7 @@ MD_API int MDGetBackgndAudio(MDPageHandle handle, WCHAR* buffer, int capacity)
 
 MD_API int MDAddTextItem(MDPageHandle handle)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->AddTextItem() : -1;
     });
@@ -465,7 +456,7 @@ MD_API int MDAddTextItem(MDPageHandle handle)
 
 MD_API int MDRemoveCurrentTextItem(MDPageHandle handle)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->RemoveCurrentTextItem() : -1;
     });
@@ -473,7 +464,7 @@ MD_API int MDRemoveCurrentTextItem(MDPageHandle handle)
 
 MD_API int MDGetTextItemCount(MDPageHandle handle)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->TextItemCount() : -1;
     });
@@ -481,7 +472,7 @@ MD_API int MDGetTextItemCount(MDPageHandle handle)
 
 MD_API int MDSetTextStyle(MDPageHandle handle, int style, int on)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->SetTextStyle(style, on) : 0;
     });
@@ -489,7 +480,7 @@ MD_API int MDSetTextStyle(MDPageHandle handle, int style, int on)
 
 MD_API int MDSetTextColor(MDPageHandle handle, COLORREF colour)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->SetTextColor(colour) : 0;
     });
@@ -497,7 +488,7 @@ MD_API int MDSetTextColor(MDPageHandle handle, COLORREF colour)
 
 MD_API int MDSetTextFontSize(MDPageHandle handle, int size)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->SetTextFontSize(size) : 0;
     });
@@ -505,7 +496,7 @@ MD_API int MDSetTextFontSize(MDPageHandle handle, int size)
 
 MD_API int MDSetTextFont(MDPageHandle handle, const WCHAR* name)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZMenuPage* page = Page(handle);
         if (page && name)
             page->SetTextFont(name);
@@ -515,7 +506,7 @@ MD_API int MDSetTextFont(MDPageHandle handle, const WCHAR* name)
 
 MD_API int MDSetTextContent(MDPageHandle handle, const WCHAR* text)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZMenuPage* page = Page(handle);
         if (page && text)
             page->SetTextContent(text);
@@ -525,7 +516,7 @@ MD_API int MDSetTextContent(MDPageHandle handle, const WCHAR* text)
 
 MD_API int MDGetCurrentTextItem(MDPageHandle handle, MDTextItemInfo* info)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         QZMenuPage* page = Page(handle);
         return page ? page->GetCurrentTextItem(info) : 0;
     });
@@ -533,12 +524,12 @@ MD_API int MDGetCurrentTextItem(MDPageHandle handle, MDTextItemInfo* info)
 
 MD_API int MDGetSupportFontCount()
 {
-    return Guard(0, [] { return fontlist::Count(); });
+    return ExportGuard(0, [] { return fontlist::Count(); });
 }
 
 MD_API int MDGetSupportFontName(int index, WCHAR* buffer)
 {
-    return Guard(-1, [&] {
+    return ExportGuard(-1, [&] {
         std::u16string name;
         if (index < 0 || index >= fontlist::Count()) {
             if (buffer)

@@ -1,20 +1,11 @@
 // The exports of PageGlass; each does nothing for a null handle, and no
 // exception leaves them.
+#include "ExportGuard.h"
 #include "PageGlass.h"
 
 #include "QZPageGlassWnd.h"
 
 namespace {
-
-template <class Result, class Body>
-Result Guard(Result fallback, Body body)
-{
-    try {
-        return body();
-    } catch (...) {
-        return fallback;
-    }
-}
 
 QZPageGlassWnd* Preview(MPHandle handle) { return static_cast<QZPageGlassWnd*>(handle); }
 
@@ -22,7 +13,7 @@ QZPageGlassWnd* Preview(MPHandle handle) { return static_cast<QZPageGlassWnd*>(h
 
 MP_API MPHandle MPCreate(HWND parent, int left, int top, int right, int bottom)
 {
-    return Guard<MPHandle>(nullptr, [&] {
+    return ExportGuard<MPHandle>(nullptr, [&] {
         auto* preview = new QZPageGlassWnd();
         preview->Create(parent, left, top, right, bottom);
         return static_cast<MPHandle>(preview);
@@ -31,7 +22,7 @@ MP_API MPHandle MPCreate(HWND parent, int left, int top, int right, int bottom)
 
 MP_API int MPDestroy(MPHandle handle)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         delete Preview(handle);
         return 0;
     });
@@ -51,12 +42,12 @@ MP_API int MPRegisterMsgHwnd(MPHandle handle, HWND window)
 
 MP_API int MPSetCurrentPage(MPHandle handle, int page)
 {
-    return Guard(0, [&] { return handle ? Preview(handle)->ShowPage(page) : 0; });
+    return ExportGuard(0, [&] { return handle ? Preview(handle)->ShowPage(page) : 0; });
 }
 
 MP_API int MPSetMenuData(MPHandle handle, void* menuData)
 {
-    return Guard(0, [&] {
+    return ExportGuard(0, [&] {
         if (handle)
             Preview(handle)->SetMenuData(static_cast<HMENUDATA>(menuData));
         return 0;

@@ -1,5 +1,8 @@
 #include "CookieMgr.h"
 
+#include "HttpText.h"
+#include "QZTrace.h"
+
 #include "HttpDate.h"
 
 #include <arpa/inet.h>
@@ -9,33 +12,10 @@
 
 namespace {
 
-std::string Trim(std::string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && (unsigned char)s[b] <= ' ')
-        ++b;
-    while (e > b && (unsigned char)s[e - 1] <= ' ')
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = char(tolower((unsigned char)c));
-    return out;
-}
-
 bool IsAddress(const std::string& host)
 {
     unsigned char buffer[16];
     return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
-}
-
-std::string WithoutQuery(std::string_view path)
-{
-    return std::string(path.substr(0, path.find_first_of("?#")));
 }
 
 } // namespace
@@ -70,7 +50,7 @@ std::string HostNameOf(std::string_view hostText)
 
 bool DomainMatches(std::string_view host, std::string_view domain)
 {
-    std::string h = Lower(host), d = Lower(domain);
+    std::string h = httptext::Lower(host), d = httptext::Lower(domain);
     if (!d.empty() && d.front() == '.')
         d.erase(0, 1);
     if (d.empty())
@@ -85,7 +65,7 @@ bool DomainMatches(std::string_view host, std::string_view domain)
 
 bool PathMatches(std::string_view cookiePath, std::string_view requestPath)
 {
-    std::string path = WithoutQuery(requestPath);
+    std::string path = qztrace::WithoutQuery(requestPath);
     if (path.empty())
         path = "/";
     if (cookiePath.empty() || path.compare(0, cookiePath.size(), cookiePath) != 0)
@@ -95,7 +75,7 @@ bool PathMatches(std::string_view cookiePath, std::string_view requestPath)
 
 std::string DefaultCookiePath(std::string_view requestPath)
 {
-    std::string path = WithoutQuery(requestPath);
+    std::string path = qztrace::WithoutQuery(requestPath);
     if (path.empty() || path.front() != '/')
         return "/";
     size_t last = path.rfind('/');
@@ -134,8 +114,8 @@ bool TCookieManager::SetCookie(const std::string& defaultDomain, const std::stri
         start = at + 1;
     }
     size_t eq = items[0].find('=');
-    std::string name = Trim(items[0].substr(0, eq));
-    std::string cookieValue = eq == std::string::npos ? std::string() : Trim(items[0].substr(eq + 1));
+    std::string name = httptext::Trim(items[0].substr(0, eq));
+    std::string cookieValue = eq == std::string::npos ? std::string() : httptext::Trim(items[0].substr(eq + 1));
     if (name.empty() || cookieValue.size() > MaxValueLength)
         return false;
 
@@ -144,14 +124,14 @@ bool TCookieManager::SetCookie(const std::string& defaultDomain, const std::stri
     std::string requestHost = HostNameOf(defaultDomain);
     for (size_t i = 1; i < items.size(); ++i) {
         size_t e = items[i].find('=');
-        std::string key = Lower(Trim(items[i].substr(0, e)));
-        std::string val = e == std::string::npos ? std::string() : Trim(items[i].substr(e + 1));
+        std::string key = httptext::Lower(httptext::Trim(items[i].substr(0, e)));
+        std::string val = e == std::string::npos ? std::string() : httptext::Trim(items[i].substr(e + 1));
         if (key == "domain" && e != std::string::npos) {
             std::string bare = val.size() > 0 && val.front() == '.' ? val.substr(1) : val;
             // Only the request's own host or a parent domain of it (never a
             // bare top-level name).
             if (!DomainMatches(requestHost, bare)
-                || (Lower(bare) != Lower(requestHost) && bare.find('.') == std::string::npos))
+                || (httptext::Lower(bare) != httptext::Lower(requestHost) && bare.find('.') == std::string::npos))
                 return false;
             domain = val;
         } else if (key == "path" && e != std::string::npos) {

@@ -3,6 +3,8 @@
 // fetch and download.
 #include "HTTPClient.h"
 
+#include "HttpText.h"
+
 #include "CookieMgr.h"
 #include "HttpDate.h"
 #include "QZTrace.h"
@@ -24,24 +26,6 @@ namespace {
 constexpr const char* kHeaderNames[] = {"HTTP/", "Connection", "Content-Length", "Content-Range",
                                         "Transfer-Encoding", "Date", "Content-Encoding", "Keep-Alive",
                                         "Last-Modified"};
-
-std::string Trim(std::string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && (unsigned char)s[b] <= ' ')
-        ++b;
-    while (e > b && (unsigned char)s[e - 1] <= ' ')
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = char(tolower((unsigned char)c));
-    return out;
-}
 
 // The first run of digits as a number, at most 18 digits; -1 when none.
 int64_t FirstNumber(std::string_view s)
@@ -70,7 +54,7 @@ bool FindHeader(const std::vector<std::string>& headers, std::string_view name, 
         while (at < line.size() && line[at] == ' ')
             ++at;
         if (at < line.size() && line[at] == ':') {
-            value = Trim(line.substr(at + 1));
+            value = httptext::Trim(line.substr(at + 1));
             return true;
         }
     }
@@ -142,7 +126,7 @@ public:
 bool SplitUrl(const std::string& url, TUrlParts& parts)
 {
     parts = {};
-    std::string lower = Lower(url.substr(0, 8));
+    std::string lower = httptext::Lower(url.substr(0, 8));
     size_t start;
     if (lower.rfind("http://", 0) == 0) {
         start = 7;
@@ -259,7 +243,7 @@ std::string THTTPClient::HeaderValue(THttpHeaderKind kind) const
         if (line.rfind("HTTP/", 0) != 0 && strncasecmp(line.c_str(), "HTTP/", 5) != 0)
             continue;
         size_t space = line.find(' ', 5);
-        return space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
+        return space == std::string::npos ? std::string() : httptext::Trim(line.substr(space + 1));
     }
     return {};
 }
@@ -291,7 +275,7 @@ bool THTTPClient::ReadResponseHead()
     for (int count = 0;; ++count) {
         if (count > MaxHeaderLines || !ReadLine(TimeOut, line, MaxHeaderLineLength))
             return false;
-        line = Trim(line);
+        line = httptext::Trim(line);
         if (line.empty())
             return !Headers.empty();
         Headers.push_back(line);
@@ -364,7 +348,7 @@ void THTTPClient::StoreCookies(const Exchange& x)
             continue;
         size_t colon = line.find(':');
         if (colon != std::string::npos)
-            GetCookieManager().SetCookie(x.hostText, Trim(line.substr(colon + 1)), x.path);
+            GetCookieManager().SetCookie(x.hostText, httptext::Trim(line.substr(colon + 1)), x.path);
     }
 }
 
@@ -491,7 +475,7 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
         std::string keepAlive = HeaderValue(hkKeepAlive);
         for (size_t at = 0; at < keepAlive.size();) {
             size_t comma = keepAlive.find(',', at);
-            std::string pair = Trim(keepAlive.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            std::string pair = httptext::Trim(keepAlive.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
             if (strncasecmp(pair.c_str(), "timeout=", 8) == 0) {
                 int64_t seconds = FirstNumber(pair.substr(8));
                 keepAliveTimeout_ = int(std::clamp<int64_t>(seconds, 0, MaxKeepAliveSeconds));

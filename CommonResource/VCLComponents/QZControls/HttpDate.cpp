@@ -1,5 +1,7 @@
 #include "HttpDate.h"
 
+#include "HttpText.h"
+
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -15,16 +17,6 @@ double UnixEpoch()
 {
     static const double epoch = EncodeDate(1970, 1, 1);
     return epoch;
-}
-
-std::string Trim(std::string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && (unsigned char)s[b] <= ' ')
-        ++b;
-    while (e > b && (unsigned char)s[e - 1] <= ' ')
-        --e;
-    return std::string(s.substr(b, e - b));
 }
 
 void TrimLeft(std::string& s)
@@ -124,7 +116,7 @@ TDateTime LocalZoneOffset()
 
 TDateTime ParseHttpDate(std::string_view input)
 {
-    std::string s = Trim(input);
+    std::string s = httptext::Trim(input);
     if (s.empty())
         return 0;
     if (IsWeekday(s)) {
