@@ -184,6 +184,8 @@ TEST_F(Description, HandOverBlockIsOwnerOnlyAndGoesWithTheAuthor)
         ASSERT_EQ(stat((std::string("/dev/shm/") + toolcontract::kVobSmithBlock).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
+    // Checked under the hand-over lock: other test programs' builds use the name too.
+    toolcontract::HandOverLock lock(toolcontract::kVobSmithBlock);
     win::SharedMemory after;
     EXPECT_FALSE(after.Open(toolcontract::kVobSmithBlock)) << "the block is removed after use";
 }

@@ -140,6 +140,8 @@ TEST(MenuPages, MoreThan36ButtonsAreRefused)
 
 TEST(MenuPages, TheBlockHoldsTheColoursAndAClearPlane)
 {
+    // The block's name is machine-wide: other test programs' builds may use it meanwhile.
+    toolcontract::HandOverLock lock(toolcontract::kButtonLoomBlock);
     {
         forge::MenuShareMemory block;
         ASSERT_TRUE(block.Create(720, 480));
