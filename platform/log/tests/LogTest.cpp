@@ -31,8 +31,9 @@ TEST(Log, LinesFromManyThreadsStayWhole)
     int count = 0;
     while (std::getline(in, line)) {
         ++count;
-        if (count <= 400)
+        if (count <= 400) {
             EXPECT_NE(line.find(" line "), std::string::npos) << line;
+        }
     }
     EXPECT_EQ(count, 402);
     std::string all = testsupport::readFile(file);

@@ -131,7 +131,7 @@ const std::string kFullWriteOnce = "status=2 erasable=0 free=0 used=4400000000 a
 // Discs that take the folder as they are: nothing is asked or erased.
 TEST_F(DiscSequence, BlankDiscIsBurntWithProgressAndTheTrayOpened)
 {
-    for (const std::string disc : {kBlank, std::string("status=0 erasable=1 free=4700000000 avail=4700000000"),
+    for (const std::string& disc : {kBlank, std::string("status=0 erasable=1 free=4700000000 avail=4700000000"),
                                    std::string("status=1 erasable=0 used=500000000 free=4200000000 avail=4200000000")}) {
         SCOPED_TRACE(disc);
         host = Host{};
