@@ -199,7 +199,10 @@ int Connect(void* session)
     return r;
 }
 
-int Write(void* session, const void* buffer, int count)
+// One transfer of up to count bytes through SSL_write, SSL_read or SSL_peek;
+// a failure keeps its error for the caller to ask about.
+template <typename Buffer>
+int Transfer(void* session, Buffer buffer, int count, int (*transfer)(SSL*, Buffer, int))
 {
     Session* s = AsSession(session);
     if (!s)
@@ -207,38 +210,25 @@ int Write(void* session, const void* buffer, int count)
     if (count <= 0)
         return 0;
     ERR_clear_error();
-    int r = SSL_write(s->ssl, buffer, count);
+    int r = transfer(s->ssl, buffer, count);
     if (r <= 0)
         KeepError(s, r);
     return r;
+}
+
+int Write(void* session, const void* buffer, int count)
+{
+    return Transfer(session, buffer, count, &SSL_write);
 }
 
 int Read(void* session, void* buffer, int count)
 {
-    Session* s = AsSession(session);
-    if (!s)
-        return -1;
-    if (count <= 0)
-        return 0;
-    ERR_clear_error();
-    int r = SSL_read(s->ssl, buffer, count);
-    if (r <= 0)
-        KeepError(s, r);
-    return r;
+    return Transfer(session, buffer, count, &SSL_read);
 }
 
 int Peek(void* session, void* buffer, int count)
 {
-    Session* s = AsSession(session);
-    if (!s)
-        return -1;
-    if (count <= 0)
-        return 0;
-    ERR_clear_error();
-    int r = SSL_peek(s->ssl, buffer, count);
-    if (r <= 0)
-        KeepError(s, r);
-    return r;
+    return Transfer(session, buffer, count, &SSL_peek);
 }
 
 int Pending(void* session)
