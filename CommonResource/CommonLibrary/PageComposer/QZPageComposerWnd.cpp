@@ -15,15 +15,9 @@ constexpr char16_t kClassName[] = u"QZPageComposerWnd";
 bool RegisterDesignerClass()
 {
     static bool registered = false;
-    if (registered)
-        return true;
-    WNDCLASSW wc{};
-    wc.style = CS_SAVEBITS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = &W32View::WndProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
-    wc.lpszClassName = kClassName;
-    registered = RegisterClassW(&wc) != 0;
+    if (!registered)
+        registered = W32View::RegisterViewClass(kClassName, CS_SAVEBITS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
+                                                HBRUSH(GetStockObject(GRAY_BRUSH)));
     return registered;
 }
 

@@ -17,15 +17,9 @@ bool RegisterPreviewClass()
 {
     // Registered once per process; every preview window uses it.
     static bool registered = false;
-    if (registered)
-        return true;
-    WNDCLASSW wc{};
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
-    wc.lpfnWndProc = &W32View::WndProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
-    wc.lpszClassName = kClassName;
-    registered = RegisterClassW(&wc) != 0;
+    if (!registered)
+        registered = W32View::RegisterViewClass(kClassName, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS,
+                                                HBRUSH(GetStockObject(GRAY_BRUSH)));
     return registered;
 }
 

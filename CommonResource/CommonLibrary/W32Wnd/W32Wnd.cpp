@@ -71,14 +71,20 @@ LRESULT W32Wnd::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return object->Forward(hwnd, msg, wParam, lParam);
 }
 
-BOOL W32View::RegisterWndClass()
+BOOL W32View::RegisterViewClass(const WCHAR* className, UINT style, HBRUSH background)
 {
     WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.style = style;
     wc.lpfnWndProc = &W32View::WndProc;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kViewClass;
-    return RegisterClassW(&wc) != 0;  // a second registration fails harmlessly
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    return RegisterClassW(&wc) != 0;
+}
+
+BOOL W32View::RegisterWndClass()
+{
+    return RegisterViewClass(kViewClass, CS_HREDRAW | CS_VREDRAW);
 }
 
 HWND W32View::Create(int left, int top, int width, int height, W32Wnd* object)

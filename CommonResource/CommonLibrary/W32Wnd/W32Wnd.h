@@ -41,6 +41,9 @@ protected:
 class W32View : public W32Wnd {
 public:
     static BOOL RegisterWndClass();
+    // Registers a class of windows run by W32View's window procedure, with the
+    // arrow cursor; a second registration of a name fails harmlessly.
+    static BOOL RegisterViewClass(const WCHAR* className, UINT style, HBRUSH background = nullptr);
     // A hidden top-level window titled "Win32 Main View"; object (this when
     // null) receives its messages.
     HWND Create(int left, int top, int width, int height, W32Wnd* object = nullptr);
