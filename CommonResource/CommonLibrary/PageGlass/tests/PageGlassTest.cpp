@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "PageGlass.h"
 
 #include "ChapterRoll.h"
@@ -72,17 +73,8 @@ class Preview : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = DefWindowProcW;
-            wc.lpszClassName = u"Preview Test Parent";
-            ASSERT_NE(RegisterClassW(&wc), 0);
-            registered = true;
-        }
-        parent = CreateWindowExW(0, u"Preview Test Parent", u"Parent", WS_OVERLAPPEDWINDOW, 0, 0, 420, 320,
-                                 nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(parent, SW_SHOW);
+        parent = guitest::MakeShownParent(u"Preview Test Parent", 420, 320);
+        ASSERT_NE(parent, nullptr);
         receiver = CreateMessageWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
             if (msg == WM_PAGEGLASS_NOTIFY)
                 received.emplace_back(int(w), int(l));

@@ -1,6 +1,7 @@
 // The designer window under Qt's offscreen platform, driven with real mouse
 // and key events, its notifications arriving at a registered window through
 // the page host.
+#include "GuiTestSupport.h"
 #include "MenuFixture.h"
 
 #include "GuiDraw.h"
@@ -23,18 +24,8 @@ class Designer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = DefWindowProcW;
-            wc.lpszClassName = u"Designer Test Parent";
-            ASSERT_NE(RegisterClassW(&wc), 0);
-            registered = true;
-        }
-        parent = CreateWindowExW(0, u"Designer Test Parent", u"Parent", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
-                                 nullptr, nullptr, nullptr, nullptr);
+        parent = guitest::MakeShownParent(u"Designer Test Parent", 400, 300);
         ASSERT_NE(parent, nullptr);
-        ShowWindow(parent, SW_SHOW);
         receiver = CreateMessageWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
             if (msg == WM_PAGECOMPOSER_NOTIFY)
                 received.emplace_back(int(w), int(l));
