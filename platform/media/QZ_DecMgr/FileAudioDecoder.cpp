@@ -19,16 +19,7 @@ constexpr double kMaxLeadingSilence = 5.0;
 FileAudioDecoder* FileAudioDecoder::Create(const std::string& utf8Path, const DecoderParam& param,
                                            int* error)
 {
-    auto* decoder = new FileAudioDecoder();
-    if (!decoder->Init(utf8Path, param)) {
-        delete decoder;
-        if (error)
-            *error = -1;
-        return nullptr;
-    }
-    if (error)
-        *error = 0;
-    return decoder;
+    return CreateOpened<FileAudioDecoder>(utf8Path, param, error);
 }
 
 bool FileAudioDecoder::Init(const std::string& utf8Path, const DecoderParam& param)

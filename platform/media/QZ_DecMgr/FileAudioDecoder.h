@@ -27,6 +27,8 @@ public:
     void* Reserved7() override { return nullptr; }
 
 private:
+    template <class Decoder, class Param>
+    friend Decoder* CreateOpened(const std::string& utf8Path, const Param& param, int* error);
     FileAudioDecoder() = default;
     bool Init(const std::string& utf8Path, const DecoderParam& param);
     bool DecodeNext();

@@ -30,16 +30,9 @@ int Gcd(int a, int b)
 FileVideoDecoder* FileVideoDecoder::Create(const std::string& utf8Path, const DecoderParam& param,
                                            int* error)
 {
-    auto* decoder = new FileVideoDecoder();
-    if (!decoder->Init(utf8Path, param)) {
-        delete decoder;
-        if (error)
-            *error = -1;
-        return nullptr;
-    }
-    if (error)
-        *error = 0;
-    RegisterVideoDecoder(decoder);
+    FileVideoDecoder* decoder = CreateOpened<FileVideoDecoder>(utf8Path, param, error);
+    if (decoder)
+        RegisterVideoDecoder(decoder);
     return decoder;
 }
 

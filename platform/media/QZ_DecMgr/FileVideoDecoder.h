@@ -33,6 +33,8 @@ public:
     int subtitleId() const { return param_.subtitleId; }
 
 private:
+    template <class Decoder, class Param>
+    friend Decoder* CreateOpened(const std::string& utf8Path, const Param& param, int* error);
     FileVideoDecoder() = default;
     bool Init(const std::string& utf8Path, const DecoderParam& param);
     // Makes cur_ the picture showing at `target` seconds; false when none.

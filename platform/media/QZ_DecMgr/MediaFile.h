@@ -12,6 +12,22 @@ extern "C" {
 
 namespace decmgr {
 
+// A new decoder of type Decoder opened on a file by its Init, or null; *error
+// (when given) gets 0 on success, -1 on failure.
+template <class Decoder, class Param>
+Decoder* CreateOpened(const std::string& utf8Path, const Param& param, int* error)
+{
+    auto* decoder = new Decoder();
+    const bool ok = decoder->Init(utf8Path, param);
+    if (!ok) {
+        delete decoder;
+        decoder = nullptr;
+    }
+    if (error)
+        *error = ok ? 0 : -1;
+    return decoder;
+}
+
 // Quietens FFmpeg's console messages once per process.
 void QuietFFmpeg();
 
