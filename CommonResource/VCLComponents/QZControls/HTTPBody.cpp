@@ -1,15 +1,16 @@
 // Message bodies: plain and chunked response bodies, gzip and deflate content
-// coding through zlib in 32 KB blocks, and multipart form data for POST.
+// coding inflated as the body arrives, and multipart form data for POST.
 #include "HTTPClient.h"
+
+#include "HttpInflate.h"
 
 #include "QZTrace.h"
 #include "RKSockets.h"
 #include "RKStreams.h"
 
-#include <zlib.h>
-
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 #include <thread>
 #include <vector>
@@ -41,91 +42,113 @@ bool WriteAll(TStream& target, const char* data, int32_t count)
 
 } // namespace
 
-bool InflateStream(TStream& source, TStream& target, int windowBits, int64_t maxOutput)
-{
-    z_stream z{};
-    if (inflateInit2(&z, windowBits) != Z_OK) {
-        qztrace::Output("ZLibDecompress Error");
-        return false;
-    }
-    std::vector<unsigned char> in(32768), out(32768);
-    int64_t written = 0;
-    bool ok = true, ended = false;
-    while (ok && !ended) {
-        int32_t got = source.Read(in.data(), int32_t(in.size()));
-        if (got <= 0)
-            break; // the input ran out
-        z.next_in = in.data();
-        z.avail_in = uInt(got);
-        while (z.avail_in > 0 || z.avail_out == 0) {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            uInt before = z.avail_in;
-            int r = inflate(&z, Z_NO_FLUSH);
-            size_t produced = out.size() - z.avail_out;
-            if (produced > 0) {
-                if (written + int64_t(produced) > maxOutput) {
-                    qztrace::Output("ZLibDecompress Error: inflated body too large");
-                    ok = false;
-                    break;
-                }
-                if (!WriteAll(target, reinterpret_cast<char*>(out.data()), int32_t(produced))) {
-                    ok = false;
-                    break;
-                }
-                written += int64_t(produced);
-            }
-            if (r == Z_STREAM_END) {
-                ended = true;
-                break;
-            }
-            if (r < 0 && r != Z_BUF_ERROR) {
-                qztrace::Output("ZLibDecompress Error");
-                ok = false;
-                break;
-            }
-            // Nothing consumed and nothing produced: more input is needed (or
-            // the data is stuck); never spin.
-            if (produced == 0 && z.avail_in == before)
-                break;
-        }
-    }
-    if (inflateEnd(&z) < 0)
-        qztrace::Output("ZLibDecompress Error");
-    return ok;
-}
-
 void THTTPClient::Progress()
 {
     if (OnProgress && ContentLength > 0 && Received <= ContentLength)
         OnProgress(this, Received, ContentLength);
 }
 
+// The minimum-progress rule of a body: each ProgressWindow must bring at
+// least MinProgressBytes, or what was left of an announced body when that is
+// less. A window is judged when bytes arrive after its end, so a body that
+// goes quiet ends by TimeOut as before, and one that keeps trickling fails
+// within about ProgressWindow + TimeOut.
+class THTTPClient::BodyPace {
+public:
+    BodyPace(const THTTPClient& client, bool lengthKnown)
+        : minBytes_(client.MinProgressBytes), window_(client.ProgressWindow),
+          length_(lengthKnown ? client.ContentLength : -1), start_(Clock::now())
+    {
+    }
+    bool Keep(int64_t read)
+    {
+        if (minBytes_ <= 0 || window_ <= 0)
+            return true;
+        auto now = Clock::now();
+        if (now - start_ < std::chrono::milliseconds(window_))
+            return true;
+        int64_t due = length_ >= 0 ? std::min(minBytes_, length_ - startRead_) : minBytes_;
+        if (read - startRead_ < due)
+            return false;
+        start_ = now;
+        startRead_ = read;
+        return true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    int64_t minBytes_;
+    int32_t window_;
+    int64_t length_;
+    Clock::time_point start_;
+    int64_t startRead_ = 0;
+};
+
+// What a failed wait or read means: the exchange's time ran out, or the
+// connection went quiet (State 2), or it dropped.
+void THTTPClient::WaitFailed()
+{
+    bool late = tcp_->DeadlinePassed();
+    if (late)
+        error_ = heTimeLimit;
+    if ((late || tcp_->WaitTimedOut()) && !Aborted)
+        State = hsNetworkFailure;
+}
+
+bool THTTPClient::WaitForData(int timeoutMs)
+{
+    if (tcp_->WaitForData(timeoutMs))
+        return true;
+    WaitFailed();
+    return false;
+}
+
+// Counts a block of body bytes in: the size cap, the pace, the target.
+bool THTTPClient::WriteBody(TStream& raw, const char* data, int count, int64_t& read, BodyPace& pace)
+{
+    if (read + count > MaxBodySize) {
+        error_ = heBodyTooLarge;
+        return false;
+    }
+    if (!WriteAll(raw, data, count))
+        return false;
+    read += count;
+    Received = read;
+    Progress();
+    if (pace.Keep(read))
+        return true;
+    error_ = heTooSlow;
+    if (!Aborted)
+        State = hsNetworkFailure;
+    return false;
+}
+
+// False when the body must count as failed; a body without a length that
+// ends by silence or by the server closing is whole.
 bool THTTPClient::ReadPlainBody(TStream& raw, int64_t& read)
 {
     bool announced = HasContentLength();
     if (announced && ContentLength == 0)
         return true; // an announced empty body: nothing to wait for
-    if (ContentLength > MaxBodySize)
+    if (ContentLength > MaxBodySize) {
+        error_ = heBodyTooLarge;
         return false;
+    }
+    BodyPace pace(*this, ContentLength > 0);
     std::vector<char> buffer(size_t(BufferSize > 0 ? BufferSize : 8192));
     while (!(ContentLength > 0 && read >= ContentLength)) {
-        if (!tcp_->WaitForData(TimeOut)) {
-            if (tcp_->WaitTimedOut() && !Aborted)
-                State = hsNetworkFailure;
-            break;
-        }
+        if (!WaitForData(TimeOut))
+            return error_ == heNone;
         int64_t want = int64_t(buffer.size());
         if (ContentLength > 0)
             want = std::min(want, ContentLength - read);
         int n = tcp_->Read(buffer.data(), int(want));
-        if (n <= 0)
-            break;
-        if (read + n > MaxBodySize || !WriteAll(raw, buffer.data(), n))
+        if (n <= 0) {
+            WaitFailed();
+            return error_ == heNone;
+        }
+        if (!WriteBody(raw, buffer.data(), n, read, pace))
             return false;
-        read += n;
-        Received = read;
-        Progress();
     }
     return true;
 }
@@ -138,11 +161,8 @@ bool THTTPClient::ReadChunkSize(int64_t& size)
     int lastCount = -1;
     auto lastGrowth = std::chrono::steady_clock::now();
     for (;;) {
-        if (!tcp_->WaitForData(TimeOut)) {
-            if (tcp_->WaitTimedOut() && !Aborted)
-                State = hsNetworkFailure;
+        if (!WaitForData(TimeOut))
             return false;
-        }
         int n = tcp_->Peek(peeked, sizeof peeked);
         if (n <= 0)
             return false;
@@ -188,12 +208,17 @@ bool THTTPClient::ReadChunkSize(int64_t& size)
         } else if (now - lastGrowth > std::chrono::milliseconds(TimeOut)) {
             return false;
         }
+        if (tcp_->DeadlinePassed()) {
+            WaitFailed();
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 bool THTTPClient::ReadChunkedBody(TStream& raw, int64_t& read)
 {
+    BodyPace pace(*this, false);
     std::vector<char> buffer(size_t(BufferSize > 0 ? BufferSize : 8192));
     std::string line;
     for (;;) {
@@ -202,37 +227,43 @@ bool THTTPClient::ReadChunkedBody(TStream& raw, int64_t& read)
             return false;
         if (size == 0)
             break;
-        if (read + size > MaxBodySize)
+        if (read + size > MaxBodySize) {
+            error_ = heBodyTooLarge;
             return false;
+        }
         ContentLength += size;
         for (int64_t left = size; left > 0;) {
-            if (!tcp_->WaitForData(TimeOut)) {
-                if (tcp_->WaitTimedOut() && !Aborted)
-                    State = hsNetworkFailure;
+            if (!WaitForData(TimeOut))
+                return false;
+            int n = tcp_->Read(buffer.data(), int(std::min<int64_t>(left, int64_t(buffer.size()))));
+            if (n <= 0) {
+                WaitFailed();
                 return false;
             }
-            int n = tcp_->Read(buffer.data(), int(std::min<int64_t>(left, int64_t(buffer.size()))));
-            if (n <= 0)
-                return false;
-            if (!WriteAll(raw, buffer.data(), n))
+            if (!WriteBody(raw, buffer.data(), n, read, pace))
                 return false;
             left -= n;
-            read += n;
-            Received = read;
-            Progress();
         }
         tcp_->ReadLine(0, "\r\n", line, 16);
     }
     // The trailer section up to its empty line, so that a kept connection
-    // starts clean for the next response.
+    // starts clean for the next response; all of it within TimeOut.
+    auto trailersEnd = std::min(exchangeEnd_, std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOut));
+    tcp_->SetDeadline(trailersEnd);
     for (int i = 0; i < MaxHeaderLines && tcp_->ReadLine(200, "\r\n", line, MaxHeaderLineLength); ++i)
         if (line.empty())
             break;
+    tcp_->SetDeadline(exchangeEnd_);
     return true;
 }
 
+// A compressed body is inflated block by block as it arrives, so neither
+// the compressed nor the inflated body is held beyond one block: MaxBodySize
+// caps what is read, MaxInflatedSize what is inflated.
 int64_t THTTPClient::ReadBody(TStream& target)
 {
+    ExchangeScope scope(*this);
+    tcp_->SetDeadline(exchangeEnd_);
     Received = 0;
     bodyFailed_ = false;
     if (StatusCode == 304) {
@@ -242,21 +273,18 @@ int64_t THTTPClient::ReadBody(TStream& target)
     }
     std::string coding = HeaderValue(hkContentEncoding);
     int encoding = strcasecmp(coding.c_str(), "deflate") == 0 ? 1 : strcasecmp(coding.c_str(), "gzip") == 0 ? 2 : 0;
-    TMemoryStream encoded;
-    TStream& raw = encoding ? static_cast<TStream&>(encoded) : target;
+    // gzip: its header and check value read by zlib; deflate: zlib or raw,
+    // told by the first two bytes.
+    std::optional<TInflateWriter> inflater;
+    if (encoding != 0)
+        inflater.emplace(target, encoding == 2 ? 31 : 0, MaxInflatedSize);
+    TStream& raw = inflater ? static_cast<TStream&>(*inflater) : target;
     int64_t read = 0;
     bool chunked = strcasecmp(HeaderValue(hkTransferEncoding).c_str(), "chunked") == 0;
     bool ok = chunked ? ReadChunkedBody(raw, read) : ReadPlainBody(raw, read);
-    if (ok && encoding != 0 && encoded.Size() > 0) {
-        encoded.SetPosition(0);
-        int windowBits = 31; // gzip, its header and check value read by zlib
-        if (encoding == 1) {
-            unsigned char head[2] = {};
-            encoded.Read(head, 2);
-            encoded.SetPosition(0);
-            windowBits = (head[0] * 256 + head[1]) % 31 == 0 && (head[0] & 0x0F) == 8 ? 15 : -15;
-        }
-        ok = InflateStream(encoded, target, windowBits, MaxInflatedSize);
+    if (inflater && inflater->Failed()) {
+        ok = false;
+        error_ = inflater->TooLarge() ? heInflatedTooLarge : heBadEncoding;
     }
     bodyFailed_ = !ok;
     if (!ok || strcasecmp(HeaderValue(hkConnection).c_str(), "Keep-Alive") != 0)

@@ -70,6 +70,15 @@ std::string EncodePath(const std::string& path)
     return out;
 }
 
+// "ftp://…" and the like: a scheme name, then "://".
+bool HasOtherScheme(const std::string& url)
+{
+    size_t at = 0;
+    while (at < url.size() && (isalnum((unsigned char)url[at]) || url[at] == '+' || url[at] == '-' || url[at] == '.'))
+        ++at;
+    return at > 0 && isalpha((unsigned char)url[0]) && url.compare(at, 3, "://") == 0;
+}
+
 std::string ToPath(const std::u16string& name) { return win::ToUtf8(name); }
 
 bool IsFile(const std::string& path)
@@ -196,6 +205,22 @@ THTTPClient::~THTTPClient()
     tcp_->Disconnect();
 }
 
+THTTPClient::ExchangeScope::ExchangeScope(THTTPClient& client) : client_(client)
+{
+    if (client_.exchangeDepth_++ > 0)
+        return;
+    client_.error_ = heNone;
+    client_.exchangeEnd_ = client_.TimeLimit > 0
+        ? std::chrono::steady_clock::now() + std::chrono::milliseconds(client_.TimeLimit)
+        : std::chrono::steady_clock::time_point::max();
+}
+
+THTTPClient::ExchangeScope::~ExchangeScope()
+{
+    if (--client_.exchangeDepth_ == 0)
+        client_.tcp_->ClearDeadline();
+}
+
 bool THTTPClient::Connect(const std::string& host, const std::string& port)
 {
     State = hsBusy;
@@ -264,8 +289,7 @@ bool THTTPClient::ReadLine(int timeoutMs, std::string& line, size_t maxLength)
 {
     if (tcp_->ReadLine(timeoutMs, "\r\n", line, maxLength))
         return true;
-    if (tcp_->WaitTimedOut() && !Aborted)
-        State = hsNetworkFailure;
+    WaitFailed();
     return false;
 }
 
@@ -387,6 +411,7 @@ void THTTPClient::DiscardBody()
 bool THTTPClient::Request(const std::string& url, const std::vector<TFormItem>& items, int lastItem,
                           TDateTime ifModifiedSince, bool range, int64_t rangeStart, int64_t rangeExtent, bool head)
 {
+    ExchangeScope scope(*this);
     return RunRequest(url, items, lastItem, ifModifiedSince, range, rangeStart, rangeExtent, head, 0);
 }
 
@@ -407,6 +432,11 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
     if (SplitUrl(url, parts)) {
         host = parts.HostName.empty() ? tcp_->Host() : parts.HostName;
         port = parts.Port.empty() ? "80" : parts.Port;
+        if (host.empty()) {
+            error_ = heBadUrl;
+            State = hsNotSent;
+            return false;
+        }
         x.hostText = parts.HostText;
         if (x.hostText.empty())
             x.hostText = port != "80" ? host + ":" + port : host;
@@ -415,8 +445,13 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
         FileName = parts.FileName;
     } else {
         // A bare path (a relative Location): the current host, port and scheme.
-        if (url.empty() || tcp_->Host().empty())
+        // An address of another scheme is no path.
+        if (url.empty() || tcp_->Host().empty() || HasOtherScheme(url)) {
+            qztrace::Format("Http Request refused: %s", qztrace::WithoutQuery(url).c_str());
+            error_ = heBadUrl;
+            State = hsNotSent;
             return false;
+        }
         x.path = url.front() == '/' ? url : "/" + url;
         x.hostText = currentHostText_;
         x.https = https_;
@@ -431,8 +466,18 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
         tcp_->Disconnect();
         tcp_->SetUseTls(x.https);
     }
-    if (!Connect(host, port))
+    // Each request must have its response head within HeadTimeLimit of its
+    // start, connect included, and within the exchange's own limit.
+    auto headEnd = [this] {
+        auto now = std::chrono::steady_clock::now();
+        return HeadTimeLimit > 0 ? std::min(exchangeEnd_, now + std::chrono::milliseconds(HeadTimeLimit)) : exchangeEnd_;
+    };
+    tcp_->SetDeadline(headEnd());
+    if (!Connect(host, port)) {
+        if (tcp_->DeadlinePassed())
+            error_ = heTimeLimit;
         return false;
+    }
     https_ = x.https;
     currentHostText_ = x.hostText;
 
@@ -451,7 +496,7 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
                 ok = ReadResponseHead();
             else
                 State = hsNotSent;
-            if (ok || !Reused || Aborted)
+            if (ok || !Reused || Aborted || tcp_->DeadlinePassed())
                 break;
             // A kept connection the server had dropped: one silent re-send.
             Reused = false;
@@ -487,6 +532,7 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
             StoreCookies(x);
             int64_t length = FirstNumber(HeaderValue(hkContentLength));
             ContentLength = length > 0 ? length : 0;
+            tcp_->SetDeadline(exchangeEnd_); // the body has the rest of the exchange's time
             return true;
         }
         if (StatusCode == 302) {
@@ -518,7 +564,10 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
                 return true;
             StoreCookies(x);
             DiscardBody();
-            if (++notModifiedResends > MaxNotModifiedResends || !tcp_->Connect())
+            if (++notModifiedResends > MaxNotModifiedResends)
+                return false;
+            tcp_->SetDeadline(headEnd());
+            if (!tcp_->Connect())
                 return false;
             continue;
         }
@@ -530,6 +579,7 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
 bool THTTPClient::Fetch(const std::string& url, const std::string& postText, TStream& target,
                         TDateTime ifModifiedSince, bool range, int64_t rangeStart, int64_t rangeExtent)
 {
+    ExchangeScope scope(*this);
     std::vector<TFormItem> items;
     std::unique_ptr<TTextStream> post;
     if (!postText.empty()) {
@@ -549,6 +599,7 @@ bool THTTPClient::DownloadFile(const std::string& url, const std::string& postTe
                                bool checkExisting1, bool checkExisting2, bool range, int64_t rangeStart,
                                int64_t rangeExtent)
 {
+    ExchangeScope scope(*this);
     std::string path = ToPath(localFile);
     bool check = checkExisting1 || checkExisting2;
     TDateTime accessed = 0, written = 0;

@@ -5,13 +5,20 @@
 //
 // Everything the server controls is bounded: header line length and count,
 // chunk-size lines, body and inflated sizes, redirects and re-sends after a
-// 304. An https request is never redirected to plain http, and a redirect to
+// 304, and time. Besides TimeOut (the longest silence in one wait), a
+// request must have its whole response head within HeadTimeLimit of its
+// start (connect included), the whole exchange (redirects, head and body)
+// must end within TimeLimit when one is set, and a body must bring at least
+// MinProgressBytes (or what is left of it) in every ProgressWindow, so that
+// a server dripping a byte now and then cannot hold a request. All on a
+// monotonic clock. Compressed bodies are inflated as they arrive. An https request is never redirected to plain http, and a redirect to
 // another host carries neither the request body nor anything of the first
 // host. Failures are results (false and State), never exceptions.
 #pragma once
 #include "RKSysUtils.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +69,17 @@ constexpr uint8_t hsNetworkFailure = 2;
 constexpr uint8_t hsAborted = 3;
 constexpr uint8_t hsBusy = 4;
 
+// Why the last exchange failed, where State alone does not tell.
+enum THttpError : uint8_t {
+    heNone = 0,
+    heBadUrl = 1,           // the address is neither http:// nor https:// nor a path on the current host
+    heTimeLimit = 2,        // HeadTimeLimit or TimeLimit ran out (State 2)
+    heTooSlow = 3,          // a body brought less than MinProgressBytes in a ProgressWindow (State 2)
+    heBodyTooLarge = 4,     // more than MaxBodySize bytes received or announced
+    heInflatedTooLarge = 5, // more than MaxInflatedSize bytes inflated
+    heBadEncoding = 6       // a compressed body that does not decode
+};
+
 class THTTPClient : public TObject {
 public:
     using TProgressEvent = TEvent<TObject*, int64_t, int64_t>;
@@ -92,6 +110,7 @@ public:
     int64_t ReadBody(TStream& target);
     // Whether the last ReadBody was cut short by a limit or a decoding error.
     bool BodyFailed() const { return bodyFailed_; }
+    THttpError LastError() const { return error_; }
 
     TRKTCPClient* TcpClient() const { return tcp_.get(); }
 
@@ -123,8 +142,27 @@ public:
     int MaxNotModifiedResends = 2;
     int MaxKeepAliveSeconds = 60;
 
+    // Time limits in ms; 0 sets none.
+    int32_t HeadTimeLimit = 30000;
+    int32_t TimeLimit = 0;
+    int64_t MinProgressBytes = 16384;
+    int32_t ProgressWindow = 60000;
+
 private:
     struct Exchange;
+    class BodyPace;
+    // Marks the outermost public call of an exchange: it starts the time
+    // limit and clears the connection's deadline when it ends.
+    class ExchangeScope {
+    public:
+        explicit ExchangeScope(THTTPClient& client);
+        ~ExchangeScope();
+        ExchangeScope(const ExchangeScope&) = delete;
+        ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+    private:
+        THTTPClient& client_;
+    };
     bool RunRequest(const std::string& url, const std::vector<TFormItem>& items, int lastItem,
                     TDateTime ifModifiedSince, bool range, int64_t rangeStart, int64_t rangeExtent, bool head,
                     int redirects);
@@ -137,9 +175,12 @@ private:
     void DiscardBody();
     void CloseConnection();
     void Progress();
+    bool WaitForData(int timeoutMs);
+    void WaitFailed();
     bool ReadPlainBody(TStream& raw, int64_t& read);
     bool ReadChunkedBody(TStream& raw, int64_t& read);
     bool ReadChunkSize(int64_t& size);
+    bool WriteBody(TStream& raw, const char* data, int count, int64_t& read, BodyPace& pace);
     bool HasContentLength() const;
 
     std::unique_ptr<TRKTCPClient> tcp_;
@@ -147,10 +188,7 @@ private:
     bool https_ = false;          // scheme of the connection's current use
     std::string currentHostText_; // Host header of the last request
     bool bodyFailed_ = false;
+    THttpError error_ = heNone;
+    int exchangeDepth_ = 0;
+    std::chrono::steady_clock::time_point exchangeEnd_ = std::chrono::steady_clock::time_point::max();
 };
-
-// Inflates a zlib stream (windowBits 15), a gzip stream (31) or raw deflate
-// (-15) from source's position into target, in 32 KB blocks, writing at most
-// maxOutput bytes. False on a decoding error or when the limit was reached;
-// target keeps what was inflated.
-bool InflateStream(TStream& source, TStream& target, int windowBits = 15, int64_t maxOutput = int64_t(1) << 30);

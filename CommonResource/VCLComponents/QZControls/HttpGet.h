@@ -7,9 +7,12 @@
 // Fetches Url into a text and parses it as an XML document (UTF-8).
 // Status 1: a document with nodes; 2: failure (also an empty body or one
 // that is not XML); 3: network failure.
+// The whole exchange of a document (redirects, head and body) must end
+// within TimeLimit (60 s).
 class THttpGetXMLTask : public THttpTask {
 public:
     using TDoneEvent = TEvent<THttpTask*, uint8_t, IntfPtr<IXMLDocument>>;
+    THttpGetXMLTask() { TimeLimit = 60000; }
     bool Execute(THTTPClient& client) override;
     bool Matches(const TCancelRequest& request) const override;
 

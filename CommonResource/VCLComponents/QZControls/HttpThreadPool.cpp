@@ -4,6 +4,9 @@
 #include "RKStreams.h"
 #include "WinSystem.h"
 
+#include <QCoreApplication>
+#include <QObject>
+
 #include <chrono>
 #include <strings.h>
 #include <thread>
@@ -60,6 +63,8 @@ bool THttpTask::Execute(THTTPClient& client)
     THTTPClient::TProgressEvent saved = client.OnProgress;
     client.OnProgress = OnProgress ? THTTPClient::TProgressEvent(&DeliverProgress, this)
                                    : THTTPClient::TProgressEvent();
+    int32_t savedLimit = client.TimeLimit;
+    client.TimeLimit = TimeLimit;
     bool ok;
     for (;;) {
         ok = Attempt(client);
@@ -74,6 +79,7 @@ bool THttpTask::Execute(THTTPClient& client)
             break;
     }
     client.OnProgress = saved;
+    client.TimeLimit = savedLimit;
     return ok;
 }
 
@@ -108,7 +114,7 @@ namespace {
 bool SplitHostPort(const std::string& url, std::string& host, std::string& port)
 {
     TUrlParts parts;
-    if (!SplitUrl(url, parts))
+    if (!SplitUrl(url, parts) || parts.HostName.empty())
         return false;
     host = parts.HostName;
     port = parts.Port.empty() ? "80" : parts.Port;
@@ -265,10 +271,13 @@ void THttpWorkerThread::CancelTasks(const TCancelRequest& request)
 
 // --- the pool --------------------------------------------------------------------------------
 
-THttpThreadPool::THttpThreadPool() = default;
+THttpThreadPool::THttpThreadPool() : refusedClient_(std::make_unique<THTTPClient>()) {}
 
 THttpThreadPool::~THttpThreadPool()
 {
+    refusedPoster_.reset(); // drops a queued FailRefused
+    for (THttpTask* task : refused_)
+        delete task;
     while (Shared.Count() > 0)
         delete static_cast<THttpTask*>(Shared.Pop());
     std::vector<THttpWorkerThread*> workers;
@@ -295,11 +304,47 @@ bool THttpThreadPool::WorkerMayEnd(THttpWorkerThread* worker)
     return true;
 }
 
+// On the GUI thread: the task fails once that thread processes events, so
+// that its OnDone never runs inside the caller's Submit.
+void THttpThreadPool::Refuse(THttpTask* task)
+{
+    {
+        std::lock_guard lock(lock_);
+        refused_.push_back(task);
+    }
+    if (!QCoreApplication::instance()) {
+        FailRefused();
+        return;
+    }
+    if (!refusedPoster_)
+        refusedPoster_ = std::make_unique<QObject>();
+    QMetaObject::invokeMethod(refusedPoster_.get(), [this] { FailRefused(); }, Qt::QueuedConnection);
+}
+
+// Runs each refused task on a client of its own, where it fails before any
+// connect and reports its OnDone as a worker would.
+void THttpThreadPool::FailRefused()
+{
+    std::vector<THttpTask*> tasks;
+    {
+        std::lock_guard lock(lock_);
+        tasks.swap(refused_);
+    }
+    for (THttpTask* task : tasks) {
+        try {
+            task->Execute(*refusedClient_);
+        } catch (...) {
+            TRKThread::HandleThreadException();
+        }
+        delete task;
+    }
+}
+
 bool THttpThreadPool::Submit(THttpTask* task, bool wake)
 {
     std::string host, port;
     if (!SplitHostPort(task->Url, host, port)) {
-        Shared.Push(task);
+        Refuse(task);
         return true;
     }
     std::lock_guard lock(lock_);
@@ -338,6 +383,12 @@ void THttpThreadPool::CancelTasks(const TCancelRequest& request)
         }
     }
     Shared.UnlockList();
+    std::erase_if(refused_, [&](THttpTask* task) {
+        if (!task->Matches(request))
+            return false;
+        delete task;
+        return true;
+    });
     for (THttpWorkerThread* w : workers_)
         w->CancelTasks(request);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 class THttpThreadPool;
+class QObject;
 
 // A cancel request is a method pointer: its code, its data, either may be
 // empty. It matches a task through the task's events.
@@ -45,6 +46,8 @@ public:
     std::atomic<bool> Cancelled{false};
     uint8_t RetryAnswer = 0;
     THTTPClient* Client = nullptr;
+    // The client's TimeLimit while the task runs (ms, 0: none).
+    int32_t TimeLimit = 0;
 
 protected:
     // Status for OnDone after an attempt: 1 success, 3 network failure, 2 other.
@@ -57,9 +60,12 @@ private:
 };
 
 // Downloads Url into LocalFile (a file fetched today is not fetched again).
+// A download may take long on a slow line: its time limit is generous, and
+// the client's minimum-progress rule ends one that only trickles.
 class THttpGetFileTask : public THttpTask {
 public:
     using TDoneEvent = TEvent<THttpTask*, uint8_t, const std::u16string&>;
+    THttpGetFileTask() { TimeLimit = 2 * 60 * 60 * 1000; }
     bool Execute(THTTPClient& client) override;
     bool Matches(const TCancelRequest& request) const override;
 
@@ -104,6 +110,11 @@ private:
 
 // Locks, in the order they are taken: the pool's, a worker's current task,
 // a queue's.
+//
+// A task whose address names no host (not http:// or https://, or an empty
+// host) is not queued: it fails with the client's heBadUrl, its OnDone
+// reached on the GUI thread as soon as that thread processes events, unless
+// it is cancelled first.
 class THttpThreadPool : public TObject {
 public:
     THttpThreadPool();
@@ -123,8 +134,13 @@ private:
     friend class THttpWorkerThread;
     void WorkerTerminated(TObject* sender);
     bool WorkerMayEnd(THttpWorkerThread* worker);
+    void Refuse(THttpTask* task);
+    void FailRefused();
     win::CriticalSection lock_;
     std::vector<THttpWorkerThread*> workers_;
+    std::vector<THttpTask*> refused_;        // waiting for FailRefused, on the GUI thread
+    std::unique_ptr<THTTPClient> refusedClient_; // runs them: they fail before any connect
+    std::unique_ptr<QObject> refusedPoster_; // the queued call's context, gone with the pool
     bool destroying_ = false;
 };
 

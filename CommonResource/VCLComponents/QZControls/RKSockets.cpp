@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -14,6 +15,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <map>
+#include <thread>
 
 TRKProxyInfo& ProxyInfo()
 {
@@ -391,6 +395,61 @@ struct SocketEvents {
 };
 } // namespace
 
+// The process-wide watch over connection deadlines: one thread that
+// interrupts each connection whose deadline comes while it is registered.
+// It lives until the process ends, so that connections in static objects can
+// still leave it late in the exit.
+class DeadlineWatch {
+public:
+    static DeadlineWatch& Get()
+    {
+        static DeadlineWatch* watch = new DeadlineWatch;
+        return *watch;
+    }
+    void Set(TRKTCPClient* client, TRKTCPClient::Clock::time_point deadline)
+    {
+        std::lock_guard lock(mutex_);
+        Remove(client);
+        if (deadline == TRKTCPClient::Clock::time_point::max())
+            return;
+        entries_.emplace(deadline, client);
+        wake_.notify_one();
+    }
+
+private:
+    DeadlineWatch() { std::thread([this] { Run(); }).detach(); }
+    void Remove(TRKTCPClient* client)
+    {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->second == client) {
+                entries_.erase(it);
+                return;
+            }
+    }
+    // Interrupts under the lock: a connection that has left the watch (its
+    // deadline cleared, or destroyed) is never touched afterwards.
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (entries_.empty()) {
+                wake_.wait(lock);
+                continue;
+            }
+            auto first = entries_.begin();
+            if (TRKTCPClient::Clock::now() < first->first) {
+                wake_.wait_until(lock, first->first);
+                continue;
+            }
+            first->second->Interrupt();
+            entries_.erase(first);
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::multimap<TRKTCPClient::Clock::time_point, TRKTCPClient*> entries_;
+};
+
 TRKTCPClient::TRKTCPClient()
     : socket_(std::make_unique<TTcpClientEx>()), proxy_(std::make_unique<TRKTCPProxy>(this, ProxyInfo()))
 {
@@ -402,6 +461,7 @@ TRKTCPClient::TRKTCPClient()
 
 TRKTCPClient::~TRKTCPClient()
 {
+    ClearDeadline();
     Disconnect();
     socket_->OnDisconnect = {};
 }
@@ -413,6 +473,17 @@ bool TRKTCPClient::Connect()
     if (Connected())
         return true;
     Disconnect(); // what an interrupted connection left behind
+    if (DeadlinePassed())
+        return false;
+    // The connect (and a proxy's handshake) ends by the deadline too.
+    struct KeepConnectTimeout {
+        TTcpClientEx* socket;
+        int32_t value;
+        ~KeepConnectTimeout() { socket->ConnectTimeout = value; }
+    } keep{socket_.get(), socket_->ConnectTimeout};
+    int left = TimeLeft(keep.value > 0 ? keep.value : -1);
+    if (left >= 0)
+        socket_->ConnectTimeout = std::max(left, 1);
     if (!proxy_->Connect(host_, port_))
         return false;
     Touch();
@@ -471,6 +542,28 @@ bool TRKTCPClient::StartTls()
     return true;
 }
 
+void TRKTCPClient::SetDeadline(Clock::time_point deadline)
+{
+    if (deadline == deadline_)
+        return;
+    deadline_ = deadline;
+    DeadlineWatch::Get().Set(this, deadline);
+}
+
+bool TRKTCPClient::DeadlinePassed() const
+{
+    return deadline_ != Clock::time_point::max() && Clock::now() >= deadline_;
+}
+
+int TRKTCPClient::TimeLeft(int timeoutMs) const
+{
+    if (deadline_ == Clock::time_point::max())
+        return timeoutMs;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    left = std::max<decltype(left)>(left, 0);
+    return timeoutMs < 0 ? int(std::min<decltype(left)>(left, INT32_MAX)) : int(std::min<decltype(left)>(left, timeoutMs));
+}
+
 bool TRKTCPClient::WaitForData(int timeoutMs)
 {
     waitTimedOut_ = false;
@@ -478,7 +571,7 @@ bool TRKTCPClient::WaitForData(int timeoutMs)
         return false;
     if (tls_ && tls_->Pending() > 0)
         return true;
-    if (socket_->WaitForData(timeoutMs))
+    if (!DeadlinePassed() && socket_->WaitForData(TimeLeft(timeoutMs)))
         return true;
     waitTimedOut_ = Connected();
     return false;
@@ -559,7 +652,7 @@ bool TRKTCPClient::ReadLine(int timeoutMs, const std::string& delimiter, std::st
                 // Only the start of a delimiter is here: wait for the rest, as
                 // long as the time allows.
                 auto waited = std::chrono::steady_clock::now() - stuckSince;
-                if (waited > std::chrono::milliseconds(timeoutMs) || PeerClosed())
+                if (waited > std::chrono::milliseconds(timeoutMs) || PeerClosed() || DeadlinePassed())
                     return false;
                 usleep(1000);
                 continue;

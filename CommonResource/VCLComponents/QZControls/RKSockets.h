@@ -6,6 +6,10 @@
 // Interrupt (the HTTP client's Abort), which wakes a blocked connect, wait or
 // read and makes the connection count as closed; the owning thread releases
 // it at its next use.
+//
+// A deadline (a monotonic moment) bounds everything the connection does:
+// waits poll with the time left, and a process-wide watch interrupts a call
+// still blocked when it comes (inside a TLS record, a send or a connect).
 #pragma once
 #include "RKSysUtils.h"
 
@@ -112,6 +116,8 @@ private:
 
 class TRKTCPClient : public TObject {
 public:
+    using Clock = std::chrono::steady_clock;
+
     TRKTCPClient();
     ~TRKTCPClient() override;
     TRKTCPClient(const TRKTCPClient&) = delete;
@@ -145,6 +151,17 @@ public:
     // Thread-safe: wakes a blocked operation; the connection counts as closed.
     void Interrupt();
 
+    // From now on every wait ends by the moment, and an operation still
+    // blocked then is interrupted (the connection closes). Clock::time_point
+    // max() sets none.
+    void SetDeadline(Clock::time_point deadline);
+    void ClearDeadline() { SetDeadline(Clock::time_point::max()); }
+    bool DeadlinePassed() const;
+    // timeoutMs cut to the time left before the deadline (0 once it passed);
+    // a negative timeoutMs (no limit) becomes the time left, when there is a
+    // deadline.
+    int TimeLeft(int timeoutMs) const;
+
     // Seconds since the last read or write (a monotonic clock).
     double SecondsSinceActivity() const;
     // The wall-clock moment of the last read or write.
@@ -169,5 +186,6 @@ private:
     bool useTls_ = false;
     bool waitTimedOut_ = false;
     std::chrono::steady_clock::time_point lastActivity_{};
+    Clock::time_point deadline_ = Clock::time_point::max();
     TDateTime lastActivityTime_ = 0;
 };
