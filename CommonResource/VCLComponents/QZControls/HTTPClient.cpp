@@ -474,8 +474,11 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
     };
     tcp_->SetDeadline(headEnd());
     if (!Connect(host, port)) {
-        if (tcp_->DeadlinePassed())
+        if (tcp_->DeadlinePassed()) {
+            // A connect or TLS handshake that waited all the time there was
             error_ = heTimeLimit;
+            State = hsNetworkFailure;
+        }
         return false;
     }
     https_ = x.https;

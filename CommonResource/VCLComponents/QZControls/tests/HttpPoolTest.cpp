@@ -203,6 +203,28 @@ TEST_F(HttpPoolTest, CancelByOwnerDropsQueuedTasksAndAbortsTheRunningOne)
     EXPECT_EQ(other.done[0].status, 1);
 }
 
+TEST_F(HttpPoolTest, TaskTimeLimitEndsADrippingServer)
+{
+    LoopbackServer drip([](ServerConnection& c) {
+        HttpRequest r;
+        c.ReadRequest(r);
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+        for (int i = 0; i < 500 && c.Send("x"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    THttpThreadPool pool;
+    pool.WorkerIdleTime = 300;
+    Receiver receiver;
+    THttpGetFileTask* task = receiver.Task(drip.Url("/"), File("d"));
+    task->TimeLimit = 500;
+    auto start = std::chrono::steady_clock::now();
+    pool.Submit(task, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return receiver.done.size() == 1; }, std::chrono::seconds(3)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(receiver.done[0].status, 3);
+    EXPECT_TRUE(receiver.done[0].onGuiThread);
+}
+
 TEST_F(HttpPoolTest, DroppedConnectionReportsANetworkFailure)
 {
     LoopbackServer stall([](ServerConnection& c) {

@@ -50,12 +50,14 @@ std::string SignWith(EVP_PKEY* key, const std::string& data)
 struct Window : TObject {
     int checks = 0, downloads = 0;
     uint8_t checkStatus = 0, downloadStatus = 0;
+    THttpError checkError = heNone;
     std::u16string newest, exeUrl, file;
     int64_t lastDone = 0, lastTotal = 0;
-    void CheckDone(THttpTask*, uint8_t status, TUpdateResponse* response)
+    void CheckDone(THttpTask* task, uint8_t status, TUpdateResponse* response)
     {
         ++checks;
         checkStatus = status;
+        checkError = task->Client ? task->Client->LastError() : heNone;
         newest = response->NewestVersion();
         exeUrl = response->ExeUrl;
     }
@@ -210,6 +212,33 @@ TEST_F(LiveUpdateTest, UnreadableResponsesAreFailedChecks)
         EXPECT_EQ(window.checkStatus, 2) << c.name;
         EXPECT_EQ(window.exeUrl, u"") << c.name;
     }
+}
+
+TEST_F(LiveUpdateTest, UnroutableAddressFailsAtOnce)
+{
+    for (const char* address : {"ftp://updates.example.test/check.xml", "updates.example.test/check.xml",
+                                "http:///check.xml", ""}) {
+        TLiveUpdateMgr manager;
+        Window window;
+        auto start = std::chrono::steady_clock::now();
+        manager.CheckUpdate(win::ToUtf16(address), TLiveUpdateMgr::TCheckDoneEvent::Of<&Window::CheckDone>(&window));
+        EXPECT_EQ(window.checks, 0) << address; // never inside the caller's own call
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return window.checks > 0; }, std::chrono::seconds(1))) << address;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << address;
+        EXPECT_EQ(window.checks, 1) << address;
+        EXPECT_EQ(window.checkStatus, 2) << address;
+        EXPECT_EQ(window.checkError, heBadUrl) << address;
+        EXPECT_EQ(GetHttpThreadPool().WorkerCount(), 0) << address;
+    }
+    // Cancelled before the GUI thread came round to it: nothing is reported.
+    Window window;
+    {
+        TLiveUpdateMgr manager;
+        manager.CheckUpdate(u"ftp://updates.example.test/", TLiveUpdateMgr::TCheckDoneEvent::Of<&Window::CheckDone>(&window));
+        manager.CancelAll();
+    }
+    testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(window.checks, 0);
 }
 
 TEST_F(LiveUpdateTest, CancelledCheckReportsNothing)
