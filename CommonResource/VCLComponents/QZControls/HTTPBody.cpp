@@ -164,8 +164,10 @@ bool THTTPClient::ReadChunkSize(int64_t& size)
         if (!WaitForData(TimeOut))
             return false;
         int n = tcp_->Peek(peeked, sizeof peeked);
-        if (n <= 0)
+        if (n <= 0) {
+            WaitFailed();
             return false;
+        }
         int pos = 0;
         while (pos < n && (peeked[pos] == '\r' || peeked[pos] == '\n'))
             ++pos;

@@ -359,10 +359,20 @@ bool THTTPClient::SendRequest(const Exchange& x)
         return false;
     if (!x.IsPost())
         return true;
-    if (x.IsMultipart())
-        return SendMultipart(*x.items, x.lastItem);
+    // A request body may be large: it has the exchange's time, and the
+    // response head its own HeadTimeLimit from the body's end.
+    tcp_->SetDeadline(exchangeEnd_);
     TStream* data = (*x.items)[0].Data;
-    return !data || tcp_->WriteStream(*data) >= 0;
+    bool sent = x.IsMultipart() ? SendMultipart(*x.items, x.lastItem) : !data || tcp_->WriteStream(*data) >= 0;
+    tcp_->SetDeadline(HeadDeadline());
+    return sent;
+}
+
+std::chrono::steady_clock::time_point THTTPClient::HeadDeadline() const
+{
+    if (HeadTimeLimit <= 0)
+        return exchangeEnd_;
+    return std::min(exchangeEnd_, std::chrono::steady_clock::now() + std::chrono::milliseconds(HeadTimeLimit));
 }
 
 void THTTPClient::StoreCookies(const Exchange& x)
@@ -468,11 +478,7 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
     }
     // Each request must have its response head within HeadTimeLimit of its
     // start, connect included, and within the exchange's own limit.
-    auto headEnd = [this] {
-        auto now = std::chrono::steady_clock::now();
-        return HeadTimeLimit > 0 ? std::min(exchangeEnd_, now + std::chrono::milliseconds(HeadTimeLimit)) : exchangeEnd_;
-    };
-    tcp_->SetDeadline(headEnd());
+    tcp_->SetDeadline(HeadDeadline());
     if (!Connect(host, port)) {
         if (tcp_->DeadlinePassed()) {
             // A connect or TLS handshake that waited all the time there was
@@ -569,7 +575,7 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
             DiscardBody();
             if (++notModifiedResends > MaxNotModifiedResends)
                 return false;
-            tcp_->SetDeadline(headEnd());
+            tcp_->SetDeadline(HeadDeadline());
             if (!tcp_->Connect())
                 return false;
             continue;

@@ -7,11 +7,15 @@
 // chunk-size lines, body and inflated sizes, redirects and re-sends after a
 // 304, and time. Besides TimeOut (the longest silence in one wait), a
 // request must have its whole response head within HeadTimeLimit of its
-// start (connect included), the whole exchange (redirects, head and body)
-// must end within TimeLimit when one is set, and a body must bring at least
+// start (connect and TLS handshake included; for a POST, of the end of its
+// body), the whole exchange (redirects, head and body) must end within
+// TimeLimit when one is set, and a response body must bring at least
 // MinProgressBytes (or what is left of it) in every ProgressWindow, so that
 // a server dripping a byte now and then cannot hold a request. All on a
-// monotonic clock. Compressed bodies are inflated as they arrive. An https request is never redirected to plain http, and a redirect to
+// monotonic clock; a failure by time leaves State 2 and LastError
+// heTimeLimit or heTooSlow. The pool's tasks set TimeLimit: 60 s for a
+// document, 2 hours for a download. Compressed bodies are inflated as they
+// arrive, never held whole. An https request is never redirected to plain http, and a redirect to
 // another host carries neither the request body nor anything of the first
 // host. Failures are results (false and State), never exceptions.
 #pragma once
@@ -168,6 +172,8 @@ private:
                     int redirects);
     std::string BuildHeaderBlock(const Exchange& x) const;
     bool SendRequest(const Exchange& x);
+    // The moment a response head begun now must be complete by.
+    std::chrono::steady_clock::time_point HeadDeadline() const;
     bool SendMultipart(const std::vector<TFormItem>& items, int lastItem);
     bool ReadResponseHead();
     bool ReadLine(int timeoutMs, std::string& line, size_t maxLength);
