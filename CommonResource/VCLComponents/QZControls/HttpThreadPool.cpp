@@ -305,7 +305,8 @@ bool THttpThreadPool::WorkerMayEnd(THttpWorkerThread* worker)
 }
 
 // On the GUI thread: the task fails once that thread processes events, so
-// that its OnDone never runs inside the caller's Submit.
+// that its OnDone never runs inside the caller's Submit (without an
+// application, there and then).
 void THttpThreadPool::Refuse(THttpTask* task)
 {
     {

@@ -395,6 +395,8 @@ struct SocketEvents {
 };
 } // namespace
 
+namespace {
+
 // The process-wide watch over connection deadlines: one thread that
 // interrupts each connection whose deadline comes while it is registered.
 // It lives until the process ends, so that connections in static objects can
@@ -449,6 +451,8 @@ private:
     std::condition_variable wake_;
     std::multimap<TRKTCPClient::Clock::time_point, TRKTCPClient*> entries_;
 };
+
+} // namespace
 
 TRKTCPClient::TRKTCPClient()
     : socket_(std::make_unique<TTcpClientEx>()), proxy_(std::make_unique<TRKTCPProxy>(this, ProxyInfo()))
