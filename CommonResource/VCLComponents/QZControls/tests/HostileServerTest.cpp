@@ -223,7 +223,7 @@ TEST(HostileServer, DripsEndByTheirTimeLimits)
     for (Case& c : cases) {
         LoopbackServer server(c.server);
         THTTPClient client;
-        client.TimeOut = 300; // more than each drip's gap: silence alone never ends these
+        client.TimeOut = 2000; // far more than each drip's gap: silence alone never ends these
         client.HeadTimeLimit = c.headLimit;
         client.TimeLimit = c.timeLimit;
         client.ProgressWindow = c.progressWindow;

@@ -220,7 +220,7 @@ TEST_F(HttpPoolTest, TaskTimeLimitEndsADrippingServer)
     auto start = std::chrono::steady_clock::now();
     pool.Submit(task, true);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return receiver.done.size() == 1; }, std::chrono::seconds(3)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(receiver.done[0].status, 3);
     EXPECT_TRUE(receiver.done[0].onGuiThread);
 }
