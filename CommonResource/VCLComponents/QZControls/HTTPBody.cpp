@@ -286,7 +286,10 @@ int64_t THTTPClient::ReadBody(TStream& target)
     bool ok = chunked ? ReadChunkedBody(raw, read) : ReadPlainBody(raw, read);
     if (inflater && inflater->Failed()) {
         ok = false;
-        error_ = inflater->TooLarge() ? heInflatedTooLarge : heBadEncoding;
+        if (inflater->TooLarge())
+            error_ = heInflatedTooLarge;
+        else if (!inflater->TargetFailed())
+            error_ = heBadEncoding;
     }
     bodyFailed_ = !ok;
     if (!ok || strcasecmp(HeaderValue(hkConnection).c_str(), "Keep-Alive") != 0)

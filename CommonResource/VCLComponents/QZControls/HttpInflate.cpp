@@ -96,7 +96,7 @@ bool TInflateWriter::Inflate(const unsigned char* data, size_t count)
                 return false;
             }
             if (target_.Write(out.data(), int32_t(produced)) != int32_t(produced)) {
-                failed_ = true;
+                failed_ = targetFailed_ = true;
                 return false;
             }
             written_ += int64_t(produced);

@@ -33,6 +33,8 @@ public:
 
     bool Failed() const { return failed_; }
     bool TooLarge() const { return tooLarge_; }
+    // The target took less than it was given (a full disk, say).
+    bool TargetFailed() const { return targetFailed_; }
     int64_t Inflated() const { return written_; }
 
 private:
@@ -49,4 +51,5 @@ private:
     bool ended_ = false;
     bool failed_ = false;
     bool tooLarge_ = false;
+    bool targetFailed_ = false;
 };

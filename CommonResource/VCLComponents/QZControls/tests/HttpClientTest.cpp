@@ -174,6 +174,26 @@ TEST_F(HttpClientTest, RedirectToAnotherHostCarriesNoBodyOrCookies)
     EXPECT_EQ(first.back().Header("Content-Length"), "7");
 }
 
+TEST_F(HttpClientTest, AddressesOfOtherSchemesAreNoPaths)
+{
+    std::vector<std::string> targets;
+    LoopbackServer server(Serve([&](const HttpRequest& r, ServerConnection&) {
+        targets.push_back(r.target);
+        return Response(200, "x", {"Keep-Alive: timeout=5"});
+    }));
+    ASSERT_TRUE(client.Fetch(server.Url("/first"), "", body));
+    for (const char* address : {"ftp://127.0.0.1/file", "mailto://someone"}) {
+        THTTPClient fresh;
+        EXPECT_FALSE(client.Fetch(address, "", body)) << address;
+        EXPECT_EQ(client.LastError(), heBadUrl) << address;
+        EXPECT_FALSE(fresh.Fetch(address, "", body)) << address;
+        EXPECT_EQ(fresh.LastError(), heBadUrl) << address;
+    }
+    // A bare path still goes to the current host, as a relative Location does.
+    EXPECT_TRUE(client.Fetch("second", "", body));
+    EXPECT_EQ(targets, (std::vector<std::string>{"/first", "/second"}));
+}
+
 TEST_F(HttpClientTest, HttpsIsNeverRedirectedToPlainHttp)
 {
     std::atomic<int> plainRequests{0};
