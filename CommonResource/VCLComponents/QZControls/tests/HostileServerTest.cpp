@@ -286,7 +286,7 @@ TEST(HostileServer, CompressedFloodsEndByTheirCapsInLittleMemory)
     }
 }
 
-TEST(HostileServer, InflatingTakesTheBodyAByteAtATime)
+TEST(HostileServer, InflatingTakesTheBodyAByteAtATimeOrWhole)
 {
     std::string text;
     for (int i = 0; i < 3000; ++i)
@@ -307,6 +307,12 @@ TEST(HostileServer, InflatingTakesTheBodyAByteAtATime)
             ASSERT_EQ(writer.Write(&byte, 1), 1) << c.name;
         EXPECT_FALSE(writer.Failed()) << c.name;
         EXPECT_EQ(qztest::Text(out), text) << c.name;
+        TMemoryStream source, whole;
+        source.WriteBuffer(c.data.data(), int32_t(c.data.size()));
+        source.SetPosition(0);
+        int windowBits = c.windowBits != 0 ? c.windowBits : c.name == std::string("zlib") ? 15 : -15;
+        EXPECT_TRUE(InflateStream(source, whole, windowBits)) << c.name;
+        EXPECT_EQ(qztest::Text(whole), text) << c.name;
     }
     TMemoryStream small;
     TInflateWriter capped(small, 31, 1000);
