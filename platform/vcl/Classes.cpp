@@ -249,9 +249,14 @@ TComponent* CreateComponent(const QString& className, TComponent* owner)
 
 namespace {
 
+// The most derived class's property first (a published "Width" before
+// QWidget's read-only "width"), the exact spelling before another case.
 int FindProperty(const QMetaObject* meta, const char* name)
 {
-    for (int i = 0; i < meta->propertyCount(); ++i)
+    for (int i = meta->propertyCount() - 1; i >= 0; --i)
+        if (qstrcmp(meta->property(i).name(), name) == 0)
+            return i;
+    for (int i = meta->propertyCount() - 1; i >= 0; --i)
         if (qstricmp(meta->property(i).name(), name) == 0)
             return i;
     return -1;

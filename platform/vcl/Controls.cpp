@@ -799,12 +799,26 @@ void TWinControl::AnchorChildren(QSize oldSize)
     (void)oldSize;
 }
 
-void TWinControl::resizeEvent(QResizeEvent* e)
+void TWinControl::SetBounds(int left, int top, int width, int height)
 {
+    TControl::SetBounds(left, top, width, height);
+    ClientSizeChanged();  // a hidden widget hears of its new size only when shown
+}
+
+void TWinControl::ClientSizeChanged()
+{
+    const QSize now(ClientWidth(), ClientHeight());
+    if (now == lastClientSize_)
+        return;
     const QSize old = lastClientSize_;
-    lastClientSize_ = QSize(ClientWidth(), ClientHeight());
+    lastClientSize_ = now;
     AnchorChildren(old);
     Realign();
+}
+
+void TWinControl::resizeEvent(QResizeEvent* e)
+{
+    ClientSizeChanged();
     TControl::resizeEvent(e);
 }
 

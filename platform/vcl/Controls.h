@@ -358,9 +358,13 @@ public:
     void UnlockRedraw();     // repaints when the last lock goes
     bool RedrawLocked() const { return redrawLock_ > 0; }
 
+    void SetBounds(int left, int top, int width, int height) override;
+
 protected:
     bool Windowed() const override { return true; }
     HWND MessageHandle() const override { return handle_; }
+    // Anchored and aligned children follow a new client size.
+    void ClientSizeChanged();
     void ChangeScale(int m, int d) override;
     void resizeEvent(QResizeEvent* e) override;
     void childEvent(QChildEvent* e) override;
