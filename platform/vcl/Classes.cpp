@@ -106,6 +106,8 @@ void TComponent::InsertComponent(TComponent* component)
     component->owner_ = this;
     if (state_ & csDesigning)
         component->SetDesigning(true);
+    if (state_ & csLoading)
+        component->BeginLoading();  // made while its owner is read
     Notification(component, opInsert);
 }
 
@@ -151,6 +153,19 @@ void TComponent::EndLoading()
         c->EndLoading();
     state_ &= ~csReading;
     Loaded();
+}
+
+void TComponent::ReadState(TReader& reader)
+{
+    BeginLoading();
+    try {
+        reader.ReadProperties(this);
+        reader.ReadChildren(this);
+    } catch (...) {
+        EndLoading();
+        throw;
+    }
+    EndLoading();
 }
 
 void TComponent::Loaded()

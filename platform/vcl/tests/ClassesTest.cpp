@@ -178,6 +178,44 @@ TEST(Classes, AnOwnerFreesWhatItOwnsAndLoadedRunsOwnedFirst)
     EXPECT_TRUE(pb.isNull()) << "owned and parented: freed once";
 }
 
+// A reader of a tiny stored form: a name and a size for the form, two buttons.
+class TListReader : public TReader {
+public:
+    std::vector<QString> states;
+    void ReadProperties(TComponent* c) override
+    {
+        states.push_back(c->Name() + (c->Loading() ? " loading" : " idle"));
+        if (c->Name().isEmpty())
+            SetPublishedProperty(c, "Name", QString("Form"));
+        SetPublishedProperty(c, "Width", 120);
+    }
+    void ReadChildren(TComponent* c) override
+    {
+        for (const char* name : {"One", "Two"}) {
+            TComponent* child = CreateComponent("TTestButton", c);
+            SetPublishedProperty(child, "Name", QString(name));
+            ReadProperties(child);
+        }
+    }
+};
+
+TEST(Classes, ReadingAFormsStateIsATemplateMethodWithAVirtualReader)
+{
+    RegisterClass<TTestButton>("TTestButton");
+    TTestForm form(nullptr);
+    TListReader reader;
+    std::vector<QString> loaded;
+    g_loaded = &loaded;
+    form.ReadState(reader);
+    g_loaded = nullptr;
+    EXPECT_EQ(reader.states, (std::vector<QString>{" loading", "One loading", "Two loading"}))
+        << "what is made while its owner is read is loading too";
+    EXPECT_EQ(loaded, (std::vector<QString>{"One", "Two", "Form"}));
+    EXPECT_EQ(form.Width(), 120);
+    EXPECT_EQ(form.ComponentCount(), 2);
+    EXPECT_FALSE(form.Components(1)->Loading());
+}
+
 TEST(Classes, AssignBetweenClassesThatDoNotKnowEachOtherRaises)
 {
     TFontSource a, b;

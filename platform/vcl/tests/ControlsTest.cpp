@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
 #include <stdexcept>
@@ -410,6 +411,28 @@ TEST(Controls, AWindowOfPlatformGuiLivesInsideAPanel)
     const QImage shot = panel->grab().toImage();
     EXPECT_EQ(shot.pixelColor(30, 20), QColor(0, 0, 0)) << "the guest draws inside the panel";
     gui::DestroyWindow(guest);
+}
+
+TEST(Controls, AWrappedQtWidgetHasHooksBeforeAndAfterItsOwnHandling)
+{
+    QLineEdit edit;
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    MessageFilter filter(&edit);
+    std::vector<QString> textAfterKeyDown;
+    filter.AddHook(HookStage::Before, [](Message& m) {
+        return m.msg == WM_CHAR && m.wParam == WPARAM('x');  // x never reaches the edit
+    });
+    filter.AddHook(HookStage::After, [&](Message& m) {
+        if (m.msg == WM_KEYDOWN)
+            textAfterKeyDown.push_back(edit.text());
+        return false;
+    });
+    QTest::keyClicks(&edit, "axb");
+    EXPECT_EQ(edit.text(), "ab");
+    ASSERT_EQ(textAfterKeyDown.size(), 2u) << "the taken key does not reach the hooks after";
+    EXPECT_EQ(textAfterKeyDown[0], "a") << "hooks after see what the widget did";
+    EXPECT_EQ(textAfterKeyDown[1], "ab");
 }
 
 } // namespace
