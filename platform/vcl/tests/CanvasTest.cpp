@@ -259,6 +259,36 @@ TEST(Canvas, DrawTextFlags)
             ASSERT_GE(img.pixelColor(x, y).lightness(), 200) << "ink beyond the box at " << x;
 }
 
+TEST(Canvas, FocusRectanglesInvertAndDashedPensLeaveGaps)
+{
+    for (double dpr : {1.0, 2.0}) {
+        TBitmap b(10, 6, dpr);
+        b.SetPixelFormat(pf24bit);
+        TCanvas& c = b.Canvas();
+        c.Brush().SetColor(clWhite);
+        c.FillRect(RECT{0, 0, 10, 6});
+        c.DrawFocusRect(RECT{0, 0, 10, 6});
+        const QImage once = b.Image().copy();
+        EXPECT_EQ(once.pixelColor(0, 0), QColor(0, 0, 0)) << "white inverted to black";
+        EXPECT_EQ(once.pixelColor(int(5 * dpr), int(3 * dpr)), QColor(255, 255, 255)) << "inside untouched";
+        int dark = 0;
+        for (int x = 0; x < 10; ++x)
+            dark += once.pixelColor(int(x * dpr), 0).lightness() < 128;
+        EXPECT_EQ(dark, 5) << "every other pixel: dotted";
+        c.DrawFocusRect(RECT{0, 0, 10, 6});
+        EXPECT_EQ(b.Image().pixelColor(0, 0), QColor(255, 255, 255)) << "drawn twice it is gone";
+
+        c.Brush().SetStyle(bsClear);
+        c.Pen().SetStyle(psDot);
+        c.Rectangle(0, 0, 10, 6);
+        int gaps = 0;
+        for (int x = 0; x < 10; ++x)
+            gaps += b.Image().pixelColor(int(x * dpr), 0).lightness() > 128;
+        EXPECT_GT(gaps, 0) << "a dotted pen leaves gaps";
+        EXPECT_LT(gaps, 10);
+    }
+}
+
 TEST(Canvas, HandlesAndNestedTargets)
 {
     TBitmap a(4, 4), b(4, 4);
