@@ -1,8 +1,11 @@
-// A 60-second 1280x720 30 fps H.264 clip on one timeline, encoded to a DVD
-// title through the track sources and the conversion engine, against the
-// ffmpeg program's "-target ntsc-dvd" on the same file in the same run.
-// Each encode runs in a process of its own so that its peak memory can be
-// told apart; the time and peak-memory ratios are printed.
+// A 60-second 1280x720 30 fps H.264 clip on one timeline, encoded to a 16:9
+// NTSC DVD title through the track sources and the conversion engine, against
+// the ffmpeg program's "-target ntsc-dvd -aspect 16:9" on the same file in the
+// same run. Each encode runs in a process of its own so that its peak memory
+// can be told apart; the time and peak-memory ratios are printed, and beside
+// them the PSNR of both titles against the source scaled the same way (the
+// whole 720x480 picture, shown at 16:9), so that speed is never bought with
+// picture quality.
 #include "Fadeworks.h"
 #include "LaneReader.h"
 #include "QZ_Converter.h"
@@ -14,8 +17,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -81,9 +86,36 @@ fs::path Clip()
     return clip;
 }
 
-EncodeParam NtscDvd()
+EncodeParam NtscWideDvd()
 {
-    return MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 9000000, 448000});
+    return MakeDvdEncodeParam({false, kAspect16x9, kFourCC_AC3, 6000000, 9000000, 448000});
+}
+
+// Mean PSNR over the pictures (all planes) of a title against the source
+// brought to the title's picture size and rate, both from their first
+// pictures; 0 when ffmpeg cannot tell.
+double Psnr(const fs::path& title, const fs::path& source)
+{
+    const fs::path stats = WorkDir() / "psnr.txt";
+    const std::string graph = "[0:v]setpts=PTS-STARTPTS[t];[1:v]fps=30000/1001,scale=720:480:"
+                              "flags=bicubic,setpts=PTS-STARTPTS[s];[t][s]psnr=stats_file=" +
+                              stats.string();
+    if (!Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", title.string(),
+              "-i", source.string(), "-lavfi", graph, "-f", "null", "-"})
+             .ok)
+        return 0;
+    std::ifstream in(stats);
+    std::string line;
+    double sum = 0;
+    int n = 0;
+    while (std::getline(in, line)) {
+        const size_t at = line.find("psnr_avg:");
+        if (at != std::string::npos) {
+            sum += std::atof(line.c_str() + at + 9);
+            ++n;
+        }
+    }
+    return n ? sum / n : 0;
 }
 
 // The encode of the child process: one clip on a timeline, through the
@@ -100,9 +132,10 @@ int EncodeTitle(const std::string& clip, const std::string& out)
     TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), c, -1);
     TCRelease(c);
     VideoDecoder* video = MTDVideoCreate(doc, 720, 480, kNtscRate, 1);
+    MTDVideoSetAspect(video, kAspect16x9);
     AudioDecoder* audio = MTDAudioCreate(doc, 48000, 2);
     void* enc = QECreate(video, audio);
-    EncodeParam param = NtscDvd();
+    EncodeParam param = NtscWideDvd();
     QESetOutputFile(enc, win::ToUtf16(out).c_str());
     QESetEncodeParam(enc, &param);
     int status = QEStart(enc, 0, 0, nullptr, nullptr, nullptr) == 0 ? QEWaitForEnd(enc, -1) : -1;
@@ -123,15 +156,16 @@ void BM_TitleThroughLaneReaderVsFfmpeg(benchmark::State& state)
 {
     const fs::path clip = Clip();
     for (auto _ : state) {
+        const fs::path theirs = WorkDir() / "ffmpeg.mpg", mine = WorkDir() / "lanereader.mpg";
         RunResult ffmpeg = Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                "-i", clip.string(), "-target", "ntsc-dvd",
-                                (WorkDir() / "ffmpeg.mpg").string()});
-        RunResult ours = Run({Self(), "--encode-title", clip.string(),
-                              (WorkDir() / "lanereader.mpg").string()});
+                                "-i", clip.string(), "-target", "ntsc-dvd", "-aspect", "16:9",
+                                theirs.string()});
+        RunResult ours = Run({Self(), "--encode-title", clip.string(), mine.string()});
         if (!ffmpeg.ok || !ours.ok) {
             state.SkipWithError("an encode failed");
             break;
         }
+        const double ourPsnr = Psnr(mine, clip), ffmpegPsnr = Psnr(theirs, clip);
         state.SetIterationTime(ours.seconds);
         state.counters["ours_s"] = ours.seconds;
         state.counters["ffmpeg_s"] = ffmpeg.seconds;
@@ -139,10 +173,13 @@ void BM_TitleThroughLaneReaderVsFfmpeg(benchmark::State& state)
         state.counters["ours_peak_MB"] = ours.peakMb;
         state.counters["ffmpeg_peak_MB"] = ffmpeg.peakMb;
         state.counters["memory_ratio"] = ours.peakMb / ffmpeg.peakMb;
+        state.counters["ours_psnr_dB"] = ourPsnr;
+        state.counters["ffmpeg_psnr_dB"] = ffmpegPsnr;
         std::printf("time: %.2f s against ffmpeg %.2f s, ratio %.2f (goal <= 1.20); "
-                    "peak memory: %.0f MB against %.0f MB, ratio %.2f\n",
+                    "peak memory: %.0f MB against %.0f MB, ratio %.2f; "
+                    "PSNR against the scaled source: %.2f dB against ffmpeg %.2f dB\n",
                     ours.seconds, ffmpeg.seconds, ours.seconds / ffmpeg.seconds, ours.peakMb,
-                    ffmpeg.peakMb, ours.peakMb / ffmpeg.peakMb);
+                    ffmpeg.peakMb, ours.peakMb / ffmpeg.peakMb, ourPsnr, ffmpegPsnr);
     }
 }
 BENCHMARK(BM_TitleThroughLaneReaderVsFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -210,6 +210,35 @@ TEST(Converter, PalWideMp2FromSmallerPicturesWithoutEnd)
     EXPECT_EQ(AuthorTitle(out, dir.path(), true), 0) << testsupport::readFile(dir / "author.log");
 }
 
+TEST(Converter, FieldCodingFromTheParametersOrThePictures)
+{
+    struct Case {
+        const char* what;
+        BOOL fieldEnc;
+        int32_t flags;
+        const char* order;
+    } cases[] = {
+        {"progressive pictures", 0, 0, "progressive"},
+        {"field coding asked for", 1, 0, "tt"},
+        {"bottom field first pictures", 0, kPictureInterlaced, "bb"},
+        {"top field first pictures", 0, kPictureInterlaced | kPictureTopFieldFirst, "tt"},
+        {"field coding of bottom field first pictures", 1, kPictureInterlaced, "bb"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        PatternVideo video(720, 480, 30000.0 / 1001.0, 6);
+        video.pictureFlags = c.flags;
+        EncodeParam param = DvdParam(false);
+        param.VideoInfo.bFieldEnc = c.fieldEnc;
+        param.bAudioDisable = 1;
+        Events events;
+        const auto out = dir / "fields.mpg";
+        ASSERT_EQ(Encode(&video, nullptr, param, out, events), kConvertFinished) << c.what;
+        auto info = Probe(out);
+        EXPECT_EQ(info[Key(info, "video", "field_order")], c.order) << c.what;
+    }
+}
+
 TEST(Converter, StartRefusesWhatCannotBeEncoded)
 {
     TempDir dir;
