@@ -218,10 +218,15 @@ TEST(TitleShape, EachClipIsShownInItsOwnAspectInsideTheTitles)
                                          (zoom == kZoomKeep ? ", fitted" : ", filled");
                 const auto out = EncodeTitle(file, title, dir / ("t" + std::to_string(n++) + ".mpg"),
                                              SetZoom, zoom);
-                auto probe = ProbeFile(out);
-                EXPECT_EQ(probe[VideoKey(probe, "display_aspect_ratio")], title.ratio()) << what;
-                EXPECT_EQ(probe[VideoKey(probe, "height")], std::to_string(title.height())) << what;
+                // The stream says the title's display aspect (libavformat's
+                // reading, through the decoder library).
                 Decoded decoded(out);
+                ASSERT_NE(decoded.dec, nullptr) << what;
+                const QZVideoInfo* info = decoded.dec->GetVideoInfo();
+                EXPECT_EQ(std::to_string(info->aspect_x) + ":" + std::to_string(info->aspect_y),
+                          title.ratio())
+                    << what;
+                EXPECT_EQ(info->height, title.height()) << what;
                 const MediaFrame* f = decoded.Frame(3);
                 ASSERT_NE(f, nullptr) << what;
                 const Box got = Active(f), want = Expected(clip.aspect, title, zoom);
