@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,31 +92,43 @@ EncodeParam NtscWideDvd()
     return MakeDvdEncodeParam({false, kAspect16x9, kFourCC_AC3, 6000000, 9000000, 448000});
 }
 
-// Mean PSNR over the pictures (all planes) of a title against the source
-// brought to the title's picture size and rate, both from their first
-// pictures; 0 when ffmpeg cannot tell.
+// Per-picture PSNR (all planes) of a title against the source brought to the
+// title's picture size and rate, both from their first pictures. The rate
+// conversion picks the earlier or the later of two neighbouring source
+// pictures: `round` names which ("down" or "up").
+std::vector<double> PsnrPerPicture(const fs::path& title, const fs::path& source,
+                                   const std::string& round)
+{
+    const fs::path stats = WorkDir() / ("psnr_" + round + ".txt");
+    const std::string graph = "[0:v]setpts=PTS-STARTPTS[t];[1:v]fps=30000/1001:round=" + round +
+                              ",scale=720:480:flags=bicubic,setpts=PTS-STARTPTS[s];"
+                              "[t][s]psnr=stats_file=" + stats.string();
+    std::vector<double> values;
+    if (!Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", title.string(),
+              "-i", source.string(), "-lavfi", graph, "-an", "-f", "null", "-"})
+             .ok)
+        return values;
+    std::ifstream in(stats);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("psnr_avg:");
+        if (at != std::string::npos)
+            values.push_back(std::min(99.0, std::atof(line.c_str() + at + 9)));
+    }
+    return values;
+}
+
+// Mean PSNR of a title against the scaled source, each picture against the
+// neighbouring source picture it shows (whichever way its encoder rounded
+// the rate conversion); 0 when ffmpeg cannot tell.
 double Psnr(const fs::path& title, const fs::path& source)
 {
-    const fs::path stats = WorkDir() / "psnr.txt";
-    const std::string graph = "[0:v]setpts=PTS-STARTPTS[t];[1:v]fps=30000/1001,scale=720:480:"
-                              "flags=bicubic,setpts=PTS-STARTPTS[s];[t][s]psnr=stats_file=" +
-                              stats.string();
-    if (!Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", title.string(),
-              "-i", source.string(), "-lavfi", graph, "-f", "null", "-"})
-             .ok)
-        return 0;
-    std::ifstream in(stats);
-    std::string line;
+    const std::vector<double> down = PsnrPerPicture(title, source, "down");
+    const std::vector<double> up = PsnrPerPicture(title, source, "up");
+    const size_t n = std::min(down.size(), up.size());
     double sum = 0;
-    int n = 0;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("psnr_avg:");
-        if (at != std::string::npos) {
-            sum += std::atof(line.c_str() + at + 9);
-            ++n;
-        }
-    }
-    return n ? sum / n : 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += std::max(down[i], up[i]);
+    return n ? sum / double(n) : 0;
 }
 
 // The encode of the child process: one clip on a timeline, through the
