@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -429,11 +430,16 @@ const YuvaPicture& VideoProcessor::CuePicture(const decmgr::SubtitleCue* cue, co
             int lineHeight = metrics.lineSpacing();
             double top = user ? g.dstY + (st.y - g.srcY) * sy
                               : g.dstY + g.dstH - g.dstH / 20.0 - lineHeight * lines.size();
+            // The text is laid out in square display pixels, then narrowed or
+            // widened to the picture's own pixels, so that it shows in its shape.
+            const double par = PixelAspect();
             for (int i = 0; i < lines.size(); ++i) {
-                double width = metrics.horizontalAdvance(lines[i]);
+                double width = metrics.horizontalAdvance(lines[i]) / par;
                 double left = user ? g.dstX + (st.x - g.srcX) * sx : g.dstX + (g.dstW - width) / 2;
-                path.addText(QPointF(left, top + i * lineHeight + metrics.ascent()), font, lines[i]);
+                path.addText(QPointF(left * par, top + i * lineHeight + metrics.ascent()), font,
+                             lines[i]);
             }
+            path = QTransform::fromScale(1.0 / par, 1.0).map(path);
             QPen outline(QColor(0, 0, 0), std::max(2.0, font.pixelSize() / 10.0));
             outline.setJoinStyle(Qt::RoundJoin);
             painter.strokePath(path, outline);
@@ -456,6 +462,13 @@ const YuvaPicture& VideoProcessor::CuePicture(const decmgr::SubtitleCue* cue, co
     box.setTop(box.top() & ~1);
     cueYuva_ = ToYuva(canvas.copy(box), box.left(), box.top(), subtitleOpacity_);
     return cueYuva_;
+}
+
+double VideoProcessor::PixelAspect() const
+{
+    if (aspectX_ <= 0 || aspectY_ <= 0 || outW_ <= 0 || outH_ <= 0)
+        return 1.0;
+    return double(aspectX_) / aspectY_ * outH_ / outW_;
 }
 
 void VideoProcessor::SetDisplayAspect(int x, int y)

@@ -73,6 +73,8 @@ private:
     const YuvaPicture& CuePicture(const decmgr::SubtitleCue* cue, const Geometry& g, int inW,
                                   int inH);
     void Changed() { ++version_; }
+    // Display width over height of one pixel of the output (1: square).
+    double PixelAspect() const;
 
     std::mutex lock_;
     VideoDecoder* source_ = nullptr;

@@ -389,6 +389,27 @@ TEST(DataProcess, SubtitleTrackDrawnInDefaultAndUserStyle)
 
     PCSetUserSubPicture(c.proc, nullptr, 100);
     EXPECT_EQ(countBright(c.Frame(0.4), 0, 0, 320, 240), 0);
+
+    // Text keeps its shape in pictures of wide pixels: in a 16:9 picture of
+    // 720 x 480 it takes three quarters of the columns it takes at 4:3.
+    auto textWidth = [&](int ax, int ay) {
+        Chain dvd(clip, 720, 480, 25);
+        PCSetDisplayAspect(dvd.proc, ax, ay);
+        SubtitleStyle look{};
+        look.trackId = track;
+        look.defaultStyle = -1;
+        PCSetUserSubPicture(dvd.proc, &look, 100);
+        const MediaFrame* shown = dvd.Frame(0.4);
+        int left = 720, right = 0;
+        for (int y = 300; y < 480; ++y)
+            for (int x = 0; x < 720; ++x)
+                if (Y(shown, x, y) > 180)
+                    left = std::min(left, x), right = std::max(right, x + 1);
+        return right - left;
+    };
+    const int narrow = textWidth(4, 3), wide = textWidth(16, 9);
+    ASSERT_GT(narrow, 40);
+    EXPECT_NEAR(double(wide) / narrow, 0.75, 0.05);
 }
 
 TEST(DataProcess, SnapshotsAsJpegAndBmp)
