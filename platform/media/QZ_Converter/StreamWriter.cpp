@@ -305,8 +305,8 @@ bool StreamWriter::WriteVideo(const MediaFrame* frame, int64_t index)
     // Each picture in its own field order; a progressive one in an
     // interlaced title in the title's.
     picture_->interlaced_frame = interlaced_ ? 1 : 0;
-    picture_->top_field_first =
-        interlaced_ && ((flags & kPictureInterlaced) ? (flags & kPictureTopFieldFirst) != 0 : topFirst_);
+    const bool top = (flags & kPictureInterlaced) ? (flags & kPictureTopFieldFirst) != 0 : topFirst_;
+    picture_->top_field_first = interlaced_ && top;
     ++videoFrames_;
     return Encode(videoCodec_, videoStream_, picture_);
 }

@@ -216,8 +216,8 @@ TEST(TitleShape, EachClipIsShownInItsOwnAspectInsideTheTitles)
             for (int zoom : {kZoomKeep, kZoomPanScan}) {
                 const std::string what = std::string(clip.name) + " in " + title.name +
                                          (zoom == kZoomKeep ? ", fitted" : ", filled");
-                const auto out = EncodeTitle(file, title, dir / ("t" + std::to_string(n++) + ".mpg"),
-                                             SetZoom, zoom);
+                const auto out = EncodeTitle(
+                    file, title, dir / ("t" + std::to_string(n++) + ".mpg"), SetZoom, zoom);
                 // The stream says the title's display aspect (libavformat's
                 // reading, through the decoder library).
                 Decoded decoded(out);
@@ -245,8 +245,9 @@ TEST(TitleShape, FieldsStayFieldsInTheirOrderUnlessDeinterlaced)
     // Interlaced PAL clips whose top field is bright and bottom field dark.
     auto striped = [](const char* name, const char* top) {
         return testclips::Make(
-            name, testclips::Lavfi("nullsrc=s=720x576:r=25:d=0.3,geq=lum='if(mod(Y\\,2)\\,50\\,200)'"
-                                   ":cb=128:cr=128,format=yuv420p") +
+            name, testclips::Lavfi("nullsrc=s=720x576:r=25:d=0.3,"
+                                   "geq=lum='if(mod(Y\\,2)\\,50\\,200)':cb=128:cr=128,"
+                                   "format=yuv420p") +
                       std::vector<std::string>{"-c:v", "mpeg2video", "-flags", "+ilme+ildct",
                                                "-top", top, "-q:v", "2", "-aspect", "4:3"});
     };

@@ -238,7 +238,9 @@ TEST(Converter, StillPicturesFillOrFitTheTitleByTheirShape)
         const auto out = dir / "still.mpg";
         ASSERT_EQ(Encode(&video, nullptr, param, out, events), kConvertFinished) << c.what;
         auto info = Probe(out);
-        EXPECT_EQ(info[Key(info, "video", "display_aspect_ratio")], c.aspect == kAspect16x9 ? "16:9" : "4:3");
+        EXPECT_EQ(info[Key(info, "video", "display_aspect_ratio")],
+                  c.aspect == kAspect16x9 ? "16:9" : "4:3")
+            << c.what;
         // Picture 3 as grey samples; the box from the middle row and column.
         const auto raw = dir / "still.gray";
         std::filesystem::remove(raw);
