@@ -32,6 +32,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWidth = 720, kHeight = 480;
+// The titles are 4:3: their 720 x 480 pixels are drawn as a square-pixel
+// 640 x 480 picture widened. Menu pages are 768 x 576 square-pixel pictures,
+// as the page composer makes them.
+constexpr int kShownWidth = 640;
+constexpr int kPageWidth = 768, kPageHeight = 576;
 constexpr double kRate = 30000.0 / 1001.0;
 constexpr double kTitleSeconds = 4.0;
 const QColor kTitleColours[] = {QColor(170, 40, 40), QColor(40, 130, 60), QColor(40, 70, 170)};
@@ -66,14 +71,16 @@ public:
         image_.fill(kTitleColours[n_ % 3]);
         QPainter p(&image_);
         p.setRenderHint(QPainter::Antialiasing);
+        p.scale(double(kWidth) / kShownWidth, 1.0);
         p.setPen(Qt::white);
         QFont font = p.font();
         font.setPixelSize(96);
         p.setFont(font);
-        p.drawText(image_.rect(), Qt::AlignCenter, QString("Title %1").arg(n_ + 1));
+        p.drawText(QRect(0, 0, kShownWidth, kHeight), Qt::AlignCenter,
+                   QString("Title %1").arg(n_ + 1));
         const double t = frame_no_ / kRate;
         p.setBrush(Qt::yellow);
-        p.drawEllipse(QPointF(60 + t / kTitleSeconds * 600, 400), 30, 30);
+        p.drawEllipse(QPointF(60 + t / kTitleSeconds * 520, 400), 30, 30);
         p.end();
         RGB32ToYUV420(image_.constBits(), int(image_.bytesPerLine()), y_.data(), u_.data(),
                       v_.data(), kWidth, kWidth / 2, kWidth / 2, kWidth, kHeight);
@@ -168,8 +175,8 @@ struct Button {
 // A page picture (a packed 32-bit bitmap) showing its buttons.
 std::vector<uint8_t> PagePicture(const QString& heading, const std::vector<Button>& buttons)
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    QLinearGradient back(0, 0, 0, kHeight);
+    QImage image(kPageWidth, kPageHeight, QImage::Format_RGB32);
+    QLinearGradient back(0, 0, 0, kPageHeight);
     back.setColorAt(0, QColor(15, 25, 60));
     back.setColorAt(1, QColor(60, 20, 70));
     QPainter p(&image);
@@ -179,12 +186,13 @@ std::vector<uint8_t> PagePicture(const QString& heading, const std::vector<Butto
     font.setPixelSize(40);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRect(0, 20, kWidth, 60), Qt::AlignCenter, heading);
+    p.drawText(QRect(0, 20, kPageWidth, 60), Qt::AlignCenter, heading);
     font.setPixelSize(24);
     p.setFont(font);
     for (const Button& b : buttons) {
-        const QRectF r(b.rect.left * kWidth, b.rect.top * kHeight,
-                       (b.rect.right - b.rect.left) * kWidth, (b.rect.bottom - b.rect.top) * kHeight);
+        const QRectF r(b.rect.left * kPageWidth, b.rect.top * kPageHeight,
+                       (b.rect.right - b.rect.left) * kPageWidth,
+                       (b.rect.bottom - b.rect.top) * kPageHeight);
         p.setBrush(b.colour);
         p.setPen(QPen(Qt::white, 2));
         p.drawRoundedRect(r, 8, 8);
@@ -193,15 +201,15 @@ std::vector<uint8_t> PagePicture(const QString& heading, const std::vector<Butto
     p.end();
     BITMAPINFOHEADER h{};
     h.biSize = sizeof h;
-    h.biWidth = kWidth;
-    h.biHeight = kHeight;  // bottom-up rows
+    h.biWidth = kPageWidth;
+    h.biHeight = kPageHeight;  // bottom-up rows
     h.biPlanes = 1;
     h.biBitCount = 32;
-    std::vector<uint8_t> dib(sizeof h + size_t(kWidth) * kHeight * 4);
+    std::vector<uint8_t> dib(sizeof h + size_t(kPageWidth) * kPageHeight * 4);
     std::memcpy(dib.data(), &h, sizeof h);
-    for (int y = 0; y < kHeight; ++y)
-        std::memcpy(dib.data() + sizeof h + size_t(y) * kWidth * 4,
-                    image.constScanLine(kHeight - 1 - y), size_t(kWidth) * 4);
+    for (int y = 0; y < kPageHeight; ++y)
+        std::memcpy(dib.data() + sizeof h + size_t(y) * kPageWidth * 4,
+                    image.constScanLine(kPageHeight - 1 - y), size_t(kPageWidth) * 4);
     return dib;
 }
 

@@ -1,8 +1,11 @@
-// A 60-second 1280x720 30 fps H.264 clip on one timeline, encoded to a DVD
-// title through the track sources and the conversion engine, against the
-// ffmpeg program's "-target ntsc-dvd" on the same file in the same run.
-// Each encode runs in a process of its own so that its peak memory can be
-// told apart; the time and peak-memory ratios are printed.
+// A 60-second 1280x720 30 fps H.264 clip on one timeline, encoded to a 16:9
+// NTSC DVD title through the track sources and the conversion engine, against
+// the ffmpeg program's "-target ntsc-dvd -aspect 16:9" on the same file in the
+// same run. Each encode runs in a process of its own so that its peak memory
+// can be told apart; the time and peak-memory ratios are printed, and beside
+// them the PSNR of both titles against the source scaled the same way (the
+// whole 720x480 picture, shown at 16:9), so that speed is never bought with
+// picture quality.
 #include "Fadeworks.h"
 #include "LaneReader.h"
 #include "QZ_Converter.h"
@@ -12,10 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -81,9 +87,48 @@ fs::path Clip()
     return clip;
 }
 
-EncodeParam NtscDvd()
+EncodeParam NtscWideDvd()
 {
-    return MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 9000000, 448000});
+    return MakeDvdEncodeParam({false, kAspect16x9, kFourCC_AC3, 6000000, 9000000, 448000});
+}
+
+// Per-picture PSNR (all planes) of a title against the source brought to the
+// title's picture size and rate, both from their first pictures. The rate
+// conversion picks the earlier or the later of two neighbouring source
+// pictures: `round` names which ("down" or "up").
+std::vector<double> PsnrPerPicture(const fs::path& title, const fs::path& source,
+                                   const std::string& round)
+{
+    const fs::path stats = WorkDir() / ("psnr_" + round + ".txt");
+    const std::string graph = "[0:v]setpts=PTS-STARTPTS[t];[1:v]fps=30000/1001:round=" + round +
+                              ",scale=720:480:flags=bicubic,setpts=PTS-STARTPTS[s];"
+                              "[t][s]psnr=stats_file=" + stats.string();
+    std::vector<double> values;
+    if (!Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", title.string(),
+              "-i", source.string(), "-lavfi", graph, "-an", "-f", "null", "-"})
+             .ok)
+        return values;
+    std::ifstream in(stats);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("psnr_avg:");
+        if (at != std::string::npos)
+            values.push_back(std::min(99.0, std::atof(line.c_str() + at + 9)));
+    }
+    return values;
+}
+
+// Mean PSNR of a title against the scaled source, each picture against the
+// neighbouring source picture it shows (whichever way its encoder rounded
+// the rate conversion); 0 when ffmpeg cannot tell.
+double Psnr(const fs::path& title, const fs::path& source)
+{
+    const std::vector<double> down = PsnrPerPicture(title, source, "down");
+    const std::vector<double> up = PsnrPerPicture(title, source, "up");
+    const size_t n = std::min(down.size(), up.size());
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += std::max(down[i], up[i]);
+    return n ? sum / double(n) : 0;
 }
 
 // The encode of the child process: one clip on a timeline, through the
@@ -100,9 +145,10 @@ int EncodeTitle(const std::string& clip, const std::string& out)
     TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), c, -1);
     TCRelease(c);
     VideoDecoder* video = MTDVideoCreate(doc, 720, 480, kNtscRate, 1);
+    MTDVideoSetAspect(video, kAspect16x9);
     AudioDecoder* audio = MTDAudioCreate(doc, 48000, 2);
     void* enc = QECreate(video, audio);
-    EncodeParam param = NtscDvd();
+    EncodeParam param = NtscWideDvd();
     QESetOutputFile(enc, win::ToUtf16(out).c_str());
     QESetEncodeParam(enc, &param);
     int status = QEStart(enc, 0, 0, nullptr, nullptr, nullptr) == 0 ? QEWaitForEnd(enc, -1) : -1;
@@ -123,15 +169,16 @@ void BM_TitleThroughLaneReaderVsFfmpeg(benchmark::State& state)
 {
     const fs::path clip = Clip();
     for (auto _ : state) {
+        const fs::path theirs = WorkDir() / "ffmpeg.mpg", mine = WorkDir() / "lanereader.mpg";
         RunResult ffmpeg = Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                "-i", clip.string(), "-target", "ntsc-dvd",
-                                (WorkDir() / "ffmpeg.mpg").string()});
-        RunResult ours = Run({Self(), "--encode-title", clip.string(),
-                              (WorkDir() / "lanereader.mpg").string()});
+                                "-i", clip.string(), "-target", "ntsc-dvd", "-aspect", "16:9",
+                                theirs.string()});
+        RunResult ours = Run({Self(), "--encode-title", clip.string(), mine.string()});
         if (!ffmpeg.ok || !ours.ok) {
             state.SkipWithError("an encode failed");
             break;
         }
+        const double ourPsnr = Psnr(mine, clip), ffmpegPsnr = Psnr(theirs, clip);
         state.SetIterationTime(ours.seconds);
         state.counters["ours_s"] = ours.seconds;
         state.counters["ffmpeg_s"] = ffmpeg.seconds;
@@ -139,10 +186,13 @@ void BM_TitleThroughLaneReaderVsFfmpeg(benchmark::State& state)
         state.counters["ours_peak_MB"] = ours.peakMb;
         state.counters["ffmpeg_peak_MB"] = ffmpeg.peakMb;
         state.counters["memory_ratio"] = ours.peakMb / ffmpeg.peakMb;
+        state.counters["ours_psnr_dB"] = ourPsnr;
+        state.counters["ffmpeg_psnr_dB"] = ffmpegPsnr;
         std::printf("time: %.2f s against ffmpeg %.2f s, ratio %.2f (goal <= 1.20); "
-                    "peak memory: %.0f MB against %.0f MB, ratio %.2f\n",
+                    "peak memory: %.0f MB against %.0f MB, ratio %.2f; "
+                    "PSNR against the scaled source: %.2f dB against ffmpeg %.2f dB\n",
                     ours.seconds, ffmpeg.seconds, ours.seconds / ffmpeg.seconds, ours.peakMb,
-                    ffmpeg.peakMb, ours.peakMb / ffmpeg.peakMb);
+                    ffmpeg.peakMb, ours.peakMb / ffmpeg.peakMb, ourPsnr, ffmpegPsnr);
     }
 }
 BENCHMARK(BM_TitleThroughLaneReaderVsFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -144,6 +144,12 @@ void VideoClipSource::Close()
     clip_ = nullptr;
 }
 
+void VideoClipSource::SetDisplayAspect(int x, int y)
+{
+    if (processor_)
+        PCSetDisplayAspect(processor_, x, y);
+}
+
 void VideoClipSource::SeekTo(double t)
 {
     if (processor_ && clip_)

@@ -27,6 +27,8 @@ public:
     // there is no processor either.
     void Open(TimelineClip* clip, int width, int height, double frameRate, int mode);
     void Close();
+    // The display aspect of the processor's pictures (0 square pixels).
+    void SetDisplayAspect(int x, int y);
     // Positions the processor at timeline time t (mapped into the clip).
     void SeekTo(double t);
 

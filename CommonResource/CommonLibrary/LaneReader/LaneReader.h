@@ -16,6 +16,12 @@ class TimelineDocument;
 // document or a size or rate that cannot be made.
 LANEREADER_API VideoDecoder* MTDVideoCreate(TimelineDocument* doc, int width, int height,
                                             double frameRate, int flag);
+// The display aspect of a video source's pictures, by the aspect code of the encode
+// parameters: 2 4:3, 3 16:9, 1 square pixels (as made). Every clip, the ones
+// opened later included, is fitted by its own display aspect into this one.
+// A title encoder's caller sets it right after MTDVideoCreate. 1 when taken;
+// 0 for another code or a source not made by MTDVideoCreate.
+LANEREADER_API int MTDVideoSetAspect(VideoDecoder* source, DWORD aspectCode);
 // An audio source of 16-bit blocks at sampleRate and channels; null for a
 // null document.
 LANEREADER_API AudioDecoder* MTDAudioCreate(TimelineDocument* doc, int sampleRate, int channels);

@@ -70,6 +70,24 @@ LANEREADER_API VideoDecoder* MTDVideoCreate(TimelineDocument* doc, int width, in
     return source;
 }
 
+LANEREADER_API int MTDVideoSetAspect(VideoDecoder* source, DWORD aspectCode)
+{
+    int x = 0, y = 0;
+    switch (aspectCode) {
+    case 1: break;  // square pixels
+    case 2: x = 4, y = 3; break;
+    case 3: x = 16, y = 9; break;
+    default: return 0;
+    }
+    {
+        std::lock_guard<std::mutex> g(Lock());
+        if (!source || !Videos().count(source))
+            return 0;
+    }
+    static_cast<MTVideoProcess*>(source)->SetDisplayAspect(x, y);
+    return 1;
+}
+
 LANEREADER_API AudioDecoder* MTDAudioCreate(TimelineDocument* doc, int sampleRate, int channels)
 {
     if (!doc || sampleRate <= 0 || sampleRate > 384000 || channels <= 0 || channels > 8)

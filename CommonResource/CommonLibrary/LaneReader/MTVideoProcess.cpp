@@ -72,6 +72,15 @@ int MTVideoProcess::Step(int n)
     return result;
 }
 
+void MTVideoProcess::SetDisplayAspect(int x, int y)
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (main_)
+        main_->SetDisplayAspect(x, y);
+    for (int i = 0; i < overlayCount_; ++i)
+        overlays_[i]->SetDisplayAspect(x, y);
+}
+
 int MTVideoProcess::GetFrameNo()
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
@@ -95,7 +104,7 @@ MediaFrame* MTVideoProcess::GetFrame()
     mix.timestamp = picture->timestamp;
     mix.timestamp2 = picture->timestamp2;
     mix.duration = picture->duration;
-    mix.reserved = picture->reserved;
+    mix.flags = picture->flags;
     CopyPlanes(mix, *picture);
     for (int i = 0; i < overlayCount_; ++i)
         if (MediaFrame* over = overlays_[i]->GetFrame())

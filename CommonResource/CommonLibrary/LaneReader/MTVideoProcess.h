@@ -27,6 +27,9 @@ public:
     int GetFrameNo() override;
     int Step(int n) override;
 
+    // Display aspect x:y of the pictures, for every track; 0 square pixels.
+    void SetDisplayAspect(int x, int y);
+
 private:
     std::recursive_mutex lock_;
     QZVideoInfo info_{};

@@ -33,7 +33,16 @@ void TrackVideoProcess::Close()
 void TrackVideoProcess::OpenSource(VideoClipSource& source, TimelineClip* clip, double t)
 {
     source.Open(clip, info_.width, info_.height, fps_, mode_);
+    source.SetDisplayAspect(aspectX_, aspectY_);
     source.SeekTo(t);
+}
+
+void TrackVideoProcess::SetDisplayAspect(int x, int y)
+{
+    aspectX_ = x;
+    aspectY_ = y;
+    cur_.SetDisplayAspect(x, y);
+    next_.SetDisplayAspect(x, y);
 }
 
 double TrackVideoProcess::Seek(double t, int)
@@ -164,6 +173,7 @@ MediaFrame* TrackVideoProcess::RenderTransition(MediaFrame* picture, const ClipH
     TransFrame toFrame = TransFrameOf(to_.frame());
     TMTransitionProc(&dest, &from, &toFrame, &param);
     output_.frame().duration = picture->duration;
+    output_.frame().flags = picture->flags;
     return &output_.frame();
 }
 

@@ -25,6 +25,10 @@ public:
     int GetFrameNo() override { return frameNo_; }
     int Step(int n) override;
 
+    // Display aspect x:y of the pictures (0 square pixels): taken by the
+    // open clips at once and by every clip opened later.
+    void SetDisplayAspect(int x, int y);
+
 private:
     void OpenSource(VideoClipSource& source, TimelineClip* clip, double t);
     // Brings a processor forward to timeline time t by stepping it.
@@ -36,6 +40,7 @@ private:
     bool hasInfo_ = false;
     double fps_ = 25;
     int mode_ = 1;
+    int aspectX_ = 0, aspectY_ = 0;
     int frameNo_ = 0;
     int curIndex_ = -1;
     uint8_t extra_[512] = {};

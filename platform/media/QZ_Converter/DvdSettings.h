@@ -36,7 +36,7 @@ struct DvdSettings {
     int bitrate = 0;
     int maxBitrate = 0;
     AVRational displayAspect{4, 3};
-    bool interlaced = false;
+    bool interlaced = false;  // asked for; the first picture may also make it so
     int resizeStyle = 0;   // 0 stretch, 1 keep the aspect with black borders
     int scaleFlags = 0;    // libswscale interpolation
     // Audio.

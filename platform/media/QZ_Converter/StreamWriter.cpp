@@ -1,5 +1,7 @@
 #include "StreamWriter.h"
 
+#include "PictureScale.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -77,21 +79,67 @@ std::string StreamWriter::Open(const std::string& path, const DvdSettings& setti
         return Fail("out of memory"), error_;
     if ((err = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         return Fail("cannot write " + path, err), error_;
+    opened_ = true;
+    return {};
+}
+
+// The stream header goes out with the first packet: the first picture may
+// still turn the video interlaced.
+bool StreamWriter::WriteHeader()
+{
+    if (headerWritten_)
+        return true;
+    if (!opened_)
+        return Fail("the stream was never started");
+    if (videoStream_) {
+        AVCodecContext* c = videoCodec_;
+        videoStream_->time_base = c->time_base;
+        videoStream_->avg_frame_rate = c->framerate;
+        videoStream_->sample_aspect_ratio = c->sample_aspect_ratio;
+        avcodec_parameters_from_context(videoStream_->codecpar, c);
+        // The muxer sizes the video buffer of the system header from these.
+        for (int i = 0; i < c->nb_coded_side_data; ++i) {
+            const AVPacketSideData& sd = c->coded_side_data[i];
+            if (uint8_t* dst = av_stream_new_side_data(videoStream_, sd.type, sd.size))
+                std::memcpy(dst, sd.data, sd.size);
+        }
+    }
     format_->max_delay = 700000;
     AVDictionary* options = nullptr;
     av_dict_set_int(&options, "muxrate", kMuxRate, 0);
     av_dict_set_int(&options, "packetsize", kPackSize, 0);
     av_dict_set_int(&options, "preload", 500000, 0);
-    err = avformat_write_header(format_, &options);
+    const int err = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (err < 0)
-        return Fail("cannot start the program stream", err), error_;
+        return Fail("cannot start the program stream", err);
     headerWritten_ = true;
-    return {};
+    return true;
 }
 
 std::string StreamWriter::OpenVideo()
 {
+    if (std::string e = OpenVideoCodec(settings_.interlaced, true); !e.empty())
+        return e;
+    videoStream_ = avformat_new_stream(format_, nullptr);
+    if (!videoStream_)
+        return Fail("out of memory"), error_;
+    picture_ = av_frame_alloc();
+    if (!picture_)
+        return Fail("out of memory"), error_;
+    picture_->format = videoCodec_->pix_fmt;
+    picture_->width = videoCodec_->width;
+    picture_->height = videoCodec_->height;
+    if (int err = av_frame_get_buffer(picture_, 0); err < 0)
+        return Fail("out of memory", err), error_;
+    return {};
+}
+
+std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst)
+{
+    avcodec_free_context(&videoCodec_);
+    interlaced_ = interlaced;
+    topFirst_ = topFirst;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     if (!codec || !(videoCodec_ = avcodec_alloc_context3(codec)))
         return Fail("no MPEG-2 video encoder"), error_;
@@ -111,37 +159,17 @@ std::string StreamWriter::OpenVideo()
     av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den,
               int64_t(settings_.displayAspect.num) * c->height,
               int64_t(settings_.displayAspect.den) * c->width, 255);
-    if (settings_.interlaced) {
+    if (interlaced) {
         c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
-        c->field_order = AV_FIELD_TT;
+        c->field_order = topFirst ? AV_FIELD_TT : AV_FIELD_BB;
+    } else {
+        c->field_order = AV_FIELD_PROGRESSIVE;
     }
     c->thread_count = 0;
     c->thread_type = FF_THREAD_SLICE;
     int err = avcodec_open2(c, codec, nullptr);
     if (err < 0)
         return Fail("cannot open the MPEG-2 video encoder", err), error_;
-
-    videoStream_ = avformat_new_stream(format_, nullptr);
-    if (!videoStream_)
-        return Fail("out of memory"), error_;
-    videoStream_->time_base = c->time_base;
-    videoStream_->avg_frame_rate = c->framerate;
-    videoStream_->sample_aspect_ratio = c->sample_aspect_ratio;
-    avcodec_parameters_from_context(videoStream_->codecpar, c);
-    // The muxer sizes the video buffer of the system header from these.
-    for (int i = 0; i < c->nb_coded_side_data; ++i) {
-        const AVPacketSideData& sd = c->coded_side_data[i];
-        if (uint8_t* dst = av_stream_new_side_data(videoStream_, sd.type, sd.size))
-            std::memcpy(dst, sd.data, sd.size);
-    }
-    picture_ = av_frame_alloc();
-    if (!picture_)
-        return Fail("out of memory"), error_;
-    picture_->format = c->pix_fmt;
-    picture_->width = c->width;
-    picture_->height = c->height;
-    if ((err = av_frame_get_buffer(picture_, 0)) < 0)
-        return Fail("out of memory", err), error_;
     return {};
 }
 
@@ -180,6 +208,8 @@ std::string StreamWriter::OpenAudio()
 
 bool StreamWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
 {
+    if (!WriteHeader())
+        return false;
     int err = avcodec_send_frame(codec, frame);
     if (err < 0 && err != AVERROR_EOF)
         return Fail("encoding failed", err);
@@ -227,19 +257,29 @@ bool StreamWriter::FillPicture(const MediaFrame* frame)
             dw = std::max(2, int(w * source / display + 0.5) & ~1);
         FillBlack(picture_, 0, 0, w, h);
     }
-    const int x = ((w - dw) / 2) & ~1, y = ((h - dh) / 2) & ~1;
-    scaler_ = sws_getCachedContext(scaler_, src.width, src.height, AV_PIX_FMT_YUV420P, dw, dh,
-                                   AV_PIX_FMT_YUV420P, settings_.scaleFlags, nullptr, nullptr,
-                                   nullptr);
-    if (!scaler_)
+    // Rows in steps of four keep the fields of an interlaced picture and
+    // their chroma rows in place.
+    const bool fields = (frame->flags & kPictureInterlaced) != 0;
+    const int x = ((w - dw) / 2) & ~1, y = fields ? (h - dh) / 2 / 4 * 4 : ((h - dh) / 2) & ~1;
+    media::PlanarPicture in;
+    in.data[0] = src.y;
+    in.data[1] = src.u;
+    in.data[2] = src.v;
+    in.stride[0] = src.strideY;
+    in.stride[1] = src.strideU;
+    in.stride[2] = src.strideV;
+    in.width = src.width;
+    in.height = src.height;
+    media::PlanarTarget out;
+    out.data[0] = picture_->data[0] + ptrdiff_t(y) * picture_->linesize[0] + x;
+    out.data[1] = picture_->data[1] + ptrdiff_t(y / 2) * picture_->linesize[1] + x / 2;
+    out.data[2] = picture_->data[2] + ptrdiff_t(y / 2) * picture_->linesize[2] + x / 2;
+    for (int i = 0; i < 3; ++i)
+        out.stride[i] = picture_->linesize[i];
+    out.width = dw;
+    out.height = dh;
+    if (!media::ScalePicture(&scaler_, in, out, settings_.scaleFlags, fields && src.height != dh))
         return Fail("cannot scale the picture");
-    const uint8_t* in[4] = {src.y, src.u, src.v, nullptr};
-    const int inStride[4] = {src.strideY, src.strideU, src.strideV, 0};
-    uint8_t* out[4] = {picture_->data[0] + ptrdiff_t(y) * picture_->linesize[0] + x,
-                       picture_->data[1] + ptrdiff_t(y / 2) * picture_->linesize[1] + x / 2,
-                       picture_->data[2] + ptrdiff_t(y / 2) * picture_->linesize[2] + x / 2,
-                       nullptr};
-    sws_scale(scaler_, in, inStride, 0, src.height, out, picture_->linesize);
     return true;
 }
 
@@ -250,13 +290,23 @@ bool StreamWriter::WriteVideo(const MediaFrame* frame, int64_t index)
     int err = av_frame_make_writable(picture_);
     if (err < 0)
         return Fail("out of memory", err);
+    const int32_t flags = frame ? frame->flags : 0;
+    if (videoFrames_ == 0 && (flags & kPictureInterlaced)) {
+        // The first picture has two fields: so has the title, in its order.
+        const bool top = (flags & kPictureTopFieldFirst) != 0;
+        if (!interlaced_ || top != topFirst_) {
+            if (std::string e = OpenVideoCodec(true, top); !e.empty())
+                return false;
+        }
+    }
     if (!FillPicture(frame))
         return false;
     picture_->pts = index;
-    if (settings_.interlaced) {
-        picture_->interlaced_frame = 1;
-        picture_->top_field_first = 1;
-    }
+    // Each picture in its own field order; a progressive one in an
+    // interlaced title in the title's.
+    picture_->interlaced_frame = interlaced_ ? 1 : 0;
+    const bool top = (flags & kPictureInterlaced) ? (flags & kPictureTopFieldFirst) != 0 : topFirst_;
+    picture_->top_field_first = interlaced_ && top;
     ++videoFrames_;
     return Encode(videoCodec_, videoStream_, picture_);
 }
@@ -349,8 +399,8 @@ bool StreamWriter::EncodeAudio(int64_t until, bool pad)
 
 bool StreamWriter::Finish()
 {
-    if (!headerWritten_)
-        return Fail("the stream was never started");
+    if (!WriteHeader())
+        return false;
     if (audioCodec_) {
         // The last frame is filled up with silence: the encoders take whole frames only.
         const int frameSize = audioCodec_->frame_size;
@@ -363,7 +413,7 @@ bool StreamWriter::Finish()
     if (videoCodec_ && !Encode(videoCodec_, videoStream_, nullptr))
         return false;
     int err = av_write_trailer(format_);
-    headerWritten_ = false;
+    headerWritten_ = opened_ = false;
     if (err < 0)
         return Fail("cannot end the program stream", err);
     err = avio_closep(&format_->pb);
@@ -392,7 +442,7 @@ void StreamWriter::Close()
     swr_free(&resampler_);
     sws_freeContext(scaler_);
     scaler_ = nullptr;
-    headerWritten_ = false;
+    headerWritten_ = opened_ = false;
     videoStream_ = audioStream_ = nullptr;
 }
 

@@ -50,6 +50,9 @@ public:
 
 private:
     std::string OpenVideo();
+    // (Re)opens the video encoder: progressive, or interlaced in that field order.
+    std::string OpenVideoCodec(bool interlaced, bool topFirst);
+    bool WriteHeader();
     std::string OpenAudio();
     bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
     bool Fail(const std::string& what, int err = 0);
@@ -74,7 +77,10 @@ private:
     int64_t queued_ = 0;
     int64_t audioEncoded_ = 0;
     int64_t videoFrames_ = 0;
+    bool opened_ = false;
     bool headerWritten_ = false;
+    bool interlaced_ = false;  // the title's pictures are coded as two fields
+    bool topFirst_ = true;     // their field order when a picture does not say
 };
 
 } // namespace qzconv

@@ -85,6 +85,12 @@ QZ_DATAPROCESS_API QZVideoInfo* PCGetVideoInfo(VideoDecoder* processor)
     return p ? p->GetVideoInfo() : nullptr;
 }
 
+QZ_DATAPROCESS_API void PCSetDisplayAspect(VideoDecoder* processor, int x, int y)
+{
+    if (VideoProcessor* p = Video(processor))
+        p->SetDisplayAspect(x, y);
+}
+
 QZ_DATAPROCESS_API void PCSetCropRect(VideoDecoder* processor, const RECT* rect)
 {
     if (VideoProcessor* p = Video(processor))

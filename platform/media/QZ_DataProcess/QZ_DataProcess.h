@@ -64,6 +64,12 @@ QZ_DATAPROCESS_API VideoDecoder* PCCreate(VideoDecoder* source, const PCVideoPar
 QZ_DATAPROCESS_API void PCDestroy(VideoDecoder* processor);
 QZ_DATAPROCESS_API QZVideoInfo* PCGetVideoInfo(VideoDecoder* processor);
 
+// The display aspect x:y of the processor's pictures (a DVD title's 4:3 or
+// 16:9 over its 720-pixel-wide storage): each source is fitted by the shape
+// it is shown in, its own display aspect into this one. 0 (the default):
+// square pixels, the picture's own width to height.
+QZ_DATAPROCESS_API void PCSetDisplayAspect(VideoDecoder* processor, int x, int y);
+
 // Crop rectangle in source pixels (left, top, right, bottom); null or an
 // empty rectangle shows the whole source.
 QZ_DATAPROCESS_API void PCSetCropRect(VideoDecoder* processor, const RECT* rect);

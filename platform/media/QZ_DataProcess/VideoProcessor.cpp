@@ -2,12 +2,14 @@
 
 #include "DecSubtitles.h"
 #include "DibImageData.h"
+#include "PictureScale.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -29,9 +31,10 @@ int AlignUp(int v)
     return (v + kAlign - 1) / kAlign * kAlign;
 }
 
-int Even(double v)
+// The nearest multiple of step, at least step.
+int Align(double v, int step)
 {
-    return std::max(2, int(std::lround(v / 2.0)) * 2);
+    return std::max(step, int(std::lround(v / step)) * step);
 }
 
 Planes PlanesOf(const MediaFrame& f)
@@ -48,25 +51,35 @@ Planes PlanesOf(const MediaFrame& f)
     return p;
 }
 
+// A picture turned upside down swaps its fields when it has an even number
+// of rows: the top field's rows become the bottom field's.
+int32_t FlagsAfterFlip(int32_t flags, int flip, int height)
+{
+    if ((flip & 2) && height % 2 == 0)
+        flags ^= kPictureTopFieldFirst;
+    return flags;
+}
+
 } // namespace
 
 Geometry ComputeGeometry(int inW, int inH, int ax, int ay, const RECT& crop, int zoom, int outW,
-                         int outH)
+                         int outH, int outAx, int outAy, int rowStep)
 {
     Geometry g;
+    const int step = rowStep == 4 ? 4 : 2;
     int l = std::clamp<int>(crop.left, 0, inW), t = std::clamp<int>(crop.top, 0, inH);
     int r = std::clamp<int>(crop.right, 0, inW), b = std::clamp<int>(crop.bottom, 0, inH);
-    if (r - l < 2 || b - t < 2) {
+    if (r - l < 2 || b - t < step) {
         l = t = 0;
         r = inW;
         b = inH;
     }
     l &= ~1;
-    t &= ~1;
+    t -= t % step;
     g.srcX = l;
     g.srcY = t;
     g.srcW = r - l;
-    g.srcH = b - t;
+    g.srcH = step == 4 ? std::max(step, (b - t) / step * step) : b - t;
     // Pixel aspect of the source from its display aspect.
     double par = ax > 0 && ay > 0 ? (double(ax) / ay) / (double(inW) / inH) : 1.0;
     double srcAspect = double(g.srcW) / g.srcH * par;
@@ -74,28 +87,30 @@ Geometry ComputeGeometry(int inW, int inH, int ax, int ay, const RECT& crop, int
         srcAspect = 16.0 / 9.0;
     else if (zoom == kZoom4x3)
         srcAspect = 4.0 / 3.0;
-    const double outAspect = double(outW) / outH;
+    // The picture's display aspect: as asked, else square pixels.
+    const double outAspect =
+        outAx > 0 && outAy > 0 ? double(outAx) / outAy : double(outW) / outH;
     g.dstW = outW;
     g.dstH = outH;
     if (zoom == kZoomFull) {
         // stretched over the whole picture
     } else if (zoom == kZoomPanScan) {
         if (srcAspect > outAspect) {
-            int w = std::min(g.srcW, Even(g.srcW * outAspect / srcAspect));
+            int w = std::min(g.srcW, Align(g.srcW * outAspect / srcAspect, 2));
             g.srcX += ((g.srcW - w) / 2) & ~1;
             g.srcW = w;
         } else {
-            int h = std::min(g.srcH, Even(g.srcH * srcAspect / outAspect));
-            g.srcY += ((g.srcH - h) / 2) & ~1;
+            int h = std::min(g.srcH, Align(g.srcH * srcAspect / outAspect, step));
+            g.srcY += (g.srcH - h) / 2 / step * step;
             g.srcH = h;
         }
     } else if (srcAspect > outAspect) {
-        g.dstH = std::min(outH, Even(outW / srcAspect));
+        g.dstH = std::min(outH, Align(outH * outAspect / srcAspect, step));
     } else {
-        g.dstW = std::min(outW, Even(outH * srcAspect));
+        g.dstW = std::min(outW, Align(outW * srcAspect / outAspect, 2));
     }
     g.dstX = ((outW - g.dstW) / 2) & ~1;
-    g.dstY = ((outH - g.dstH) / 2) & ~1;
+    g.dstY = (outH - g.dstH) / 2 / step * step;
     return g;
 }
 
@@ -191,9 +206,12 @@ MediaFrame* VideoProcessor::GetFrame()
     return Render();
 }
 
-bool VideoProcessor::NeedsWork(const MediaFrame* in) const
+bool VideoProcessor::NeedsWork(const MediaFrame* in, const Geometry& g) const
 {
-    return in->video.width != outW_ || in->video.height != outH_ || crop_.right > crop_.left ||
+    // The source's picture as it is fills the output only when the
+    // geometry takes all of it to all of the output.
+    const Geometry whole{0, 0, outW_, outH_, 0, 0, outW_, outH_};
+    return in->video.width != outW_ || in->video.height != outH_ || !(g == whole) ||
            brightness_ || contrast_ || saturation_ || deinterlace_ || effects_ || flip_ ||
            !watermark_.isNull() || subtitleStyle_;
 }
@@ -213,9 +231,17 @@ MediaFrame* VideoProcessor::Render()
     if (!in || in->kind != kMediaFrameVideo || in->video.width <= 0 || in->video.height <= 0)
         return nullptr;
 
+    // Two fields stay two fields unless deinterlaced: rows are moved and
+    // scaled field by field.
+    const bool fields = !deinterlace_ && (in->flags & kPictureInterlaced);
+    const QZVideoInfo* srcInfo = source_->GetVideoInfo();
+    const Geometry g = ComputeGeometry(in->video.width, in->video.height,
+                                       srcInfo ? srcInfo->aspect_x : 0,
+                                       srcInfo ? srcInfo->aspect_y : 0, crop_, zoom_, outW_, outH_,
+                                       aspectX_, aspectY_, fields ? 4 : 2);
     const decmgr::SubtitleCue* cue = subtitles_ ? subtitles_->At(t) : nullptr;
     const int64_t stamp = int64_t(t * 10000000.0);
-    if (!NeedsWork(in)) {
+    if (!NeedsWork(in, g)) {
         frame_ = *in;
         frame_.timestamp = frame_.timestamp2 = stamp;
         frame_.duration = int32_t(10000000.0 / fps_);
@@ -227,9 +253,6 @@ MediaFrame* VideoProcessor::Render()
         return &frame_;
     }
 
-    const QZVideoInfo* srcInfo = source_->GetVideoInfo();
-    Geometry g = ComputeGeometry(in->video.width, in->video.height, srcInfo ? srcInfo->aspect_x : 0,
-                                 srcInfo ? srcInfo->aspect_y : 0, crop_, zoom_, outW_, outH_);
     PrepareOutput(g);
     Planes src = PlanesOf(*in).Region(g.srcX, g.srcY, g.srcW, g.srcH);
     if (deinterlace_) {
@@ -247,7 +270,7 @@ MediaFrame* VideoProcessor::Render()
         Deinterlace(copy, deinterlace_);
         src = copy;
     }
-    Scale(src, g);
+    Scale(src, g, fields);
     Planes pic = out_.Region(g.dstX, g.dstY, g.dstW, g.dstH);
     Flip(pic, flip_);
     Adjust(pic, brightness_, contrast_, saturation_);
@@ -269,6 +292,7 @@ MediaFrame* VideoProcessor::Render()
     frame_.video.strideV = out_.stride[2];
     frame_.timestamp = frame_.timestamp2 = stamp;
     frame_.duration = int32_t(10000000.0 / fps_);
+    frame_.flags = fields ? FlagsAfterFlip(in->flags, flip_, g.dstH) : 0;
     lastSource_ = wanted;
     lastVersion_ = version_;
     lastCue_ = cue;
@@ -287,18 +311,14 @@ void VideoProcessor::PrepareOutput(const Geometry& g)
     geometryValid_ = true;
 }
 
-void VideoProcessor::Scale(const Planes& src, const Geometry& g)
+void VideoProcessor::Scale(const Planes& src, const Geometry& g, bool fields)
 {
     Planes dst = out_.Region(g.dstX, g.dstY, g.dstW, g.dstH);
     if (src.width == dst.width && src.height == dst.height) {
         Copy(dst, src);
         return;
     }
-    int flags = (mode_ == 1 ? SWS_FAST_BILINEAR : SWS_BICUBIC) | SWS_ACCURATE_RND;
-    sws_ = sws_getCachedContext(sws_, src.width, src.height, AV_PIX_FMT_YUV420P, dst.width,
-                                dst.height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
-    if (!sws_)
-        return;
+    const int flags = (mode_ == 1 ? SWS_FAST_BILINEAR : SWS_BICUBIC) | SWS_ACCURATE_RND;
     // A region narrower than the picture is scaled into a buffer of its own
     // first: the scaler may write a little past the end of a row, which
     // would reach the bars beside the region.
@@ -313,11 +333,21 @@ void VideoProcessor::Scale(const Planes& src, const Geometry& g)
         target.p[1] = target.p[0] + ySize;
         target.p[2] = target.p[1] + cSize;
     }
-    const uint8_t* s[4] = {src.p[0], src.p[1], src.p[2], nullptr};
-    int ss[4] = {src.stride[0], src.stride[1], src.stride[2], 0};
-    uint8_t* d[4] = {target.p[0], target.p[1], target.p[2], nullptr};
-    int ds[4] = {target.stride[0], target.stride[1], target.stride[2], 0};
-    sws_scale(sws_, s, ss, 0, src.height, d, ds);
+    media::PlanarPicture in;
+    media::PlanarTarget out;
+    for (int i = 0; i < 3; ++i) {
+        in.data[i] = src.p[i];
+        in.stride[i] = src.stride[i];
+        out.data[i] = target.p[i];
+        out.stride[i] = target.stride[i];
+    }
+    in.width = src.width;
+    in.height = src.height;
+    out.width = dst.width;
+    out.height = dst.height;
+    // Only a change of height would mix the fields.
+    if (!media::ScalePicture(&sws_, in, out, flags, fields && src.height != dst.height))
+        return;
     if (target.p[0] != dst.p[0])
         Copy(dst, target);
 }
@@ -400,11 +430,16 @@ const YuvaPicture& VideoProcessor::CuePicture(const decmgr::SubtitleCue* cue, co
             int lineHeight = metrics.lineSpacing();
             double top = user ? g.dstY + (st.y - g.srcY) * sy
                               : g.dstY + g.dstH - g.dstH / 20.0 - lineHeight * lines.size();
+            // The text is laid out in square display pixels, then narrowed or
+            // widened to the picture's own pixels, so that it shows in its shape.
+            const double par = PixelAspect();
             for (int i = 0; i < lines.size(); ++i) {
-                double width = metrics.horizontalAdvance(lines[i]);
+                double width = metrics.horizontalAdvance(lines[i]) / par;
                 double left = user ? g.dstX + (st.x - g.srcX) * sx : g.dstX + (g.dstW - width) / 2;
-                path.addText(QPointF(left, top + i * lineHeight + metrics.ascent()), font, lines[i]);
+                path.addText(QPointF(left * par, top + i * lineHeight + metrics.ascent()), font,
+                             lines[i]);
             }
+            path = QTransform::fromScale(1.0 / par, 1.0).map(path);
             QPen outline(QColor(0, 0, 0), std::max(2.0, font.pixelSize() / 10.0));
             outline.setJoinStyle(Qt::RoundJoin);
             painter.strokePath(path, outline);
@@ -427,6 +462,22 @@ const YuvaPicture& VideoProcessor::CuePicture(const decmgr::SubtitleCue* cue, co
     box.setTop(box.top() & ~1);
     cueYuva_ = ToYuva(canvas.copy(box), box.left(), box.top(), subtitleOpacity_);
     return cueYuva_;
+}
+
+double VideoProcessor::PixelAspect() const
+{
+    if (aspectX_ <= 0 || aspectY_ <= 0 || outW_ <= 0 || outH_ <= 0)
+        return 1.0;
+    return double(aspectX_) / aspectY_ * outH_ / outW_;
+}
+
+void VideoProcessor::SetDisplayAspect(int x, int y)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    const bool given = x > 0 && y > 0;
+    aspectX_ = given ? x : 0;
+    aspectY_ = given ? y : 0;
+    Changed();
 }
 
 void VideoProcessor::SetCrop(const RECT* rect, int zoom)

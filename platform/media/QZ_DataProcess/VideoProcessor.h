@@ -27,10 +27,13 @@ struct Geometry {
     bool operator==(const Geometry&) const = default;
 };
 
-// The geometry for a source of inW x inH (display aspect ax:ay, 0 unknown)
-// cropped to `crop` (empty: whole) in a picture of outW x outH.
+// The geometry for a source of inW x inH (display aspect ax:ay, 0 unknown:
+// square pixels) cropped to `crop` (empty: whole) in a picture of outW x outH
+// shown at outAx:outAy (0: square pixels). Rows go in steps of rowStep (2, or
+// 4 for an interlaced source, whose fields and their chroma rows must keep
+// their parity): source and picture tops and heights are multiples of it.
 Geometry ComputeGeometry(int inW, int inH, int ax, int ay, const RECT& crop, int zoom, int outW,
-                         int outH);
+                         int outH, int outAx = 0, int outAy = 0, int rowStep = 2);
 
 class VideoProcessor final : public VideoDecoder {
 public:
@@ -49,6 +52,7 @@ public:
     int Step(int n) override;
 
     void SetCrop(const RECT* rect, int zoom);  // zoom < 0 keeps the zoom mode
+    void SetDisplayAspect(int x, int y);       // 0: square pixels
     void SetBrightness(int value);
     void SetContrast(int value);
     void SetSaturation(int value);
@@ -62,13 +66,15 @@ public:
 
 private:
     MediaFrame* Render();
-    bool NeedsWork(const MediaFrame* in) const;
+    bool NeedsWork(const MediaFrame* in, const Geometry& g) const;
     void PrepareOutput(const Geometry& g);
-    void Scale(const Planes& src, const Geometry& g);
+    void Scale(const Planes& src, const Geometry& g, bool fields);
     const YuvaPicture& WatermarkPicture(const Geometry& g);
     const YuvaPicture& CuePicture(const decmgr::SubtitleCue* cue, const Geometry& g, int inW,
                                   int inH);
     void Changed() { ++version_; }
+    // Display width over height of one pixel of the output (1: square).
+    double PixelAspect() const;
 
     std::mutex lock_;
     VideoDecoder* source_ = nullptr;
@@ -80,6 +86,7 @@ private:
     // Settings.
     RECT crop_{};
     int zoom_ = kZoomKeep;
+    int aspectX_ = 0, aspectY_ = 0;
     int brightness_ = 0, contrast_ = 0, saturation_ = 0;
     int deinterlace_ = 0, effects_ = 0, flip_ = 0;
     QImage watermark_;

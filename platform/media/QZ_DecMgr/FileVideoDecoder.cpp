@@ -1,5 +1,7 @@
 #include "FileVideoDecoder.h"
 
+#include "PictureScale.h"
+
 #include <cmath>
 
 extern "C" {
@@ -23,6 +25,21 @@ int Gcd(int a, int b)
         b = t;
     }
     return a;
+}
+
+// Whether a picture holds two fields and which comes first: from the picture
+// itself, else from the stream's field order.
+int32_t PictureFlags(const AVFrame* f, AVFieldOrder order)
+{
+    if (f->interlaced_frame)
+        return kPictureInterlaced | (f->top_field_first ? kPictureTopFieldFirst : 0);
+    switch (order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_TB: return kPictureInterlaced | kPictureTopFieldFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_BT: return kPictureInterlaced;
+    default: return 0;
+    }
 }
 
 } // namespace
@@ -287,6 +304,7 @@ MediaFrame* FileVideoDecoder::Present()
     if (presented_ == cur_)
         return &out_;
     const AVFrame* f = cur_;
+    out_.flags = PictureFlags(f, fmt_->streams[stream_]->codecpar->field_order);
     if (f->format == AV_PIX_FMT_YUV420P && f->width == info_.width && f->height == info_.height) {
         p.y = f->data[0];
         p.u = f->data[1];
@@ -298,11 +316,6 @@ MediaFrame* FileVideoDecoder::Present()
         return &out_;
     }
     const int w = info_.width, h = info_.height, cw = ChromaWidth(w), ch = ChromaHeight(h);
-    sws_ = sws_getCachedContext(sws_, f->width, f->height, AVPixelFormat(f->format), w, h,
-                                AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_FULL_CHR_H_INP, nullptr, nullptr,
-                                nullptr);
-    if (!sws_)
-        return nullptr;
     // Rows rounded up to 32 bytes, and a spare row after each plane: the
     // scaler may write a little past the end of a row.
     const int sy = (w + 31) & ~31, sc = (cw + 31) & ~31;
@@ -313,9 +326,27 @@ MediaFrame* FileVideoDecoder::Present()
     p.v = p.u + cSize;
     p.strideY = sy;
     p.strideU = p.strideV = sc;
-    uint8_t* dst[4] = {p.y, p.u, p.v, nullptr};
-    int dstStride[4] = {sy, sc, sc, 0};
-    sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dstStride);
+    media::PlanarPicture src;
+    src.format = AVPixelFormat(f->format);
+    for (int i = 0; i < 4; ++i) {
+        src.data[i] = f->data[i];
+        src.stride[i] = f->linesize[i];
+    }
+    src.width = f->width;
+    src.height = f->height;
+    media::PlanarTarget dst;
+    dst.data[0] = p.y;
+    dst.data[1] = p.u;
+    dst.data[2] = p.v;
+    dst.stride[0] = sy;
+    dst.stride[1] = dst.stride[2] = sc;
+    dst.width = w;
+    dst.height = h;
+    // The fields of an interlaced picture are converted apart: its chroma
+    // rows belong to one field each.
+    if (!media::ScalePicture(&sws_, src, dst, SWS_BICUBIC | SWS_FULL_CHR_H_INP,
+                             (out_.flags & kPictureInterlaced) != 0))
+        return nullptr;
     presented_ = cur_;
     return &out_;
 }

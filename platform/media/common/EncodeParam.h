@@ -23,7 +23,9 @@ struct EncodeVideoInfo {
     DWORD dwFormat;        // output format code: 8
     DWORD dwNorm;          // 1 PAL, 2 NTSC
     DWORD dwAspect;        // 1 square pixels, 2 4:3, 3 16:9
-    BOOL bFieldEnc;        // interlaced encoding
+    BOOL bFieldEnc;        // interlaced (field) coding, top field first unless the
+                           // pictures say otherwise; a title whose first picture
+                           // comes as two fields is coded interlaced anyway
     INT nReserved1;        // alignment to 72, always 0
 };
 static_assert(sizeof(EncodeVideoInfo) == 72);

@@ -53,7 +53,7 @@ struct MediaFrame {
     int64_t timestamp;   // 100-ns units
     int64_t timestamp2;  // always equal to timestamp
     int32_t duration;    // 100-ns units
-    int32_t reserved;
+    int32_t flags;       // video: kPicture* bits; 0 a progressive picture. Audio: 0
 };
 // 80 bytes with 32-bit pointers; on x86-64 the planes start at 16 and the
 // stamps at 80.
@@ -61,6 +61,11 @@ static_assert(offsetof(MediaFrame, video) == 16);
 static_assert(offsetof(MediaFrame, video.width) == 48);
 static_assert(offsetof(MediaFrame, timestamp) == 80);
 static_assert(sizeof(MediaFrame) == 104);
+
+// Picture flags of a video frame. A producer that does not know writes 0
+// (progressive); a picture of two fields says so, and which comes first.
+constexpr int32_t kPictureInterlaced = 1;
+constexpr int32_t kPictureTopFieldFirst = 2;
 
 // Sets the header of a video frame: kind 2 and the two values every video
 // producer writes (1 and 2).

@@ -7,9 +7,6 @@
 
 #include "TestSupport.h"
 
-#include <QProcess>
-#include <QStringList>
-
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -26,25 +23,6 @@ constexpr double kNtscRate = 30000.0 / 1001.0;
 EncodeParam NtscDvd()
 {
     return MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 7200000, 192000});
-}
-
-std::map<std::string, std::string> Probe(const std::filesystem::path& file)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_streams", "-show_format", "-of",
-                            "flat=s=_", QString::fromStdString(file.string())});
-    probe.waitForFinished(60000);
-    std::map<std::string, std::string> values;
-    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
-        int eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        std::string v = line.mid(eq + 1).toStdString();
-        if (v.size() >= 2 && v.front() == '"')
-            v = v.substr(1, v.size() - 2);
-        values[line.left(eq).toStdString()] = v;
-    }
-    return values;
 }
 
 // Mean of Y, U, V over a 16 x 16 block whose top-left corner is (x, y).
@@ -150,6 +128,7 @@ TEST(EndToEnd, ThreeClipsWithEffectsAndAFadeBecomeADvdTitle)
     VideoDecoder* video = MTDVideoCreate(tl.doc(), 720, 480, kNtscRate, 1);
     AudioDecoder* audio = MTDAudioCreate(tl.doc(), 48000, 2);
     ASSERT_TRUE(video && audio);
+    ASSERT_EQ(MTDVideoSetAspect(video, kAspect4x3), 1);
     void* enc = QECreate(video, audio);
     ASSERT_NE(enc, nullptr);
     EncodeParam param = NtscDvd();
@@ -162,7 +141,7 @@ TEST(EndToEnd, ThreeClipsWithEffectsAndAFadeBecomeADvdTitle)
     MTDAudioDestroy(audio);
 
     // A DVD program stream as long as the timeline, to within one frame.
-    auto probe = Probe(out);
+    auto probe = ProbeFile(out);
     EXPECT_EQ(probe["format_format_name"], "mpeg");
     auto stream = [&](const std::string& type) {
         for (int i = 0; i < 8; ++i)
@@ -174,6 +153,7 @@ TEST(EndToEnd, ThreeClipsWithEffectsAndAFadeBecomeADvdTitle)
     EXPECT_EQ(probe[v + "codec_name"], "mpeg2video");
     EXPECT_EQ(probe[v + "width"], "720");
     EXPECT_EQ(probe[v + "height"], "480");
+    EXPECT_EQ(probe[v + "display_aspect_ratio"], "4:3");
     EXPECT_EQ(probe[a + "codec_name"], "ac3");
     const int frames = std::atoi(probe[v + "nb_read_frames"].c_str());
     EXPECT_NEAR(frames, std::lround(length * kNtscRate), 1);

@@ -5,9 +5,12 @@
 #include "QZ_Timeline.h"
 #include "TestClips.h"
 
+#include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,27 @@ public:
     void SetUp() override { ASSERT_EQ(TMInitFadeworks(), 1); }
     void TearDown() override { TMUninitFadeworks(); }
 };
+
+// What ffprobe says of a file's streams (counting their frames), as flat
+// "streams_stream_<n>_<key>" and "format_<key>" values.
+inline std::map<std::string, std::string> ProbeFile(const std::filesystem::path& file)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_streams", "-show_format", "-of",
+                            "flat=s=_", QString::fromStdString(file.string())});
+    probe.waitForFinished(60000);
+    std::map<std::string, std::string> values;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        int eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        std::string v = line.mid(eq + 1).toStdString();
+        if (v.size() >= 2 && v.front() == '"')
+            v = v.substr(1, v.size() - 2);
+        values[line.left(eq).toStdString()] = v;
+    }
+    return values;
+}
 
 inline int LumaAt(const MediaFrame* f, int x, int y)
 {

@@ -4,6 +4,7 @@
 #include "QZ_DecMgr.h"
 #include "QZ_ImageProc.h"
 #include "QZ_Text.h"
+#include "EncodeParam.h"
 #include "TimelineFixture.h"
 
 #include "TestSupport.h"
@@ -59,6 +60,43 @@ TEST(VideoSource, CreateAndDestroyRules)
     ASSERT_NE(file, nullptr);
     MTDVideoDestroy(file);
     MTDAudioDestroy(QADCreate(testclips::Wide(clip).c_str(), 0, nullptr, nullptr));
+}
+
+TEST(VideoSource, TitleAspectReachesEveryClip)
+{
+    // Two 16:9 clips (the second opened only when reached) in a 72 x 48
+    // picture of square pixels, then shown at 4:3, then at 16:9.
+    auto wide = testclips::Make("lane_wide.mkv",
+                                testclips::Lavfi("color=c=0xE0E0E0:s=128x72:r=25:d=1") +
+                                    std::vector<std::string>{"-c:v", "ffv1"});
+    ASSERT_FALSE(wide.empty());
+    Timeline tl;
+    tl.Add(wide, 1.0);
+    tl.Add(wide, 1.0);
+    Source src(tl.doc(), 72, 48, 25);
+    ASSERT_NE(src.v, nullptr);
+    auto barRows = [](const MediaFrame* f) {
+        int n = 0;
+        for (int y = 0; y < f->video.height; ++y)
+            n += LumaAt(f, 36, y) < 60;
+        return n;
+    };
+    EXPECT_NEAR(barRows(src.At(5)), 8, 1) << "square pixels: 16:9 in 3:2";
+    ASSERT_EQ(MTDVideoSetAspect(src.v, kAspect4x3), 1);
+    EXPECT_NEAR(barRows(src.At(5)), 12, 2) << "the open clip: 16:9 in 4:3 leaves a quarter";
+    EXPECT_NEAR(barRows(src.At(30)), 12, 2) << "the clip opened later";
+    ASSERT_EQ(MTDVideoSetAspect(src.v, kAspect16x9), 1);
+    EXPECT_LE(barRows(src.At(30)), 2);
+    EXPECT_LE(barRows(src.At(5)), 2);
+
+    // Codes other than 1, 2, 3 and other objects are refused.
+    EXPECT_EQ(MTDVideoSetAspect(src.v, 0), 0);
+    EXPECT_EQ(MTDVideoSetAspect(src.v, 4), 0);
+    EXPECT_EQ(MTDVideoSetAspect(nullptr, kAspect4x3), 0);
+    VideoDecoder* file = QVDCreate(testclips::Wide(wide).c_str(), 0, nullptr, nullptr);
+    EXPECT_EQ(MTDVideoSetAspect(file, kAspect4x3), 0);
+    QVDDestroy(file);
+    EXPECT_EQ(MTDVideoSetAspect(src.v, kAspectSquare), 1);
 }
 
 TEST(VideoSource, LengthInFramesAndClipLookupSlack)

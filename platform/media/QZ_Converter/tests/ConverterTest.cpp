@@ -210,6 +210,90 @@ TEST(Converter, PalWideMp2FromSmallerPicturesWithoutEnd)
     EXPECT_EQ(AuthorTitle(out, dir.path(), true), 0) << testsupport::readFile(dir / "author.log");
 }
 
+TEST(Converter, StillPicturesFillOrFitTheTitleByTheirShape)
+{
+    // Still sources give square-pixel pictures of their own size (a menu
+    // page is 768 x 576): stretched, or fitted inside bars, they show in
+    // their shape at the title's display aspect.
+    struct Case {
+        const char* what;
+        int w, h;
+        bool pal;
+        DWORD aspect;
+        int resizeStyle;
+        int left, top, right, bottom;  // the picture's box in the title
+    } cases[] = {
+        {"menu page stretched into NTSC 4:3", 768, 576, false, kAspect4x3, 0, 0, 0, 720, 480},
+        {"menu page fitted into NTSC 4:3", 768, 576, false, kAspect4x3, 1, 0, 0, 720, 480},
+        {"16:9 picture fitted into NTSC 4:3", 1024, 576, false, kAspect4x3, 1, 0, 60, 720, 420},
+        {"menu page fitted into PAL 16:9", 768, 576, true, kAspect16x9, 1, 90, 0, 630, 576},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        PatternVideo video(c.w, c.h, c.pal ? 25.0 : 30000.0 / 1001.0, 6);
+        EncodeParam param = DvdParam(c.pal, kFourCC_AC3, c.aspect);
+        param.VideoInfo.nResizeStyle = c.resizeStyle;
+        param.bAudioDisable = 1;
+        Events events;
+        const auto out = dir / "still.mpg";
+        ASSERT_EQ(Encode(&video, nullptr, param, out, events), kConvertFinished) << c.what;
+        auto info = Probe(out);
+        EXPECT_EQ(info[Key(info, "video", "display_aspect_ratio")],
+                  c.aspect == kAspect16x9 ? "16:9" : "4:3")
+            << c.what;
+        // Picture 3 as grey samples; the box from the middle row and column.
+        const auto raw = dir / "still.gray";
+        std::filesystem::remove(raw);
+        win::RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-i", out.string(), "-vf",
+                         "select=eq(n\\,3)", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                         "gray", raw.string()});
+        const std::string y = testsupport::readFile(raw);
+        const int w = 720, h = c.pal ? 576 : 480;
+        ASSERT_EQ(y.size(), size_t(w * h)) << c.what;
+        auto lit = [&](int x, int r) { return uint8_t(y[size_t(r) * w + x]) > 60; };
+        int left = w, right = 0, top = h, bottom = 0;
+        for (int x = 0; x < w; ++x)
+            if (lit(x, h / 2))
+                left = std::min(left, x), right = x + 1;
+        for (int r = 0; r < h; ++r)
+            if (lit(w / 2, r))
+                top = std::min(top, r), bottom = r + 1;
+        EXPECT_NEAR(left, c.left, 4) << c.what;
+        EXPECT_NEAR(right, c.right, 4) << c.what;
+        EXPECT_NEAR(top, c.top, 4) << c.what;
+        EXPECT_NEAR(bottom, c.bottom, 4) << c.what;
+    }
+}
+
+TEST(Converter, FieldCodingFromTheParametersOrThePictures)
+{
+    struct Case {
+        const char* what;
+        BOOL fieldEnc;
+        int32_t flags;
+        const char* order;
+    } cases[] = {
+        {"progressive pictures", 0, 0, "progressive"},
+        {"field coding asked for", 1, 0, "tt"},
+        {"bottom field first pictures", 0, kPictureInterlaced, "bb"},
+        {"top field first pictures", 0, kPictureInterlaced | kPictureTopFieldFirst, "tt"},
+        {"field coding of bottom field first pictures", 1, kPictureInterlaced, "bb"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        PatternVideo video(720, 480, 30000.0 / 1001.0, 6);
+        video.pictureFlags = c.flags;
+        EncodeParam param = DvdParam(false);
+        param.VideoInfo.bFieldEnc = c.fieldEnc;
+        param.bAudioDisable = 1;
+        Events events;
+        const auto out = dir / "fields.mpg";
+        ASSERT_EQ(Encode(&video, nullptr, param, out, events), kConvertFinished) << c.what;
+        auto info = Probe(out);
+        EXPECT_EQ(info[Key(info, "video", "field_order")], c.order) << c.what;
+    }
+}
+
 TEST(Converter, StartRefusesWhatCannotBeEncoded)
 {
     TempDir dir;

@@ -47,6 +47,7 @@ public:
             for (int c = x0; c < std::min(w, x0 + 16); ++c)
                 y_[size_t(r) * w + c] = 235;
         frame_.timestamp = frame_.timestamp2 = int64_t(frame_no_ / info_.frame_rate * 1e7);
+        frame_.flags = pictureFlags;
         return &frame_;
     }
     int GetFrameNo() override { return frame_no_; }
@@ -57,6 +58,7 @@ public:
         return frame_no_ += n;
     }
     std::atomic<int> getFrames{0};
+    int32_t pictureFlags = 0;  // what every picture says of its fields
 
 private:
     QZVideoInfo info_{};

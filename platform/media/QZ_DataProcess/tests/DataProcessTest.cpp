@@ -94,6 +94,7 @@ TEST(DataProcess, GeometryOfEachZoomMode)
         RECT crop;
         int zoom, outW, outH;
         dataprocess::Geometry want;
+        int outAx = 0, outAy = 0, rowStep = 2;  // the picture's display aspect; field rows
     };
     const Case cases[] = {
         {"16:9 kept in 4:3", 1280, 720, 16, 9, {}, 0, 640, 480, {0, 0, 1280, 720, 0, 60, 640, 360}},
@@ -108,14 +109,66 @@ TEST(DataProcess, GeometryOfEachZoomMode)
          {100, 50, 321, 241, 0, 0, 320, 240}},
         {"crop kept", 640, 480, 0, 0, {0, 0, 320, 480}, 0, 640, 480, {0, 0, 320, 480, 160, 0, 320, 480}},
         {"empty crop is whole", 640, 480, 0, 0, {10, 10, 10, 10}, 1, 64, 48, {0, 0, 640, 480, 0, 0, 64, 48}},
+        // DVD pictures: 720 pixels wide whatever their display aspect.
+        {"16:9 in a 4:3 NTSC title", 1280, 720, 16, 9, {}, 0, 720, 480,
+         {0, 0, 1280, 720, 0, 60, 720, 360}, 4, 3},
+        {"16:9 fills a 16:9 PAL title", 1280, 720, 16, 9, {}, 0, 720, 576,
+         {0, 0, 1280, 720, 0, 0, 720, 576}, 16, 9},
+        {"DV 4:3 in a 16:9 PAL title", 720, 576, 4, 3, {}, 0, 720, 576,
+         {0, 0, 720, 576, 90, 0, 540, 576}, 16, 9},
+        {"portrait in a 4:3 title", 270, 480, 0, 0, {}, 0, 720, 480,
+         {0, 0, 270, 480, 208, 0, 304, 480}, 4, 3},
+        {"pan and scan into a 4:3 title", 1280, 720, 16, 9, {}, 5, 720, 480,
+         {160, 0, 960, 720, 0, 0, 720, 480}, 4, 3},
+        {"4:3 shown as 16:9 in a 16:9 title", 640, 480, 4, 3, {}, 2, 720, 480,
+         {0, 0, 640, 480, 0, 0, 720, 480}, 16, 9},
+        {"interlaced letter box", 720, 576, 16, 9, {}, 0, 720, 576,
+         {0, 0, 720, 576, 0, 72, 720, 432}, 4, 3, 4},
+        {"interlaced crop in steps of four", 720, 576, 4, 3, {0, 6, 720, 576}, 1, 720, 480,
+         {0, 4, 720, 572, 0, 0, 720, 480}, 4, 3, 4},
     };
     for (const Case& c : cases) {
         dataprocess::Geometry g =
-            dataprocess::ComputeGeometry(c.inW, c.inH, c.ax, c.ay, c.crop, c.zoom, c.outW, c.outH);
+            dataprocess::ComputeGeometry(c.inW, c.inH, c.ax, c.ay, c.crop, c.zoom, c.outW, c.outH,
+                                         c.outAx, c.outAy, c.rowStep);
         EXPECT_EQ(g, c.want) << c.what << ": got src " << g.srcX << "," << g.srcY << " " << g.srcW
                              << "x" << g.srcH << " dst " << g.dstX << "," << g.dstY << " " << g.dstW
                              << "x" << g.dstH;
     }
+}
+
+TEST(DataProcess, PicturesFitTheDisplayAspectAndKeepTheirFields)
+{
+    // DV of 4:3 (interlaced, bottom field first) into a 16:9 PAL picture:
+    // bars left and right, fields and their order kept.
+    auto dv = testclips::Make("dv43.dv", testclips::Lavfi("color=c=0xE0E0E0:s=720x576:r=25:d=0.2") +
+                                             std::vector<std::string>{"-c:v", "dvvideo", "-pix_fmt",
+                                                                      "yuv420p", "-aspect", "4:3",
+                                                                      "-f", "dv"});
+    Chain c(dv, 720, 576, 25);
+    ASSERT_TRUE(c.proc);
+    const MediaFrame* f = c.Frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_GT(Y(f, 20, 288), 150) << "square pixels of the picture until told otherwise";
+    EXPECT_EQ(f->flags, kPictureInterlaced) << "two fields, bottom first";
+    PCSetDisplayAspect(c.proc, 16, 9);
+    f = c.Frame();
+    EXPECT_EQ(Y(f, 80, 288), 16);
+    EXPECT_GT(Y(f, 100, 288), 150);
+    EXPECT_GT(Y(f, 620, 288), 150);
+    EXPECT_EQ(Y(f, 640, 288), 16);
+    EXPECT_EQ(f->flags, kPictureInterlaced);
+    // Upside down, the bottom field's rows lead.
+    PCSetFlipFlag(c.proc, 2);
+    EXPECT_EQ(c.Frame()->flags, kPictureInterlaced | kPictureTopFieldFirst);
+    PCSetFlipFlag(c.proc, 0);
+    // Deinterlaced, it is one picture.
+    PCSetVideoDeintelace(c.proc, 3);
+    EXPECT_EQ(c.Frame()->flags, 0);
+    // Square pixels again.
+    PCSetVideoDeintelace(c.proc, 0);
+    PCSetDisplayAspect(c.proc, 0, 0);
+    EXPECT_GT(Y(c.Frame(), 20, 288), 150);
 }
 
 TEST(DataProcess, PicturesComeAtTheAskedSizeAndRate)
@@ -336,6 +389,27 @@ TEST(DataProcess, SubtitleTrackDrawnInDefaultAndUserStyle)
 
     PCSetUserSubPicture(c.proc, nullptr, 100);
     EXPECT_EQ(countBright(c.Frame(0.4), 0, 0, 320, 240), 0);
+
+    // Text keeps its shape in pictures of wide pixels: in a 16:9 picture of
+    // 720 x 480 it takes three quarters of the columns it takes at 4:3.
+    auto textWidth = [&](int ax, int ay) {
+        Chain dvd(clip, 720, 480, 25);
+        PCSetDisplayAspect(dvd.proc, ax, ay);
+        SubtitleStyle look{};
+        look.trackId = track;
+        look.defaultStyle = -1;
+        PCSetUserSubPicture(dvd.proc, &look, 100);
+        const MediaFrame* shown = dvd.Frame(0.4);
+        int left = 720, right = 0;
+        for (int y = 300; y < 480; ++y)
+            for (int x = 0; x < 720; ++x)
+                if (Y(shown, x, y) > 180)
+                    left = std::min(left, x), right = std::max(right, x + 1);
+        return right - left;
+    };
+    const int narrow = textWidth(4, 3), wide = textWidth(16, 9);
+    ASSERT_GT(narrow, 40);
+    EXPECT_NEAR(double(wide) / narrow, 0.75, 0.05);
 }
 
 TEST(DataProcess, SnapshotsAsJpegAndBmp)

@@ -86,6 +86,65 @@ TEST(DecMgr, FileInfoListsStreamsAndSubtitles)
     DecFreeFileInfo(nullptr);
 }
 
+TEST(DecMgr, DisplayAspectAndFieldsOfEachKindOfSource)
+{
+    auto make = [](const std::string& name, const std::string& graph,
+                   const std::vector<std::string>& codec) {
+        std::vector<std::string> args = testclips::Lavfi(graph);
+        args.insert(args.end(), codec.begin(), codec.end());
+        return testclips::Make(name, args);
+    };
+    const std::string pal = "color=c=0x808080:s=720x576:r=25:d=0.2";
+    struct Case {
+        const char* what;
+        std::filesystem::path clip;
+        int ax, ay;
+        int32_t flags;
+    } cases[] = {
+        {"DV 4:3 (16:15 pixels)",
+         make("dv43.dv", pal, {"-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-aspect", "4:3", "-f", "dv"}),
+         4, 3, kPictureInterlaced},
+        {"DV 16:9 (64:45 pixels)",
+         make("dv169.dv", pal, {"-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-aspect", "16:9", "-f", "dv"}),
+         16, 9, kPictureInterlaced},
+        {"1280x720 square pixels",
+         make("hd.mkv", "color=c=0x808080:s=1280x720:r=25:d=0.2", {"-c:v", "ffv1"}), 16, 9, 0},
+        {"interlaced MPEG-2, top field first",
+         make("tff.mpg", pal, {"-c:v", "mpeg2video", "-flags", "+ilme+ildct", "-top", "1",
+                               "-aspect", "16:9"}),
+         16, 9, kPictureInterlaced | kPictureTopFieldFirst},
+        // 4:2:2 whose fields differ in colour; the field order only in the container.
+        {"field order of the container",
+         make("fields422.mkv",
+              "nullsrc=s=64x48:r=25:d=0.2,geq=lum=128:cb='if(mod(Y\\,2)\\,200\\,60)':cr=128,"
+              "format=yuv422p",
+              {"-c:v", "ffv1", "-field_order", "tt"}),
+         4, 3, kPictureInterlaced | kPictureTopFieldFirst},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.clip.empty()) << c.what;
+        MediaFileInfo* info = DecGetFileInfo(Wide(c.clip).c_str(), 0);
+        ASSERT_NE(info, nullptr) << c.what;
+        EXPECT_EQ(info->titles[0].videoStreams[0].video.aspect_x, c.ax) << c.what;
+        EXPECT_EQ(info->titles[0].videoStreams[0].video.aspect_y, c.ay) << c.what;
+        DecFreeFileInfo(info);
+        VideoPtr dec = OpenVideo(c.clip);
+        ASSERT_TRUE(dec) << c.what;
+        EXPECT_EQ(dec->GetVideoInfo()->aspect_x, c.ax) << c.what;
+        EXPECT_EQ(dec->GetVideoInfo()->aspect_y, c.ay) << c.what;
+        const MediaFrame* f = dec->GetFrame();
+        ASSERT_NE(f, nullptr) << c.what;
+        EXPECT_EQ(f->flags, c.flags) << c.what;
+    }
+    // The 4:2:2 picture becomes 4:2:0 field by field: each chroma row keeps
+    // its own field's colour.
+    VideoPtr dec = OpenVideo(cases[4].clip);
+    const MediaFrame* f = dec->GetFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(f->video.u[10 * f->video.strideU + 8], 60, 3);
+    EXPECT_NEAR(f->video.u[11 * f->video.strideU + 8], 200, 3);
+}
+
 TEST(DecMgr, SeeksLandOnTheExactFrame)
 {
     VideoPtr dec = OpenVideo(GopClip());
