@@ -54,6 +54,14 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
 
 void runOnSmallStack(const std::function<void()>& body, size_t stackBytes)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Instrumented frames carry red zones: the same code needs a few times the stack.
+    stackBytes *= 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    stackBytes *= 4;
+#endif
+#endif
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     if (pthread_attr_setstacksize(&attributes, stackBytes) != 0)
