@@ -5,6 +5,7 @@
 #include <QThread>
 #include <cstdlib>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -49,6 +50,44 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+void runOnSmallStack(const std::function<void()>& body, size_t stackBytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // Instrumented frames carry red zones: the same code needs a few times the stack.
+    stackBytes *= 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    stackBytes *= 4;
+#endif
+#endif
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    if (pthread_attr_setstacksize(&attributes, stackBytes) != 0)
+        throw std::runtime_error("stack size refused");
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    pthread_t thread;
+    int error = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body));
+    pthread_attr_destroy(&attributes);
+    if (error != 0)
+        throw std::runtime_error("thread not started");
+    pthread_join(thread, nullptr);
+}
+
+std::string nestedElements(const std::string& name, int depth)
+{
+    std::string text;
+    text.reserve(size_t(depth) * (name.size() * 2 + 5) + 1);
+    for (int i = 0; i < depth; ++i)
+        text += "<" + name + ">";
+    text += "x";
+    for (int i = 0; i < depth; ++i)
+        text += "</" + name + ">";
+    return text;
 }
 
 std::filesystem::path programDir()

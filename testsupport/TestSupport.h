@@ -28,6 +28,14 @@ bool pumpUntil(const std::function<bool()>& pred,
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// Runs body on a new thread whose stack holds only stackBytes (worker threads
+// of the program have small stacks) and waits for it. Under AddressSanitizer,
+// whose frames are larger, the thread gets four times as much.
+void runOnSmallStack(const std::function<void()>& body, size_t stackBytes = 256 * 1024);
+
+// Elements named name nested depth deep, innermost holding "x".
+std::string nestedElements(const std::string& name, int depth);
+
 // The program folder of the build (executable, libraries, tools, data).
 std::filesystem::path programDir();
 

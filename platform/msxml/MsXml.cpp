@@ -1,15 +1,19 @@
 #include "MsXml.h"
 
+#include "DocumentBytes.h"
 #include "WinText.h"
 
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <pugixml.hpp>
 #include <sstream>
 
 namespace msxml {
 
 struct DocumentData {
+    // The parsed text: the document's names and values point into it.
+    std::string text;
     pugi::xml_document doc;
     // Nodes created but not yet appended. pugixml has no parentless nodes, so
     // appending one copies it into the tree: callers go on with the node that
@@ -95,14 +99,40 @@ bool Matches(xml_node n, const std::string& name)
     return n.type() == pugi::node_element && (name == "*" || name == n.name());
 }
 
+// The texts below n in document order, walked without recursion.
 void CollectText(xml_node n, std::string& out)
 {
-    for (xml_node c = n.first_child(); c; c = c.next_sibling()) {
+    xml_node c = n.first_child();
+    while (c) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
             out += c.value();
-        else if (c.type() == pugi::node_element)
-            CollectText(c, out);
+        else if (c.type() == pugi::node_element && c.first_child()) {
+            c = c.first_child();
+            continue;
+        }
+        while (c && !c.next_sibling() && c != n)
+            c = c.parent();
+        if (!c || c == n)
+            break;
+        c = c.next_sibling();
     }
+}
+
+// Whether elements nest deeper than the limit anywhere below the document.
+bool NestsTooDeep(const pugi::xml_document& doc)
+{
+    struct DepthWalker : pugi::xml_tree_walker {
+        bool tooDeep = false;
+        bool for_each(xml_node& n) override
+        {
+            // depth() is 0 for the document's own children.
+            if (n.type() == pugi::node_element && depth() + 1 > kMaxNesting)
+                tooDeep = true;
+            return !tooDeep;
+        }
+    } walker;
+    const_cast<pugi::xml_document&>(doc).traverse(walker);
+    return walker.tooDeep;
 }
 
 bool IsAncestorOrSelf(xml_node candidate, xml_node of)
@@ -367,27 +397,52 @@ Node Document::CreateProcessingInstruction(std::u16string_view target, std::u16s
     return DocumentData::Make(data_, n);
 }
 
-bool Document::Load(const std::u16string& path)
+bool Document::Fail(int code, std::string reason)
 {
     data_ = std::make_shared<DocumentData>();
-    pugi::xml_parse_result r = data_->doc.load_file(win::ToUtf8(path).c_str(), kParseFlags);
-    if (!r || !data_->doc.document_element()) {
-        data_ = std::make_shared<DocumentData>();
-        return false;
-    }
+    if (code != 0)
+        error_ = {code, std::move(reason)};
+    return false;
+}
+
+bool Document::Parse(std::string utf8)
+{
+    auto data = std::make_shared<DocumentData>();
+    data->text = std::move(utf8);
+    pugi::xml_parse_result r = data->doc.load_buffer_inplace(data->text.data(), data->text.size(), kParseFlags,
+                                                             pugi::encoding_utf8);
+    if (!r)
+        return Fail(-1, r.description());
+    if (!data->doc.document_element())
+        return Fail(-1, "The document has no root element.");
+    if (NestsTooDeep(data->doc))
+        return Fail(131, "Elements are nested too deeply.");
+    data_ = std::move(data);
     return true;
+}
+
+bool Document::Load(const std::u16string& path)
+{
+    error_ = {};
+    std::ifstream in(win::ToUtf8(path), std::ios::binary);
+    std::string bytes;
+    if (in)
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad())
+        return Fail(-2, "The file cannot be read.");
+    std::string utf8;
+    if (!DecodeDocumentBytes(bytes, utf8, error_))
+        return Fail(0, {});
+    return Parse(std::move(utf8));
 }
 
 bool Document::LoadXml(std::u16string_view text)
 {
-    data_ = std::make_shared<DocumentData>();
-    pugi::xml_parse_result r = data_->doc.load_buffer(
-        text.data(), text.size() * sizeof(char16_t), kParseFlags, pugi::encoding_utf16_le);
-    if (!r || !data_->doc.document_element()) {
-        data_ = std::make_shared<DocumentData>();
-        return false;
-    }
-    return true;
+    error_ = {};
+    std::string utf8;
+    if (!DecodeUtf16Text(text, utf8, error_))
+        return Fail(0, {});
+    return Parse(std::move(utf8));
 }
 
 bool Document::Save(const std::u16string& path) const

@@ -12,6 +12,20 @@ namespace msxml {
 
 struct DocumentData;
 
+// Elements nest at most this deep in a document that loads; a deeper one is
+// refused (LoadError code 131) before anything walks its tree.
+inline constexpr int kMaxNesting = 1000;
+
+// Why the last load failed; code 0 when it did not. The codes are the XML
+// parser's own where one applies: 68 an encoding this system cannot decode,
+// 13 bytes that are not text in the document's encoding, 25 input that ends
+// inside a character, 131 elements nested deeper than kMaxNesting; -1 any
+// other error that makes the text not well-formed, -2 a file that cannot be read.
+struct LoadError {
+    int code = 0;
+    std::string reason;
+};
+
 enum class NodeType { Null, Document, Element, Text, ProcessingInstruction, Other };
 
 // A node of a document; the document lives while any of its nodes does.
@@ -61,8 +75,11 @@ private:
     void* node_ = nullptr; // pugi::xml_node_struct*
 };
 
-// A DOM document. Saving writes in the encoding named by the leading
-// processing instruction ("UTF-16" with a byte-order mark, else UTF-8).
+// A DOM document. Loading decodes the bytes in the encoding that a byte-order
+// mark or else the declaration names (UTF-8 when none is named); bytes that are
+// not text in that encoding fail the load, nothing is replaced. Saving writes
+// in the encoding named by the leading processing instruction ("UTF-16" with a
+// byte-order mark, else UTF-8).
 class Document {
 public:
     Document();
@@ -75,11 +92,16 @@ public:
     // Replace the document's content; false leaves the document empty.
     bool Load(const std::u16string& path);
     bool LoadXml(std::u16string_view text);
+    const LoadError& LastLoadError() const { return error_; }
     bool Save(const std::u16string& path) const;
     std::u16string Xml() const;
 
 private:
+    bool Parse(std::string utf8);
+    bool Fail(int code, std::string reason);
+
     std::shared_ptr<DocumentData> data_;
+    LoadError error_;
 };
 
 } // namespace msxml

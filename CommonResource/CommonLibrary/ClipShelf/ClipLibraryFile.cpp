@@ -39,18 +39,14 @@ bool ScanInteger(std::u16string_view text, long long& value)
         ++pos;
     size_t start = pos;
     long long magnitude = 0;
+    // Past 2^62 the value only needs to stay too large for every field.
+    constexpr long long kCap = 1LL << 62;
     for (; pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9'; ++pos)
-        magnitude = std::min(magnitude * 10 + (text[pos] - u'0'), 1LL << 62);
+        magnitude = magnitude >= kCap / 10 ? kCap : magnitude * 10 + (text[pos] - u'0');
     if (pos == start)
         return false;
     value = negative ? -magnitude : magnitude;
     return true;
-}
-
-int32_t ToInt32(long long value)
-{
-    return int32_t(std::clamp<long long>(value, std::numeric_limits<int32_t>::min(),
-                                         std::numeric_limits<int32_t>::max()));
 }
 
 void WriteItem(LibraryText& out, const VideoItem& item)
@@ -106,48 +102,69 @@ std::array<XmlNode, N> Children(const XmlNode& parent, const std::array<std::u16
     return found;
 }
 
-// The number an element holds; missing elements and texts without digits
+// The largest values a source can have; a file holding more was not written
+// for a real source and is refused rather than cut down to size.
+constexpr long long kMaxPictureSide = 16384;
+constexpr long long kMaxFrameRateScaled = 1000LL * 10000000; // 1000 frames per second
+constexpr long long kMaxLengthMs = 10LL * 24 * 3600 * 1000;   // ten days
+constexpr long long kMaxSampleRate = 1000000;
+constexpr long long kMaxChannels = 255;
+constexpr long long kMaxBitsPerSample = 64;
+constexpr long long kMaxInt32 = std::numeric_limits<int32_t>::max();
+constexpr long long kMaxWord = std::numeric_limits<uint32_t>::max();
+
+// Reads the number an element holds into store when it lies in 0..max;
+// false only for a number outside. Missing elements and texts without digits
 // leave the value alone.
-template <typename Store> void ReadNumber(const XmlNode& element, Store store)
+template <typename Store> bool ReadNumber(std::u16string_view text, long long max, Store store)
 {
     long long value;
-    if (element && ScanInteger(element.Text(), value))
-        store(value);
+    if (!ScanInteger(text, value))
+        return true;
+    if (value < 0 || value > max)
+        return false;
+    store(value);
+    return true;
 }
 
-void ReadChangeTime(const XmlNode& element, VideoItem& out)
+template <typename Store> bool ReadNumber(const XmlNode& element, long long max, Store store)
+{
+    return !element || ReadNumber(element.Text(), max, store);
+}
+
+bool ReadChangeTime(const XmlNode& element, VideoItem& out)
 {
     std::u16string text = element.Text();
     size_t comma = text.find(u',');
-    long long high, low;
-    if (ScanInteger(std::u16string_view(text).substr(0, comma), high))
-        out.changeTimeHigh = DWORD(high);
-    if (comma != std::u16string::npos && ScanInteger(std::u16string_view(text).substr(comma + 1), low))
-        out.changeTimeLow = DWORD(low);
+    std::u16string_view view(text);
+    return ReadNumber(view.substr(0, comma), kMaxWord, [&](long long v) { out.changeTimeHigh = DWORD(v); }) &&
+           (comma == std::u16string::npos ||
+            ReadNumber(view.substr(comma + 1), kMaxWord, [&](long long v) { out.changeTimeLow = DWORD(v); }));
 }
 
-void ReadAudio(const XmlNode& element, QZAudioInfo& audio)
+bool ReadAudio(const XmlNode& element, QZAudioInfo& audio)
 {
     auto [rate, channels, bits, bytes, length] = Children<5>(
         element, {u"sample_rate", u"channels", u"bitspersample", u"bytespersecond", u"length"});
-    ReadNumber(rate, [&](long long v) { audio.sample_rate = ToInt32(v); });
-    ReadNumber(channels, [&](long long v) { audio.channels = ToInt32(v); });
-    ReadNumber(bits, [&](long long v) { audio.bitspersample = ToInt32(v); });
-    ReadNumber(bytes, [&](long long v) { audio.bytespersecond = ToInt32(v); });
-    ReadNumber(length, [&](long long v) { audio.length = double(v) / 1000.0; });
+    return ReadNumber(rate, kMaxSampleRate, [&](long long v) { audio.sample_rate = int32_t(v); }) &&
+           ReadNumber(channels, kMaxChannels, [&](long long v) { audio.channels = int32_t(v); }) &&
+           ReadNumber(bits, kMaxBitsPerSample, [&](long long v) { audio.bitspersample = int32_t(v); }) &&
+           ReadNumber(bytes, kMaxInt32, [&](long long v) { audio.bytespersecond = int32_t(v); }) &&
+           ReadNumber(length, kMaxLengthMs, [&](long long v) { audio.length = double(v) / 1000.0; });
 }
 
-void ReadVideo(const XmlNode& element, QZVideoInfo& video)
+bool ReadVideo(const XmlNode& element, QZVideoInfo& video)
 {
     auto [width, height, rate, frames] =
         Children<4>(element, {u"width", u"height", u"frame_rate", u"total_frames"});
-    ReadNumber(width, [&](long long v) { video.width = ToInt32(v); });
-    ReadNumber(height, [&](long long v) { video.height = ToInt32(v); });
-    ReadNumber(rate, [&](long long v) { video.frame_rate = double(v) / 1.0e7; });
-    ReadNumber(frames, [&](long long v) { video.total_frames = ToInt32(v); });
+    return ReadNumber(width, kMaxPictureSide, [&](long long v) { video.width = int32_t(v); }) &&
+           ReadNumber(height, kMaxPictureSide, [&](long long v) { video.height = int32_t(v); }) &&
+           ReadNumber(rate, kMaxFrameRateScaled, [&](long long v) { video.frame_rate = double(v) / 1.0e7; }) &&
+           ReadNumber(frames, kMaxInt32, [&](long long v) { video.total_frames = int32_t(v); });
 }
 
-// Reads one item; false when it lacks its file name or stream information.
+// Reads one item; false when it lacks its file name or stream information, or
+// holds a number outside what a source can have.
 bool ReadItem(const XmlNode& item, VideoItem& out)
 {
     auto [file, thumb, time, audio, video] =
@@ -156,10 +173,8 @@ bool ReadItem(const XmlNode& item, VideoItem& out)
         return false;
     out.path = file.Text();
     out.thumbnail = thumb.Text();
-    ReadChangeTime(time, out);
-    ReadAudio(audio, out.audio);
-    ReadVideo(video, out.video);
-    return !out.path.empty();
+    return ReadChangeTime(time, out) && ReadAudio(audio, out.audio) && ReadVideo(video, out.video) &&
+           !out.path.empty();
 }
 
 } // namespace
@@ -175,20 +190,21 @@ bool SaveClipLibrary(const ClipShelf& shelf, const std::u16string& path)
 
 bool LoadClipLibrary(ClipShelf& shelf, const std::u16string& path)
 {
-    shelf.items.clear();
     XMLParse reader;
     XmlNode root = LoadVersionedRoot(reader, path.c_str(), kRoot, kVersion);
     if (!root)
         return false;
+    std::vector<VideoItem> items;
     bool whole = true;
     for (XmlNode c = root.FirstChild(); c; c = c.NextSibling()) {
         if (c.Type() != msxml::NodeType::Element || c.Name() != kItem)
             continue;
         VideoItem item;
         if (ReadItem(c, item))
-            shelf.items.push_back(std::move(item));
+            items.push_back(std::move(item));
         else
             whole = false;
     }
+    shelf.items = std::move(items);
     return whole;
 }

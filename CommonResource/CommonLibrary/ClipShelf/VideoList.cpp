@@ -1,6 +1,7 @@
 #include "VideoList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 int ClipShelf::Insert(const std::u16string& path, int index)
@@ -19,9 +20,11 @@ int ClipShelf::Insert(const std::u16string& path, int index)
 
 bool ClipShelf::Move(int destination, int first, int count)
 {
-    if (count < 1 || !Has(first) || !Has(first + count - 1))
+    // In 64 bits: first + count must not wrap around for any count a caller passes.
+    const int64_t last = int64_t(first) + count - 1;
+    if (count < 1 || !Has(first) || last >= int64_t(items.size()))
         return false;
-    if (destination >= first && destination < first + count)
+    if (destination >= first && destination <= last)
         return false;
     if (destination > first && !Has(destination))
         return false;

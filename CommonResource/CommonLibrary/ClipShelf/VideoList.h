@@ -27,6 +27,9 @@ public:
 
 // The clip library file.
 bool SaveClipLibrary(const ClipShelf& shelf, const std::u16string& path);
-// Empties the list and reads the file; false when the file cannot be read or
-// some item was incomplete (every complete item is still read).
+// Replaces the list by the file's items; false when some item was incomplete
+// or held a number no source can have (a frame rate above 1000, a picture side
+// above 16384, a length of more than ten days, ...): such an item is left out,
+// every other item is still read. A file that does not load or is of another
+// kind or version is refused: false, and the list stays as it was.
 bool LoadClipLibrary(ClipShelf& shelf, const std::u16string& path);

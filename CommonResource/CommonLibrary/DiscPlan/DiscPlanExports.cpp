@@ -113,6 +113,13 @@ BOOL PDSetMenuXml(DiscPlan* project, const WCHAR* xml)
     XMLParse reader;
     if (!reader.LoadXml(xml))
         return FALSE;
+    // Only the menu XML of all pages (root Menus) belongs in a project.
+    XmlNode* root = reader.GetRootElement();
+    std::u16string rootName;
+    reader.GetNodeName(root, rootName);
+    reader.ReleaseNode(root);
+    if (rootName != u"Menus")
+        return FALSE;
     project->menuXml = xml;
     return TRUE;
 }

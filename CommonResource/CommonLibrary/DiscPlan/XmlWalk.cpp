@@ -33,7 +33,7 @@ bool HasChildElements(const XmlNode& element)
     return false;
 }
 
-void AppendElement(std::u16string& out, const XmlNode& element)
+void AppendStartTag(std::u16string& out, const XmlNode& element)
 {
     out += u'<';
     out += element.Name();
@@ -46,19 +46,49 @@ void AppendElement(std::u16string& out, const XmlNode& element)
         out += u'"';
     }
     out += u'>';
-    bool mixed = HasChildElements(element);
-    for (XmlNode c = element.FirstChild(); c; c = c.NextSibling()) {
-        if (c.Type() == msxml::NodeType::Element) {
-            AppendElement(out, c);
-        } else if (c.Type() == msxml::NodeType::Text) {
-            std::u16string text = c.Text();
-            if (!(mixed && IsLayout(text)))
-                AppendEscaped(out, text, false);
-        }
-    }
+}
+
+void AppendEndTag(std::u16string& out, const XmlNode& element)
+{
     out += u"</";
     out += element.Name();
     out += u'>';
+}
+
+// The element and everything below it, walked with a list of the open
+// elements rather than by recursion. Text that only lays out the child
+// elements of an element is left out.
+void AppendElement(std::u16string& out, const XmlNode& element)
+{
+    struct Open {
+        XmlNode element;
+        bool mixed;
+    };
+    AppendStartTag(out, element);
+    std::vector<Open> open{{element, HasChildElements(element)}};
+    XmlNode c = element.FirstChild();
+    while (!open.empty()) {
+        if (!c) {
+            XmlNode done = open.back().element;
+            open.pop_back();
+            AppendEndTag(out, done);
+            if (!open.empty())
+                c = done.NextSibling();
+            continue;
+        }
+        if (c.Type() == msxml::NodeType::Element) {
+            AppendStartTag(out, c);
+            open.push_back({c, HasChildElements(c)});
+            c = c.FirstChild();
+            continue;
+        }
+        if (c.Type() == msxml::NodeType::Text) {
+            std::u16string text = c.Text();
+            if (!(open.back().mixed && IsLayout(text)))
+                AppendEscaped(out, text, false);
+        }
+        c = c.NextSibling();
+    }
 }
 
 } // namespace

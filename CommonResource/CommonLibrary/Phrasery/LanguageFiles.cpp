@@ -55,9 +55,31 @@ std::vector<std::string> MatchingFiles(const fs::path& folder, const std::string
 
 } // namespace
 
-std::u16string ProgramRelativePath(const WCHAR* relative)
+fs::path LanguageFolder(const WCHAR* pattern)
 {
-    return win::ToUtf16(FromProgramFolder(win::View(relative)).string());
+    fs::path full = FromProgramFolder(pattern ? win::View(pattern) : std::u16string_view(kDefaultPattern));
+    std::error_code ec;
+    fs::path folder = fs::weakly_canonical(full.parent_path(), ec);
+    return ec ? fs::path() : folder;
+}
+
+std::u16string ProgramRelativePathInside(const WCHAR* relative, const fs::path& folder)
+{
+    if (win::StrLen(relative) == 0 || folder.empty())
+        return {};
+    std::error_code ec;
+    fs::path given = FromProgramFolder(win::View(relative));
+    // A link whose target does not exist yet cannot be resolved: refused.
+    if (fs::is_symlink(fs::symlink_status(given, ec)) && !fs::exists(given, ec))
+        return {};
+    fs::path file = fs::weakly_canonical(given, ec);
+    if (ec || !file.has_filename())
+        return {};
+    // Component by component, so that "Languages2" is not inside "Languages".
+    auto [folderEnd, fileAt] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    if (folderEnd != folder.end() || fileAt == file.end())
+        return {};
+    return win::ToUtf16(file.string());
 }
 
 std::vector<LanguageFileInfo> FindLanguageFiles(const WCHAR* pattern)

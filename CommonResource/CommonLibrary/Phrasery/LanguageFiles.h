@@ -5,6 +5,7 @@
 #pragma once
 #include "WinTypes.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ inline constexpr char16_t kLanguageRoot[] = u"LanguageResource";
 // LanguageResource and carries a non-empty name attribute.
 std::vector<LanguageFileInfo> FindLanguageFiles(const WCHAR* pattern);
 
+// The folder that the pattern searches ("Languages" beside the program by
+// default), with links and "." and ".." resolved.
+std::filesystem::path LanguageFolder(const WCHAR* pattern);
+
 // The program's folder joined with a path given relative to it (an absolute
-// path stands as it is).
-std::u16string ProgramRelativePath(const WCHAR* relative);
+// path stands as it is), resolved as LanguageFolder; empty unless the file lies
+// inside folder.
+std::u16string ProgramRelativePathInside(const WCHAR* relative, const std::filesystem::path& folder);

@@ -36,6 +36,8 @@ class LanguageInstanceState {
 public:
     std::vector<LanguageEntry> entries;
     int current = -1;
+    // Where the files were searched for; added files must lie inside it.
+    std::filesystem::path folder;
 
     LanguageEntry* Current() { return current >= 0 ? &entries[current] : nullptr; }
     const LanguageEntry* Current() const { return current >= 0 ? &entries[current] : nullptr; }
@@ -63,6 +65,7 @@ CLanguageInstance::~CLanguageInstance() { Close(); }
 int CLanguageInstance::Init(const WCHAR* pattern)
 {
     auto state = std::make_unique<LanguageInstanceState>();
+    state->folder = LanguageFolder(pattern);
     for (LanguageFileInfo& file : FindLanguageFiles(pattern)) {
         LanguageEntry entry{std::move(file.name), std::move(file.path), {}, false};
         if (entry.tree.Load(entry.path.c_str(), kLanguageRoot))
@@ -184,10 +187,13 @@ BOOL CLanguageInstance::SetAttribute(const WCHAR* key, const WCHAR* attribute, c
 
 int CLanguageInstance::AddLanguageRes(const WCHAR* name, const WCHAR* relativePath)
 {
-    if (state_ && state_->Current()) {
-        LanguageEntry entry{std::u16string(win::View(name)), ProgramRelativePath(relativePath), {}, true};
-        state_->entries.push_back(std::move(entry));
-    }
+    if (!state_ || !state_->Current())
+        return 0;
+    // Only a file of the language folder may be written: no way out of it
+    // through "..", an absolute path or a link.
+    std::u16string path = ProgramRelativePathInside(relativePath, state_->folder);
+    if (!path.empty())
+        state_->entries.push_back(LanguageEntry{std::u16string(win::View(name)), std::move(path), {}, true});
     return 0;
 }
 
@@ -218,11 +224,7 @@ CLanguageInstance* MLIInit(const WCHAR* pattern)
     return instance;
 }
 
-void MLIClose(CLanguageInstance* instance)
-{
-    if (instance)
-        instance->Close();
-}
+void MLIClose(CLanguageInstance* instance) { delete instance; }
 
 int MLIGetLanguageCount(CLanguageInstance* instance) { return instance ? instance->GetLanguageCount() : 0; }
 

@@ -86,9 +86,10 @@ PHRASERY_API const WCHAR* MLGetAttribute(const WCHAR* key, const WCHAR* attribut
 PHRASERY_API const WCHAR* MLGetAttributeEx(const WCHAR* section, const WCHAR* key, const WCHAR* attribute);
 
 // Language instances. MLIInit makes an instance and returns it as the handle;
-// MLIClose frees its state (later calls answer with their failure values).
-// No export frees the instance object itself: a caller that links the class
-// may delete it after MLIClose.
+// MLIClose frees the instance with all its state, after which the handle is
+// gone. MLIAddLanguageRes takes only a file inside the folder that MLIInit
+// searched; MLISave replaces each changed file whole (a failed save leaves the
+// old file as it was).
 PHRASERY_API CLanguageInstance* MLIInit(const WCHAR* pattern);
 PHRASERY_API void MLIClose(CLanguageInstance* instance);
 PHRASERY_API int MLIGetLanguageCount(CLanguageInstance* instance);

@@ -1,8 +1,10 @@
 #include "XMLConfig.h"
 
+#include "WinFileReplace.h"
 #include "WinText.h"
 #include "XmlHelper.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -33,32 +35,37 @@ std::vector<std::u16string_view> SplitPath(std::u16string_view path)
     return segments;
 }
 
+// Fills node from element: its attributes, then its child elements merged by
+// name, and its text only when it has no child elements. The tree is walked
+// with a list of pending elements in document order, not by recursion.
 void Fill(XMLParse& reader, XmlNode* element, XMLConfigNode& node)
 {
-    int attributes = reader.GetAttributeCount(element);
-    for (int i = 0; i < attributes; ++i) {
-        std::u16string name, value;
-        if (reader.GetAttributeByIndex(element, i, name, value))
-            node.attributes[name] = value;
-    }
-    bool hasChildElements = false;
-    for (int i = 0;; ++i) {
-        XmlNode* child = reader.SelectNode(element, u"*", i);
-        if (!child)
-            break;
-        hasChildElements = true;
-        std::u16string name;
-        reader.GetNodeName(child, name);
-        auto& slot = node.children[name];
-        if (!slot)
-            slot = std::make_unique<XMLConfigNode>();
-        Fill(reader, child, *slot);
-        reader.ReleaseNode(child);
-    }
-    if (!hasChildElements) {
-        std::u16string text;
-        if (reader.GetText(element, text) && !text.empty())
-            node.text = text;
+    std::vector<std::pair<XmlNode, XMLConfigNode*>> pending{{*element, &node}};
+    while (!pending.empty()) {
+        auto [source, target] = pending.back();
+        pending.pop_back();
+        int attributes = reader.GetAttributeCount(&source);
+        for (int i = 0; i < attributes; ++i) {
+            std::u16string name, value;
+            if (reader.GetAttributeByIndex(&source, i, name, value))
+                target->attributes[name] = value;
+        }
+        size_t firstChild = pending.size();
+        for (XmlNode child = source.FirstChild(); child; child = child.NextSibling()) {
+            if (child.Type() != msxml::NodeType::Element)
+                continue;
+            auto& slot = target->children[child.Name()];
+            if (!slot)
+                slot = std::make_unique<XMLConfigNode>();
+            pending.emplace_back(child, slot.get());
+        }
+        if (pending.size() == firstChild) {
+            std::u16string text;
+            if (reader.GetText(&source, text) && !text.empty())
+                target->text = text;
+        }
+        // The first child is taken next, so elements are filled in document order.
+        std::reverse(pending.begin() + std::ptrdiff_t(firstChild), pending.end());
     }
 }
 
@@ -138,7 +145,12 @@ int XMLConfig::Save(const WCHAR* path, const WCHAR* rootName, const WCHAR* versi
         writer.SetAttribute(element, u"name", name);
     Write(writer, element, root_);
     writer.CloseElement(element);
-    return writer.Save(path);
+    if (win::StrLen(path) == 0)
+        return 0;
+    // The old file stays whole until the new one is written completely.
+    return win::WriteFileReplacing(win::ToUtf8(win::View(path)), [&](const std::filesystem::path& temporary) {
+        return writer.Save(win::ToUtf16(temporary.string()).c_str()) != 0;
+    }) ? 1 : 0;
 }
 
 XMLConfigNode* XMLConfig::FindNode(const WCHAR* path, bool create)

@@ -1,5 +1,8 @@
 #include "ChapterRoll.h"
 
+#include "TestSupport.h"
+#include "WinText.h"
+
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -250,6 +253,11 @@ TEST_F(TitleListTest, MenuXmlWithAnotherRootOrBrokenTextChangesNothing)
     EXPECT_EQ(TLSetMenuXml(list, wrongCase.c_str()), 0);
     EXPECT_EQ(TLSetMenuXml(list, u"<Menus><Menu>"), 0);
     EXPECT_EQ(TLSetMenuXml(list, nullptr), 0);
+    const std::u16string nested = win::ToUtf16(testsupport::nestedElements("Menu", 100000));
+    testsupport::runOnSmallStack([&] {
+        EXPECT_EQ(TLSetMenuXml(list, (u"<Menus>" + nested + u"</Menus>").c_str()), 0);
+        EXPECT_EQ(TLSetMenuXml(list, (u"<Menus><Menu>" + std::u16string(1, char16_t(0xD800)) + u"</Menu></Menus>").c_str()), 0);
+    });
     WCHAR buf[MAX_PATH];
     TLGetTitleThumbnailPath(list, 0, buf);
     EXPECT_EQ(std::u16string(buf), u"old");

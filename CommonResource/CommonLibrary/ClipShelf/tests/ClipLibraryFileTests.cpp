@@ -155,27 +155,106 @@ TEST_F(ClipLibraryFileTest, AnIncompleteItemDoesNotCostTheItemsAfterIt)
     EXPECT_EQ(FilePath(2), "e.mpg");
 }
 
-TEST_F(ClipLibraryFileTest, AFileThatIsNotALibraryEmptiesTheList)
+// The item with one element's text replaced.
+std::string WithValue(std::string item, const std::string& element, const std::string& value)
 {
+    size_t start = item.find("<" + element + ">") + element.size() + 2;
+    size_t end = item.find("</" + element + ">", start);
+    return item.replace(start, end - start, value);
+}
+
+// A file that is not a clip library, or not one this system can read, is
+// refused and the list that was loaded stays; a legacy code page reads right.
+void CheckHostileLibraries(const fs::path& dir)
+{
+    const std::string head = "<?xml version=\"1.0\"?><TVideoFileMgr version=\"1.0\">";
+    const std::string whole = head + Item("a.mpg") + "</TVideoFileMgr>";
     const struct {
         const char* name;
         std::string content;
+        const char* path; // the file's one item, null when refused
     } cases[] = {
-        {"version", "<TVideoFileMgr version=\"2.0\">" + Item("a.mpg") + "</TVideoFileMgr>"},
-        {"noversion", "<TVideoFileMgr>" + Item("a.mpg") + "</TVideoFileMgr>"},
-        {"root", "<Library version=\"1.0\">" + Item("a.mpg") + "</Library>"},
-        {"broken", "<TVideoFileMgr version=\"1.0\">" + Item("a.mpg")},
+        {"nested 200000 deep", head + "<TVideoFileInfo>" + testsupport::nestedElements("FileName", 200000) +
+                                   "</TVideoFileInfo></TVideoFileMgr>", nullptr},
+        {"nested in a file name", head + WithValue(Item("a.mpg"), "FileName", testsupport::nestedElements("b", 5000)) +
+                                      "</TVideoFileMgr>", nullptr},
+        {"other version", "<TVideoFileMgr version=\"2.0\">" + Item("a.mpg") + "</TVideoFileMgr>", nullptr},
+        {"no version", "<TVideoFileMgr>" + Item("a.mpg") + "</TVideoFileMgr>", nullptr},
+        {"wrong root", "<Library version=\"1.0\">" + Item("a.mpg") + "</Library>", nullptr},
+        {"truncated", whole.substr(0, whole.size() - 30), nullptr},
+        {"undecodable bytes", head + Item("caf\xE9.mpg") + "</TVideoFileMgr>", nullptr},
+        {"windows-1252 file name",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?><TVideoFileMgr version=\"1.0\">" + Item("caf\xE9.mpg") +
+             "</TVideoFileMgr>", "caf\xC3\xA9.mpg"},
     };
     for (const auto& c : cases) {
-        VLInsertVideoItem(shelf, u"old.mpg", -1);
-        testsupport::writeFile(dir / c.name, c.content);
-        EXPECT_EQ(VLLoadXml(shelf, Path(c.name).c_str()), 0) << c.name;
-        EXPECT_EQ(VLGetVideoCount(shelf), 0) << c.name;
+        SCOPED_TRACE(c.name);
+        ClipShelf* shelf = VLCreateClipShelf();
+        const std::u16string kept = U((dir / "kept.xml").string());
+        testsupport::writeFile(dir / "kept.xml", head + Item("old1.mpg") + Item("old2.mpg") + "</TVideoFileMgr>");
+        ASSERT_EQ(VLLoadXml(shelf, kept.c_str()), 1);
+        testsupport::writeFile(dir / "case.xml", c.content);
+        EXPECT_EQ(VLLoadXml(shelf, U((dir / "case.xml").string()).c_str()), c.path ? 1 : 0);
+        WCHAR buffer[512];
+        if (c.path) {
+            ASSERT_EQ(VLGetVideoCount(shelf), 1);
+            VLGetFilePath(shelf, 0, buffer, 511);
+            EXPECT_EQ(win::ToUtf8(buffer), c.path);
+        } else {
+            ASSERT_EQ(VLGetVideoCount(shelf), 2);
+            VLGetFilePath(shelf, 1, buffer, 511);
+            EXPECT_EQ(win::ToUtf8(buffer), "old2.mpg");
+        }
+        VLDestroyClipShelf(shelf);
     }
+}
+
+TEST_F(ClipLibraryFileTest, AHostileFileIsRefusedAndTheListKept)
+{
+    CheckHostileLibraries(dir.path());
     EXPECT_EQ(VLLoadXml(shelf, Path("missing.xml").c_str()), 0);
     EXPECT_EQ(VLLoadXml(shelf, nullptr), 0);
     EXPECT_EQ(VLLoadXml(nullptr, Path("missing.xml").c_str()), 0);
     EXPECT_EQ(VLSaveXml(shelf, nullptr), 0);
+}
+
+TEST_F(ClipLibraryFileTest, AHostileFileIsRefusedOnASmallStack)
+{
+    testsupport::runOnSmallStack([&] { CheckHostileLibraries(dir.path()); });
+}
+
+// Numbers no source can have are not cut down to size: their item is left
+// out like an incomplete one. The largest sane values still read.
+TEST_F(ClipLibraryFileTest, AnItemWithAbsurdNumbersIsLeftOut)
+{
+    const struct {
+        const char* element;
+        const char* value;
+        bool read;
+    } cases[] = {
+        {"frame_rate", "4611686018427387904", false}, {"frame_rate", "10000000001", false},
+        {"frame_rate", "10000000000", true},          {"frame_rate", "-250000000", false},
+        {"width", "16385", false},                    {"width", "16384", true},
+        {"height", "-1", false},                      {"height", "99999999999999999999999", false},
+        {"total_frames", "2147483648", false},        {"total_frames", "2147483647", true},
+        {"length", "864000001", false},               {"length", "864000000", true},
+        {"sample_rate", "1000001", false},            {"channels", "256", false},
+        {"bitspersample", "65", false},               {"bytespersecond", "-176400", false},
+        {"ChangeTime", "4294967296,0", false},        {"ChangeTime", "30,-1", false},
+        {"ChangeTime", "4294967295,4294967295", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.value);
+        EXPECT_EQ(VLLoadXml(shelf, Write("lib.xml", Item("a.mpg") + WithValue(Item("b.mpg"), c.element, c.value) +
+                                                        Item("c.mpg")).c_str()),
+                  c.read ? 1 : 0);
+        ASSERT_EQ(VLGetVideoCount(shelf), c.read ? 3 : 2);
+        EXPECT_EQ(FilePath(1), c.read ? "b.mpg" : "c.mpg");
+    }
+    ASSERT_EQ(VLLoadXml(shelf, Write("lib.xml", WithValue(Item("a.mpg"), "frame_rate", "10000000000")).c_str()), 1);
+    QZVideoInfo video{};
+    VLGetVideoInfo(shelf, 0, &video);
+    EXPECT_DOUBLE_EQ(video.frame_rate, 1000.0);
 }
 
 TEST_F(ClipLibraryFileTest, AnEmptyLibraryRoundTrips)

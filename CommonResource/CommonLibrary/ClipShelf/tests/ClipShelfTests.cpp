@@ -6,6 +6,7 @@
 #include "WinText.h"
 
 #include <cstring>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +141,9 @@ TEST_F(ClipShelfTest, MovingBlocks)
         {3, 0, 1, 1, "B,C,D,A,E"}, {0, 3, 2, 1, "D,E,A,B,C"}, {1, 0, 2, 0, "A,B,C,D,E"},
         {4, 0, 2, 1, "C,D,E,A,B"}, {-1, 1, 2, 1, "A,D,E,B,C"}, {2, 3, 3, 0, "A,B,C,D,E"},
         {0, 2, 0, 0, "A,B,C,D,E"}, {1, -1, 1, 0, "A,B,C,D,E"}, {1, 4, 1, 1, "A,E,B,C,D"},
+        // Counts and positions that overflow a 32-bit sum.
+        {0, 1, INT_MAX, 0, "A,B,C,D,E"}, {-1, 4, INT_MAX, 0, "A,B,C,D,E"}, {0, INT_MAX, 1, 0, "A,B,C,D,E"},
+        {INT_MAX, 0, 1, 0, "A,B,C,D,E"}, {INT_MIN, 1, 1, 1, "A,C,D,E,B"}, {0, 1, INT_MIN, 0, "A,B,C,D,E"},
     };
     for (const Case& c : cases) {
         VLRemoveVideoItem(shelf, -1);

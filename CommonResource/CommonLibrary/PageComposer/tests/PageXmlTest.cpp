@@ -161,6 +161,32 @@ TEST_F(PageXml, RefusalsLeaveThePageAlone)
     EXPECT_TRUE(page->GetXml() == before);
 }
 
+// Page XML that must not harm the program is refused and the page stays as it
+// was, also on a thread with a small stack; a declaration naming a legacy code
+// page inside the text does not change how the text reads.
+TEST_F(PageXml, HostilePageXmlIsRefusedAndThePageKept)
+{
+    const std::u16string before = page->GetXml();
+    const std::u16string open = u"<MenuPageInfo version=\"1.0\">";
+    const std::u16string hostile[] = {
+        Replace(before, open, open + U(testsupport::nestedElements("QZMenuPage", 100000))),
+        Replace(before, u"<TemplatePath>", U(testsupport::nestedElements("b", 2000)) + u"<TemplatePath>"),
+        before.substr(0, before.size() / 2),
+        Replace(before, u"MenuPageInfo version", u"Menus version"),
+        Replace(before, u"Hello", std::u16string(u"He") + char16_t(0xDC01) + u"llo"),
+    };
+    testsupport::runOnSmallStack([&] {
+        for (const auto& text : hostile)
+            EXPECT_EQ(page->SetXml(text.c_str()), -1) << Utf8(text.substr(0, 60));
+    });
+    EXPECT_TRUE(page->GetXml() == before);
+
+    const std::u16string legacy = Replace(Replace(before, u"encoding='UTF-16'", u"encoding='windows-1252'"),
+                                          u"Hello", u"Caf\u00E9");
+    ASSERT_EQ(page->SetXml(legacy.c_str()), 0);
+    EXPECT_NE(page->GetXml().find(u"<TextContent>Caf\u00E9 &lt;&amp;&gt; world</TextContent>"), std::u16string::npos);
+}
+
 TEST_F(PageXml, PicturePathsResolveInsideTheTemplateFolder)
 {
     std::u16string xml = page->GetXml();
