@@ -1,12 +1,13 @@
 # reel_add_library(NAME SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
 #   A shared library of the system: only what is marked for export is visible.
+#   Its exports run through ExportGuard (platform/export).
 function(reel_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS} reel_export)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 

@@ -1,0 +1,60 @@
+// The barrier every extern "C" export runs its body through: no C++ exception
+// reaches a C caller. A throw is logged once, naming the export, and the
+// export answers its failure value instead.
+//
+//   EXPORT_API int XXDoThing(XXHandle handle, int n)
+//   {
+//       return ExportGuard(-1, [&] {
+//           Thing* thing = Live<Thing>().Find(handle);
+//           return thing ? thing->Do(n) : -1;
+//       });
+//   }
+//
+// An export without a result passes only its body: ExportGuard([&] { ... }).
+#pragma once
+
+#include "LiveHandles.h"
+#include "QZLog.h"
+
+#include <exception>
+#include <source_location>
+
+namespace exportguard {
+
+// Writes "<export>: <what>" to the log; never throws.
+inline void LogEscape(const std::source_location& where) noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            qzlog::Format("%s: exception stopped at the export: %s", where.function_name(), e.what());
+        } catch (...) {
+            qzlog::Format("%s: exception stopped at the export", where.function_name());
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace exportguard
+
+template <class Result, class Body>
+Result ExportGuard(Result fallback, Body body, std::source_location where = std::source_location::current())
+{
+    try {
+        return body();
+    } catch (...) {
+        exportguard::LogEscape(where);
+        return fallback;
+    }
+}
+
+template <class Body>
+void ExportGuard(Body body, std::source_location where = std::source_location::current())
+{
+    try {
+        body();
+    } catch (...) {
+        exportguard::LogEscape(where);
+    }
+}
