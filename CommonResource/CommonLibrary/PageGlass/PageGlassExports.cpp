@@ -1,55 +1,52 @@
-// The exports of PageGlass; each does nothing for a null handle, and no
-// exception leaves them.
-#include "ExportGuard.h"
+// The exports of PageGlass. Each checks its handle against the live previews
+// first; no exception leaves them.
 #include "PageGlass.h"
 
+#include "ExportGuard.h"
 #include "QZPageGlassWnd.h"
 
-namespace {
-
-QZPageGlassWnd* Preview(MPHandle handle) { return static_cast<QZPageGlassWnd*>(handle); }
-
-} // namespace
+#include <memory>
 
 MP_API MPHandle MPCreate(HWND parent, int left, int top, int right, int bottom)
 {
     return ExportGuard<MPHandle>(nullptr, [&] {
-        auto* preview = new QZPageGlassWnd();
+        auto preview = std::make_unique<QZPageGlassWnd>();
         preview->Create(parent, left, top, right, bottom);
-        return static_cast<MPHandle>(preview);
+        return static_cast<MPHandle>(Live<QZPageGlassWnd>().Add(preview.release()));
     });
 }
 
 MP_API int MPDestroy(MPHandle handle)
 {
     return ExportGuard(0, [&] {
-        delete Preview(handle);
+        if (Live<QZPageGlassWnd>().Remove(handle))
+            delete static_cast<QZPageGlassWnd*>(handle);
         return 0;
     });
 }
 
 MP_API HWND MPGetPreviwerHwnd(MPHandle handle)
 {
-    return handle ? Preview(handle)->Hwnd() : nullptr;
+    return WithLive<QZPageGlassWnd>(handle, HWND(nullptr), [&](QZPageGlassWnd& preview) { return preview.Hwnd(); });
 }
 
 MP_API int MPRegisterMsgHwnd(MPHandle handle, HWND window)
 {
-    if (handle)
-        Preview(handle)->SetWindow(window);
-    return 0;
+    return WithLive<QZPageGlassWnd>(handle, 0, [&](QZPageGlassWnd& preview) {
+        preview.SetWindow(window);
+        return 0;
+    });
 }
 
 MP_API int MPSetCurrentPage(MPHandle handle, int page)
 {
-    return ExportGuard(0, [&] { return handle ? Preview(handle)->ShowPage(page) : 0; });
+    return WithLive<QZPageGlassWnd>(handle, 0, [&](QZPageGlassWnd& preview) { return preview.ShowPage(page); });
 }
 
 MP_API int MPSetMenuData(MPHandle handle, void* menuData)
 {
-    return ExportGuard(0, [&] {
-        if (handle)
-            Preview(handle)->SetMenuData(static_cast<HMENUDATA>(menuData));
+    return WithLive<QZPageGlassWnd>(handle, 0, [&](QZPageGlassWnd& preview) {
+        preview.SetMenuData(static_cast<HMENUDATA>(menuData));
         return 0;
     });
 }
