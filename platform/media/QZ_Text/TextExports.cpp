@@ -1,6 +1,8 @@
+// The QZ_Text export; no exception leaves it.
 #include "QZ_Text.h"
 
 #include "DibImageData.h"
+#include "ExportGuard.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -39,28 +41,30 @@ QFont RequestFont(const TextRenderRequest& r)
 
 QZ_TEXT_API HDIIMAGE GenerateNormalTextEx(const TextRenderRequest* request, int, int, int)
 {
-    if (!request)
-        return nullptr;
-    QString text = FieldText(request->text, 1024);
-    if (text.trimmed().isEmpty())
-        return nullptr;
-    QFont font = RequestFont(*request);
-    QFontMetrics metrics(font);
-    QRect box = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, text);
-    const int margin = 2;
-    QImage image(box.width() + 2 * margin, box.height() + 2 * margin,
-                 QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return nullptr;
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(font);
-        COLORREF c = request->color;
-        painter.setPen(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
-        painter.drawText(QRect(margin, margin, box.width(), box.height()),
-                         Qt::AlignLeft | Qt::AlignTop, text);
-    }
-    return imageproc::CreateFromQImage(image.convertToFormat(QImage::Format_ARGB32));
+    return ExportGuard<HDIIMAGE>(nullptr, [&]() -> HDIIMAGE {
+        if (!request)
+            return nullptr;
+        QString text = FieldText(request->text, 1024);
+        if (text.trimmed().isEmpty())
+            return nullptr;
+        QFont font = RequestFont(*request);
+        QFontMetrics metrics(font);
+        QRect box = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, text);
+        const int margin = 2;
+        QImage image(box.width() + 2 * margin, box.height() + 2 * margin,
+                     QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return nullptr;
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setFont(font);
+            COLORREF c = request->color;
+            painter.setPen(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+            painter.drawText(QRect(margin, margin, box.width(), box.height()),
+                             Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        return imageproc::CreateFromQImage(image.convertToFormat(QImage::Format_ARGB32));
+    });
 }
