@@ -1,6 +1,9 @@
 // The menu data store: stores and pages behind never-reused handles, one lock
-// for all of them (every call is short; the longest copies one picture).
+// for all of them (every call is short; the longest copies one picture). No
+// exception leaves the exports.
 #include "QZ_DVDMenuData.h"
+
+#include "ExportGuard.h"
 
 #include <algorithm>
 #include <array>
@@ -91,263 +94,303 @@ size_t PixelBytes(const BITMAPINFOHEADER& h)
 
 HMENUDATA MTCreateMenuData()
 {
-    std::lock_guard lock(g_lock);
-    auto store = std::make_shared<Store>();
-    store->id = NewId();
-    g_stores.emplace(store->id, store);
-    return reinterpret_cast<HMENUDATA>(store->id);
+    return ExportGuard<HMENUDATA>(nullptr, [&]() -> HMENUDATA {
+        std::lock_guard lock(g_lock);
+        auto store = std::make_shared<Store>();
+        store->id = NewId();
+        g_stores.emplace(store->id, store);
+        return reinterpret_cast<HMENUDATA>(store->id);
+    });
 }
 
 HMENUDATA MTAddRefMenuData(HMENUDATA handle)
 {
-    std::lock_guard lock(g_lock);
-    Store* store = FindStore(handle);
-    if (!store)
-        return nullptr;
-    ++store->references;
-    return handle;
+    return ExportGuard<HMENUDATA>(nullptr, [&]() -> HMENUDATA {
+        std::lock_guard lock(g_lock);
+        Store* store = FindStore(handle);
+        if (!store)
+            return nullptr;
+        ++store->references;
+        return handle;
+    });
 }
 
 INT MTReleaseMenuData(HMENUDATA handle)
 {
-    std::lock_guard lock(g_lock);
-    Store* store = FindStore(handle);
-    if (!store)
-        return -1;
-    const int left = --store->references;
-    if (left == 0) {
-        Unregister(store->pages);
-        Unregister(store->loose);
-        g_stores.erase(store->id); // frees the store and every page no thread holds
-    }
-    return left;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Store* store = FindStore(handle);
+        if (!store)
+            return -1;
+        const int left = --store->references;
+        if (left == 0) {
+            Unregister(store->pages);
+            Unregister(store->loose);
+            g_stores.erase(store->id); // frees the store and every page no thread holds
+        }
+        return left;
+    });
 }
 
 INT MTGetMenuPageCount(HMENUDATA handle)
 {
-    std::lock_guard lock(g_lock);
-    Store* store = FindStore(handle);
-    return store ? static_cast<INT>(store->pages.size()) : -1;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Store* store = FindStore(handle);
+        return store ? static_cast<INT>(store->pages.size()) : -1;
+    });
 }
 
 HMENUPAGE MTGetMenuPage(HMENUDATA handle, INT index)
 {
-    std::lock_guard lock(g_lock);
-    Store* store = FindStore(handle);
-    if (!store || index < 0 || index >= static_cast<INT>(store->pages.size()))
-        return nullptr;
-    return PageHandle(*store->pages[index]);
+    return ExportGuard<HMENUPAGE>(nullptr, [&]() -> HMENUPAGE {
+        std::lock_guard lock(g_lock);
+        Store* store = FindStore(handle);
+        if (!store || index < 0 || index >= static_cast<INT>(store->pages.size()))
+            return nullptr;
+        return PageHandle(*store->pages[index]);
+    });
 }
 
 INT MTReleaseMenuPage(HMENUPAGE handle)
 {
-    t_heldPictures.erase(reinterpret_cast<uintptr_t>(handle));
-    std::lock_guard lock(g_lock);
-    return FindPage(handle) ? 0 : -1;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        t_heldPictures.erase(reinterpret_cast<uintptr_t>(handle));
+        std::lock_guard lock(g_lock);
+        return FindPage(handle) ? 0 : -1;
+    });
 }
 
 HMENUPAGE MTCreateMenuPage(HMENUDATA handle)
 {
-    std::lock_guard lock(g_lock);
-    Store* store = FindStore(handle);
-    if (!store)
-        return nullptr;
-    auto page = std::make_shared<Page>();
-    page->id = NewId();
-    page->storeId = store->id;
-    store->loose.push_back(page);
-    g_pages.emplace(page->id, page);
-    return PageHandle(*page);
+    return ExportGuard<HMENUPAGE>(nullptr, [&]() -> HMENUPAGE {
+        std::lock_guard lock(g_lock);
+        Store* store = FindStore(handle);
+        if (!store)
+            return nullptr;
+        auto page = std::make_shared<Page>();
+        page->id = NewId();
+        page->storeId = store->id;
+        store->loose.push_back(page);
+        g_pages.emplace(page->id, page);
+        return PageHandle(*page);
+    });
 }
 
 INT MTInsertMenuPage(HMENUDATA handle, HMENUPAGE pageHandle, INT position)
 {
-    std::lock_guard lock(g_lock);
-    Store* store = FindStore(handle);
-    Page* page = FindPage(pageHandle);
-    if (!store || !page || page->storeId != store->id)
-        return -1;
-    auto loose = std::find_if(store->loose.begin(), store->loose.end(),
-                              [&](const auto& p) { return p.get() == page; });
-    if (loose == store->loose.end())
-        return -1; // already in the list
-    std::shared_ptr<Page> owned = *loose;
-    store->loose.erase(loose);
-    const INT count = static_cast<INT>(store->pages.size());
-    const INT at = (position < 0 || position > count) ? count : position;
-    store->pages.insert(store->pages.begin() + at, std::move(owned));
-    return at;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Store* store = FindStore(handle);
+        Page* page = FindPage(pageHandle);
+        if (!store || !page || page->storeId != store->id)
+            return -1;
+        auto loose = std::find_if(store->loose.begin(), store->loose.end(),
+                                  [&](const auto& p) { return p.get() == page; });
+        if (loose == store->loose.end())
+            return -1; // already in the list
+        std::shared_ptr<Page> owned = *loose;
+        store->loose.erase(loose);
+        const INT count = static_cast<INT>(store->pages.size());
+        const INT at = (position < 0 || position > count) ? count : position;
+        store->pages.insert(store->pages.begin() + at, std::move(owned));
+        return at;
+    });
 }
 
 INT MTRemoveMenuPage(HMENUDATA handle, INT index)
 {
-    std::lock_guard lock(g_lock);
-    Store* store = FindStore(handle);
-    if (!store || index < 0 || index >= static_cast<INT>(store->pages.size()))
-        return -1;
-    g_pages.erase(store->pages[index]->id);
-    store->pages.erase(store->pages.begin() + index);
-    return 0;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Store* store = FindStore(handle);
+        if (!store || index < 0 || index >= static_cast<INT>(store->pages.size()))
+            return -1;
+        g_pages.erase(store->pages[index]->id);
+        store->pages.erase(store->pages.begin() + index);
+        return 0;
+    });
 }
 
 INT MTClearMenuPageButtons(HMENUPAGE handle)
 {
-    std::lock_guard lock(g_lock);
-    Page* page = FindPage(handle);
-    if (!page)
-        return -1;
-    page->titleButtons.clear();
-    page->navPresent = {};
-    page->navRects = {};
-    return 0;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Page* page = FindPage(handle);
+        if (!page)
+            return -1;
+        page->titleButtons.clear();
+        page->navPresent = {};
+        page->navRects = {};
+        return 0;
+    });
 }
 
 INT MTAddTitleButton(HMENUPAGE handle, INT index, MTRect rect)
 {
-    std::lock_guard lock(g_lock);
-    Page* page = FindPage(handle);
-    if (!page)
-        return -1;
-    const INT count = static_cast<INT>(page->titleButtons.size());
-    const INT at = (index < 0 || index > count) ? count : index;
-    page->titleButtons.insert(page->titleButtons.begin() + at, rect);
-    return at;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Page* page = FindPage(handle);
+        if (!page)
+            return -1;
+        const INT count = static_cast<INT>(page->titleButtons.size());
+        const INT at = (index < 0 || index > count) ? count : index;
+        page->titleButtons.insert(page->titleButtons.begin() + at, rect);
+        return at;
+    });
 }
 
 INT MTSetNavButton(HMENUPAGE handle, INT kind, MTRect rect)
 {
-    std::lock_guard lock(g_lock);
-    Page* page = FindPage(handle);
-    if (!page || kind < 0 || kind > 2)
-        return -1;
-    page->navPresent[kind] = true;
-    page->navRects[kind] = rect;
-    return 0;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Page* page = FindPage(handle);
+        if (!page || kind < 0 || kind > 2)
+            return -1;
+        page->navPresent[kind] = true;
+        page->navRects[kind] = rect;
+        return 0;
+    });
 }
 
 INT MTGetTitleButtonCount(HMENUPAGE handle)
 {
-    std::lock_guard lock(g_lock);
-    Page* page = FindPage(handle);
-    return page ? static_cast<INT>(page->titleButtons.size()) : -1;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Page* page = FindPage(handle);
+        return page ? static_cast<INT>(page->titleButtons.size()) : -1;
+    });
 }
 
 INT MTGetTitleButton(HMENUPAGE handle, INT index, double* left, double* top, double* right,
                      double* bottom)
 {
-    std::lock_guard lock(g_lock);
-    Page* page = FindPage(handle);
-    if (!page || index < 0 || index >= static_cast<INT>(page->titleButtons.size()))
-        return -1;
-    const MTRect& r = page->titleButtons[index];
-    if (left)
-        *left = r.left;
-    if (top)
-        *top = r.top;
-    if (right)
-        *right = r.right;
-    if (bottom)
-        *bottom = r.bottom;
-    return 0;
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Page* page = FindPage(handle);
+        if (!page || index < 0 || index >= static_cast<INT>(page->titleButtons.size()))
+            return -1;
+        const MTRect& r = page->titleButtons[index];
+        if (left)
+            *left = r.left;
+        if (top)
+            *top = r.top;
+        if (right)
+            *right = r.right;
+        if (bottom)
+            *bottom = r.bottom;
+        return 0;
+    });
 }
 
 INT MTGetNavButtonState(HMENUPAGE handle, INT* previous, INT* play, INT* next)
 {
-    std::lock_guard lock(g_lock);
-    Page* page = FindPage(handle);
-    if (!page)
-        return -1;
-    if (previous)
-        *previous = page->navPresent[0] ? 1 : 0;
-    if (play)
-        *play = page->navPresent[1] ? 1 : 0;
-    if (next)
-        *next = page->navPresent[2] ? 1 : 0;
-    return 0;
-}
-
-INT MTGetNavButton(HMENUPAGE handle, INT kind, MTNavButton* button)
-{
-    std::lock_guard lock(g_lock);
-    Page* page = FindPage(handle);
-    if (!page || kind < 0 || kind > 2 || !page->navPresent[kind])
-        return -1;
-    if (button)
-        *button = MTNavButton{kind, 1, page->navRects[kind]};
-    return 0;
-}
-
-INT MTSetMenuPagePicture(HMENUPAGE handle, const void* packedDib)
-{
-    std::shared_ptr<const Picture> copy;
-    if (packedDib) {
-        BITMAPINFOHEADER header;
-        std::memcpy(&header, packedDib, sizeof header);
-        const size_t bytes = PixelBytes(header);
-        if (bytes == 0)
-            return -1;
-        auto picture = std::make_shared<Picture>(sizeof header + bytes);
-        const BYTE* rows = static_cast<const BYTE*>(packedDib) + header.biSize;
-        header.biSize = sizeof header;
-        header.biSizeImage = static_cast<DWORD>(bytes);
-        std::memcpy(picture->data(), &header, sizeof header);
-        std::memcpy(picture->data() + sizeof header, rows, bytes);
-        copy = std::move(picture);
-    }
-    std::lock_guard lock(g_lock);
-    Page* page = FindPage(handle);
-    if (!page)
-        return -1;
-    page->picture.swap(copy); // the old picture goes after the lock, unless a reader holds it
-    return 0;
-}
-
-const BITMAPINFOHEADER* MTGetMenuPagePicture(HMENUPAGE handle)
-{
-    std::shared_ptr<const Picture> picture;
-    {
-        std::lock_guard lock(g_lock);
-        Page* page = FindPage(handle);
-        if (!page || !page->picture)
-            return nullptr;
-        picture = page->picture;
-    }
-    auto& held = t_heldPictures[reinterpret_cast<uintptr_t>(handle)];
-    held = std::move(picture);
-    return reinterpret_cast<const BITMAPINFOHEADER*>(held->data());
-}
-
-INT MTSetMenuPageAudio(HMENUPAGE handle, const WCHAR* path)
-{
-    std::u16string text;
-    if (path)
-        text = path;
-    std::lock_guard lock(g_lock);
-    Page* page = FindPage(handle);
-    if (!page)
-        return -1;
-    page->music = std::move(text);
-    return 0;
-}
-
-INT MTGetMenuPageAudio(HMENUPAGE handle, WCHAR* buffer, INT capacity)
-{
-    std::u16string music;
-    {
+    return ExportGuard<INT>(-1, [&]() -> INT {
         std::lock_guard lock(g_lock);
         Page* page = FindPage(handle);
         if (!page)
             return -1;
-        music = page->music;
-    }
-    const INT n = static_cast<INT>(music.size());
-    if (!buffer)
+        if (previous)
+            *previous = page->navPresent[0] ? 1 : 0;
+        if (play)
+            *play = page->navPresent[1] ? 1 : 0;
+        if (next)
+            *next = page->navPresent[2] ? 1 : 0;
+        return 0;
+    });
+}
+
+INT MTGetNavButton(HMENUPAGE handle, INT kind, MTNavButton* button)
+{
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::lock_guard lock(g_lock);
+        Page* page = FindPage(handle);
+        if (!page || kind < 0 || kind > 2 || !page->navPresent[kind])
+            return -1;
+        if (button)
+            *button = MTNavButton{kind, 1, page->navRects[kind]};
+        return 0;
+    });
+}
+
+INT MTSetMenuPagePicture(HMENUPAGE handle, const void* packedDib)
+{
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::shared_ptr<const Picture> copy;
+        if (packedDib) {
+            BITMAPINFOHEADER header;
+            std::memcpy(&header, packedDib, sizeof header);
+            const size_t bytes = PixelBytes(header);
+            if (bytes == 0)
+                return -1;
+            auto picture = std::make_shared<Picture>(sizeof header + bytes);
+            const BYTE* rows = static_cast<const BYTE*>(packedDib) + header.biSize;
+            header.biSize = sizeof header;
+            header.biSizeImage = static_cast<DWORD>(bytes);
+            std::memcpy(picture->data(), &header, sizeof header);
+            std::memcpy(picture->data() + sizeof header, rows, bytes);
+            copy = std::move(picture);
+        }
+        std::lock_guard lock(g_lock);
+        Page* page = FindPage(handle);
+        if (!page)
+            return -1;
+        page->picture.swap(copy); // the old picture goes after the lock, unless a reader holds it
+        return 0;
+    });
+}
+
+const BITMAPINFOHEADER* MTGetMenuPagePicture(HMENUPAGE handle)
+{
+    return ExportGuard<const BITMAPINFOHEADER*>(nullptr, [&]() -> const BITMAPINFOHEADER* {
+        std::shared_ptr<const Picture> picture;
+        {
+            std::lock_guard lock(g_lock);
+            Page* page = FindPage(handle);
+            if (!page || !page->picture)
+                return nullptr;
+            picture = page->picture;
+        }
+        auto& held = t_heldPictures[reinterpret_cast<uintptr_t>(handle)];
+        held = std::move(picture);
+        return reinterpret_cast<const BITMAPINFOHEADER*>(held->data());
+    });
+}
+
+INT MTSetMenuPageAudio(HMENUPAGE handle, const WCHAR* path)
+{
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::u16string text;
+        if (path)
+            text = path;
+        std::lock_guard lock(g_lock);
+        Page* page = FindPage(handle);
+        if (!page)
+            return -1;
+        page->music = std::move(text);
+        return 0;
+    });
+}
+
+INT MTGetMenuPageAudio(HMENUPAGE handle, WCHAR* buffer, INT capacity)
+{
+    return ExportGuard<INT>(-1, [&]() -> INT {
+        std::u16string music;
+        {
+            std::lock_guard lock(g_lock);
+            Page* page = FindPage(handle);
+            if (!page)
+                return -1;
+            music = page->music;
+        }
+        const INT n = static_cast<INT>(music.size());
+        if (!buffer)
+            return n;
+        if (capacity >= n + 1) {
+            std::copy(music.begin(), music.end(), buffer);
+            buffer[n] = 0;
+        } else if (capacity > 0) {
+            buffer[0] = 0;
+        }
         return n;
-    if (capacity >= n + 1) {
-        std::copy(music.begin(), music.end(), buffer);
-        buffer[n] = 0;
-    } else if (capacity > 0) {
-        buffer[0] = 0;
-    }
-    return n;
+    });
 }
