@@ -1,7 +1,11 @@
 // TlsLink over OpenSSL. A session is a small record around an SSL object; its
 // transport is a socket BIO of our own that sends with MSG_NOSIGNAL, so that a
-// peer closing the connection never raises SIGPIPE in the program.
+// peer closing the connection never raises SIGPIPE in the program. The entry
+// points of the table are exports like any other: contexts and sessions made
+// here are listed, a stray one is refused, and no exception leaves them.
 #include "TlsLink.h"
+
+#include "ExportGuard.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -23,7 +27,7 @@ struct Session {
     std::string lastError;
 };
 
-Session* AsSession(void* s) { return static_cast<Session*>(s); }
+Session* AsSession(void* s) { return Live<Session>().Find(s); }
 
 // --- the socket BIO --------------------------------------------------------
 
@@ -92,79 +96,103 @@ BIO_METHOD* SocketMethod()
 
 void Initialise()
 {
-    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    ExportGuard([&] {
+        OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    });
 }
 
-void* ClientMethod() { return const_cast<SSL_METHOD*>(TLS_client_method()); }
+void* ClientMethod()
+{
+    return ExportGuard<void*>(nullptr, [&]() -> void* {
+        return const_cast<SSL_METHOD*>(TLS_client_method());
+    });
+}
 
 void* ContextNew(void* method)
 {
-    if (!method)
-        return nullptr;
-    SSL_CTX* ctx = SSL_CTX_new(static_cast<const SSL_METHOD*>(method));
-    if (!ctx)
-        return nullptr;
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
-        SSL_CTX_free(ctx);
-        return nullptr;
-    }
-    return ctx;
+    return ExportGuard<void*>(nullptr, [&]() -> void* {
+        if (!method || method != TLS_client_method())
+            return nullptr;
+        SSL_CTX* ctx = SSL_CTX_new(static_cast<const SSL_METHOD*>(method));
+        if (!ctx)
+            return nullptr;
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
+            SSL_CTX_free(ctx);
+            return nullptr;
+        }
+        return Live<SSL_CTX>().Add(ctx);
+    });
 }
 
-void ContextFree(void* context) { SSL_CTX_free(static_cast<SSL_CTX*>(context)); }
+void ContextFree(void* context)
+{
+    ExportGuard([&] {
+        if (Live<SSL_CTX>().Remove(context))
+            SSL_CTX_free(static_cast<SSL_CTX*>(context));
+    });
+}
 
 void* SessionNew(void* context)
 {
-    if (!context)
-        return nullptr;
-    SSL* ssl = SSL_new(static_cast<SSL_CTX*>(context));
-    if (!ssl)
-        return nullptr;
-    auto* s = new Session;
-    s->ssl = ssl;
-    return s;
+    return ExportGuard<void*>(nullptr, [&]() -> void* {
+        SSL_CTX* ctx = Live<SSL_CTX>().Find(context);
+        if (!ctx)
+            return nullptr;
+        SSL* ssl = SSL_new(ctx);
+        if (!ssl)
+            return nullptr;
+        auto* s = new Session;
+        s->ssl = ssl;
+        return Live<Session>().Add(s);
+    });
 }
 
 void SessionFree(void* session)
 {
-    Session* s = AsSession(session);
-    if (!s)
-        return;
-    SSL_free(s->ssl);
-    delete s;
+    ExportGuard([&] {
+        if (!Live<Session>().Remove(session))
+            return;
+        Session* s = static_cast<Session*>(session);
+        SSL_free(s->ssl);
+        delete s;
+    });
 }
 
 int SetSocket(void* session, int socket)
 {
-    Session* s = AsSession(session);
-    if (!s || socket < 0)
-        return 0;
-    BIO* bio = BIO_new(SocketMethod());
-    if (!bio)
-        return 0;
-    BIO_set_data(bio, reinterpret_cast<void*>(intptr_t(socket)));
-    SSL_set_bio(s->ssl, bio, bio);
-    return 1;
+    return ExportGuard<int>(0, [&]() -> int {
+        Session* s = AsSession(session);
+        if (!s || socket < 0)
+            return 0;
+        BIO* bio = BIO_new(SocketMethod());
+        if (!bio)
+            return 0;
+        BIO_set_data(bio, reinterpret_cast<void*>(intptr_t(socket)));
+        SSL_set_bio(s->ssl, bio, bio);
+        return 1;
+    });
 }
 
 int SetHost(void* session, const char* host)
 {
-    Session* s = AsSession(session);
-    if (!s || !host || !*host)
-        return 0;
-    unsigned char address[16];
-    bool literal = inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1;
-    int ok;
-    if (literal) {
-        ok = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s->ssl), host);
-    } else {
-        SSL_set_hostflags(s->ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        ok = SSL_set_tlsext_host_name(s->ssl, host) == 1 && SSL_set1_host(s->ssl, host) == 1;
-    }
-    s->hostSet = ok == 1;
-    return s->hostSet ? 1 : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        Session* s = AsSession(session);
+        if (!s || !host || !*host)
+            return 0;
+        unsigned char address[16];
+        bool literal = inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1;
+        int ok;
+        if (literal) {
+            ok = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s->ssl), host);
+        } else {
+            SSL_set_hostflags(s->ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+            ok = SSL_set_tlsext_host_name(s->ssl, host) == 1 && SSL_set1_host(s->ssl, host) == 1;
+        }
+        s->hostSet = ok == 1;
+        return s->hostSet ? 1 : 0;
+    });
 }
 
 void KeepError(Session* s, int result)
@@ -185,18 +213,20 @@ void KeepError(Session* s, int result)
 
 int Connect(void* session)
 {
-    Session* s = AsSession(session);
-    if (!s)
-        return -1;
-    if (!s->hostSet) {
-        s->lastError = "no host name to verify";
-        return -1;
-    }
-    ERR_clear_error();
-    int r = SSL_connect(s->ssl);
-    if (r <= 0)
-        KeepError(s, r);
-    return r;
+    return ExportGuard<int>(-1, [&]() -> int {
+        Session* s = AsSession(session);
+        if (!s)
+            return -1;
+        if (!s->hostSet) {
+            s->lastError = "no host name to verify";
+            return -1;
+        }
+        ERR_clear_error();
+        int r = SSL_connect(s->ssl);
+        if (r <= 0)
+            KeepError(s, r);
+        return r;
+    });
 }
 
 // One transfer of up to count bytes through SSL_write, SSL_read or SSL_peek;
@@ -218,72 +248,86 @@ int Transfer(void* session, Buffer buffer, int count, int (*transfer)(SSL*, Buff
 
 int Write(void* session, const void* buffer, int count)
 {
-    return Transfer(session, buffer, count, &SSL_write);
+    return ExportGuard<int>(-1, [&]() -> int {
+        return Transfer(session, buffer, count, &SSL_write);
+    });
 }
 
 int Read(void* session, void* buffer, int count)
 {
-    return Transfer(session, buffer, count, &SSL_read);
+    return ExportGuard<int>(-1, [&]() -> int {
+        return Transfer(session, buffer, count, &SSL_read);
+    });
 }
 
 int Peek(void* session, void* buffer, int count)
 {
-    return Transfer(session, buffer, count, &SSL_peek);
+    return ExportGuard<int>(-1, [&]() -> int {
+        return Transfer(session, buffer, count, &SSL_peek);
+    });
 }
 
 int Pending(void* session)
 {
-    Session* s = AsSession(session);
-    return s ? SSL_pending(s->ssl) : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        Session* s = AsSession(session);
+        return s ? SSL_pending(s->ssl) : 0;
+    });
 }
 
 int Shutdown(void* session)
 {
-    Session* s = AsSession(session);
-    if (!s)
-        return -1;
-    // Only our half: the peer's answer is not waited for.
-    int r = SSL_shutdown(s->ssl);
-    ERR_clear_error();
-    return r;
+    return ExportGuard<int>(-1, [&]() -> int {
+        Session* s = AsSession(session);
+        if (!s)
+            return -1;
+        // Only our half: the peer's answer is not waited for.
+        int r = SSL_shutdown(s->ssl);
+        ERR_clear_error();
+        return r;
+    });
 }
 
 int LastError(void* session, char* buffer, int capacity)
 {
-    Session* s = AsSession(session);
-    if (!s)
-        return 0;
-    int length = int(s->lastError.size());
-    if (buffer && capacity > 0) {
-        int n = std::min(length, capacity - 1);
-        memcpy(buffer, s->lastError.data(), size_t(n));
-        buffer[n] = 0;
-    }
-    return length;
+    return ExportGuard<int>(0, [&]() -> int {
+        Session* s = AsSession(session);
+        if (!s)
+            return 0;
+        int length = int(s->lastError.size());
+        if (buffer && capacity > 0) {
+            int n = std::min(length, capacity - 1);
+            memcpy(buffer, s->lastError.data(), size_t(n));
+            buffer[n] = 0;
+        }
+        return length;
+    });
 }
 
 } // namespace
 
 extern "C" int CreateSSLInterface(void** table, int count)
 {
-    void* entries[TLS_ENTRY_COUNT] = {};
-    entries[TLS_INITIALISE] = reinterpret_cast<void*>(&Initialise);
-    entries[TLS_CLIENT_METHOD] = reinterpret_cast<void*>(&ClientMethod);
-    entries[TLS_CONTEXT_NEW] = reinterpret_cast<void*>(&ContextNew);
-    entries[TLS_CONTEXT_FREE] = reinterpret_cast<void*>(&ContextFree);
-    entries[TLS_SESSION_NEW] = reinterpret_cast<void*>(&SessionNew);
-    entries[TLS_SESSION_FREE] = reinterpret_cast<void*>(&SessionFree);
-    entries[TLS_SET_SOCKET] = reinterpret_cast<void*>(&SetSocket);
-    entries[TLS_CONNECT] = reinterpret_cast<void*>(&Connect);
-    entries[TLS_WRITE] = reinterpret_cast<void*>(&Write);
-    entries[TLS_READ] = reinterpret_cast<void*>(&Read);
-    entries[TLS_SHUTDOWN] = reinterpret_cast<void*>(&Shutdown);
-    entries[TLS_PENDING] = reinterpret_cast<void*>(&Pending);
-    entries[TLS_PEEK] = reinterpret_cast<void*>(&Peek);
-    entries[TLS_SET_HOST] = reinterpret_cast<void*>(&SetHost);
-    entries[TLS_LAST_ERROR] = reinterpret_cast<void*>(&LastError);
-    if (table)
-        for (int i = 0; i < count && i < TLS_ENTRY_COUNT; ++i)
-            table[i] = entries[i];
-    return TLS_ENTRY_COUNT;
+    return ExportGuard<int>(0, [&]() -> int {
+        void* entries[TLS_ENTRY_COUNT] = {};
+        entries[TLS_INITIALISE] = reinterpret_cast<void*>(&Initialise);
+        entries[TLS_CLIENT_METHOD] = reinterpret_cast<void*>(&ClientMethod);
+        entries[TLS_CONTEXT_NEW] = reinterpret_cast<void*>(&ContextNew);
+        entries[TLS_CONTEXT_FREE] = reinterpret_cast<void*>(&ContextFree);
+        entries[TLS_SESSION_NEW] = reinterpret_cast<void*>(&SessionNew);
+        entries[TLS_SESSION_FREE] = reinterpret_cast<void*>(&SessionFree);
+        entries[TLS_SET_SOCKET] = reinterpret_cast<void*>(&SetSocket);
+        entries[TLS_CONNECT] = reinterpret_cast<void*>(&Connect);
+        entries[TLS_WRITE] = reinterpret_cast<void*>(&Write);
+        entries[TLS_READ] = reinterpret_cast<void*>(&Read);
+        entries[TLS_SHUTDOWN] = reinterpret_cast<void*>(&Shutdown);
+        entries[TLS_PENDING] = reinterpret_cast<void*>(&Pending);
+        entries[TLS_PEEK] = reinterpret_cast<void*>(&Peek);
+        entries[TLS_SET_HOST] = reinterpret_cast<void*>(&SetHost);
+        entries[TLS_LAST_ERROR] = reinterpret_cast<void*>(&LastError);
+        if (table)
+            for (int i = 0; i < count && i < TLS_ENTRY_COUNT; ++i)
+                table[i] = entries[i];
+        return TLS_ENTRY_COUNT;
+    });
 }
