@@ -11,14 +11,18 @@ function(reel_add_library name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 
-# reel_add_platform_library(NAME SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
+# reel_add_platform_library(NAME SOURCES ... [LIBS ...] [PRIVATE_LIBS ...] [C_EXPORTS])
 #   A platform layer: shared, so that its process-wide state (handle tables,
-#   the log) exists once however many libraries link it.
+#   the log) exists once however many libraries link it. C_EXPORTS: it
+#   exports extern "C" functions, which run through ExportGuard.
 function(reel_add_platform_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "C_EXPORTS" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  if(A_C_EXPORTS)
+    target_link_libraries(${name} PRIVATE reel_export)
+  endif()
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 

@@ -11,6 +11,9 @@
 //   }
 //
 // An export without a result passes only its body: ExportGuard([&] { ... }).
+// An export over one handle kind is shortest through WithLive:
+//
+//   return WithLive<Thing>(handle, -1, [&](Thing& thing) { return thing.Do(n); });
 #pragma once
 
 #include "LiveHandles.h"
@@ -57,4 +60,16 @@ void ExportGuard(Body body, std::source_location where = std::source_location::c
     } catch (...) {
         exportguard::LogEscape(where);
     }
+}
+
+// Runs body on the object behind a live handle of T; answers the fallback for
+// a refused handle and for a throw.
+template <class T, class Result, class Body>
+Result WithLive(const void* handle, Result fallback, Body body,
+                std::source_location where = std::source_location::current())
+{
+    return ExportGuard(fallback, [&]() -> Result {
+        T* object = Live<T>().Find(handle);
+        return object ? Result(body(*object)) : fallback;
+    }, where);
 }

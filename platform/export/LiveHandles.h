@@ -37,6 +37,18 @@ public:
 
     bool Contains(const void* handle) const { return Find(handle) != nullptr; }
 
+    // Runs f on the object behind a live handle while the registry is locked,
+    // so that it cannot be removed meanwhile; false for a handle not live.
+    template <class F>
+    bool Visit(const void* handle, F f) const
+    {
+        std::lock_guard lock(mutex_);
+        if (!handle || !live_.count(handle))
+            return false;
+        f(*static_cast<T*>(const_cast<void*>(handle)));
+        return true;
+    }
+
     template <class F>
     void ForEach(F f) const
     {
