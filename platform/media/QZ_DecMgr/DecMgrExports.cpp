@@ -1,5 +1,7 @@
-// The QZ_DecMgr exports, and the subtitle lookup that checks its handle
-// against the live file decoders. No exception leaves the exports.
+// The QZ_DecMgr exports, and the subtitle lookup. File information records
+// are checked against the live ones; the decoder calls serve any decoder
+// object (the program passes processors too), so they take it on trust. No
+// exception leaves the exports.
 #include "QZ_DecMgr.h"
 
 #include "DecSubtitles.h"
@@ -58,14 +60,16 @@ QZ_DECMGR_API MediaFileInfo* DecGetFileInfo(const WCHAR* fileName, int)
     return ExportGuard<MediaFileInfo*>(nullptr, [&]() -> MediaFileInfo* {
         if (!fileName)
             return nullptr;
-        return GetFileInfo(win::ToUtf8(win::View(fileName)));
+        MediaFileInfo* info = GetFileInfo(win::ToUtf8(win::View(fileName)));
+        return info ? Live<MediaFileInfo>().Add(info) : nullptr;
     });
 }
 
 QZ_DECMGR_API void DecFreeFileInfo(MediaFileInfo* info)
 {
     ExportGuard([&] {
-        FreeFileInfo(info);
+        if (Live<MediaFileInfo>().Remove(info))
+            FreeFileInfo(info);
     });
 }
 
@@ -85,6 +89,7 @@ QZ_DECMGR_API VideoDecoder* QVDCreate(const WCHAR* fileName, int, int* result,
 QZ_DECMGR_API void QVDDestroy(VideoDecoder* decoder)
 {
     ExportGuard([&] {
+        // Any decoder: the program frees processors through this call too.
         delete decoder;
     });
 }
@@ -92,6 +97,7 @@ QZ_DECMGR_API void QVDDestroy(VideoDecoder* decoder)
 QZ_DECMGR_API QZVideoInfo* QVDGetVideoInfo(VideoDecoder* decoder)
 {
     return ExportGuard<QZVideoInfo*>(nullptr, [&]() -> QZVideoInfo* {
+        // Any decoder: the program asks processors through this call too.
         return decoder ? decoder->GetVideoInfo() : nullptr;
     });
 }
