@@ -26,14 +26,25 @@ function(reel_add_platform_library name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 
-# reel_add_test(NAME SOURCES ... [LIBS ...])
+# reel_add_test(NAME SOURCES ... [LIBS ...] [TIMEOUT s] [LABEL l] [SANITIZE])
 #   A GoogleTest program under build/tests; its main starts a Qt application on
 #   the offscreen platform. REEL_PROGRAM_DIR names the program folder and
-#   REEL_SOURCE_DIR the source tree.
+#   REEL_SOURCE_DIR the source tree. LABEL (default unit): dvd for programs
+#   that author whole DVDs with dvdauthor. SANITIZE: a program over code that
+#   reads outside files; in the sanitizer tree (scripts/fuzz.sh) it is built
+#   and run under AddressSanitizer and UndefinedBehaviorSanitizer, labelled
+#   sanitize (there only).
 function(reel_add_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "SANITIZE" "TIMEOUT;LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
+  endif()
+  if(NOT A_LABEL)
+    set(A_LABEL unit)
+  endif()
+  if(A_SANITIZE AND TARGET reel_sanitize_tests)
+    set(A_LABEL sanitize)
+    add_dependencies(reel_sanitize_tests ${name})
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE reel_testmain GTest::gtest GTest::gmock ${A_LIBS})
@@ -41,7 +52,7 @@ function(reel_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${A_TIMEOUT})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${A_TIMEOUT} LABELS ${A_LABEL})
 endfunction()
 
 # reel_add_fuzz_target(NAME SOURCES ... LIBS ... [SEEDS dir] [MAX_LEN n])
@@ -52,6 +63,8 @@ option(REEL_FUZZ "Build the libFuzzer targets (clang, scripts/fuzz.sh)" OFF)
 set(REEL_FUZZ_SECONDS 30 CACHE STRING "How long each fuzz target runs in its test")
 if(REEL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_custom_target(reel_fuzz_targets)
+  # The same tree builds the SANITIZE test programs.
+  add_custom_target(reel_sanitize_tests)
 endif()
 function(reel_add_fuzz_target name)
   if(NOT TARGET reel_fuzz_targets)
