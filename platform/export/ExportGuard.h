@@ -19,21 +19,21 @@
 #include "LiveHandles.h"
 #include "QZLog.h"
 
+#include <concepts>
 #include <exception>
-#include <source_location>
 
 namespace exportguard {
 
 // Writes "<export>: <what>" to the log; never throws.
-inline void LogEscape(const std::source_location& where) noexcept
+inline void LogEscape(const char* where) noexcept
 {
     try {
         try {
             throw;
         } catch (const std::exception& e) {
-            qzlog::Format("%s: exception stopped at the export: %s", where.function_name(), e.what());
+            qzlog::Format("%s: exception stopped at the export: %s", where, e.what());
         } catch (...) {
-            qzlog::Format("%s: exception stopped at the export", where.function_name());
+            qzlog::Format("%s: exception stopped at the export", where);
         }
     } catch (...) {
     }
@@ -41,8 +41,8 @@ inline void LogEscape(const std::source_location& where) noexcept
 
 } // namespace exportguard
 
-template <class Result, class Body>
-Result ExportGuard(Result fallback, Body body, std::source_location where = std::source_location::current())
+template <class Result, std::invocable Body>
+Result ExportGuard(Result fallback, Body body, const char* where = __builtin_FUNCTION())
 {
     try {
         return body();
@@ -52,8 +52,8 @@ Result ExportGuard(Result fallback, Body body, std::source_location where = std:
     }
 }
 
-template <class Body>
-void ExportGuard(Body body, std::source_location where = std::source_location::current())
+template <std::invocable Body>
+void ExportGuard(Body body, const char* where = __builtin_FUNCTION())
 {
     try {
         body();
@@ -66,7 +66,7 @@ void ExportGuard(Body body, std::source_location where = std::source_location::c
 // a refused handle and for a throw.
 template <class T, class Result, class Body>
 Result WithLive(const void* handle, Result fallback, Body body,
-                std::source_location where = std::source_location::current())
+                const char* where = __builtin_FUNCTION())
 {
     return ExportGuard(fallback, [&]() -> Result {
         T* object = Live<T>().Find(handle);

@@ -42,7 +42,7 @@ void Repack(TimelineClip* clip)
 
 // Getter and setter bodies for the plain fields of video clips.
 template <typename T, typename F>
-T Get(TimelineClip* clip, F field, T fallback = T(), std::source_location where = std::source_location::current())
+T Get(TimelineClip* clip, F field, T fallback = T(), const char* where = __builtin_FUNCTION())
 {
     return ExportGuard<T>(fallback, [&]() -> T {
         Guard g(timeline::EngineLock());
@@ -52,7 +52,7 @@ T Get(TimelineClip* clip, F field, T fallback = T(), std::source_location where 
 }
 
 template <typename F>
-void Set(TimelineClip* clip, F apply, std::source_location where = std::source_location::current())
+void Set(TimelineClip* clip, F apply, const char* where = __builtin_FUNCTION())
 {
     ExportGuard([&] {
         Guard g(timeline::EngineLock());

@@ -13,7 +13,7 @@ namespace {
 
 // Runs a setter on a live forge: 1, or 0 for a refused handle.
 template <class Body>
-int Set(MKHANDLE handle, Body body, std::source_location where = std::source_location::current())
+int Set(MKHANDLE handle, Body body, const char* where = __builtin_FUNCTION())
 {
     return WithLive<DiscForge>(handle, 0, [&](DiscForge& forge) {
         body(forge);
