@@ -1,3 +1,15 @@
+# Target names. The deliverables keep their own names: the program and the
+# twelve shared libraries (ChapterRoll, JobPilot, ...). Every other target is
+# reel_<part>, the part being the folder it is built from, lower case and
+# without the QZ_/Qz prefix of a stand-in (platform/media/QZ_Converter ->
+# reel_converter, CommonResource/VCLComponents/RKControls/Xml -> reel_rk_xml;
+# a folder with several targets names each after its part: reel_burn,
+# reel_ifoprobe); a helper only for a deliverable's tests or build is
+# reel_<deliverable>_core. Test programs are reel_<part>_tests, benchmarks
+# reel_<part>_bench, fuzz targets reel_<part>_fuzz. Where the program folder
+# needs a file under another name (libQZ_Converter.so, VobSmith, tpFade.so),
+# OUTPUT_NAME gives it.
+
 # reel_add_library(NAME SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
 #   A shared library of the system: only what is marked for export is visible.
 #   Its exports run through ExportGuard (platform/export).
