@@ -24,5 +24,7 @@ cmake --build "$build" --target reel_fuzz_targets reel_sanitize_tests -j "$(npro
 cd "$build"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest -L fuzz --output-on-failure -j "$(nproc)"
-ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:halt_on_error=1 \
+# The sanitizer's dlopen stands between a test and the loader, which then no
+# longer searches the test's run path: the program folder is named outright.
+ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:halt_on_error=1 LD_LIBRARY_PATH="$build/bin" \
   QT_QPA_PLATFORM=offscreen ctest -L sanitize --output-on-failure -j "$(nproc)" --timeout 600
