@@ -1,5 +1,9 @@
-// The QZ_Timeline exports over the document model, each under the engine lock.
+// The QZ_Timeline exports over the document model, each under the engine
+// lock. Handles of documents, tracks and clips that are gone are refused; no
+// exception leaves the exports.
 #include "QZ_Timeline.h"
+
+#include "ExportGuard.h"
 #include "TimelineModel.h"
 
 #include <cstring>
@@ -38,18 +42,24 @@ void Repack(TimelineClip* clip)
 
 // Getter and setter bodies for the plain fields of video clips.
 template <typename T, typename F>
-T Get(TimelineClip* clip, F field, T fallback = T())
+T Get(TimelineClip* clip, F field, T fallback = T(), const char* where = __builtin_FUNCTION())
 {
-    Guard g(timeline::EngineLock());
-    return IsVideo(clip) ? field(*clip) : fallback;
+    return ExportGuard<T>(fallback, [&]() -> T {
+        Guard g(timeline::EngineLock());
+        TimelineClip* live = Live<TimelineClip>().Find(clip);
+        return IsVideo(live) ? field(*live) : fallback;
+    }, where);
 }
 
 template <typename F>
-void Set(TimelineClip* clip, F apply)
+void Set(TimelineClip* clip, F apply, const char* where = __builtin_FUNCTION())
 {
-    Guard g(timeline::EngineLock());
-    if (IsVideo(clip))
-        apply(*clip);
+    ExportGuard([&] {
+        Guard g(timeline::EngineLock());
+        TimelineClip* live = Live<TimelineClip>().Find(clip);
+        if (IsVideo(live))
+            apply(*live);
+    }, where);
 }
 
 template <size_t N>
@@ -70,38 +80,56 @@ void SetRecord(std::unique_ptr<std::array<uint8_t, N>>& slot, const void* data)
 
 QZ_TIMELINE_API TimelineDocument* TDCreate()
 {
-    Guard g(timeline::EngineLock());
-    return new TimelineDocument();
+    return ExportGuard<TimelineDocument*>(nullptr, [&]() -> TimelineDocument* {
+        Guard g(timeline::EngineLock());
+        return new TimelineDocument();
+    });
 }
 
 QZ_TIMELINE_API void TDDestroy(TimelineDocument* doc)
 {
-    Guard g(timeline::EngineLock());
-    delete doc;
+    ExportGuard([&] {
+        Guard g(timeline::EngineLock());
+        // The document leaves the live list as it is destroyed.
+        if (Live<TimelineDocument>().Contains(doc))
+            delete doc;
+    });
 }
 
 QZ_TIMELINE_API TimelineTrack* TDAddTrack(TimelineDocument* doc, int type)
 {
-    Guard g(timeline::EngineLock());
-    return doc ? doc->AddTrack(type) : nullptr;
+    return ExportGuard<TimelineTrack*>(nullptr, [&]() -> TimelineTrack* {
+        doc = Live<TimelineDocument>().Find(doc);
+        Guard g(timeline::EngineLock());
+        return doc ? doc->AddTrack(type) : nullptr;
+    });
 }
 
 QZ_TIMELINE_API double TDGetLength(TimelineDocument* doc)
 {
-    Guard g(timeline::EngineLock());
-    return doc ? doc->Length() : 0.0;
+    return ExportGuard<double>(0.0, [&]() -> double {
+        doc = Live<TimelineDocument>().Find(doc);
+        Guard g(timeline::EngineLock());
+        return doc ? doc->Length() : 0.0;
+    });
 }
 
 QZ_TIMELINE_API TimelineTrack* TDGetTrack(TimelineDocument* doc, int type, int index)
 {
-    Guard g(timeline::EngineLock());
-    return doc ? doc->Track(type, index) : nullptr;
+    return ExportGuard<TimelineTrack*>(nullptr, [&]() -> TimelineTrack* {
+        doc = Live<TimelineDocument>().Find(doc);
+        Guard g(timeline::EngineLock());
+        return doc ? doc->Track(type, index) : nullptr;
+    });
 }
 
 QZ_TIMELINE_API int TDGetTypeTrackCount(TimelineDocument* doc, int type)
 {
-    Guard g(timeline::EngineLock());
-    return doc ? doc->TrackCount(type) : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        doc = Live<TimelineDocument>().Find(doc);
+        Guard g(timeline::EngineLock());
+        return doc ? doc->TrackCount(type) : 0;
+    });
 }
 
 static void SelectAll(TimelineDocument* doc, bool selected)
@@ -117,178 +145,239 @@ static void SelectAll(TimelineDocument* doc, bool selected)
 
 QZ_TIMELINE_API void TDSelectAllClips(TimelineDocument* doc)
 {
-    Guard g(timeline::EngineLock());
-    if (doc)
-        SelectAll(doc, true);
+    ExportGuard([&] {
+        doc = Live<TimelineDocument>().Find(doc);
+        Guard g(timeline::EngineLock());
+        if (doc)
+            SelectAll(doc, true);
+    });
 }
 
 QZ_TIMELINE_API void TDSelectClear(TimelineDocument* doc)
 {
-    Guard g(timeline::EngineLock());
-    if (!doc)
-        return;
-    SelectAll(doc, false);
-    doc->Notify(kTimelineEventSelectionCleared);
+    ExportGuard([&] {
+        doc = Live<TimelineDocument>().Find(doc);
+        Guard g(timeline::EngineLock());
+        if (!doc)
+            return;
+        SelectAll(doc, false);
+        doc->Notify(kTimelineEventSelectionCleared);
+    });
 }
 
 QZ_TIMELINE_API void TDDeleteSelectedClips(TimelineDocument* doc)
 {
-    Guard g(timeline::EngineLock());
-    if (!doc)
-        return;
-    bool removed = false;
-    for (const auto& track : doc->tracks()) {
-        for (int i = int(track->clips().size()) - 1; i >= 0; --i) {
-            if (track->clips()[i]->selected) {
-                track->Remove(i);
-                removed = true;
+    ExportGuard([&] {
+        doc = Live<TimelineDocument>().Find(doc);
+        Guard g(timeline::EngineLock());
+        if (!doc)
+            return;
+        bool removed = false;
+        for (const auto& track : doc->tracks()) {
+            for (int i = int(track->clips().size()) - 1; i >= 0; --i) {
+                if (track->clips()[i]->selected) {
+                    track->Remove(i);
+                    removed = true;
+                }
             }
+            track->Pack();
         }
-        track->Pack();
-    }
-    if (removed) {
-        doc->Notify(kTimelineEventSelectionCleared);
-        doc->Notify(kTimelineEventContent);
-    }
+        if (removed) {
+            doc->Notify(kTimelineEventSelectionCleared);
+            doc->Notify(kTimelineEventContent);
+        }
+    });
 }
 
 QZ_TIMELINE_API void TDSetSelTrans(TimelineDocument* doc, const WCHAR* id, HANDLE)
 {
-    Guard g(timeline::EngineLock());
-    if (!doc)
-        return;
-    for (const auto& track : doc->tracks())
-        for (TimelineClip* clip : track->clips())
-            if (clip->tail() && clip->tail()->selected)
-                clip->tail()->transId = Text(id);
+    ExportGuard([&] {
+        doc = Live<TimelineDocument>().Find(doc);
+        Guard g(timeline::EngineLock());
+        if (!doc)
+            return;
+        for (const auto& track : doc->tracks())
+            for (TimelineClip* clip : track->clips())
+                if (clip->tail() && clip->tail()->selected)
+                    clip->tail()->transId = Text(id);
+    });
 }
 
 // ---- tracks ---------------------------------------------------------------
 
 QZ_TIMELINE_API int TTGetType(TimelineTrack* track)
 {
-    Guard g(timeline::EngineLock());
-    return track ? track->type() : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        track = Live<TimelineTrack>().Find(track);
+        Guard g(timeline::EngineLock());
+        return track ? track->type() : 0;
+    });
 }
 
 QZ_TIMELINE_API double TTGetLength(TimelineTrack* track)
 {
-    Guard g(timeline::EngineLock());
-    return track ? track->Length() : 0.0;
+    return ExportGuard<double>(0.0, [&]() -> double {
+        track = Live<TimelineTrack>().Find(track);
+        Guard g(timeline::EngineLock());
+        return track ? track->Length() : 0.0;
+    });
 }
 
 QZ_TIMELINE_API int TTGetClipCount(TimelineTrack* track)
 {
-    Guard g(timeline::EngineLock());
-    return track ? int(track->clips().size()) : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        track = Live<TimelineTrack>().Find(track);
+        Guard g(timeline::EngineLock());
+        return track ? int(track->clips().size()) : 0;
+    });
 }
 
 QZ_TIMELINE_API TimelineClip* TTGetClip(TimelineTrack* track, int index)
 {
-    Guard g(timeline::EngineLock());
-    if (!track || index < 0 || index >= int(track->clips().size()))
-        return nullptr;
-    return track->clips()[index];
+    return ExportGuard<TimelineClip*>(nullptr, [&]() -> TimelineClip* {
+        track = Live<TimelineTrack>().Find(track);
+        Guard g(timeline::EngineLock());
+        if (!track || index < 0 || index >= int(track->clips().size()))
+            return nullptr;
+        return track->clips()[index];
+    });
 }
 
 QZ_TIMELINE_API int TTGetTransClipCount(TimelineTrack* track)
 {
-    Guard g(timeline::EngineLock());
-    if (!track)
-        return 0;
-    int n = 0;
-    for (TimelineClip* clip : track->clips())
-        n += clip->tail() ? 1 : 0;
-    return n;
+    return ExportGuard<int>(0, [&]() -> int {
+        track = Live<TimelineTrack>().Find(track);
+        Guard g(timeline::EngineLock());
+        if (!track)
+            return 0;
+        int n = 0;
+        for (TimelineClip* clip : track->clips())
+            n += clip->tail() ? 1 : 0;
+        return n;
+    });
 }
 
 QZ_TIMELINE_API TimelineClip* TTGetTransClip(TimelineTrack* track, int index)
 {
-    Guard g(timeline::EngineLock());
-    if (!track || index < 0)
+    return ExportGuard<TimelineClip*>(nullptr, [&]() -> TimelineClip* {
+        track = Live<TimelineTrack>().Find(track);
+        Guard g(timeline::EngineLock());
+        if (!track || index < 0)
+            return nullptr;
+        for (TimelineClip* clip : track->clips())
+            if (clip->tail() && index-- == 0)
+                return clip->tail();
         return nullptr;
-    for (TimelineClip* clip : track->clips())
-        if (clip->tail() && index-- == 0)
-            return clip->tail();
-    return nullptr;
+    });
 }
 
 QZ_TIMELINE_API int TTInsertClipIndex(TimelineTrack* track, TimelineClip* clip, int index)
 {
-    Guard g(timeline::EngineLock());
-    if (!track || !IsVideo(clip) || clip->track())
-        return -1;
-    int at = track->Insert(clip, index);
-    track->document()->Notify(kTimelineEventContent, clip);
-    return at;
+    return ExportGuard<int>(-1, [&]() -> int {
+        track = Live<TimelineTrack>().Find(track);
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        if (!track || !IsVideo(clip) || clip->track())
+            return -1;
+        int at = track->Insert(clip, index);
+        track->document()->Notify(kTimelineEventContent, clip);
+        return at;
+    });
 }
 
 QZ_TIMELINE_API TimelineClip* TTSetClipTailTransID(TimelineTrack* track, TimelineClip* clip,
                                                    const WCHAR* id, double duration)
 {
-    Guard g(timeline::EngineLock());
-    if (!track || !IsVideo(clip) || clip->track() != track)
-        return nullptr;
-    TimelineClip* trans = clip->SetTail(Text(id), duration);
-    track->Pack();
-    track->document()->Notify(kTimelineEventContent, trans);
-    return trans;
+    return ExportGuard<TimelineClip*>(nullptr, [&]() -> TimelineClip* {
+        track = Live<TimelineTrack>().Find(track);
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        if (!track || !IsVideo(clip) || clip->track() != track)
+            return nullptr;
+        TimelineClip* trans = clip->SetTail(Text(id), duration);
+        track->Pack();
+        track->document()->Notify(kTimelineEventContent, trans);
+        return trans;
+    });
 }
 
 QZ_TIMELINE_API int TTGetIsMenuThumbnail(TimelineTrack* track)
 {
-    Guard g(timeline::EngineLock());
-    return track ? track->menuThumbnail : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        track = Live<TimelineTrack>().Find(track);
+        Guard g(timeline::EngineLock());
+        return track ? track->menuThumbnail : 0;
+    });
 }
 
 QZ_TIMELINE_API void TTSetIsMenuThumbnail(TimelineTrack* track, int mark)
 {
-    Guard g(timeline::EngineLock());
-    if (track)
-        track->menuThumbnail = mark;
+    ExportGuard([&] {
+        track = Live<TimelineTrack>().Find(track);
+        Guard g(timeline::EngineLock());
+        if (track)
+            track->menuThumbnail = mark;
+    });
 }
 
 QZ_TIMELINE_API void TTAdjustClipPos(TimelineTrack* track)
 {
-    Guard g(timeline::EngineLock());
-    if (!track)
-        return;
-    track->Pack();
-    track->document()->Notify(kTimelineEventContent);
+    ExportGuard([&] {
+        track = Live<TimelineTrack>().Find(track);
+        Guard g(timeline::EngineLock());
+        if (!track)
+            return;
+        track->Pack();
+        track->document()->Notify(kTimelineEventContent);
+    });
 }
 
 // ---- clips ----------------------------------------------------------------
 
 QZ_TIMELINE_API TimelineClip* TCCreate(int type)
 {
-    Guard g(timeline::EngineLock());
-    return type == kClipVideo ? new TimelineClip(kClipVideo) : nullptr;
+    return ExportGuard<TimelineClip*>(nullptr, [&]() -> TimelineClip* {
+        Guard g(timeline::EngineLock());
+        return type == kClipVideo ? new TimelineClip(kClipVideo) : nullptr;
+    });
 }
 
 QZ_TIMELINE_API void TCRelease(TimelineClip* clip)
 {
-    Guard g(timeline::EngineLock());
-    if (IsVideo(clip))
-        clip->Release();
+    ExportGuard([&] {
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        if (IsVideo(clip))
+            clip->Release();
+    });
 }
 
 QZ_TIMELINE_API int TCGetType(TimelineClip* clip)
 {
-    Guard g(timeline::EngineLock());
-    return clip ? clip->type() : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        return clip ? clip->type() : 0;
+    });
 }
 
 QZ_TIMELINE_API void TCSetSelected(TimelineClip* clip, BOOL selected)
 {
-    Guard g(timeline::EngineLock());
-    if (clip)
-        clip->selected = selected != 0;
+    ExportGuard([&] {
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        if (clip)
+            clip->selected = selected != 0;
+    });
 }
 
 QZ_TIMELINE_API BOOL TCGetSelected(TimelineClip* clip)
 {
-    Guard g(timeline::EngineLock());
-    return clip && clip->selected ? TRUE : FALSE;
+    return ExportGuard<BOOL>(FALSE, [&]() -> BOOL {
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        return clip && clip->selected ? TRUE : FALSE;
+    });
 }
 
 QZ_TIMELINE_API void TCSetFileName(TimelineClip* clip, const WCHAR* fileName)
@@ -313,8 +402,11 @@ QZ_TIMELINE_API const WCHAR* TCGetThumbnailPath(TimelineClip* clip)
 
 QZ_TIMELINE_API const WCHAR* TCGetLabel(TimelineClip* clip)
 {
-    Guard g(timeline::EngineLock());
-    return clip ? TextOrNull(clip->Label()) : nullptr;
+    return ExportGuard<const WCHAR*>(nullptr, [&]() -> const WCHAR* {
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        return clip ? TextOrNull(clip->Label()) : nullptr;
+    });
 }
 
 QZ_TIMELINE_API void TCSetClipID(TimelineClip* clip, int id)
@@ -334,33 +426,45 @@ QZ_TIMELINE_API void TCSetBeginTime(TimelineClip* clip, double begin, double len
 
 QZ_TIMELINE_API double TCGetBeginTime(TimelineClip* clip)
 {
-    Guard g(timeline::EngineLock());
-    return clip ? clip->Begin() : 0.0;
+    return ExportGuard<double>(0.0, [&]() -> double {
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        return clip ? clip->Begin() : 0.0;
+    });
 }
 
 QZ_TIMELINE_API double TCGetEndTime(TimelineClip* clip)
 {
-    Guard g(timeline::EngineLock());
-    return clip ? clip->End() : 0.0;
+    return ExportGuard<double>(0.0, [&]() -> double {
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        return clip ? clip->End() : 0.0;
+    });
 }
 
 QZ_TIMELINE_API void TCSetLength(TimelineClip* clip, double length)
 {
-    Guard g(timeline::EngineLock());
-    if (IsVideo(clip)) {
-        clip->SetPlace(clip->Begin(), length);
-        if (TimelineTrack* track = clip->track())
-            track->document()->Notify(kTimelineEventClipLength, clip);
-    } else if (IsTransition(clip)) {
-        clip->prev()->SetTail(clip->transId, length);
-        Repack(clip);
-    }
+    ExportGuard([&] {
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        if (IsVideo(clip)) {
+            clip->SetPlace(clip->Begin(), length);
+            if (TimelineTrack* track = clip->track())
+                track->document()->Notify(kTimelineEventClipLength, clip);
+        } else if (IsTransition(clip)) {
+            clip->prev()->SetTail(clip->transId, length);
+            Repack(clip);
+        }
+    });
 }
 
 QZ_TIMELINE_API double TCGetLength(TimelineClip* clip)
 {
-    Guard g(timeline::EngineLock());
-    return clip ? clip->Length() : 0.0;
+    return ExportGuard<double>(0.0, [&]() -> double {
+        clip = Live<TimelineClip>().Find(clip);
+        Guard g(timeline::EngineLock());
+        return clip ? clip->Length() : 0.0;
+    });
 }
 
 QZ_TIMELINE_API void TCSetPhysicalBegin(TimelineClip* clip, double begin)
@@ -415,11 +519,14 @@ QZ_TIMELINE_API int TCGetResizeStyle(TimelineClip* clip)
 
 QZ_TIMELINE_API void TCSetCropRect(TimelineClip* clip, const RECT* rect)
 {
-    Set(clip, [&](TimelineClip& c) {
-        if (rect)
-            c.crop = *rect;
-        else
-            c.crop.reset();
+    ExportGuard([&] {
+        clip = Live<TimelineClip>().Find(clip);
+        Set(clip, [&](TimelineClip& c) {
+            if (rect)
+                c.crop = *rect;
+            else
+                c.crop.reset();
+        });
     });
 }
 
@@ -484,8 +591,11 @@ QZ_TIMELINE_API void TCSetWaterMarkData(TimelineClip* clip, const void* data4444
 
 QZ_TIMELINE_API const void* TCGetWaterMarkData(TimelineClip* clip)
 {
-    return Get<const void*>(clip, [](TimelineClip& c) -> const void* {
-        return c.watermark ? c.watermark->data() : nullptr;
+    return ExportGuard<const void*>(nullptr, [&]() -> const void* {
+        clip = Live<TimelineClip>().Find(clip);
+        return Get<const void*>(clip, [](TimelineClip& c) -> const void* {
+            return c.watermark ? c.watermark->data() : nullptr;
+        });
     });
 }
 
@@ -496,8 +606,11 @@ QZ_TIMELINE_API void TCSetClipSubPicRec(TimelineClip* clip, const void* record33
 
 QZ_TIMELINE_API const void* TCGetClipSubPicRec(TimelineClip* clip)
 {
-    return Get<const void*>(clip, [](TimelineClip& c) -> const void* {
-        return c.subPicture ? c.subPicture->data() : nullptr;
+    return ExportGuard<const void*>(nullptr, [&]() -> const void* {
+        clip = Live<TimelineClip>().Find(clip);
+        return Get<const void*>(clip, [](TimelineClip& c) -> const void* {
+            return c.subPicture ? c.subPicture->data() : nullptr;
+        });
     });
 }
 
@@ -510,25 +623,37 @@ QZ_TIMELINE_API TimelineClip* TCGetClipTailTrans(TimelineClip* clip)
 
 QZ_TIMELINE_API const WCHAR* TRGetTransID(TimelineClip* trans)
 {
-    Guard g(timeline::EngineLock());
-    return IsTransition(trans) ? TextOrNull(trans->transId) : nullptr;
+    return ExportGuard<const WCHAR*>(nullptr, [&]() -> const WCHAR* {
+        trans = Live<TimelineClip>().Find(trans);
+        Guard g(timeline::EngineLock());
+        return IsTransition(trans) ? TextOrNull(trans->transId) : nullptr;
+    });
 }
 
 QZ_TIMELINE_API void TRSetTransID(TimelineClip* trans, const WCHAR* id)
 {
-    Guard g(timeline::EngineLock());
-    if (IsTransition(trans))
-        trans->transId = Text(id);
+    ExportGuard([&] {
+        trans = Live<TimelineClip>().Find(trans);
+        Guard g(timeline::EngineLock());
+        if (IsTransition(trans))
+            trans->transId = Text(id);
+    });
 }
 
 QZ_TIMELINE_API TimelineClip* TRGetNextClip(TimelineClip* trans)
 {
-    Guard g(timeline::EngineLock());
-    return IsTransition(trans) ? trans->Next() : nullptr;
+    return ExportGuard<TimelineClip*>(nullptr, [&]() -> TimelineClip* {
+        trans = Live<TimelineClip>().Find(trans);
+        Guard g(timeline::EngineLock());
+        return IsTransition(trans) ? trans->Next() : nullptr;
+    });
 }
 
 QZ_TIMELINE_API TimelineClip* TRGetPrevClip(TimelineClip* trans)
 {
-    Guard g(timeline::EngineLock());
-    return IsTransition(trans) ? trans->prev() : nullptr;
+    return ExportGuard<TimelineClip*>(nullptr, [&]() -> TimelineClip* {
+        trans = Live<TimelineClip>().Find(trans);
+        Guard g(timeline::EngineLock());
+        return IsTransition(trans) ? trans->prev() : nullptr;
+    });
 }

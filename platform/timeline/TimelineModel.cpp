@@ -1,5 +1,7 @@
 #include "TimelineModel.h"
 
+#include "LiveHandles.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -15,9 +17,17 @@ std::recursive_mutex& EngineLock()
 
 // ---- clips ----------------------------------------------------------------
 
-TimelineClip::TimelineClip(int type) : type_(type) {}
+// Documents, tracks and clips list themselves as live while they exist, so
+// that the exports refuse a handle whose object is gone.
+TimelineClip::TimelineClip(int type) : type_(type)
+{
+    Live<TimelineClip>().Add(this);
+}
 
-TimelineClip::~TimelineClip() = default;
+TimelineClip::~TimelineClip()
+{
+    Live<TimelineClip>().Remove(this);
+}
 
 void TimelineClip::Release()
 {
@@ -95,8 +105,14 @@ TimelineClip* TimelineClip::Next() const
 
 // ---- tracks ---------------------------------------------------------------
 
+TimelineTrack::TimelineTrack(TimelineDocument* doc, int type) : doc_(doc), type_(type)
+{
+    Live<TimelineTrack>().Add(this);
+}
+
 TimelineTrack::~TimelineTrack()
 {
+    Live<TimelineTrack>().Remove(this);
     for (TimelineClip* clip : clips_) {
         clip->track_ = nullptr;
         clip->Release();
@@ -152,7 +168,13 @@ void TimelineTrack::Pack()
 
 TimelineDocument::TimelineDocument()
 {
+    Live<TimelineDocument>().Add(this);
     AddTrack(kTrackMainVideo);
+}
+
+TimelineDocument::~TimelineDocument()
+{
+    Live<TimelineDocument>().Remove(this);
 }
 
 TimelineTrack* TimelineDocument::AddTrack(int type)

@@ -78,7 +78,7 @@ private:
 
 class TimelineTrack {
 public:
-    TimelineTrack(TimelineDocument* doc, int type) : doc_(doc), type_(type) {}
+    TimelineTrack(TimelineDocument* doc, int type);
     ~TimelineTrack();
 
     int type() const { return type_; }
@@ -103,6 +103,7 @@ private:
 class TimelineDocument {
 public:
     TimelineDocument();
+    ~TimelineDocument();
     TimelineTrack* AddTrack(int type);
     TimelineTrack* Track(int type, int index) const;
     int TrackCount(int type) const;

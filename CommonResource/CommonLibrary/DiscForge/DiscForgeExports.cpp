@@ -1,88 +1,72 @@
 // The flat exports over the DiscForge object. Handles are checked against the
-// objects this library made, so a stale or foreign handle is ignored.
+// objects this library made, so a stale or foreign handle is ignored; no
+// exception leaves them.
 #include "DiscForge.h"
 
 #include "DiscForgeObject.h"
+#include "ExportGuard.h"
 #include "WinText.h"
 
-#include <mutex>
-#include <new>
-#include <unordered_set>
+using forge::DiscForge;
 
 namespace {
 
-std::mutex g_lock;
-std::unordered_set<forge::DiscForge*> g_live;
-
-forge::DiscForge* Find(MKHANDLE handle)
+// Runs a setter on a live forge: 1, or 0 for a refused handle.
+template <class Body>
+int Set(MKHANDLE handle, Body body, const char* where = __builtin_FUNCTION())
 {
-    std::lock_guard lock(g_lock);
-    auto* forge = static_cast<forge::DiscForge*>(handle);
-    return g_live.count(forge) ? forge : nullptr;
+    return WithLive<DiscForge>(handle, 0, [&](DiscForge& forge) {
+        body(forge);
+        return 1;
+    }, where);
 }
 
 } // namespace
 
 MKHANDLE MKCreateDiscForge()
 {
-    auto* forge = new (std::nothrow) forge::DiscForge;
-    if (forge) {
-        std::lock_guard lock(g_lock);
-        g_live.insert(forge);
-    }
-    return forge;
+    return ExportGuard<MKHANDLE>(nullptr, [] { return Live<DiscForge>().Add(new DiscForge); });
 }
 
 int MKDestroyDiscForge(MKHANDLE handle)
 {
-    forge::DiscForge* forge = Find(handle);
-    if (!forge)
-        return 0;
-    {
-        std::lock_guard lock(g_lock);
-        g_live.erase(forge);
-    }
-    delete forge;
-    return 1;
+    return ExportGuard(0, [&] {
+        if (!Live<DiscForge>().Remove(handle))
+            return 0;
+        delete static_cast<DiscForge*>(handle);
+        return 1;
+    });
 }
 
-#define WITH_FORGE(call)                      \
-    forge::DiscForge* forge = Find(handle);   \
-    if (!forge)                               \
-        return 0;                             \
-    forge->call;                              \
-    return 1
-
-int MKRegisterMsgHwnd(MKHANDLE handle, HWND window) { WITH_FORGE(SetWindow(window)); }
-int MKSetMenuData(MKHANDLE handle, HMENUDATA store) { WITH_FORGE(SetMenuData(store)); }
-int MKSetTitleList(MKHANDLE handle, TLHANDLE list) { WITH_FORGE(SetTitleList(list)); }
-int MKSetTempPath(MKHANDLE handle, const WCHAR* path) { WITH_FORGE(SetTempPath(path)); }
-int MKSetDVDFolder(MKHANDLE handle, const WCHAR* path) { WITH_FORGE(SetDvdFolder(path)); }
-int MKSetTVNorm(MKHANDLE handle, DWORD norm) { WITH_FORGE(SetTvNorm(norm)); }
-int MKSetAspect(MKHANDLE handle, DWORD aspect) { WITH_FORGE(SetAspect(aspect)); }
-int MKSetResolution(MKHANDLE handle, int width, int height) { WITH_FORGE(SetResolution(width, height)); }
-int MKSetDVDType(MKHANDLE handle, DWORD kind) { WITH_FORGE(SetDvdType(kind)); }
+int MKRegisterMsgHwnd(MKHANDLE handle, HWND window) { return Set(handle, [&](DiscForge& f) { f.SetWindow(window); }); }
+int MKSetMenuData(MKHANDLE handle, HMENUDATA store) { return Set(handle, [&](DiscForge& f) { f.SetMenuData(store); }); }
+int MKSetTitleList(MKHANDLE handle, TLHANDLE list) { return Set(handle, [&](DiscForge& f) { f.SetTitleList(list); }); }
+int MKSetTempPath(MKHANDLE handle, const WCHAR* path) { return Set(handle, [&](DiscForge& f) { f.SetTempPath(path); }); }
+int MKSetDVDFolder(MKHANDLE handle, const WCHAR* path) { return Set(handle, [&](DiscForge& f) { f.SetDvdFolder(path); }); }
+int MKSetTVNorm(MKHANDLE handle, DWORD norm) { return Set(handle, [&](DiscForge& f) { f.SetTvNorm(norm); }); }
+int MKSetAspect(MKHANDLE handle, DWORD aspect) { return Set(handle, [&](DiscForge& f) { f.SetAspect(aspect); }); }
+int MKSetResolution(MKHANDLE handle, int width, int height)
+{
+    return Set(handle, [&](DiscForge& f) { f.SetResolution(width, height); });
+}
+int MKSetDVDType(MKHANDLE handle, DWORD kind) { return Set(handle, [&](DiscForge& f) { f.SetDvdType(kind); }); }
 
 int MKMakeDVDStart(MKHANDLE handle)
 {
-    forge::DiscForge* forge = Find(handle);
-    return forge ? forge->MakeDvdStart() : 0;
+    return WithLive<DiscForge>(handle, 0, [&](DiscForge& f) { return f.MakeDvdStart(); });
 }
 
 int MKWait(MKHANDLE handle, DWORD timeoutMs)
 {
-    forge::DiscForge* forge = Find(handle);
-    return forge ? int(forge->Wait(timeoutMs)) : -1;
+    return WithLive<DiscForge>(handle, -1, [&](DiscForge& f) { return int(f.Wait(timeoutMs)); });
 }
 
 int MKGetResult(MKHANDLE handle)
 {
-    forge::DiscForge* forge = Find(handle);
-    return forge ? forge->Result() : -1;
+    return WithLive<DiscForge>(handle, -1, [&](DiscForge& f) { return f.Result(); });
 }
 
 int MKGetOutputFolder(MKHANDLE handle, WCHAR* buffer, int capacity)
 {
-    forge::DiscForge* forge = Find(handle);
-    return forge ? win::CopyOut(forge->OutputFolder(), buffer, capacity) : 0;
+    return WithLive<DiscForge>(handle, 0, [&](DiscForge& f) { return win::CopyOut(f.OutputFolder(), buffer, capacity); });
 }

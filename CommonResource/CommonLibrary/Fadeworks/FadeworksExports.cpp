@@ -1,5 +1,7 @@
-// The Fadeworks exports over the one transition manager.
+// The Fadeworks exports over the one transition manager; no exception
+// leaves them.
 #include "ColourConvert.h"
+#include "ExportGuard.h"
 #include "Fadeworks.h"
 #include "MemPool.h"
 #include "TransManager.h"
@@ -16,63 +18,81 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 FADEWORKS_API int TMInitFadeworks()
 {
-    Guard g(Manager().lock());
-    DetectProcessorLevel();
-    fadeworks::MPInit();
-    std::filesystem::path folder =
-        win::ModulePath(reinterpret_cast<const void*>(&TMInitFadeworks)).parent_path() / "Transitions";
-    return Manager().Scan(folder) ? 1 : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        Guard g(Manager().lock());
+        DetectProcessorLevel();
+        fadeworks::MPInit();
+        std::filesystem::path folder =
+            win::ModulePath(reinterpret_cast<const void*>(&TMInitFadeworks)).parent_path() / "Transitions";
+        return Manager().Scan(folder) ? 1 : 0;
+    });
 }
 
 FADEWORKS_API void TMUninitFadeworks()
 {
-    Guard g(Manager().lock());
-    Manager().Clear();
-    fadeworks::MPUninit();
-    fadeworks::MPReleaseBlock();
+    ExportGuard([&] {
+        Guard g(Manager().lock());
+        Manager().Clear();
+        fadeworks::MPUninit();
+        fadeworks::MPReleaseBlock();
+    });
 }
 
 FADEWORKS_API int TMGetTransTypeCount()
 {
-    Guard g(Manager().lock());
-    return Manager().TypeCount();
+    return ExportGuard<int>(0, [&]() -> int {
+        Guard g(Manager().lock());
+        return Manager().TypeCount();
+    });
 }
 
 FADEWORKS_API const char* TMGetTransTypeName(int type)
 {
-    Guard g(Manager().lock());
-    fadeworks::TransType* t = Manager().Type(type);
-    return t ? t->name : nullptr;
+    return ExportGuard<const char*>(nullptr, [&]() -> const char* {
+        Guard g(Manager().lock());
+        fadeworks::TransType* t = Manager().Type(type);
+        return t ? t->name : nullptr;
+    });
 }
 
 FADEWORKS_API int TMGetTransCount(int type)
 {
-    Guard g(Manager().lock());
-    return Manager().Count(type);
+    return ExportGuard<int>(0, [&]() -> int {
+        Guard g(Manager().lock());
+        return Manager().Count(type);
+    });
 }
 
 FADEWORKS_API const char* TMGetTransID(int type, int index)
 {
-    Guard g(Manager().lock());
-    TransInfo* info = Manager().Info(type, index);
-    return info ? info->id : nullptr;
+    return ExportGuard<const char*>(nullptr, [&]() -> const char* {
+        Guard g(Manager().lock());
+        TransInfo* info = Manager().Info(type, index);
+        return info ? info->id : nullptr;
+    });
 }
 
 FADEWORKS_API const TransInfo* TMGetTransInfo(int type, int index)
 {
-    Guard g(Manager().lock());
-    return Manager().Info(type, index);
+    return ExportGuard<const TransInfo*>(nullptr, [&]() -> const TransInfo* {
+        Guard g(Manager().lock());
+        return Manager().Info(type, index);
+    });
 }
 
 FADEWORKS_API int TMTransitionProc(TransFrame* dest, const TransFrame* from, const TransFrame* to,
                                    const TransParam* param)
 {
-    fadeworks::RenderTransition(Manager(), dest, from, to, param);
-    return 0;
+    return ExportGuard<int>(-1, [&]() -> int {
+        fadeworks::RenderTransition(Manager(), dest, from, to, param);
+        return 0;
+    });
 }
 
 FADEWORKS_API const char* TMGetRandomID()
 {
-    Guard g(Manager().lock());
-    return Manager().RandomId();
+    return ExportGuard<const char*>(nullptr, [&]() -> const char* {
+        Guard g(Manager().lock());
+        return Manager().RandomId();
+    });
 }

@@ -1,12 +1,10 @@
 // The LaneReader exports. The sources handed out are remembered, so that the
-// one destroy routine knows which kind it is given.
+// one destroy routine knows which kind it is given; no exception leaves them.
 #include "LaneReader.h"
+
+#include "ExportGuard.h"
 #include "MTAudioProcess.h"
 #include "MTVideoProcess.h"
-
-#include <mutex>
-#include <new>
-#include <set>
 
 using lanereader::MTAudioProcess;
 using lanereader::MTVideoProcess;
@@ -14,24 +12,6 @@ using lanereader::MTVideoProcess;
 namespace {
 
 constexpr int kMaxSide = 8192;
-
-std::mutex& Lock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::set<const void*>& Videos()
-{
-    static std::set<const void*> live;
-    return live;
-}
-
-std::set<const void*>& Audios()
-{
-    static std::set<const void*> live;
-    return live;
-}
 
 // Deletes a source through its destructor: one of ours by the kind it was
 // made as, any other by the kind the caller names (the program also frees
@@ -41,13 +21,10 @@ void Destroy(void* source, bool callerSaysVideo)
     if (!source)
         return;
     bool video = callerSaysVideo;
-    {
-        std::lock_guard<std::mutex> g(Lock());
-        if (Videos().erase(source))
-            video = true;
-        else if (Audios().erase(source))
-            video = false;
-    }
+    if (Live<VideoDecoder>().Remove(source))
+        video = true;
+    else if (Live<AudioDecoder>().Remove(source))
+        video = false;
     if (video)
         delete static_cast<VideoDecoder*>(source);
     else
@@ -59,53 +36,46 @@ void Destroy(void* source, bool callerSaysVideo)
 LANEREADER_API VideoDecoder* MTDVideoCreate(TimelineDocument* doc, int width, int height,
                                             double frameRate, int flag)
 {
-    if (!doc || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        !(frameRate > 0 && frameRate <= 1000))
-        return nullptr;
-    auto* source = new (std::nothrow) MTVideoProcess(doc, width, height, frameRate, flag);
-    if (source) {
-        std::lock_guard<std::mutex> g(Lock());
-        Videos().insert(static_cast<VideoDecoder*>(source));
-    }
-    return source;
+    return ExportGuard<VideoDecoder*>(nullptr, [&]() -> VideoDecoder* {
+        if (!doc || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+            !(frameRate > 0 && frameRate <= 1000))
+            return nullptr;
+        return Live<VideoDecoder>().Add(new MTVideoProcess(doc, width, height, frameRate, flag));
+    });
 }
 
 LANEREADER_API int MTDVideoSetAspect(VideoDecoder* source, DWORD aspectCode)
 {
-    int x = 0, y = 0;
-    switch (aspectCode) {
-    case 1: break;  // square pixels
-    case 2: x = 4, y = 3; break;
-    case 3: x = 16, y = 9; break;
-    default: return 0;
-    }
-    {
-        std::lock_guard<std::mutex> g(Lock());
-        if (!source || !Videos().count(source))
+    return ExportGuard<int>(0, [&]() -> int {
+        int x = 0, y = 0;
+        switch (aspectCode) {
+        case 1: break;  // square pixels
+        case 2: x = 4, y = 3; break;
+        case 3: x = 16, y = 9; break;
+        default: return 0;
+        }
+        if (!Live<VideoDecoder>().Find(source))
             return 0;
-    }
-    static_cast<MTVideoProcess*>(source)->SetDisplayAspect(x, y);
-    return 1;
+        static_cast<MTVideoProcess*>(source)->SetDisplayAspect(x, y);
+        return 1;
+    });
 }
 
 LANEREADER_API AudioDecoder* MTDAudioCreate(TimelineDocument* doc, int sampleRate, int channels)
 {
-    if (!doc || sampleRate <= 0 || sampleRate > 384000 || channels <= 0 || channels > 8)
-        return nullptr;
-    auto* source = new (std::nothrow) MTAudioProcess(doc, sampleRate, channels);
-    if (source) {
-        std::lock_guard<std::mutex> g(Lock());
-        Audios().insert(static_cast<AudioDecoder*>(source));
-    }
-    return source;
+    return ExportGuard<AudioDecoder*>(nullptr, [&]() -> AudioDecoder* {
+        if (!doc || sampleRate <= 0 || sampleRate > 384000 || channels <= 0 || channels > 8)
+            return nullptr;
+        return Live<AudioDecoder>().Add(new MTAudioProcess(doc, sampleRate, channels));
+    });
 }
 
 LANEREADER_API void MTDVideoDestroy(void* source)
 {
-    Destroy(source, true);
+    ExportGuard([&] { Destroy(source, true); });
 }
 
 LANEREADER_API void MTDAudioDestroy(void* source)
 {
-    Destroy(source, false);
+    ExportGuard([&] { Destroy(source, false); });
 }

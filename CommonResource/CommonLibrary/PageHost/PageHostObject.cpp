@@ -4,12 +4,12 @@
 
 #include "ChapterRoll.h"
 #include "GuiWindows.h"
+#include "LiveHandles.h"
 #include "QZLog.h"
 #include "QZ_DVDMenuData.h"
 
 #include <algorithm>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace {
@@ -19,41 +19,27 @@ enum Kind { kAll = 0, kBackground = 1, kFrame = 2, kPrev = 3, kPlay = 4, kNext =
 // Button indices of PageComposer.
 enum Button { kPrevButton = 0, kPlayButton = 1, kNextButton = 2 };
 
-std::set<const void*>& LiveHosts()
-{
-    static std::set<const void*> hosts;
-    return hosts;
-}
-
 int DesignerCallBack(void* context, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!PageHost::IsLive(context))
-        return 0;
-    return static_cast<PageHost*>(context)->HandleMessage(message, wParam, lParam);
+    PageHost* host = Live<PageHost>().Find(context);
+    return host ? host->HandleMessage(message, wParam, lParam) : 0;
 }
 
 // The title list cannot forget a registration, so a host that is gone is
 // recognised here and left alone.
 LRESULT TitleListCallBack(LPARAM userData, UINT code, WPARAM kind, LPARAM reserved)
 {
-    void* host = reinterpret_cast<void*>(userData);
-    if (!PageHost::IsLive(host))
-        return 0;
-    return static_cast<PageHost*>(host)->HandleMessage(code, kind, reserved);
+    PageHost* host = Live<PageHost>().Find(reinterpret_cast<void*>(userData));
+    return host ? host->HandleMessage(code, kind, reserved) : 0;
 }
 
 MTRect RectOf(const double pos[4]) { return MTRect{pos[0], pos[1], pos[2], pos[3]}; }
 
 } // namespace
 
-bool PageHost::IsLive(const void* host)
-{
-    return host && LiveHosts().count(host) > 0;
-}
-
 PageHost::PageHost()
 {
-    LiveHosts().insert(this);
+    Live<PageHost>().Add(this);
     designer = MDCreate();
     MDSetCallBack(designer, this, DesignerCallBack);
     data = std::make_unique<DataMgr>();
@@ -63,7 +49,7 @@ PageHost::PageHost()
 
 PageHost::~PageHost()
 {
-    LiveHosts().erase(this);
+    Live<PageHost>().Remove(this);
     data.reset();
     if (titleList)
         TLRlease(titleList);

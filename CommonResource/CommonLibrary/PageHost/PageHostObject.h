@@ -13,8 +13,6 @@ public:
     PageHost(const PageHost&) = delete;
     PageHost& operator=(const PageHost&) = delete;
 
-    // True for a host that has not been destroyed.
-    static bool IsLive(const void* host);
 
     HWND window = nullptr;
     MDWindowHandle designer = nullptr;

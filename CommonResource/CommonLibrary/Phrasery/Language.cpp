@@ -95,25 +95,3 @@ const WCHAR* CLanguage::GetAttributeEx(const WCHAR* section, const WCHAR* key, c
 {
     return Global().current.GetAttribute(SectionPath(section).c_str(), key, attribute);
 }
-
-extern "C" {
-
-int MLInit(const WCHAR* pattern) { return CLanguage::Init(pattern); }
-void MLClose() { CLanguage::Close(); }
-int MLGetLanguageCount() { return CLanguage::GetLanguageCount(); }
-const WCHAR* MLGetLanguageName(int index) { return CLanguage::GetLanguageName(index); }
-BOOL MLLoadLanguageRes(int index) { return CLanguage::LoadLanguageRes(index); }
-BOOL MLLoadLanguageResByName(const WCHAR* name) { return CLanguage::LoadLanguageResByName(name); }
-const WCHAR* MLGetText(const WCHAR* key) { return CLanguage::GetText(key); }
-const WCHAR* MLGetTextEx(const WCHAR* section, const WCHAR* key) { return CLanguage::GetTextEx(section, key); }
-const WCHAR* MLGetImage(const WCHAR* key) { return CLanguage::GetImage(key); }
-const WCHAR* MLGetAttribute(const WCHAR* key, const WCHAR* attribute)
-{
-    return CLanguage::GetAttribute(key, attribute);
-}
-const WCHAR* MLGetAttributeEx(const WCHAR* section, const WCHAR* key, const WCHAR* attribute)
-{
-    return CLanguage::GetAttributeEx(section, key, attribute);
-}
-
-} // extern "C"

@@ -1,5 +1,6 @@
 #include "FileVideoDecoder.h"
 
+#include "LiveHandles.h"
 #include "PictureScale.h"
 
 #include <cmath>
@@ -48,9 +49,8 @@ FileVideoDecoder* FileVideoDecoder::Create(const std::string& utf8Path, const De
                                            int* error)
 {
     FileVideoDecoder* decoder = CreateOpened<FileVideoDecoder>(utf8Path, param, error);
-    if (decoder)
-        RegisterVideoDecoder(decoder);
-    return decoder;
+    // Live file decoders are listed for the subtitle lookup by handle.
+    return decoder ? Live<FileVideoDecoder>().Add(decoder) : nullptr;
 }
 
 bool FileVideoDecoder::Init(const std::string& utf8Path, const DecoderParam& param)
@@ -101,7 +101,7 @@ bool FileVideoDecoder::Init(const std::string& utf8Path, const DecoderParam& par
 
 FileVideoDecoder::~FileVideoDecoder()
 {
-    UnregisterVideoDecoder(this);
+    Live<FileVideoDecoder>().Remove(this);
     Close();
 }
 

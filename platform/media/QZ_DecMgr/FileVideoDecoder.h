@@ -77,8 +77,4 @@ private:
     MediaFrame out_{};
 };
 
-// The registry of live file decoders (for the subtitle lookup by handle).
-void RegisterVideoDecoder(FileVideoDecoder* decoder);
-void UnregisterVideoDecoder(FileVideoDecoder* decoder);
-
 } // namespace decmgr

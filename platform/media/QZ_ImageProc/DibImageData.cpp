@@ -1,6 +1,9 @@
 #include "DibImageData.h"
 
+#include "LiveHandles.h"
+
 #include <cstring>
+#include <memory>
 
 namespace imageproc {
 
@@ -34,12 +37,11 @@ bool Assign(DIImage_& image, const QImage& picture, bool withAlpha)
 
 HDIIMAGE CreateFromQImage(const QImage& picture)
 {
-    auto* image = new DIImage_();
-    if (!Assign(*image, picture, true)) {
-        delete image;
+    auto image = std::make_unique<DIImage_>();
+    if (!Assign(*image, picture, true))
         return nullptr;
-    }
-    return image;
+    // Handed out like the images of DICreate: listed as live.
+    return Live<DIImage_>().Add(image.release());
 }
 
 QImage ToQImage(const BITMAPINFOHEADER* header, const uint8_t* bits)

@@ -1,15 +1,16 @@
-// Image views: a window of the class "QZ Image View" holding a picture.
+// Image views: a window of the class "QZ Image View" holding a picture. The
+// views made here are listed, so that a stray handle is refused; no
+// exception leaves the exports.
 #include "QZPlayer.h"
 
 #include "DibImageData.h"
+#include "ExportGuard.h"
 #include "GuiDraw.h"
 #include "GuiWindows.h"
 
 #include <QImage>
 #include <QPainter>
 
-#include <mutex>
-#include <set>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -25,23 +26,7 @@ namespace {
 const WCHAR kClassName[] = u"QZ Image View";
 constexpr DWORD kFourCCYV12 = MakeFourCC('Y', 'V', '1', '2');
 
-std::mutex& Lock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::set<const EVImageView_*>& Live()
-{
-    static std::set<const EVImageView_*> live;
-    return live;
-}
-
-bool IsLive(const EVImageView_* view)
-{
-    std::lock_guard<std::mutex> g(Lock());
-    return view && Live().count(view);
-}
+bool IsLive(const EVImageView_* view) { return Live<EVImageView_>().Contains(view); }
 
 LRESULT ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -123,78 +108,83 @@ void Show(EVImageView_* view, QImage picture)
 
 QZPLAYER_API HIMAGEVIEW EVCreate(HWND parent, const RECT* rect)
 {
-    if (!RegisterViewClass())
-        return nullptr;
-    auto* view = new EVImageView_();
-    RECT r = rect ? *rect : RECT{};
-    view->hwnd = CreateWindowExW(0, kClassName, u"", WS_CHILD | WS_VISIBLE, r.left, r.top,
-                                 r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, view);
-    if (!view->hwnd) {
-        delete view;
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> g(Lock());
-    Live().insert(view);
-    return view;
+    return ExportGuard<HIMAGEVIEW>(nullptr, [&]() -> HIMAGEVIEW {
+        if (!RegisterViewClass())
+            return nullptr;
+        auto* view = new EVImageView_();
+        RECT r = rect ? *rect : RECT{};
+        view->hwnd = CreateWindowExW(0, kClassName, u"", WS_CHILD | WS_VISIBLE, r.left, r.top,
+                                     r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, view);
+        if (!view->hwnd) {
+            delete view;
+            return nullptr;
+        }
+        return Live<EVImageView_>().Add(view);
+    });
 }
 
 QZPLAYER_API void EVDestroy(HIMAGEVIEW view)
 {
-    {
-        std::lock_guard<std::mutex> g(Lock());
-        if (!view || !Live().erase(view))
+    ExportGuard([&] {
+        if (!Live<EVImageView_>().Remove(view))
             return;
-    }
-    if (IsWindow(view->hwnd)) {
-        SetWindowLongPtrW(view->hwnd, GWLP_USERDATA, 0);
-        gui::DestroyWindow(view->hwnd);
-    }
-    delete view;
+        if (IsWindow(view->hwnd)) {
+            SetWindowLongPtrW(view->hwnd, GWLP_USERDATA, 0);
+            gui::DestroyWindow(view->hwnd);
+        }
+        delete view;
+    });
 }
 
 QZPLAYER_API BOOL EVShowDib(HIMAGEVIEW view, const BITMAPINFOHEADER* header, const void* bits)
 {
-    if (!IsLive(view))
-        return FALSE;
-    if (!header || !bits) {
-        Show(view, QImage());
+    return ExportGuard<BOOL>(FALSE, [&]() -> BOOL {
+        if (!IsLive(view))
+            return FALSE;
+        if (!header || !bits) {
+            Show(view, QImage());
+            return TRUE;
+        }
+        QImage picture;
+        const auto* data = static_cast<const uint8_t*>(bits);
+        if (header->biCompression == kFourCCYV12 && header->biWidth > 0 && header->biHeight > 0) {
+            const int w = header->biWidth, h = header->biHeight, cw = (w + 1) / 2, ch = (h + 1) / 2;
+            const uint8_t* v = data + size_t(w) * h;
+            const uint8_t* u = v + size_t(cw) * ch;
+            picture = FromPlanes(data, u, v, w, cw, cw, w, h);
+        } else {
+            picture = imageproc::ToQImage(header, data);
+        }
+        if (picture.isNull())
+            return FALSE;
+        Show(view, std::move(picture));
         return TRUE;
-    }
-    QImage picture;
-    const auto* data = static_cast<const uint8_t*>(bits);
-    if (header->biCompression == kFourCCYV12 && header->biWidth > 0 && header->biHeight > 0) {
-        const int w = header->biWidth, h = header->biHeight, cw = (w + 1) / 2, ch = (h + 1) / 2;
-        const uint8_t* v = data + size_t(w) * h;
-        const uint8_t* u = v + size_t(cw) * ch;
-        picture = FromPlanes(data, u, v, w, cw, cw, w, h);
-    } else {
-        picture = imageproc::ToQImage(header, data);
-    }
-    if (picture.isNull())
-        return FALSE;
-    Show(view, std::move(picture));
-    return TRUE;
+    });
 }
 
 QZPLAYER_API BOOL EVShowYUVImage(HIMAGEVIEW view, const MediaFrame* picture)
 {
-    if (!IsLive(view))
-        return FALSE;
-    if (!picture) {
-        Show(view, QImage());
+    return ExportGuard<BOOL>(FALSE, [&]() -> BOOL {
+        if (!IsLive(view))
+            return FALSE;
+        if (!picture) {
+            Show(view, QImage());
+            return TRUE;
+        }
+        if (picture->kind != kMediaFrameVideo || picture->video.width <= 0 || picture->video.height <= 0)
+            return FALSE;
+        const MediaVideoPlanes& p = picture->video;
+        QImage image = FromPlanes(p.y, p.u, p.v, p.strideY, p.strideU, p.strideV, p.width, p.height);
+        if (image.isNull())
+            return FALSE;
+        Show(view, std::move(image));
         return TRUE;
-    }
-    if (picture->kind != kMediaFrameVideo || picture->video.width <= 0 || picture->video.height <= 0)
-        return FALSE;
-    const MediaVideoPlanes& p = picture->video;
-    QImage image = FromPlanes(p.y, p.u, p.v, p.strideY, p.strideU, p.strideV, p.width, p.height);
-    if (image.isNull())
-        return FALSE;
-    Show(view, std::move(image));
-    return TRUE;
+    });
 }
 
 QZPLAYER_API HWND EVGetHwnd(HIMAGEVIEW view)
 {
-    return IsLive(view) ? view->hwnd : nullptr;
+    return ExportGuard<HWND>(nullptr, [&]() -> HWND {
+        return IsLive(view) ? view->hwnd : nullptr;
+    });
 }

@@ -1,6 +1,8 @@
+// The QZ_DiscScribe exports; no exception leaves them.
 #include "QZ_DiscScribe.h"
 
 #include "BurnDrive.h"
+#include "ExportGuard.h"
 #include "QzBurnErrors.h"
 #include "WinMessages.h"
 #include "WinText.h"
@@ -73,46 +75,56 @@ LPARAM CheckDisc(const std::string& drive)
 
 QZ_DISCSCRIBE_API void BNRegisterMsgHwnd(HWND window)
 {
-    State().window = window;
+    ExportGuard([&] {
+        State().window = window;
+    });
 }
 
 QZ_DISCSCRIBE_API void BNCheckBurnDriver()
 {
-    {
-        std::lock_guard lock(State().mutex);
-        State().names = FindDrives();
-        State().scanned = true;
-    }
-    PostMessage(State().window, WM_DISCSCRIBE_NOTIFY, DISCSCRIBE_DRIVES_READY, 0);
+    ExportGuard([&] {
+        {
+            std::lock_guard lock(State().mutex);
+            State().names = FindDrives();
+            State().scanned = true;
+        }
+        PostMessage(State().window, WM_DISCSCRIBE_NOTIFY, DISCSCRIBE_DRIVES_READY, 0);
+    });
 }
 
 QZ_DISCSCRIBE_API void BNCheckNeroVersion() {}
 
 QZ_DISCSCRIBE_API int BNGetBurnDriverCount()
 {
-    std::lock_guard lock(State().mutex);
-    return int(Names().size());
+    return ExportGuard<int>(0, [&]() -> int {
+        std::lock_guard lock(State().mutex);
+        return int(Names().size());
+    });
 }
 
 QZ_DISCSCRIBE_API const WCHAR* BNGetBurnDriverName(int index)
 {
-    std::lock_guard lock(State().mutex);
-    auto& names = Names();
-    return index >= 0 && index < int(names.size()) ? names[size_t(index)].c_str() : nullptr;
+    return ExportGuard<const WCHAR*>(nullptr, [&]() -> const WCHAR* {
+        std::lock_guard lock(State().mutex);
+        auto& names = Names();
+        return index >= 0 && index < int(names.size()) ? names[size_t(index)].c_str() : nullptr;
+    });
 }
 
 QZ_DISCSCRIBE_API void BNGetDiskInfo(int index)
 {
-    std::string drive;
-    {
-        std::lock_guard lock(State().mutex);
-        auto& names = Names();
-        if (index >= 0 && index < int(names.size()))
-            drive = win::ToUtf8(names[size_t(index)]);
-    }
-    HWND window = State().window;
-    std::thread([drive, window] {
-        LPARAM result = drive.empty() ? LPARAM(disc::BurnNoDrive) : CheckDisc(drive);
-        PostMessage(window, WM_DISCSCRIBE_NOTIFY, DISCSCRIBE_DISC_CHECKED, result);
-    }).detach();
+    ExportGuard([&] {
+        std::string drive;
+        {
+            std::lock_guard lock(State().mutex);
+            auto& names = Names();
+            if (index >= 0 && index < int(names.size()))
+                drive = win::ToUtf8(names[size_t(index)]);
+        }
+        HWND window = State().window;
+        std::thread([drive, window] {
+            LPARAM result = drive.empty() ? LPARAM(disc::BurnNoDrive) : CheckDisc(drive);
+            PostMessage(window, WM_DISCSCRIBE_NOTIFY, DISCSCRIBE_DISC_CHECKED, result);
+        }).detach();
+    });
 }

@@ -1,4 +1,7 @@
+// The log file and the QZ_Log exports; no exception leaves them.
 #include "QZLog.h"
+
+#include "ExportGuard.h"
 
 #include "WinSystem.h"
 #include "WinText.h"
@@ -71,18 +74,24 @@ LogFile& Log()
 
 extern "C" void QZLogInit(const WCHAR* fileName, int, int, int)
 {
-    std::lock_guard lock(Log().mutex);
-    Log().OpenLocked(win::ToUtf8(win::View(fileName)));
+    ExportGuard([&] {
+        std::lock_guard lock(Log().mutex);
+        Log().OpenLocked(win::ToUtf8(win::View(fileName)));
+    });
 }
 
 extern "C" void QZLog(const WCHAR* text)
 {
-    Log().Write("", win::ToUtf8(win::View(text)));
+    ExportGuard([&] {
+        Log().Write("", win::ToUtf8(win::View(text)));
+    });
 }
 
 extern "C" void QZOutput(const WCHAR* text)
 {
-    Log().Write("[debug] ", win::ToUtf8(win::View(text)));
+    ExportGuard([&] {
+        Log().Write("[debug] ", win::ToUtf8(win::View(text)));
+    });
 }
 
 namespace qzlog {

@@ -1,7 +1,8 @@
 // The exports of PageComposer. Each checks its handle against the manager's
 // lists first; no exception leaves an export.
-#include "ExportGuard.h"
 #include "PageComposer.h"
+
+#include "ExportGuard.h"
 
 #include "FontList.h"
 #include "QZMenuPage.h"
@@ -55,11 +56,10 @@ MD_API MDWindowHandle MDCreate()
 
 MD_API void MDDestroy(MDWindowHandle handle)
 {
-    ExportGuard(0, [&] {
+    ExportGuard([&] {
         QZPageComposerWnd* wnd = Window(handle);
         if (wnd && Mgr().RemoveWindow(wnd))
             delete wnd;
-        return 0;
     });
 }
 
@@ -93,9 +93,10 @@ MD_API int MDSetCurrentPage(MDWindowHandle handle, MDPageHandle page)
 {
     return ExportGuard(-1, [&] {
         QZPageComposerWnd* wnd = Window(handle);
-        if (!wnd)
+        // A page that is no longer live is refused like a window that is not.
+        if (!wnd || (page && !Page(page)))
             return -1;
-        wnd->SetPage(static_cast<QZMenuPage*>(page));
+        wnd->SetPage(Page(page));
         return 0;
     });
 }
@@ -160,13 +161,12 @@ MD_API MDPageHandle MDGetSafePageHandle(MDPageHandle handle)
 
 MD_API void MDReleasePage(MDPageHandle handle)
 {
-    ExportGuard(0, [&] {
+    ExportGuard([&] {
         if (QZMenuPage* page = Page(handle)) {
             // The entry goes before the page may: a destroyed page is never listed.
             Mgr().RemovePage(page);
             page->Release();
         }
-        return 0;
     });
 }
 
@@ -320,9 +320,11 @@ MD_API int MDGetThumbnailPath(MDPageHandle handle, int index, WCHAR* buffer)
 
 MD_API int MDGetThumbnail(MDPageHandle, int, WCHAR* buffer, int capacity)
 {
-    if (buffer)
-        buffer[0] = 0;
-    return 0;
+    return ExportGuard(0, [&] {
+        if (buffer && capacity > 0)
+            buffer[0] = 0;
+        return 0;
+    });
 }
 
 // ------------------------------------------------------------ buttons

@@ -1,4 +1,9 @@
+// The IfoProbe exports over the DVD structures read here; a handle that
+// IFOOpen did not hand out, or that was closed, is refused, and no exception
+// leaves the exports.
 #include "IfoProbe.h"
+
+#include "ExportGuard.h"
 
 #include "WinText.h"
 
@@ -181,10 +186,7 @@ void BuildFileInfo(Dvd& dvd)
     dvd.info.titles = dvd.entries.empty() ? nullptr : dvd.entries.data();
 }
 
-Dvd* AsDvd(IFOHANDLE h)
-{
-    return static_cast<Dvd*>(h);
-}
+Dvd* AsDvd(IFOHANDLE h) { return Live<Dvd>().Find(h); }
 
 const Title* TitleOf(IFOHANDLE h, int title)
 {
@@ -205,139 +207,182 @@ const Track* TrackOf(IFOHANDLE h, int title, int track, bool audio)
 
 IFOPROBE_API IFOHANDLE IFOOpen(const WCHAR* path)
 {
-    if (!path)
-        return nullptr;
-    dvd_reader_t* reader = DVDOpen(win::ToUtf8(win::View(path)).c_str());
-    if (!reader)
-        return nullptr;
-    ifo_handle_t* vmg = ifoOpen(reader, 0);
-    if (!vmg || !vmg->tt_srpt) {
-        if (vmg)
-            ifoClose(vmg);
+    return ExportGuard<IFOHANDLE>(nullptr, [&]() -> IFOHANDLE {
+        if (!path)
+            return nullptr;
+        dvd_reader_t* reader = DVDOpen(win::ToUtf8(win::View(path)).c_str());
+        if (!reader)
+            return nullptr;
+        ifo_handle_t* vmg = ifoOpen(reader, 0);
+        if (!vmg || !vmg->tt_srpt) {
+            if (vmg)
+                ifoClose(vmg);
+            DVDClose(reader);
+            return nullptr;
+        }
+        auto dvd = std::make_unique<Dvd>();
+        std::map<int, ifo_handle_t*> sets;
+        for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
+            dvd->titles.emplace_back();
+            ReadTitle(reader, vmg->tt_srpt->title[i], sets, dvd->titles.back());
+        }
+        for (auto& [n, vts] : sets)
+            if (vts)
+                ifoClose(vts);
+        ifoClose(vmg);
         DVDClose(reader);
-        return nullptr;
-    }
-    auto dvd = std::make_unique<Dvd>();
-    std::map<int, ifo_handle_t*> sets;
-    for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
-        dvd->titles.emplace_back();
-        ReadTitle(reader, vmg->tt_srpt->title[i], sets, dvd->titles.back());
-    }
-    for (auto& [n, vts] : sets)
-        if (vts)
-            ifoClose(vts);
-    ifoClose(vmg);
-    DVDClose(reader);
-    BuildFileInfo(*dvd);
-    return dvd.release();
+        BuildFileInfo(*dvd);
+        return Live<Dvd>().Add(dvd.release());
+    });
 }
 
 IFOPROBE_API void IFOClose(IFOHANDLE dvd)
 {
-    delete AsDvd(dvd);
+    ExportGuard([&] {
+        if (Live<Dvd>().Remove(dvd))
+            delete static_cast<Dvd*>(dvd);
+    });
 }
 
 IFOPROBE_API int IFOGetTitleCount(IFOHANDLE dvd)
 {
-    return dvd ? int(AsDvd(dvd)->titles.size()) : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        const Dvd* d = AsDvd(dvd);
+        return d ? int(d->titles.size()) : 0;
+    });
 }
 
 IFOPROBE_API int IFOTitleAvailable(IFOHANDLE dvd, int title)
 {
-    const Title* t = TitleOf(dvd, title);
-    return t && t->available ? 1 : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        const Title* t = TitleOf(dvd, title);
+        return t && t->available ? 1 : 0;
+    });
 }
 
 IFOPROBE_API int IFOGetChapterCount(IFOHANDLE dvd, int title)
 {
-    const Title* t = TitleOf(dvd, title);
-    return t ? int(t->chapters.size()) : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        const Title* t = TitleOf(dvd, title);
+        return t ? int(t->chapters.size()) : 0;
+    });
 }
 
 IFOPROBE_API double IFOGetTitleBeginTime(IFOHANDLE dvd, int title)
 {
-    return 0.0; // every title starts at its own beginning
+    return ExportGuard<double>(0.0, [&]() -> double {
+        return 0.0; // every title starts at its own beginning
+    });
 }
 
 IFOPROBE_API double IFOGetTitleLength(IFOHANDLE dvd, int title)
 {
-    const Title* t = TitleOf(dvd, title);
-    return t ? t->length : 0.0;
+    return ExportGuard<double>(0.0, [&]() -> double {
+        const Title* t = TitleOf(dvd, title);
+        return t ? t->length : 0.0;
+    });
 }
 
 IFOPROBE_API double IFOGetChapterBeginTime(IFOHANDLE dvd, int title, int chapter)
 {
-    const Title* t = TitleOf(dvd, title);
-    return t && chapter >= 0 && chapter < int(t->chapters.size()) ? t->chapters[size_t(chapter)].first : 0.0;
+    return ExportGuard<double>(0.0, [&]() -> double {
+        const Title* t = TitleOf(dvd, title);
+        return t && chapter >= 0 && chapter < int(t->chapters.size()) ? t->chapters[size_t(chapter)].first : 0.0;
+    });
 }
 
 IFOPROBE_API double IFOGetChapterLength(IFOHANDLE dvd, int title, int chapter)
 {
-    const Title* t = TitleOf(dvd, title);
-    return t && chapter >= 0 && chapter < int(t->chapters.size()) ? t->chapters[size_t(chapter)].second : 0.0;
+    return ExportGuard<double>(0.0, [&]() -> double {
+        const Title* t = TitleOf(dvd, title);
+        return t && chapter >= 0 && chapter < int(t->chapters.size()) ? t->chapters[size_t(chapter)].second : 0.0;
+    });
 }
 
 IFOPROBE_API int IFOGetTitleAudioTrackCount(IFOHANDLE dvd, int title)
 {
-    const Title* t = TitleOf(dvd, title);
-    return t ? int(t->audio.size()) : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        const Title* t = TitleOf(dvd, title);
+        return t ? int(t->audio.size()) : 0;
+    });
 }
 
 IFOPROBE_API const WCHAR* IFOGetAudioTrackDesc(IFOHANDLE dvd, int title, int track)
 {
-    const Track* t = TrackOf(dvd, title, track, true);
-    return t ? t->description.c_str() : nullptr;
+    return ExportGuard<const WCHAR*>(nullptr, [&]() -> const WCHAR* {
+        const Track* t = TrackOf(dvd, title, track, true);
+        return t ? t->description.c_str() : nullptr;
+    });
 }
 
 IFOPROBE_API const WCHAR* IFOGetAudioTrackLang(IFOHANDLE dvd, int title, int track)
 {
-    const Track* t = TrackOf(dvd, title, track, true);
-    return t ? t->language.c_str() : nullptr;
+    return ExportGuard<const WCHAR*>(nullptr, [&]() -> const WCHAR* {
+        const Track* t = TrackOf(dvd, title, track, true);
+        return t ? t->language.c_str() : nullptr;
+    });
 }
 
 IFOPROBE_API const WCHAR* IFOGetAudioFormatDesc(IFOHANDLE dvd, int title, int track)
 {
-    const Track* t = TrackOf(dvd, title, track, true);
-    return t ? t->format.c_str() : nullptr;
+    return ExportGuard<const WCHAR*>(nullptr, [&]() -> const WCHAR* {
+        const Track* t = TrackOf(dvd, title, track, true);
+        return t ? t->format.c_str() : nullptr;
+    });
 }
 
 IFOPROBE_API int IFOGetAudioTrackID(IFOHANDLE dvd, int title, int track)
 {
-    const Track* t = TrackOf(dvd, title, track, true);
-    return t ? t->id : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        const Track* t = TrackOf(dvd, title, track, true);
+        return t ? t->id : 0;
+    });
 }
 
 IFOPROBE_API int IFOGetAudioChannel(IFOHANDLE dvd, int title, int track)
 {
-    const Track* t = TrackOf(dvd, title, track, true);
-    return t ? t->channels : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        const Track* t = TrackOf(dvd, title, track, true);
+        return t ? t->channels : 0;
+    });
 }
 
 IFOPROBE_API int IFOGetTitleSubTitleCount(IFOHANDLE dvd, int title)
 {
-    const Title* t = TitleOf(dvd, title);
-    return t ? int(t->subtitles.size()) : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        const Title* t = TitleOf(dvd, title);
+        return t ? int(t->subtitles.size()) : 0;
+    });
 }
 
 IFOPROBE_API const WCHAR* IFOGetSubTitleDesc(IFOHANDLE dvd, int title, int track)
 {
-    const Track* t = TrackOf(dvd, title, track, false);
-    return t ? t->description.c_str() : nullptr;
+    return ExportGuard<const WCHAR*>(nullptr, [&]() -> const WCHAR* {
+        const Track* t = TrackOf(dvd, title, track, false);
+        return t ? t->description.c_str() : nullptr;
+    });
 }
 
 IFOPROBE_API const WCHAR* IFOGetSubLangCode(IFOHANDLE dvd, int title, int track)
 {
-    const Track* t = TrackOf(dvd, title, track, false);
-    return t ? t->language.c_str() : nullptr;
+    return ExportGuard<const WCHAR*>(nullptr, [&]() -> const WCHAR* {
+        const Track* t = TrackOf(dvd, title, track, false);
+        return t ? t->language.c_str() : nullptr;
+    });
 }
 
 IFOPROBE_API int IFOGetSubTitleTrackID(IFOHANDLE dvd, int title, int track)
 {
-    const Track* t = TrackOf(dvd, title, track, false);
-    return t ? t->id : 0;
+    return ExportGuard<int>(0, [&]() -> int {
+        const Track* t = TrackOf(dvd, title, track, false);
+        return t ? t->id : 0;
+    });
 }
 
 IFOPROBE_API MediaFileInfo* IFOGetFileInfo(IFOHANDLE dvd)
 {
-    return dvd ? &AsDvd(dvd)->info : nullptr;
+    return ExportGuard<MediaFileInfo*>(nullptr, [&]() -> MediaFileInfo* {
+        Dvd* d = AsDvd(dvd);
+        return d ? &d->info : nullptr;
+    });
 }

@@ -1,0 +1,91 @@
+// The QzBurn exports; no exception leaves them.
+#include "QzBurn.h"
+
+#include "ExportGuard.h"
+
+#include "BurnDrive.h"
+#include "QzBurnErrors.h"
+
+namespace {
+
+std::string Text(const char* s)
+{
+    return s ? s : "";
+}
+
+disc::ProgressFn Reporter(QzBurnProgressCallback callback, void* context)
+{
+    if (!callback)
+        return {};
+    return [callback, context](int64_t total, int64_t done) {
+        callback(QZBURN_PROGRESS, context, &total, &done);
+    };
+}
+
+} // namespace
+
+QZBURN_EXPORT int QzBurn_Eject(const char* drive)
+{
+    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+        return disc::EjectDisc(Text(drive));
+    });
+}
+
+QZBURN_EXPORT int QzBurn_Erase(const char* drive)
+{
+    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+        return disc::EraseDisc(Text(drive));
+    });
+}
+
+QZBURN_EXPORT int QzBurn_GetDiscInformation(const char* drive, QzBurnDiscInformation* info)
+{
+    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+        if (!info)
+            return disc::BurnFailed;
+        disc::DiscInfo d;
+        int rc = disc::ReadDiscInfo(Text(drive), d);
+        if (rc != disc::BurnOk)
+            return rc;
+        info->status = d.state == disc::DiscState::Blank ? 0 : d.state == disc::DiscState::Appendable ? 1 : 2;
+        info->erasable = d.erasable ? 1 : 0;
+        return disc::BurnOk;
+    });
+}
+
+QZBURN_EXPORT int QzBurn_GetDiscSpace(const char* drive, QzBurnDiscSpace* space)
+{
+    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+        if (!space)
+            return disc::BurnFailed;
+        disc::DiscInfo d;
+        int rc = disc::ReadDiscInfo(Text(drive), d);
+        if (rc != disc::BurnOk)
+            return rc;
+        space->freeBytes = d.freeBytes;
+        space->usedBytes = d.usedBytes;
+        // A rewritable disc is erased before it is burnt: what it holds then counts.
+        space->availableBytes = disc::AvailableBytes(d);
+        return disc::BurnOk;
+    });
+}
+
+QZBURN_EXPORT int QzBurn_FromTreeToImage(const char* folder, const char* imageFile, const char* volumeLabel,
+                                         QzBurnProgressCallback callback, void* context)
+{
+    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+        if (!folder || !imageFile || !*imageFile)
+            return disc::BurnFailed;
+        return disc::WriteIsoImage(folder, imageFile, Text(volumeLabel), Reporter(callback, context));
+    });
+}
+
+QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, const char* volumeLabel,
+                                        QzBurnProgressCallback callback, void* context)
+{
+    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+        if (!folder)
+            return disc::BurnFailed;
+        return disc::BurnFolder(folder, Text(drive), Text(volumeLabel), Reporter(callback, context));
+    });
+}
