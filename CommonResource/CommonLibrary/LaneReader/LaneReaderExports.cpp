@@ -3,6 +3,7 @@
 #include "LaneReader.h"
 #include "MTAudioProcess.h"
 #include "MTVideoProcess.h"
+#include "WinText.h"
 
 #include <mutex>
 #include <new>
@@ -54,6 +55,27 @@ void Destroy(void* source, bool callerSaysVideo)
         delete static_cast<AudioDecoder*>(source);
 }
 
+// The error of one of our sources; empty for any other pointer.
+lanereader::ClipError ErrorOf(void* source)
+{
+    std::lock_guard<std::mutex> g(Lock());
+    if (Videos().count(source))
+        return static_cast<MTVideoProcess*>(static_cast<VideoDecoder*>(source))->LastError();
+    if (Audios().count(source))
+        return static_cast<MTAudioProcess*>(static_cast<AudioDecoder*>(source))->LastError();
+    return {};
+}
+
+int CopyError(const std::u16string& text, WCHAR* buffer, int capacity)
+{
+    if (text.empty()) {
+        if (buffer && capacity > 0)
+            buffer[0] = 0;
+        return 0;
+    }
+    return win::CopyOut(text, buffer, capacity);
+}
+
 } // namespace
 
 LANEREADER_API VideoDecoder* MTDVideoCreate(TimelineDocument* doc, int width, int height,
@@ -90,4 +112,15 @@ LANEREADER_API void MTDVideoDestroy(void* source)
 LANEREADER_API void MTDAudioDestroy(void* source)
 {
     Destroy(source, false);
+}
+
+LANEREADER_API int MTDGetLastError(void* source, WCHAR* buffer, int capacity)
+{
+    return CopyError(ErrorOf(source).Text(), buffer, capacity);
+}
+
+LANEREADER_API int MTDGetErrorFile(void* source, WCHAR* buffer, int capacity)
+{
+    const lanereader::ClipError error = ErrorOf(source);
+    return CopyError(error.Failed() ? error.file : std::u16string(), buffer, capacity);
 }
