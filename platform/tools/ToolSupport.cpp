@@ -1,6 +1,7 @@
 #include "ToolSupport.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -94,6 +95,28 @@ int Run(const std::vector<std::string>& argv, const std::string& inputFile,
             return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+volatile sig_atomic_t g_stopRequested = 0;
+
+void OnStopRequest(int)
+{
+    g_stopRequested = 1;
+}
+} // namespace
+
+void CatchStopRequest()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopRequest;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool StopRequested()
+{
+    return g_stopRequested != 0;
 }
 
 WorkFolder::WorkFolder(const std::string& prefix)

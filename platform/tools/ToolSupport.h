@@ -36,6 +36,13 @@ private:
 int Run(const std::vector<std::string>& argv, const std::string& inputFile = {},
         const std::string& outputFile = {}, const std::vector<std::string>& extraEnv = {});
 
+// A request to end (SIGTERM, sent by the caller to the tool's whole process
+// group) no longer ends the tool at once: the program it runs ends, Run
+// returns, and the tool leaves through its own way out, removing its working
+// files. StopRequested tells whether such a request came.
+void CatchStopRequest();
+bool StopRequested();
+
 // A private folder for a tool's working files, removed with its contents when
 // the object goes. path() is empty when it could not be made.
 class WorkFolder {

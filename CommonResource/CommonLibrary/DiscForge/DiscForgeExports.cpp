@@ -86,3 +86,21 @@ int MKGetOutputFolder(MKHANDLE handle, WCHAR* buffer, int capacity)
     forge::DiscForge* forge = Find(handle);
     return forge ? win::CopyOut(forge->OutputFolder(), buffer, capacity) : 0;
 }
+
+int MKAbort(MKHANDLE handle)
+{
+    forge::DiscForge* forge = Find(handle);
+    return forge ? forge->Abort() : 0;
+}
+
+int MKPause(MKHANDLE handle)
+{
+    forge::DiscForge* forge = Find(handle);
+    return forge ? forge->Pause() : -1;
+}
+
+int MKResume(MKHANDLE handle)
+{
+    forge::DiscForge* forge = Find(handle);
+    return forge ? forge->Resume() : -1;
+}
