@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -127,6 +130,66 @@ TLHANDLE MakeTitles(int count)
     for (int i = 0; i < count; ++i)
         TLInsertTitle(list, -1);
     return list;
+}
+
+StandInTool::StandInTool(const std::string& name) : name_(name)
+{
+    const fs::path script = dir_ / name;
+    testsupport::writeFile(script, "#!/bin/sh\n"
+                                   "cd \"$(dirname \"$0\")\"\n"
+                                   "echo $$ > started.tmp && mv started.tmp started\n"
+                                   "sleep 1000 &\n"
+                                   "echo $! > child\n"
+                                   "wait\n");
+    fs::permissions(script, fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    setenv("PATH", (dir_.path().string() + ":" + oldPath_).c_str(), 1);
+}
+
+StandInTool::~StandInTool()
+{
+    setenv("PATH", oldPath_.c_str(), 1);
+    for (const char* file : {"started", "child"}) {
+        const int pid = std::atoi(testsupport::readFile(dir_ / file).c_str());
+        if (pid > 0)
+            kill(pid, SIGKILL); // a test that failed leaves nothing running
+    }
+}
+
+bool StandInTool::Started() const
+{
+    return fs::exists(dir_ / "started") && fs::exists(dir_ / "child");
+}
+
+namespace {
+// Gone, or a zombie waiting for whoever reaps orphans.
+bool ProcessEnded(int pid)
+{
+    const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+} // namespace
+
+bool StandInTool::Ended() const
+{
+    for (const char* file : {"started", "child"}) {
+        const int pid = std::atoi(testsupport::readFile(dir_ / file).c_str());
+        if (pid <= 0 || !ProcessEnded(pid))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> FilesOf(const fs::path& folder)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        files.emplace_back(entry.path().filename().string(), testsupport::readFile(entry.path()));
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 namespace {
