@@ -183,7 +183,7 @@ int main(int argc, char** argv)
         return Fail(CannotStart, "cannot run spumux");
     if (rc != 0 || std::filesystem::file_size(output, ec) == 0) {
         std::filesystem::remove(output, ec);
-        return Fail(MuxFailed, "spumux ended with code " + std::to_string(rc));
+        return Fail(MuxFailed, tools::Ending("spumux", rc));
     }
     return Ok;
 }

@@ -94,7 +94,16 @@ int Run(const std::vector<std::string>& argv, const std::string& inputFile,
         if (errno != EINTR)
             return -1;
     }
+    if (WIFSIGNALED(status))
+        return kEndedBySignal + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Ending(const std::string& program, int rc)
+{
+    if (rc > kEndedBySignal)
+        return program + " was ended by signal " + std::to_string(rc - kEndedBySignal);
+    return program + " ended with code " + std::to_string(rc);
 }
 
 namespace {

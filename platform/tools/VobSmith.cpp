@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     if (rc < 0)
         return Fail(CannotStart, "cannot run dvdauthor");
     if (rc != 0)
-        return Fail(AuthoringFailed, "dvdauthor ended with code " + std::to_string(rc));
+        return Fail(AuthoringFailed, tools::Ending("dvdauthor", rc));
     std::printf("VobSmith: done.\n");
     return Ok;
 }

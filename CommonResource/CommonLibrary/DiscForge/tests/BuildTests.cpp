@@ -273,6 +273,17 @@ TEST_F(Build, AToolThatOutrunsItsTimeLimitIsStoppedWithItsOwnWordsInTheLog)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return tool.Ended(); }, std::chrono::seconds(2)));
 }
 
+TEST_F(Build, AToolEndedByASignalFailsItsStepWithItsOwnWords)
+{
+    CopyStreams(kNtsc43, temp);
+    StandInTool tool("dvdauthor", "kill -SEGV $$\n");
+    LogWatch log;
+    const Outcome out = Run(kNtsc43);
+    EXPECT_EQ(out.result, MK_AUTHORING_FAILED);
+    EXPECT_TRUE(log.Has("VobSmith: VobSmith: dvdauthor was ended by signal 11")) << log.Since();
+    EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+}
+
 TEST(ToolTimeLimit, GrowsWithTheInput)
 {
     unsetenv("REEL_TOOL_TIME_LIMIT_MS");

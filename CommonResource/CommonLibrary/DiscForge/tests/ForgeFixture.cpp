@@ -132,15 +132,13 @@ TLHANDLE MakeTitles(int count)
     return list;
 }
 
-StandInTool::StandInTool(const std::string& name) : name_(name)
+StandInTool::StandInTool(const std::string& name, const std::string& then) : name_(name)
 {
     const fs::path script = dir_ / name;
     testsupport::writeFile(script, "#!/bin/sh\n"
                                    "cd \"$(dirname \"$0\")\"\n"
-                                   "echo $$ > started.tmp && mv started.tmp started\n"
-                                   "sleep 1000 &\n"
-                                   "echo $! > child\n"
-                                   "wait\n");
+                                   "echo $$ > started.tmp && mv started.tmp started\n" +
+                                       then);
     fs::permissions(script, fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     oldPath_ = path ? path : "";
@@ -159,7 +157,7 @@ StandInTool::~StandInTool()
 
 bool StandInTool::Started() const
 {
-    return fs::exists(dir_ / "started") && fs::exists(dir_ / "child");
+    return fs::exists(dir_ / "started");
 }
 
 namespace {
@@ -176,10 +174,10 @@ bool StandInTool::Ended() const
 {
     for (const char* file : {"started", "child"}) {
         const int pid = std::atoi(testsupport::readFile(dir_ / file).c_str());
-        if (pid <= 0 || !ProcessEnded(pid))
+        if (pid > 0 && !ProcessEnded(pid))
             return false;
     }
-    return true;
+    return Started();
 }
 
 std::vector<std::pair<std::string, std::string>> FilesOf(const fs::path& folder)

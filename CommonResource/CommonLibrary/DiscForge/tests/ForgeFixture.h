@@ -42,11 +42,12 @@ HMENUDATA MakeTwoPageStore();
 TLHANDLE MakeTitles(int count);
 
 // A program put in place of an outside tool (dvdauthor, spumux) through PATH
-// for the object's life: it notes that it started, starts a child, and then
-// neither ever ends by itself.
+// for the object's life: it notes that it started, then runs `then` (shell
+// text), by default starting a child that, like itself, never ends.
 class StandInTool {
 public:
-    explicit StandInTool(const std::string& name);
+    explicit StandInTool(const std::string& name,
+                         const std::string& then = "sleep 1000 &\necho $! > child\nwait\n");
     ~StandInTool();
     StandInTool(const StandInTool&) = delete;
     StandInTool& operator=(const StandInTool&) = delete;
