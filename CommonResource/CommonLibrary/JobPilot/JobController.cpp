@@ -179,8 +179,10 @@ int JobController::AwaitEncode(void* encoder)
             continue;
         }
         const bool pause = GetState() == Paused;
-        if (pause != held)
-            held = pause ? QEPause(encoder) != 0 : QEResume(encoder) == 0;
+        if (pause && !held)
+            held = QEPause(encoder) != 0;
+        else if (!pause && held)
+            held = QEResume(encoder) == 0;
     }
 }
 
