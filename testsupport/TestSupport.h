@@ -31,4 +31,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // The program folder of the build (executable, libraries, tools, data).
 std::filesystem::path programDir();
 
+// A process has ended: it is gone, or a zombie waiting for whoever reaps it.
+bool processEnded(int pid);
+
 } // namespace testsupport

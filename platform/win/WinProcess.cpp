@@ -20,8 +20,8 @@ Process::~Process()
         Wait(INFINITE);
 }
 
-bool Process::Start(const std::vector<std::string>& argv, const std::string& outputFile, int stdoutFd,
-                    bool ownGroup)
+bool Process::Start(const std::vector<std::string>& argv, const std::string& outputFile,
+                    int stdoutFd, bool ownGroup)
 {
     if (argv.empty() || pid_ > 0)
         return false;

@@ -25,14 +25,6 @@ TEST(Process, ExitCodesAndSignalsAreReported)
     EXPECT_EQ(p.ExitCode(), -1); // killed by a signal: a failure
 }
 
-// Gone, or a zombie waiting for whoever reaps orphans.
-bool Ended(pid_t pid)
-{
-    const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
-}
-
 TEST(Process, StopEndsTheWholeGroupOfAProcessThatLeadsOne)
 {
     testsupport::TempDir dir;
@@ -49,7 +41,8 @@ TEST(Process, StopEndsTheWholeGroupOfAProcessThatLeadsOne)
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
     EXPECT_EQ(p.ExitCode(), -1);
     EXPECT_EQ(p.TermSignal(), SIGTERM);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return Ended(child); }, std::chrono::seconds(2)))
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return testsupport::processEnded(child); },
+                                       std::chrono::seconds(2)))
         << "the child that the leader started is gone too";
 }
 

@@ -160,21 +160,11 @@ bool StandInTool::Started() const
     return fs::exists(dir_ / "started");
 }
 
-namespace {
-// Gone, or a zombie waiting for whoever reaps orphans.
-bool ProcessEnded(int pid)
-{
-    const std::string stat = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
-}
-} // namespace
-
 bool StandInTool::Ended() const
 {
     for (const char* file : {"started", "child"}) {
         const int pid = std::atoi(testsupport::readFile(dir_ / file).c_str());
-        if (pid > 0 && !ProcessEnded(pid))
+        if (pid > 0 && !testsupport::processEnded(pid))
             return false;
     }
     return Started();

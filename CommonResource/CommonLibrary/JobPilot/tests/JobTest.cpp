@@ -352,7 +352,8 @@ TEST_F(Job, AbortStopsEachStepWithinTwoSecondsAndLeavesNothingPartial)
         EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
         EXPECT_FALSE(fs::exists(dvd / "AUDIO_TS"));
         if (tool)
-            EXPECT_TRUE(testsupport::pumpUntil([&] { return tool->Ended(); }, std::chrono::seconds(2)))
+            EXPECT_TRUE(
+                testsupport::pumpUntil([&] { return tool->Ended(); }, std::chrono::seconds(2)))
                 << "the tool and the program it ran are gone";
     }
 }
