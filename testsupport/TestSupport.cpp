@@ -100,4 +100,11 @@ std::filesystem::path programDir()
 #endif
 }
 
+bool processEnded(int pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
 } // namespace testsupport

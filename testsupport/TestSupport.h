@@ -39,4 +39,7 @@ std::string nestedElements(const std::string& name, int depth);
 // The program folder of the build (executable, libraries, tools, data).
 std::filesystem::path programDir();
 
+// A process has ended: it is gone, or a zombie waiting for whoever reaps it.
+bool processEnded(int pid);
+
 } // namespace testsupport

@@ -21,7 +21,14 @@
 
 namespace {
 
-enum Exit { Ok = 0, BadCommandLine = 2, BadBlock = 3, CannotStart = 4, MuxFailed = 5 };
+enum Exit {
+    Ok = 0,
+    BadCommandLine = 2,
+    BadBlock = 3,
+    CannotStart = 4,
+    MuxFailed = 5,
+    Stopped = 6, // its caller asked it to end
+};
 
 constexpr int kMaxButtons = 36;
 
@@ -102,6 +109,7 @@ std::string SpumuxDescription(const std::string& folder, const std::vector<Butto
 int main(int argc, char** argv)
 {
     using namespace toolcontract;
+    tools::CatchStopRequest();
     tools::CommandLine cmd;
     if (!cmd.Parse(argc, argv, "b"))
         return Fail(BadCommandLine, cmd.error());
@@ -167,11 +175,15 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     const int rc = tools::Run({"spumux", "-m", "dvd", "-s", "0", xmlPath}, input, output,
                               {std::string("VIDEO_FORMAT=") + (pal ? "PAL" : "NTSC")});
+    if (tools::StopRequested() || rc < 0)
+        std::filesystem::remove(output, ec);
+    if (tools::StopRequested())
+        return Fail(Stopped, "stopped by its caller");
     if (rc < 0)
         return Fail(CannotStart, "cannot run spumux");
     if (rc != 0 || std::filesystem::file_size(output, ec) == 0) {
         std::filesystem::remove(output, ec);
-        return Fail(MuxFailed, "spumux ended with code " + std::to_string(rc));
+        return Fail(MuxFailed, tools::Ending("spumux", rc));
     }
     return Ok;
 }

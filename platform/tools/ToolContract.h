@@ -1,6 +1,5 @@
 // What DiscForge and the two authoring tools agree on: the check values their
-// callers pass with -v, the names and layout of the hand-over blocks, and a
-// machine-wide lock that keeps one hand-over per block name at a time.
+// callers pass with -v, and the names and layout of the hand-over blocks.
 //
 //   VobSmith   -v <check> -W <window> -P <msg> -u <msg> -x <block> -1 <text offset>
 //              -2 <block size> -l <largest block>
@@ -18,7 +17,9 @@
 //
 // Both exit with 0 on success. The window and the message ids are accepted
 // and not used: a separate process cannot post into our event loop; the tools
-// print their progress to standard output instead.
+// print their progress to standard output instead. Their caller starts each
+// in a process group of its own; SIGTERM to that group ends the tool and the
+// program it runs, the tool removing its working files on its way out.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,7 @@ namespace toolcontract {
 constexpr uint32_t kVobSmithCheck = 0x52455644u;  // printed unsigned
 constexpr int32_t kButtonLoomCheck = -0x52455042; // printed signed
 
+// The kinds of block, the start of every block's name (UniqueBlockName).
 constexpr const char* kVobSmithBlock = "dvd_share_buffer";
 constexpr const char* kButtonLoomBlock = "stillpress_share_buffer";
 constexpr uint64_t kVobSmithLargestBlock = 5242880;
@@ -41,19 +43,10 @@ constexpr size_t kPlaneOffset = 64;
 constexpr size_t kPlaneBytes = 2088960;
 constexpr size_t kPlaneEnd = kPlaneOffset + kPlaneBytes; // 2089024
 
-// A blocking, machine-wide (per user) lock named after a hand-over block:
-// held from the block's creation until the tool has ended, so that two jobs
-// never share one fixed block name. Released when the object goes.
-class HandOverLock {
-public:
-    explicit HandOverLock(const std::string& blockName);
-    ~HandOverLock();
-    HandOverLock(const HandOverLock&) = delete;
-    HandOverLock& operator=(const HandOverLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
+// The name of one hand-over block: the fixed name of its kind followed by
+// the user, the process and a counter of the process, so that the builds of
+// two jobs, of two program instances or of two users never meet in one
+// block. The tools are told the name with -x.
+std::string UniqueBlockName(const char* kind);
 
 } // namespace toolcontract

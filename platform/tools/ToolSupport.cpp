@@ -1,6 +1,7 @@
 #include "ToolSupport.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -93,7 +94,38 @@ int Run(const std::vector<std::string>& argv, const std::string& inputFile,
         if (errno != EINTR)
             return -1;
     }
+    if (WIFSIGNALED(status))
+        return kEndedBySignal + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Ending(const std::string& program, int rc)
+{
+    if (rc > kEndedBySignal)
+        return program + " was ended by signal " + std::to_string(rc - kEndedBySignal);
+    return program + " ended with code " + std::to_string(rc);
+}
+
+namespace {
+volatile sig_atomic_t g_stopRequested = 0;
+
+void OnStopRequest(int)
+{
+    g_stopRequested = 1;
+}
+} // namespace
+
+void CatchStopRequest()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopRequest;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool StopRequested()
+{
+    return g_stopRequested != 0;
 }
 
 WorkFolder::WorkFolder(const std::string& prefix)

@@ -31,10 +31,22 @@ private:
 // Runs argv[0] (looked up in PATH when it has no slash) with standard input
 // read from inputFile and standard output written to outputFile (created
 // owner-only, truncated) when they are given; extraEnv adds "NAME=value"
-// entries to the environment. The exit code, or -1 when it could not start or
-// did not exit normally.
+// entries to the environment. The exit code; kEndedBySignal plus the signal
+// when a signal ended it; -1 when it could not start.
+constexpr int kEndedBySignal = 1000;
 int Run(const std::vector<std::string>& argv, const std::string& inputFile = {},
         const std::string& outputFile = {}, const std::vector<std::string>& extraEnv = {});
+
+// How a run of `program` with result rc ended, for a tool's message:
+// "<program> ended with code N" or "<program> was ended by signal N".
+std::string Ending(const std::string& program, int rc);
+
+// A request to end (SIGTERM, sent by the caller to the tool's whole process
+// group) no longer ends the tool at once: the program it runs ends, Run
+// returns, and the tool leaves through its own way out, removing its working
+// files. StopRequested tells whether such a request came.
+void CatchStopRequest();
+bool StopRequested();
 
 // A private folder for a tool's working files, removed with its contents when
 // the object goes. path() is empty when it could not be made.

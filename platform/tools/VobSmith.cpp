@@ -12,7 +12,14 @@
 
 namespace {
 
-enum Exit { Ok = 0, BadCommandLine = 2, BadBlock = 3, CannotStart = 4, AuthoringFailed = 5 };
+enum Exit {
+    Ok = 0,
+    BadCommandLine = 2,
+    BadBlock = 3,
+    CannotStart = 4,
+    AuthoringFailed = 5,
+    Stopped = 6, // its caller asked it to end
+};
 
 int Fail(int code, const std::string& why)
 {
@@ -35,6 +42,7 @@ std::string ToUtf8Document(std::u16string_view text)
 int main(int argc, char** argv)
 {
     using namespace toolcontract;
+    tools::CatchStopRequest();
     tools::CommandLine cmd;
     if (!cmd.Parse(argc, argv))
         return Fail(BadCommandLine, cmd.error());
@@ -78,10 +86,12 @@ int main(int argc, char** argv)
     std::printf("VobSmith: authoring...\n");
     std::fflush(stdout);
     const int rc = tools::Run({"dvdauthor", "-x", xmlPath});
+    if (tools::StopRequested())
+        return Fail(Stopped, "stopped by its caller");
     if (rc < 0)
         return Fail(CannotStart, "cannot run dvdauthor");
     if (rc != 0)
-        return Fail(AuthoringFailed, "dvdauthor ended with code " + std::to_string(rc));
+        return Fail(AuthoringFailed, tools::Ending("dvdauthor", rc));
     std::printf("VobSmith: done.\n");
     return Ok;
 }

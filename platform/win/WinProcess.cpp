@@ -20,7 +20,8 @@ Process::~Process()
         Wait(INFINITE);
 }
 
-bool Process::Start(const std::vector<std::string>& argv, const std::string& outputFile, int stdoutFd)
+bool Process::Start(const std::vector<std::string>& argv, const std::string& outputFile,
+                    int stdoutFd, bool ownGroup)
 {
     if (argv.empty() || pid_ > 0)
         return false;
@@ -41,14 +42,23 @@ bool Process::Start(const std::vector<std::string>& argv, const std::string& out
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return false;
     pid_ = pid;
     ended_ = false;
+    ownGroup_ = ownGroup;
     exitCode_ = -1;
+    termSignal_ = 0;
     return true;
 }
 
@@ -65,6 +75,7 @@ DWORD Process::Wait(DWORD timeoutMs)
         if (r == pid_) {
             ended_ = true;
             exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             return WAIT_OBJECT_0;
         }
         if (r < 0 && errno != EINTR) {
@@ -83,6 +94,18 @@ void Process::Kill()
 {
     if (pid_ > 0 && !ended_)
         kill(pid_, SIGKILL);
+}
+
+void Process::Stop(DWORD graceMs)
+{
+    if (pid_ <= 0 || ended_)
+        return;
+    const pid_t target = ownGroup_ ? -pid_ : pid_;
+    kill(target, SIGTERM);
+    if (Wait(graceMs) != WAIT_OBJECT_0) {
+        kill(target, SIGKILL);
+        Wait(INFINITE);
+    }
 }
 
 int RunProcess(const std::vector<std::string>& argv, const std::string& outputFile)

@@ -137,6 +137,13 @@ void BaseThread::Run()
     }
 }
 
+bool BaseThread::HoldWhilePaused() const
+{
+    while (state_.load() == Paused && !abortEvent_.IsSet())
+        Sleep(10);
+    return !abortEvent_.IsSet();
+}
+
 void BaseThread::JoinThread()
 {
     std::lock_guard lock(joinLock_);

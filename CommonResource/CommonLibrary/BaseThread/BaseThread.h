@@ -53,6 +53,9 @@ protected:
     virtual void Run();
 
     bool IsAbortSet() const { return abortEvent_.IsSet(); }
+    // Where a body may stop between two steps: holds while paused and
+    // answers false once the job is to be aborted, true to go on.
+    bool HoldWhilePaused() const;
 
 private:
     void JoinThread();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 namespace forge {
 
@@ -32,6 +33,24 @@ const char16_t* AspectText(DWORD aspect)
 size_t HandOverSize(size_t characters)
 {
     return (2 * characters + 1032) & ~size_t(7);
+}
+
+int CheckTitleButtons(HMENUDATA store, TLHANDLE titles)
+{
+    int buttons = 0;
+    const int pages = MTGetMenuPageCount(store);
+    for (int p = 0; p < pages; ++p) {
+        HMENUPAGE page = MTGetMenuPage(store, p);
+        buttons += std::max(MTGetTitleButtonCount(page), 0);
+        MTReleaseMenuPage(page);
+    }
+    const int count = std::max(TLGetTitleCount(titles), 0);
+    if (buttons <= count)
+        return 0;
+    qzlog::Format("DVDAuthor: the menus hold %d title buttons but the title list only %d titles: "
+                  "a button would jump to a title that does not exist.",
+                  buttons, count);
+    return MK_TITLE_BUTTONS;
 }
 
 namespace {
@@ -96,7 +115,8 @@ DVDAuthor::DVDAuthor(const Settings& s)
       titles_(s.titles ? TLGetSafeHandle(s.titles) : nullptr),
       store_(s.store ? MTAddRefMenuData(s.store) : nullptr),
       kind_(s.kind),
-      window_(s.window)
+      window_(s.window),
+      control_(s.control)
 {
 }
 
@@ -133,17 +153,18 @@ int DVDAuthor::Make()
     else if (!store_)
         error = MK_NO_MENU_DATA;
     if (!error)
-        error = PrepareDvdFolder();
-    if (!error)
-        error = WriteDescription();
-    if (!error)
-        error = CheckStreams();
-    if (!error)
-        error = MakeVideoFolders();
-    if (!error)
-        error = HandOver();
-    if (!error)
-        error = RunVobSmith();
+        error = CheckTitleButtons(store_, titles_);
+    // Each step in turn; a pause holds between them, an abort ends the build.
+    const std::function<int()> steps[] = {
+        [this] { return PrepareDvdFolder(); }, [this] { return WriteDescription(); },
+        [this] { return CheckStreams(); },     [this] { return MakeVideoFolders(); },
+        [this] { return HandOver(); },         [this] { return RunVobSmith(); },
+    };
+    for (const auto& step : steps) {
+        if (error)
+            break;
+        error = control_.Proceed() ? step() : MK_ABORTED;
+    }
     EndHandOver();
     if (error) {
         RemoveMadeFolders();
@@ -314,8 +335,8 @@ int DVDAuthor::HandOver()
         qzlog::Format("DVDAuthor: a description of %zu characters is too long.", description_.size());
         return MK_HANDOVER_FAILED;
     }
-    lock_ = std::make_unique<HandOverLock>(kVobSmithBlock);
-    if (!block_.Create(kVobSmithBlock, blockSize_)) {
+    blockName_ = UniqueBlockName(kVobSmithBlock);
+    if (!block_.Create(blockName_, blockSize_)) {
         qzlog::Line("DVDAuthor: cannot make the hand-over block.");
         return MK_HANDOVER_FAILED;
     }
@@ -331,16 +352,23 @@ int DVDAuthor::RunVobSmith()
         "-v", std::to_string(kVobSmithCheck),
         "-W", std::to_string(reinterpret_cast<uintptr_t>(window_)),
         "-P", "3125", "-u", "1074",
-        "-x", kVobSmithBlock,
+        "-x", blockName_,
         "-1", "0", "-2", std::to_string(blockSize_),
         "-l", std::to_string(kVobSmithLargestBlock),
     };
     qzlog::Format("DVDAuthor: command line[%s].", CommandText(command_).c_str());
-    const ToolRun run = RunTool(command_, "VobSmith");
+    uint64_t input = 0;
+    for (const std::u16string& stream : streams_) {
+        std::error_code ec;
+        input += std::filesystem::file_size(FsPath(stream), ec);
+    }
+    const ToolRun run = RunTool(command_, "VobSmith", control_, ToolTimeLimit(input));
     if (!run.started) {
         qzlog::Line("FAILED to CreateProcess !!!");
         return MK_AUTHORING_FAILED;
     }
+    if (run.aborted)
+        return MK_ABORTED;
     if (run.exitCode != 0) {
         qzlog::Format("DVD Author ERROR CODE =%d", run.exitCode);
         return MK_AUTHORING_FAILED;
@@ -353,7 +381,6 @@ int DVDAuthor::RunVobSmith()
 void DVDAuthor::EndHandOver()
 {
     block_.Close();
-    lock_.reset();
 }
 
 } // namespace forge

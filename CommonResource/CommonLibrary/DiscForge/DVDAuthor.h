@@ -4,6 +4,7 @@
 // wait for VobSmith to build VIDEO_TS from it.
 #pragma once
 #include "ChapterRoll.h"
+#include "ForgeUtil.h"
 #include "QZ_DVDMenuData.h"
 #include "WinSharedMemory.h"
 #include "WinTypes.h"
@@ -14,9 +15,6 @@
 #include <vector>
 
 class XMLMakeEx;
-namespace toolcontract {
-class HandOverLock;
-}
 
 namespace forge {
 
@@ -25,6 +23,10 @@ const char16_t* AspectText(DWORD aspect);
 
 // Size of the block for a description of `characters` UTF-16 units.
 size_t HandOverSize(size_t characters);
+
+// The menus' title buttons must each jump to a title of the list: 0 when
+// they do, else MK_TITLE_BUTTONS (logged with both counts).
+int CheckTitleButtons(HMENUDATA store, TLHANDLE titles);
 
 class DVDAuthor {
 public:
@@ -38,6 +40,7 @@ public:
         DWORD aspect = 2;
         DWORD kind = 0;
         HWND window = nullptr;
+        BuildControl control; // abort and pause of the build this step belongs to
     };
 
     // Takes references of its own to the store and the title list.
@@ -59,6 +62,8 @@ public:
     const std::u16string& Description() const { return description_; }
     const std::u16string& DvdFolder() const { return dvdFolder_; }
     const std::vector<std::string>& VobSmithCommand() const { return command_; }
+    // The hand-over block's name, unique to this build.
+    const std::string& BlockName() const { return blockName_; }
 
 private:
     int PrepareDvdFolder();
@@ -77,10 +82,11 @@ private:
     HMENUDATA store_;
     DWORD kind_;
     HWND window_;
+    BuildControl control_;
     win::SharedMemory block_;
+    std::string blockName_;
     size_t blockSize_ = 0;
-    std::unique_ptr<toolcontract::HandOverLock> lock_; // from the hand-over to VobSmith's end
-    std::vector<std::filesystem::path> made_;          // folders this build made
+    std::vector<std::filesystem::path> made_; // folders this build made
 
     std::u16string description_;
     std::vector<std::u16string> streams_; // every stream the description names

@@ -22,7 +22,15 @@
 //    21  the description could not be handed over
 //    22  VobSmith could not be started, or dvdauthor failed
 //    23  a stream the description names is missing or empty
+//    24  a title button of the menus points past the title list
 //    30  the menu streams could not be given their buttons
+//    40  the build was aborted (MKAbort): a running tool is stopped, and
+//        what the build made (mux.tmp, AUDIO_TS, VIDEO_TS) is removed
+//
+// VobSmith and ButtonLoom run under the build's abort and a time limit of 60 s
+// and 2 s per MiB of their input streams (REEL_TOOL_TIME_LIMIT_MS, when set to
+// a positive number, replaces the rule); a tool stopped at its limit, or ended
+// by a signal, fails its step (22 or 30) with its own last lines in the log.
 #pragma once
 #include "ChapterRoll.h"
 #include "QZ_DVDMenuData.h"
@@ -47,7 +55,9 @@ enum MKResult : int {
     MK_HANDOVER_FAILED = 21,
     MK_AUTHORING_FAILED = 22,
     MK_STREAM_MISSING = 23,
+    MK_TITLE_BUTTONS = 24,
     MK_MENU_FAILED = 30,
+    MK_ABORTED = 40,
 };
 
 MK_EXPORT MKHANDLE MKCreateDiscForge();
@@ -70,6 +80,12 @@ MK_EXPORT int MKMakeDVDStart(MKHANDLE forge);
 // 0 when the build has ended (or none runs), 258 when the time ran out.
 MK_EXPORT int MKWait(MKHANDLE forge, DWORD timeoutMs);
 MK_EXPORT int MKGetResult(MKHANDLE forge);
+// Ends a running build early (result 40); 1 when one was running, else 0.
+MK_EXPORT int MKAbort(MKHANDLE forge);
+// Holds a running build between its steps (a running tool finishes its
+// step) and lets it go on: the pause counter after the change; -1 for null.
+MK_EXPORT int MKPause(MKHANDLE forge);
+MK_EXPORT int MKResume(MKHANDLE forge);
 // The folder the last build wrote VIDEO_TS into (for a DVD-folder build, the
 // time-stamped sub-folder), copied by the string getter convention.
 MK_EXPORT int MKGetOutputFolder(MKHANDLE forge, WCHAR* buffer, int capacity);

@@ -70,3 +70,18 @@ int MKGetOutputFolder(MKHANDLE handle, WCHAR* buffer, int capacity)
 {
     return WithLive<DiscForge>(handle, 0, [&](DiscForge& f) { return win::CopyOut(f.OutputFolder(), buffer, capacity); });
 }
+
+int MKAbort(MKHANDLE handle)
+{
+    return WithLive<DiscForge>(handle, 0, [&](DiscForge& f) { return f.Abort(); });
+}
+
+int MKPause(MKHANDLE handle)
+{
+    return WithLive<DiscForge>(handle, -1, [&](DiscForge& f) { return f.Pause(); });
+}
+
+int MKResume(MKHANDLE handle)
+{
+    return WithLive<DiscForge>(handle, -1, [&](DiscForge& f) { return f.Resume(); });
+}

@@ -124,11 +124,19 @@ std::u16string DiscForge::OutputFolder() const
 
 void DiscForge::Run()
 {
-    int result = 0;
-    if (!MakeMenus(FsPath(programFolder_), store_, PlaneWidth(), PlaneHeight(), FsPath(tempFolder_))) {
-        qzlog::Line("DiscForge: Make Menu Failed!");
+    BuildControl control;
+    control.aborted = [this] { return IsAbortSet(); };
+    control.proceed = [this] { return HoldWhilePaused(); };
+    // A menu that would jump past the titles fails before anything is changed.
+    int result = CheckTitleButtons(store_, titles_);
+    if (result != 0) {
+        qzlog::Line("DiscForge: Make DVD Failed!");
+    } else if (!MakeMenus(FsPath(programFolder_), store_, PlaneWidth(), PlaneHeight(),
+                          FsPath(tempFolder_), control)) {
+        result = IsAbortSet() ? MK_ABORTED : MK_MENU_FAILED;
+        qzlog::Line(result == MK_ABORTED ? "DiscForge: the build was aborted."
+                                         : "DiscForge: Make Menu Failed!");
         Trace("DiscForge: Make Menu Failed!\n");
-        result = MK_MENU_FAILED;
     } else {
         DVDAuthor::Settings s;
         s.tempFolder = tempFolder_;
@@ -140,8 +148,11 @@ void DiscForge::Run()
         s.aspect = aspect_;
         s.kind = kind_;
         s.window = window_;
+        s.control = control;
         DVDAuthor author(s);
         result = author.Make();
+        if (result == MK_ABORTED)
+            qzlog::Line("DiscForge: the build was aborted.");
         if (result != 0) {
             qzlog::Line("DiscForge: Make DVD Failed!");
             Trace("DiscForge: Make DVD Failed!\n");

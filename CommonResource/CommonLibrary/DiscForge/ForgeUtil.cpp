@@ -53,6 +53,9 @@ std::string CommandText(const std::vector<std::string>& argv)
 #include "QZLog.h"
 #include "WinProcess.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 
@@ -81,16 +84,52 @@ void LogTail(const std::filesystem::path& file, const char* name)
 }
 } // namespace
 
-ToolRun RunTool(const std::vector<std::string>& argv, const char* name)
+DWORD ToolTimeLimit(uint64_t inputBytes)
+{
+    if (const char* set = std::getenv("REEL_TOOL_TIME_LIMIT_MS")) {
+        const long long ms = std::atoll(set);
+        if (ms > 0)
+            return DWORD(std::min<long long>(ms, INFINITE - 1));
+    }
+    const uint64_t mib = (inputBytes + (1u << 20) - 1) >> 20;
+    return DWORD(std::min<uint64_t>(60000 + mib * 2000, INFINITE - 1));
+}
+
+namespace {
+// A tool asked to stop has this long to end with its children before it is killed.
+constexpr DWORD kStopGraceMs = 500;
+constexpr DWORD kPollMs = 50;
+} // namespace
+
+ToolRun RunTool(const std::vector<std::string>& argv, const char* name,
+                const BuildControl& control, DWORD timeLimitMs)
 {
     ToolRun run;
     const std::filesystem::path output = win::MakeTempFile({}, "reel-tool");
     win::Process process;
-    run.started = process.Start(argv, output.string());
+    run.started = process.Start(argv, output.string(), -1, true);
     if (run.started) {
-        process.Wait(INFINITE);
+        const auto begin = std::chrono::steady_clock::now();
+        while (process.Wait(kPollMs) == WAIT_TIMEOUT) {
+            const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - begin);
+            run.aborted = control.Aborted();
+            run.timedOut = !run.aborted && timeLimitMs != INFINITE &&
+                           ran.count() >= int64_t(timeLimitMs);
+            if (run.aborted || run.timedOut) {
+                process.Stop(kStopGraceMs);
+                break;
+            }
+        }
         run.exitCode = process.ExitCode();
-        if (run.exitCode != 0)
+        if (run.aborted)
+            qzlog::Format("%s: stopped, the build was aborted.", name);
+        else if (run.timedOut)
+            qzlog::Format("%s: stopped after %u s, longer than its time limit.", name,
+                          unsigned(timeLimitMs / 1000));
+        else if (process.TermSignal() != 0)
+            qzlog::Format("%s: ended by signal %d.", name, process.TermSignal());
+        if (run.exitCode != 0 && !run.aborted)
             LogTail(output, name);
     }
     std::error_code ec;

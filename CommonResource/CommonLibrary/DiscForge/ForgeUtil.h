@@ -24,16 +24,41 @@ std::string CommandText(const std::vector<std::string>& argv);
 
 } // namespace forge
 
+#include <cstdint>
+#include <functional>
+
 namespace forge {
+
+// What a running build is asked by its thread: whether it is to stop, and
+// where it may hold while paused. Empty members never stop and never hold.
+struct BuildControl {
+    std::function<bool()> aborted;  // true once the build is to stop; polled while a tool runs
+    std::function<bool()> proceed;  // between steps: holds while paused, false once aborted
+
+    bool Aborted() const { return aborted && aborted(); }
+    bool Proceed() const { return !proceed || proceed(); }
+};
 
 struct ToolRun {
     bool started = false;
     int exitCode = -1;
+    bool aborted = false;   // stopped because the build was aborted
+    bool timedOut = false;  // stopped at its time limit
 };
 
-// Runs a tool from its argument vector (never through a shell) and waits for
-// it without limit. Its output is kept aside; when it fails, the last lines
-// of that output go to the log, each after `name`.
-ToolRun RunTool(const std::vector<std::string>& argv, const char* name);
+// How long a tool may run over inputs of `inputBytes`: 60 s and 2 s per
+// started MiB (dvdauthor and spumux go far faster than 1 MiB in 2 s). The
+// environment variable REEL_TOOL_TIME_LIMIT_MS, when it holds a positive
+// number, replaces the rule.
+DWORD ToolTimeLimit(uint64_t inputBytes);
+
+// Runs a tool from its argument vector (never through a shell) in a process
+// group of its own, and waits for it while the build is not aborted and the
+// time limit (INFINITE: none) has not passed; otherwise the tool and every
+// program it started are stopped. Its output is kept aside; when it fails,
+// the last lines of that output go to the log, each after `name`, with how it
+// ended.
+ToolRun RunTool(const std::vector<std::string>& argv, const char* name,
+                const BuildControl& control = {}, DWORD timeLimitMs = INFINITE);
 
 } // namespace forge

@@ -23,7 +23,8 @@ bool MenuShareMemory::Create(int width, int height)
 {
     if (width < 4 || height < 4 || size_t(width) * size_t(height) > kPlaneBytes)
         return false;
-    if (!block_.Create(kButtonLoomBlock, kButtonBlockSize))
+    name_ = UniqueBlockName(kButtonLoomBlock);
+    if (!block_.Create(name_, kButtonBlockSize))
         return false;
     std::memcpy(static_cast<BYTE*>(block_.Data()) + kColourTableOffset, kButtonColours,
                 sizeof kButtonColours);
@@ -114,6 +115,7 @@ void DrawButton(BYTE* plane, int width, int height, const RECT& r)
 std::vector<std::string> ButtonLoomCommand(const std::filesystem::path& programFolder, int width,
                                            int height, const std::filesystem::path& pageStream,
                                            const std::filesystem::path& output,
+                                           const std::string& blockName,
                                            const std::vector<RECT>& buttons)
 {
     std::vector<std::string> argv = {
@@ -123,7 +125,7 @@ std::vector<std::string> ButtonLoomCommand(const std::filesystem::path& programF
         "-P", "1044", "-u", "1074", "-t", "30000",
         "-w", std::to_string(width), "-h", std::to_string(height),
         "-i", pageStream.string(), "-o", output.string(),
-        "-x", kButtonLoomBlock,
+        "-x", blockName,
         "-1", std::to_string(kColourTableOffset), "-2", std::to_string(kPlaneOffset),
         "-3", std::to_string(kPlaneEnd),
     };
@@ -135,10 +137,11 @@ std::vector<std::string> ButtonLoomCommand(const std::filesystem::path& programF
     return argv;
 }
 
-int RunButtonLoom(const std::vector<std::string>& argv)
+int RunButtonLoom(const std::vector<std::string>& argv, const BuildControl& control,
+                  DWORD timeLimitMs)
 {
     Trace("Commandline : %s\n", CommandText(argv).c_str());
-    const ToolRun run = RunTool(argv, "ButtonLoom");
+    const ToolRun run = RunTool(argv, "ButtonLoom", control, timeLimitMs);
     if (!run.started) {
         Trace("FAILED(%d) to CreateProcess:%s !!!\n", int(GetLastError()), argv[0].c_str());
         return -1;
@@ -150,7 +153,7 @@ int RunButtonLoom(const std::vector<std::string>& argv)
 
 bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int width, int height,
                    const std::filesystem::path& programFolder,
-                   const std::filesystem::path& pageStream)
+                   const std::filesystem::path& pageStream, const BuildControl& control)
 {
     if (!page) {
         qzlog::Line("Wrong params for draw buttons.");
@@ -176,8 +179,6 @@ bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int 
         return false;
     }
 
-    // One hand-over through the fixed block name at a time, machine-wide.
-    HandOverLock lock(kButtonLoomBlock);
     MenuShareMemory block;
     if (!block.Create(width, height)) {
         qzlog::Line("Create share memory failed.");
@@ -190,7 +191,8 @@ bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int 
     const std::filesystem::path output = tempFolder / "mux.tmp";
     std::filesystem::remove(output, ec);
     const int rc = RunButtonLoom(
-        ButtonLoomCommand(programFolder, width, height, pageStream, output, buttons));
+        ButtonLoomCommand(programFolder, width, height, pageStream, output, block.Name(), buttons),
+        control, ToolTimeLimit(std::filesystem::file_size(pageStream, ec)));
     if (rc != 0 || !std::filesystem::is_regular_file(output, ec)) {
         qzlog::Line("DiscForge Spumux: qz_spumux() return FALSE!");
         Trace("DiscForge Spumux: qz_spumux() return FALSE!\n");
@@ -214,7 +216,7 @@ bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int 
 }
 
 bool MakeMenus(const std::filesystem::path& programFolder, HMENUDATA store, int width, int height,
-               const std::filesystem::path& tempFolder)
+               const std::filesystem::path& tempFolder, const BuildControl& control)
 {
     const int n = MTGetMenuPageCount(store);
     qzlog::Format("DiscForge SpuMux: MTGetMenuPageCount MenuPageNumber = %d.", n);
@@ -222,9 +224,12 @@ bool MakeMenus(const std::filesystem::path& programFolder, HMENUDATA store, int 
     if (n <= 0)
         return false;
     for (int i = 0; i < n; ++i) {
+        if (!control.Proceed())
+            return false;
         HMENUPAGE page = MTGetMenuPage(store, i);
         const auto stream = tempFolder / ("menu" + std::to_string(i) + ".mpg");
-        const bool done = MultiplexPage(tempFolder, page, width, height, programFolder, stream);
+        const bool done =
+            MultiplexPage(tempFolder, page, width, height, programFolder, stream, control);
         MTReleaseMenuPage(page);
         if (!done)
             return false;

@@ -5,6 +5,7 @@
 // order, then its previous, play and next buttons: the order in which the
 // authoring description lists them.
 #pragma once
+#include "ForgeUtil.h"
 #include "QZ_DVDMenuData.h"
 #include "WinSharedMemory.h"
 #include "WinTypes.h"
@@ -20,17 +21,19 @@ constexpr int kMaxButtonsPerPage = 36;
 // The twelve colours ButtonLoom reads at the start of the block.
 extern const BYTE kButtonColours[48];
 
-// One page's block: the colour table and the plane.
+// One page's block: the colour table and the plane, under a name of its own.
 class MenuShareMemory {
 public:
     virtual ~MenuShareMemory() = default;
     bool Create(int width, int height);
     BYTE* Plane() const;
+    const std::string& Name() const { return name_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
 private:
     win::SharedMemory block_;
+    std::string name_;
     int width_ = 720;
     int height_ = 576;
 };
@@ -52,17 +55,22 @@ std::vector<std::string> ButtonLoomCommand(const std::filesystem::path& programF
                                            int width, int height,
                                            const std::filesystem::path& pageStream,
                                            const std::filesystem::path& output,
+                                           const std::string& blockName,
                                            const std::vector<RECT>& buttons);
 
-// Runs ButtonLoom and waits for it: its exit code, -1 when it could not start.
-int RunButtonLoom(const std::vector<std::string>& argv);
+// Runs ButtonLoom and waits for it, under the build's control and a time
+// limit for the page stream's size: its exit code, -1 when it could not start
+// or was stopped.
+int RunButtonLoom(const std::vector<std::string>& argv, const BuildControl& control = {},
+                  DWORD timeLimitMs = INFINITE);
 
 bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int width, int height,
                    const std::filesystem::path& programFolder,
-                   const std::filesystem::path& pageStream);
+                   const std::filesystem::path& pageStream, const BuildControl& control = {});
 
-// Every page of the store; false when it has none or a page fails.
+// Every page of the store; false when it has none, a page fails or the build
+// is aborted (pages are done one at a time; a pause holds between them).
 bool MakeMenus(const std::filesystem::path& programFolder, HMENUDATA store, int width, int height,
-               const std::filesystem::path& tempFolder);
+               const std::filesystem::path& tempFolder, const BuildControl& control = {});
 
 } // namespace forge

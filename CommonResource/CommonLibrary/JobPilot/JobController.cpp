@@ -18,6 +18,10 @@
 namespace {
 
 constexpr double kStillLength = 3.0;
+// How often a wait looks at the job's pause and abort.
+constexpr int kPollMs = 50;
+
+static_assert(JOBPILOT_ABORTED == MK_ABORTED, "one number for an aborted job");
 
 struct EncoderDeleter {
     void operator()(void* encoder) const { QEDestroy(encoder); }
@@ -90,13 +94,21 @@ void JobController::Run()
 {
     std::printf("JobPilot: job started.\n");
     RemoveStaleStreams();
-    int result = EncodeMenuPages();
-    if (result == 0)
-        result = EncodeBlank();
-    if (result == 0)
-        result = BuildDvdFolder();
-    if (result != 0)
+    int result = 0;
+    // Each step in turn; a pause holds before each, an abort ends the job.
+    for (int (JobController::*step)() :
+         {&JobController::EncodeMenuPages, &JobController::EncodeBlank,
+          &JobController::BuildDvdFolder}) {
+        result = HoldWhilePaused() ? (this->*step)() : int(JOBPILOT_ABORTED);
+        if (result != 0)
+            break;
+    }
+    if (result == JOBPILOT_ABORTED) {
+        RemoveStaleStreams(); // what this job wrote is partial now
+        qzlog::Line("JobPilot: the job was aborted.");
+    } else if (result != 0) {
         qzlog::Format("JobPilot: the job failed with error[%d].", result);
+    }
     std::printf("JobPilot: job ended with result %d.\n", result);
     PostMessage(registered_, WM_JOBPILOT_NOTIFY, JOBPILOT_JOB_DONE, LPARAM(result));
 }
@@ -144,8 +156,10 @@ int JobController::EncodeStill(const BITMAPINFOHEADER* picture, AudioDecoder* mu
     QESetEncodeParam(encoder.get(), &menuParam);
     int status = kConvertFailed;
     if (QEStart(encoder.get(), 0.0, length, Window(), &JobController::ConverterCallback, this) == 0)
-        status = QEWaitForEnd(encoder.get(), -1);
+        status = AwaitEncode(encoder.get());
     encoder.reset();  // before the sources go
+    if (status == kConvertAborted)
+        return JOBPILOT_ABORTED;  // the engine removed its partial output
     std::error_code ec;
     if (status != kConvertFinished || !std::filesystem::is_regular_file(output, ec) ||
         std::filesystem::file_size(output, ec) == 0)
@@ -153,11 +167,48 @@ int JobController::EncodeStill(const BITMAPINFOHEADER* picture, AudioDecoder* mu
     return 0;
 }
 
+int JobController::AwaitEncode(void* encoder)
+{
+    bool held = false;
+    for (;;) {
+        const int status = QEWaitForEnd(encoder, kPollMs);
+        if (status != kWaitTimeout)
+            return status;
+        if (IsAbortSet()) {
+            QEAbort(encoder, 0, 0);
+            continue;
+        }
+        const bool pause = GetState() == Paused;
+        if (pause && !held)
+            held = QEPause(encoder) != 0;
+        else if (!pause && held)
+            held = QEResume(encoder) == 0;
+    }
+}
+
+void JobController::AwaitBuild(HANDLE forge)
+{
+    bool held = false;
+    while (MKWait(forge, kPollMs) == WAIT_TIMEOUT) {
+        if (IsAbortSet()) {
+            MKAbort(forge);
+            continue;
+        }
+        const bool pause = GetState() == Paused;
+        if (pause != held) {
+            pause ? MKPause(forge) : MKResume(forge);
+            held = pause;
+        }
+    }
+}
+
 int JobController::EncodeMenuPages()
 {
     if (!store_)
         return 0;
     for (int i = 0; i < MTGetMenuPageCount(store_); ++i) {
+        if (!HoldWhilePaused())
+            return JOBPILOT_ABORTED;
         int error = 0;
         HMENUPAGE page = MTGetMenuPage(store_, i);
         if (!page) {
@@ -183,6 +234,8 @@ int JobController::EncodeMenuPages()
                 error = EncodeStill(picture, music.get(), length, name);
             }
         }
+        if (error == JOBPILOT_ABORTED)
+            return error;
         if (error) {
             qzlog::Format("Convert menu page[%d] faild with error[%d].", i, error);
             return error;
@@ -207,7 +260,7 @@ int JobController::EncodeBlank()
     header->biBitCount = 32;
     header->biCompression = BI_RGB;
     const int error = EncodeStill(header, nullptr, kStillLength, "blank.mpg");
-    if (error)
+    if (error && error != JOBPILOT_ABORTED)
         qzlog::Format("Convert blank faild with error[%d].", error);
     return error;
 }
@@ -234,11 +287,11 @@ int JobController::BuildDvdFolder()
     if (!MKMakeDVDStart(forge)) {
         error = 10;
     } else {
-        MKWait(forge, INFINITE);
+        AwaitBuild(forge);
         error = MKGetResult(forge);
     }
     MKDestroyDiscForge(forge);
-    if (error)
+    if (error && error != JOBPILOT_ABORTED)
         qzlog::Format("MakeDvdFolder faild with error[%d].", error);
     return error;
 }

@@ -50,6 +50,11 @@ private:
     int EncodeStill(const BITMAPINFOHEADER* picture, AudioDecoder* music, double length,
                     const char* streamName);
     void RemoveStaleStreams();
+    // Waits for the running encode, passing the job's pause, resume and
+    // abort on to it: the encode's end status.
+    int AwaitEncode(void* encoder);
+    // Waits for the running build, passing pause, resume and abort on.
+    void AwaitBuild(HANDLE forge);
 
     HMENUDATA store_ = nullptr;
     TLHANDLE titles_ = nullptr;

@@ -15,7 +15,16 @@
 //     stream was not written, 101 no temporary folder;
 //   DVD folder: 1 no DiscForge object, 10 DiscForge did not start, or its
 //     own result (MKGetResult: 10 the DVD folder, AUDIO_TS or VIDEO_TS
-//     could not be made or already exist, 22 authoring failed, ...).
+//     could not be made or already exist, 22 authoring failed, 24 a title
+//     button points past the title list, ...);
+//   JOBPILOT_ABORTED (40): OCAbort ended the job. The running encode or
+//     tool is stopped within a second, and the job's partial outputs are
+//     removed: "menu%d.mpg", "blank.mpg", DiscForge's temporary files and
+//     the AUDIO_TS and VIDEO_TS it made.
+//
+// OCPause holds the job: the running encode pauses and the job waits before
+// its next step (a running authoring tool finishes its step first); OCResume
+// lets it go on. The streams come out as without the pause.
 //
 // Every export ignores a null handle, answering 0 (or -1 where noted).
 #pragma once
@@ -32,6 +41,8 @@ constexpr UINT WM_JOBPILOT_PROGRESS = 2824;
 constexpr UINT WM_JOBPILOT_NOTIFY = 2628;
 constexpr WPARAM JOBPILOT_ENCODE_DONE = 1;
 constexpr WPARAM JOBPILOT_JOB_DONE = 2;
+// The completion's lParam for a job ended by OCAbort (DiscForge's MK_ABORTED).
+constexpr LPARAM JOBPILOT_ABORTED = 40;
 
 // A new controller with its hidden window (made on the calling thread, which
 // must run a Qt GUI event loop); null on failure.

@@ -4,10 +4,15 @@
 #include "QZ_DataProcess.h"
 #include "QZ_DecMgr.h"
 #include "QZ_Text.h"
+#include "QZLog.h"
+#include "WinText.h"
 
 #include <array>
-#include <memory>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <utility>
 
 namespace lanereader {
@@ -21,7 +26,48 @@ int32_t Int32At(const uint8_t* record, size_t offset)
     return v;
 }
 
+const char16_t* FileOf(TimelineClip* clip)
+{
+    const char16_t* file = TCGetFileName(clip);
+    return file ? file : u"";
+}
+
 } // namespace
+
+// ---- errors ---------------------------------------------------------------
+
+std::u16string ClipError::Text() const
+{
+    return Failed() ? file + u": " + win::ToUtf16(reason) : std::u16string();
+}
+
+std::string WhyNotOpened(const char16_t* file, const char* what)
+{
+    if (!file || !*file)
+        return "the clip names no file";
+    const std::filesystem::path path(win::ToUtf8(win::View(file)));
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return "the file does not exist";
+    if (!std::filesystem::is_regular_file(path, ec))
+        return "it is not a file";
+    if (!std::ifstream(path, std::ios::binary))
+        return std::string("the file cannot be read (") + std::strerror(errno) + ")";
+    if (std::filesystem::file_size(path, ec) == 0)
+        return "the file is empty";
+    return std::string("the file holds no ") + what +
+           " that can be decoded (it is damaged, cut short or of an unknown kind)";
+}
+
+bool KeepFirstError(ClipError& kept, const ClipError& found)
+{
+    if (kept.Failed() || !found.Failed())
+        return false;
+    kept = found;
+    qzlog::Format("LaneReader: the clip file %s cannot be played: %s.",
+                  win::ToUtf8(found.file).c_str(), found.reason.c_str());
+    return true;
+}
 
 // ---- pictures -------------------------------------------------------------
 
@@ -33,6 +79,8 @@ VideoClipSource& VideoClipSource::operator=(VideoClipSource&& o) noexcept
         std::swap(decoder_, o.decoder_);
         std::swap(processor_, o.processor_);
         std::swap(watermark_, o.watermark_);
+        std::swap(yielded_, o.yielded_);
+        std::swap(error_, o.error_);
     }
     return *this;
 }
@@ -42,14 +90,30 @@ void VideoClipSource::Open(TimelineClip* clip, int width, int height, double fra
     Close();
     clip_ = clip;
     decoder_ = QVDCreate(TCGetFileName(clip), 0, nullptr, nullptr);
-    if (!decoder_)
+    if (!decoder_) {
+        error_ = {FileOf(clip), WhyNotOpened(TCGetFileName(clip), "video")};
         return;
+    }
     decoder_->GetExtra();
     const int resizeStyle = TCGetResizeStyle(clip);
     PCVideoParam param{width, height, mode, resizeStyle};
     processor_ = PCCreate(decoder_, &param, frameRate);
     if (processor_)
         ApplySettings(clip, resizeStyle);
+    else
+        error_ = {FileOf(clip), "its pictures cannot be converted to the title's format"};
+}
+
+MediaFrame* VideoClipSource::Picture()
+{
+    if (!processor_)
+        return nullptr;
+    MediaFrame* picture = processor_->GetFrame();
+    if (picture)
+        yielded_ = true;
+    else if (!yielded_ && !error_.Failed())
+        error_ = {FileOf(clip_), "no picture can be decoded from it"};
+    return picture;
 }
 
 void VideoClipSource::ApplySettings(TimelineClip* clip, int resizeStyle)
@@ -142,6 +206,8 @@ void VideoClipSource::Close()
     decoder_ = nullptr;
     watermark_ = nullptr;
     clip_ = nullptr;
+    yielded_ = false;
+    error_ = ClipError();
 }
 
 void VideoClipSource::SetDisplayAspect(int x, int y)
@@ -165,6 +231,7 @@ AudioClipSource& AudioClipSource::operator=(AudioClipSource&& o) noexcept
         std::swap(clip_, o.clip_);
         std::swap(decoder_, o.decoder_);
         std::swap(processor_, o.processor_);
+        std::swap(error_, o.error_);
     }
     return *this;
 }
@@ -174,11 +241,21 @@ void AudioClipSource::Open(TimelineClip* clip, double t, int sampleRate, int cha
     Close();
     clip_ = clip;
     decoder_ = QADCreate(TCGetFileName(clip), 0, nullptr, nullptr);
-    if (!decoder_)
+    if (!decoder_) {
+        // A file without sound plays silent; any other refusal is an error.
+        MediaFileInfo* info = DecGetFileInfo(TCGetFileName(clip), 0);
+        if (!info)
+            error_ = {FileOf(clip), WhyNotOpened(TCGetFileName(clip), "sound")};
+        else if (info->titleCount > 0 && info->titles[0].audioCount > 0)
+            error_ = {FileOf(clip), "its sound cannot be decoded"};
+        DecFreeFileInfo(info);
         return;
+    }
     processor_ = PCAudioCreate(decoder_, sampleRate, channels, 16, 1);
-    if (!processor_)
+    if (!processor_) {
+        error_ = {FileOf(clip), "its sound cannot be converted to the title's format"};
         return;
+    }
     PCSetVolum(processor_, TCIsAudioMute(clip) ? 0 : TCGetVolume(clip));
     SeekTo(t);
     decoder_->Reserved7();
@@ -191,6 +268,7 @@ void AudioClipSource::Close()
     processor_ = nullptr;
     decoder_ = nullptr;
     clip_ = nullptr;
+    error_ = ClipError();
 }
 
 void AudioClipSource::SeekTo(double t)

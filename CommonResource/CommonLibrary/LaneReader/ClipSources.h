@@ -7,9 +7,27 @@
 
 #include "MediaTypes.h"
 
+#include <string>
 #include <utility>
 
 namespace lanereader {
+
+// Why a clip cannot be played: its file and the reason. Empty while none.
+struct ClipError {
+    std::u16string file;
+    std::string reason;
+    bool Failed() const { return !reason.empty(); }
+    // "file: reason"
+    std::u16string Text() const;
+};
+
+// Why a clip's file gave no decoder: missing, unreadable, empty, or not
+// media that decodes; `what` names what was looked for ("video", "sound").
+std::string WhyNotOpened(const char16_t* file, const char* what);
+
+// Keeps the first error a source meets and logs it; true when `found` was
+// that first error.
+bool KeepFirstError(ClipError& kept, const ClipError& found);
 
 // One clip's pictures. The watermark picture made for the processor belongs
 // to the pair and goes with it.
@@ -24,7 +42,7 @@ public:
 
     // Opens the clip's file and makes the processor of width x height at
     // frameRate in the given mode (1 preview, 2 encoding). Without a decoder
-    // there is no processor either.
+    // there is no processor either; error() then tells why.
     void Open(TimelineClip* clip, int width, int height, double frameRate, int mode);
     void Close();
     // The display aspect of the processor's pictures (0 square pixels).
@@ -35,6 +53,11 @@ public:
     bool Empty() const { return !decoder_ && !processor_; }
     VideoDecoder* processor() const { return processor_; }
     TimelineClip* clip() const { return clip_; }
+    const ClipError& error() const { return error_; }
+    // The processor's picture at the current position. A clip that opened
+    // but gives no picture at all where it starts to play cannot be decoded:
+    // error() then says so.
+    MediaFrame* Picture();
 
 private:
     void ApplySettings(TimelineClip* clip, int resizeStyle);
@@ -45,6 +68,8 @@ private:
     VideoDecoder* decoder_ = nullptr;
     VideoDecoder* processor_ = nullptr;
     HDIIMAGE watermark_ = nullptr;
+    bool yielded_ = false;  // the processor gave a picture since the clip opened
+    ClipError error_;
 };
 
 // One clip's sound.
@@ -57,7 +82,9 @@ public:
     AudioClipSource(AudioClipSource&& o) noexcept { *this = std::move(o); }
     AudioClipSource& operator=(AudioClipSource&& o) noexcept;
 
-    // Opens the clip's sound at timeline time t.
+    // Opens the clip's sound at timeline time t. A file without sound is no
+    // error; one that cannot be opened, or whose sound cannot be decoded, is:
+    // error() tells why.
     void Open(TimelineClip* clip, double t, int sampleRate, int channels);
     void Close();
     void SeekTo(double t);
@@ -65,11 +92,13 @@ public:
     bool Empty() const { return !decoder_ && !processor_; }
     AudioDecoder* processor() const { return processor_; }
     TimelineClip* clip() const { return clip_; }
+    const ClipError& error() const { return error_; }
 
 private:
     TimelineClip* clip_ = nullptr;
     AudioDecoder* decoder_ = nullptr;
     AudioDecoder* processor_ = nullptr;
+    ClipError error_;
 };
 
 } // namespace lanereader

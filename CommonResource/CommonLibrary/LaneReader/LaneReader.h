@@ -30,3 +30,14 @@ LANEREADER_API AudioDecoder* MTDAudioCreate(TimelineDocument* doc, int sampleRat
 // kind the routine names (such as a file decoder). Null is ignored.
 LANEREADER_API void MTDVideoDestroy(void* source);
 LANEREADER_API void MTDAudioDestroy(void* source);
+
+// Why a source made above cannot give the document as it is: its first clip
+// whose file could not be opened or decoded. An encoder learns of it by
+// kSourceFailedFlag in the source's information (MediaTypes.h); these give
+// the caller the words. MTDGetLastError: "<file>: <reason>"; MTDGetErrorFile:
+// the clip's file name alone. String getter convention: the length needed
+// with the terminating zero, copied only when capacity suffices (a null
+// buffer asks for the length); 0 when the source met no error or is not one
+// of ours.
+LANEREADER_API int MTDGetLastError(void* source, WCHAR* buffer, int capacity);
+LANEREADER_API int MTDGetErrorFile(void* source, WCHAR* buffer, int capacity);

@@ -5,6 +5,7 @@
 #include "ExportGuard.h"
 #include "MTAudioProcess.h"
 #include "MTVideoProcess.h"
+#include "WinText.h"
 
 using lanereader::MTAudioProcess;
 using lanereader::MTVideoProcess;
@@ -29,6 +30,26 @@ void Destroy(void* source, bool callerSaysVideo)
         delete static_cast<VideoDecoder*>(source);
     else
         delete static_cast<AudioDecoder*>(source);
+}
+
+// The error of one of our sources; empty for any other pointer.
+lanereader::ClipError ErrorOf(void* source)
+{
+    if (VideoDecoder* video = Live<VideoDecoder>().Find(source))
+        return static_cast<MTVideoProcess*>(video)->LastError();
+    if (AudioDecoder* audio = Live<AudioDecoder>().Find(source))
+        return static_cast<MTAudioProcess*>(audio)->LastError();
+    return {};
+}
+
+int CopyError(const std::u16string& text, WCHAR* buffer, int capacity)
+{
+    if (text.empty()) {
+        if (buffer && capacity > 0)
+            buffer[0] = 0;
+        return 0;
+    }
+    return win::CopyOut(text, buffer, capacity);
 }
 
 } // namespace
@@ -78,4 +99,17 @@ LANEREADER_API void MTDVideoDestroy(void* source)
 LANEREADER_API void MTDAudioDestroy(void* source)
 {
     ExportGuard([&] { Destroy(source, false); });
+}
+
+LANEREADER_API int MTDGetLastError(void* source, WCHAR* buffer, int capacity)
+{
+    return ExportGuard<int>(0, [&] { return CopyError(ErrorOf(source).Text(), buffer, capacity); });
+}
+
+LANEREADER_API int MTDGetErrorFile(void* source, WCHAR* buffer, int capacity)
+{
+    return ExportGuard<int>(0, [&] {
+        const lanereader::ClipError error = ErrorOf(source);
+        return CopyError(error.Failed() ? error.file : std::u16string(), buffer, capacity);
+    });
 }

@@ -15,6 +15,7 @@ MTAudioProcess::MTAudioProcess(TimelineDocument* doc, int sampleRate, int channe
         main_ = std::make_unique<TrackAudioProcess>(track, sampleRate, channels);
     if (TimelineTrack* track = TDGetTrack(doc, kTrackAudio, 0))
         second_ = std::make_unique<TrackAudioProcess>(track, sampleRate, channels);
+    NoteFailure();
 }
 
 void MTAudioProcess::Close()
@@ -33,13 +34,29 @@ double MTAudioProcess::Seek(double seconds)
     double reached = main_->Seek(seconds);
     if (second_)
         second_->Seek(reached);
+    NoteFailure();
     return reached;
 }
 
 MediaFrame* MTAudioProcess::GetChunk()
 {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    return main_ ? main_->GetChunk() : nullptr;
+    MediaFrame* chunk = main_ ? main_->GetChunk() : nullptr;
+    NoteFailure();
+    return chunk;
+}
+
+// Only the main track is heard: the second track's clips are not checked.
+void MTAudioProcess::NoteFailure()
+{
+    if (main_ && KeepFirstError(error_, main_->Error()))
+        info_.reserved[0] |= kSourceFailedFlag;
+}
+
+ClipError MTAudioProcess::LastError()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return error_;
 }
 
 double MTAudioProcess::GetPos()

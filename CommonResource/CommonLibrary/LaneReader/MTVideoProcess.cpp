@@ -23,6 +23,7 @@ MTVideoProcess::MTVideoProcess(TimelineDocument* doc, int width, int height, dou
     if (overlayCount_ > 0)
         mix_.Make(width, height);
     black_.Make(width, height);
+    NoteFailure();
 }
 
 void MTVideoProcess::Close()
@@ -45,6 +46,7 @@ double MTVideoProcess::Seek(double seconds, int flag)
     double reached = main_->Seek(seconds, flag);
     for (int i = 0; i < overlayCount_; ++i)
         overlays_[i]->Seek(seconds, 1);
+    NoteFailure();
     return reached;
 }
 
@@ -69,6 +71,7 @@ int MTVideoProcess::Step(int n)
     int result = main_->Step(n);
     for (int i = 0; i < overlayCount_; ++i)
         overlays_[i]->Step(n);
+    NoteFailure();
     return result;
 }
 
@@ -98,8 +101,10 @@ MediaFrame* MTVideoProcess::GetFrame()
         const int64_t stamp = int64_t(main_->GetFrameNo() / info_.frame_rate * 10000000.0);
         picture->timestamp = picture->timestamp2 = stamp;
     }
-    if (overlayCount_ == 0)
+    if (overlayCount_ == 0) {
+        NoteFailure();
         return picture;
+    }
     MediaFrame& mix = mix_.frame();
     mix.timestamp = picture->timestamp;
     mix.timestamp2 = picture->timestamp2;
@@ -109,7 +114,25 @@ MediaFrame* MTVideoProcess::GetFrame()
     for (int i = 0; i < overlayCount_; ++i)
         if (MediaFrame* over = overlays_[i]->GetFrame())
             BlendOverlay(mix, *over);
+    NoteFailure();
     return &mix;
+}
+
+void MTVideoProcess::NoteFailure()
+{
+    if (error_.Failed() || !main_)
+        return;
+    bool kept = KeepFirstError(error_, main_->Error());
+    for (int i = 0; i < overlayCount_ && !kept; ++i)
+        kept = KeepFirstError(error_, overlays_[i]->Error());
+    if (kept)
+        info_.flags |= kSourceFailedFlag;
+}
+
+ClipError MTVideoProcess::LastError()
+{
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return error_;
 }
 
 } // namespace lanereader

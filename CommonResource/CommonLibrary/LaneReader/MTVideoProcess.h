@@ -1,5 +1,9 @@
 // The video source handed out: the main video track with up to five overlay
 // tracks laid over it, under one lock.
+//
+// A clip whose file cannot be opened or decoded shows black, and the source
+// raises kSourceFailedFlag in its information and keeps the first such error
+// (LastError) for its owner: an encode of the document must fail.
 #pragma once
 #include "Pictures.h"
 #include "TrackVideoProcess.h"
@@ -30,7 +34,13 @@ public:
     // Display aspect x:y of the pictures, for every track; 0 square pixels.
     void SetDisplayAspect(int x, int y);
 
+    // The first clip that could not be played; empty while none.
+    ClipError LastError();
+
 private:
+    // Takes a track's error as the source's, raising the failure flag.
+    void NoteFailure();
+
     std::recursive_mutex lock_;
     QZVideoInfo info_{};
     bool hasInfo_ = false;
@@ -38,6 +48,7 @@ private:
     std::unique_ptr<TrackVideoProcess> overlays_[kMaxOverlays];
     int overlayCount_ = 0;
     OwnedPicture mix_, black_;
+    ClipError error_;
 };
 
 } // namespace lanereader

@@ -49,7 +49,7 @@ void TrackAudioProcess::TakeClip(const ClipHit& hit, double seekTo)
             cur_.SeekTo(seekTo);
     } else {
         next_.Close();
-        cur_.Open(hit.clip, seekTo >= 0 ? seekTo : pos_, info_.sample_rate, info_.channels);
+        OpenSource(cur_, hit.clip, seekTo >= 0 ? seekTo : pos_);
     }
     curIndex_ = hit.index;
     curClip_ = hit.clip;
@@ -58,7 +58,14 @@ void TrackAudioProcess::TakeClip(const ClipHit& hit, double seekTo)
 void TrackAudioProcess::PrepareNext(const ClipHit& hit)
 {
     if (hit.trans && hit.next && next_.clip() != hit.next)
-        next_.Open(hit.next, pos_, info_.sample_rate, info_.channels);
+        OpenSource(next_, hit.next, pos_);
+}
+
+void TrackAudioProcess::OpenSource(AudioClipSource& source, TimelineClip* clip, double t)
+{
+    source.Open(clip, t, info_.sample_rate, info_.channels);
+    if (source.error().Failed() && !error_.Failed())
+        error_ = source.error();
 }
 
 double TrackAudioProcess::Seek(double t)

@@ -22,7 +22,11 @@ public:
     QZAudioInfo* GetAudioInfo() override { return hasInfo_ ? &info_ : nullptr; }
     void* Reserved7() override { return extra_; }
 
+    // The first clip of this track whose sound could not be played, if any.
+    const ClipError& Error() const { return error_; }
+
 private:
+    void OpenSource(AudioClipSource& source, TimelineClip* clip, double t);
     int FrameBytes() const { return 2 * info_.channels; }
     // Makes the clip of `hit` the current one (promoting the prepared next
     // source when it is that clip); `seekTo` >= 0 positions it.
@@ -53,6 +57,7 @@ private:
     MediaFrame ownBlock_{};
     std::vector<uint8_t> carry_, carryOut_;  // a cut block's rest, and its block
     MediaFrame carryBlock_{};
+    ClipError error_;
 };
 
 } // namespace lanereader

@@ -34,6 +34,8 @@ void TrackVideoProcess::OpenSource(VideoClipSource& source, TimelineClip* clip, 
 {
     source.Open(clip, info_.width, info_.height, fps_, mode_);
     source.SetDisplayAspect(aspectX_, aspectY_);
+    if (source.error().Failed() && !error_.Failed())
+        error_ = source.error();
     source.SeekTo(t);
 }
 
@@ -43,6 +45,14 @@ void TrackVideoProcess::SetDisplayAspect(int x, int y)
     aspectY_ = y;
     cur_.SetDisplayAspect(x, y);
     next_.SetDisplayAspect(x, y);
+}
+
+MediaFrame* TrackVideoProcess::PictureOf(VideoClipSource& source)
+{
+    MediaFrame* picture = source.Picture();
+    if (source.error().Failed() && !error_.Failed())
+        error_ = source.error();
+    return picture;
 }
 
 double TrackVideoProcess::Seek(double t, int)
@@ -135,10 +145,9 @@ int TrackVideoProcess::Step(int n)
 
 MediaFrame* TrackVideoProcess::GetFrame()
 {
-    VideoDecoder* proc = cur_.processor();
-    if (!proc)
+    if (!cur_.processor())
         return nullptr;
-    MediaFrame* picture = proc->GetFrame();
+    MediaFrame* picture = PictureOf(cur_);
     if (!picture)
         picture = &spare_.frame();
     const double t = frameNo_ / fps_;
@@ -153,8 +162,8 @@ MediaFrame* TrackVideoProcess::RenderTransition(MediaFrame* picture, const ClipH
 {
     MediaFrame* to = &spare_.frame();
     bool haveTo = true;
-    if (VideoDecoder* nextProc = next_.processor()) {
-        to = nextProc->GetFrame();
+    if (next_.processor()) {
+        to = PictureOf(next_);
         haveTo = to != nullptr;
     }
     CopyPlanes(from_.frame(), *picture);

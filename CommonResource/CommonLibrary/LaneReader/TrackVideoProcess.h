@@ -29,8 +29,13 @@ public:
     // open clips at once and by every clip opened later.
     void SetDisplayAspect(int x, int y);
 
+    // The first clip of this track that could not be played, when any.
+    const ClipError& Error() const { return error_; }
+
 private:
     void OpenSource(VideoClipSource& source, TimelineClip* clip, double t);
+    // The source's picture; an error it met is kept as the track's.
+    MediaFrame* PictureOf(VideoClipSource& source);
     // Brings a processor forward to timeline time t by stepping it.
     void CatchUp(VideoClipSource& source, double t);
     MediaFrame* RenderTransition(MediaFrame* picture, const ClipHit& hit, double t);
@@ -46,6 +51,7 @@ private:
     uint8_t extra_[512] = {};
     VideoClipSource cur_, next_;
     OwnedPicture output_, spare_, from_, to_;
+    ClipError error_;
 };
 
 } // namespace lanereader

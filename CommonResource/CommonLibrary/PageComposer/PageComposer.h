@@ -58,6 +58,8 @@ MD_API int MDGetFrameCount(MDPageHandle page);
 MD_API int MDAddFrame(MDPageHandle page);
 MD_API int MDRemoveFrame(MDPageHandle page);
 MD_API int MDRemoveFrameByIndex(MDPageHandle page, int index);
+// The index-th shown frame as fractions of the page: 0, or -1 when there is
+// no such frame (nothing is written then).
 MD_API int MDGetFramePos(MDPageHandle page, int index, double pos[4]);
 MD_API int MDSetFrameImage(MDPageHandle page, int index, const WCHAR* path);
 MD_API int MDGetFrameImage(MDPageHandle page, int index, WCHAR* buffer, int capacity);

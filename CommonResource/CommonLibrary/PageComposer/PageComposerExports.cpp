@@ -266,8 +266,7 @@ MD_API int MDGetFramePos(MDPageHandle handle, int index, double pos[4])
         QZMenuPage* page = Page(handle);
         if (!page)
             return -1;
-        page->GetFramePos(index, pos);
-        return 0;
+        return page->GetFramePos(index, pos); // -1 when nothing was written
     });
 }
 

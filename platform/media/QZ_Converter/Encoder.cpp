@@ -198,9 +198,15 @@ void Encoder::Run()
 
     bool ok = true;
     bool audioEnded = audio_ == nullptr;
+    // A source that says it failed ends the encode as failed (MediaTypes.h).
+    const char* failedSource = nullptr;
     auto feedAudio = [&](int64_t until) {
         while (!audioEnded && out.AudioSamples() < until) {
             MediaFrame* chunk = audio_->GetChunk();
+            if (SourceFailed(audio_->GetAudioInfo())) {
+                failedSource = "sound";
+                return false;
+            }
             if (!chunk || chunk->audio.length <= 0 || !chunk->audio.samples) {
                 audioEnded = true;
                 break;
@@ -228,6 +234,11 @@ void Encoder::Run()
                 current = reached;
             }
             picture = video_->GetFrame();
+            if (SourceFailed(video_->GetVideoInfo())) {
+                failedSource = "pictures";
+                ok = false;
+                break;
+            }
             if (!picture)
                 break;
         } else if (span == 0 && audioEnded) {
@@ -260,6 +271,10 @@ void Encoder::Run()
     int status = kConvertFinished;
     if (request == Request::Abort) {
         status = kConvertAborted;
+    } else if (failedSource) {
+        status = kConvertFailed;
+        qzlog::Format("QZ_Converter: encoding %s failed: the source of its %s met an error "
+                      "(a clip that cannot be read).", output_.c_str(), failedSource);
     } else if (!ok || !out.Finish()) {
         status = kConvertFailed;
         qzlog::Format("QZ_Converter: encoding %s failed: %s.", output_.c_str(), out.Error().c_str());

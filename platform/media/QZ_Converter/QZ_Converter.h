@@ -29,7 +29,9 @@ constexpr int kConvertEnd = 1;       // status = how it ended
 constexpr int kConvertFinished = 0;
 constexpr int kConvertAborted = 1;   // QEAbort: the partial output is removed
 constexpr int kConvertStopped = 2;   // QEStop: the output ends where the encode stopped
-constexpr int kConvertFailed = 3;    // an error: the partial output is removed
+constexpr int kConvertFailed = 3;    // an error: the partial output is removed. Also when a
+                                     // source raises kSourceFailedFlag (MediaTypes.h): its
+                                     // owner tells which file failed and why.
 
 // (user data, code, status, info) -> ignored by the encoder.
 using ConvertCallback = int (*)(void* user, int code, int status, ConvertInfo* info);

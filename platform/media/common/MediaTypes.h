@@ -109,6 +109,24 @@ struct QZAudioInfo {
 static_assert(sizeof(QZAudioInfo) == 32);
 static_assert(offsetof(QZAudioInfo, length) == 16);
 
+// A source that met an error it cannot mend (a clip's file that cannot be
+// opened or decoded) raises this bit in the flags of its information record:
+// QZVideoInfo::flags, and the audio record's flags word (reserved[0]). It
+// goes on giving pictures or sound, so that a preview plays on, but what it
+// gives is no longer the document's: an encoder must check the bit after
+// every GetFrame and GetChunk and fail. The source's owner tells why.
+constexpr int32_t kSourceFailedFlag = 0x40000000;
+
+inline bool SourceFailed(const QZVideoInfo* info)
+{
+    return info && (info->flags & kSourceFailedFlag) != 0;
+}
+
+inline bool SourceFailed(const QZAudioInfo* info)
+{
+    return info && (info->reserved[0] & kSourceFailedFlag) != 0;
+}
+
 // A four-character code: the four characters in reading order in memory.
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d)
 {

@@ -12,6 +12,20 @@
 
 namespace {
 
+// This program's own blocks: other programs' builds never meet them.
+const std::string& VobBlock()
+{
+    static const std::string name = toolcontract::UniqueBlockName(toolcontract::kVobSmithBlock);
+    return name;
+}
+
+const std::string& LoomBlock()
+{
+    static const std::string name = toolcontract::UniqueBlockName(toolcontract::kButtonLoomBlock);
+    return name;
+}
+
+
 namespace fs = std::filesystem;
 using namespace toolcontract;
 
@@ -31,7 +45,7 @@ struct VobCase {
 std::vector<std::string> VobArgs(const std::string& check, const std::string& size,
                                  const std::string& limit = "5242880")
 {
-    return {"-v", check, "-W", "1", "-P", "3125", "-u", "1074", "-x", kVobSmithBlock,
+    return {"-v", check, "-W", "1", "-P", "3125", "-u", "1074", "-x", VobBlock(),
             "-1", "0", "-2", size, "-l", limit};
 }
 
@@ -39,16 +53,15 @@ TEST(VobSmith, RefusesWhatItsCallerNeverSends)
 {
     testsupport::TempDir dir;
     const std::string ok = std::to_string(kVobSmithCheck);
-    HandOverLock lock(kVobSmithBlock);
     const VobCase noBlock{"no block", VobArgs(ok, "64"), 3};
     EXPECT_EQ(RunTool("VobSmith", noBlock.args, dir / "log"), noBlock.exitCode);
 
     win::SharedMemory block;
-    ASSERT_TRUE(block.Create(kVobSmithBlock, 64));
+    ASSERT_TRUE(block.Create(VobBlock(), 64));
     std::memset(block.Data(), 'x', 64); // no terminating zero anywhere
     const VobCase cases[] = {
         {"unknown caller", VobArgs("12345", "64"), 2},
-        {"no check value", {"-x", kVobSmithBlock, "-1", "0", "-2", "64", "-l", "100"}, 2},
+        {"no check value", {"-x", VobBlock(), "-1", "0", "-2", "64", "-l", "100"}, 2},
         {"stray word", {"-v", ok, "dvd.xml"}, 2},
         {"block above the limit", VobArgs(ok, "64", "32"), 2},
         {"text past the block", VobArgs(ok, "4096"), 3},
@@ -60,7 +73,7 @@ TEST(VobSmith, RefusesWhatItsCallerNeverSends)
     // A description dvdauthor cannot use is dvdauthor's failure, not ours.
     const std::u16string text = u"<?xml version='1.0' encoding='UTF-16'?><dvdauthor dest=\"" +
                                 std::u16string(dir.path().u16string()) + u"/out\"><vmgm/></dvdauthor>";
-    ASSERT_TRUE(block.Create(kVobSmithBlock, 2 * text.size() + 1032));
+    ASSERT_TRUE(block.Create(VobBlock(), 2 * text.size() + 1032));
     std::memcpy(block.Data(), text.c_str(), 2 * (text.size() + 1));
     EXPECT_EQ(RunTool("VobSmith", VobArgs(ok, std::to_string(block.Size())), dir / "log"), 5)
         << testsupport::readFile(dir / "log");
@@ -73,7 +86,7 @@ std::vector<std::string> LoomArgs(const std::string& check, const std::string& w
 {
     std::vector<std::string> args = {"-v", check, "-W", "0", "-P", "1044", "-u", "1074",
                                      "-t", "30000", "-w", w, "-h", h, "-i", input,
-                                     "-o", "/nonexistent/mux.tmp", "-x", kButtonLoomBlock,
+                                     "-o", "/nonexistent/mux.tmp", "-x", LoomBlock(),
                                      "-1", "0", "-2", "64", "-3", "2089024"};
     for (const auto& b : buttons) {
         args.push_back("-b");
@@ -90,7 +103,6 @@ TEST(ButtonLoom, RefusesWhatItsCallerNeverSends)
     const std::string ok = std::to_string(kButtonLoomCheck);
     const std::vector<std::string> one = {"179*238-361*362"};
     std::vector<std::string> many(37, "10*10-20*20");
-    HandOverLock lock(kButtonLoomBlock);
 
     struct Case {
         const char* what;

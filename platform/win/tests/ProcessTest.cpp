@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,6 +23,27 @@ TEST(Process, ExitCodesAndSignalsAreReported)
     p.Kill();
     EXPECT_EQ(p.Wait(), WAIT_OBJECT_0);
     EXPECT_EQ(p.ExitCode(), -1); // killed by a signal: a failure
+}
+
+TEST(Process, StopEndsTheWholeGroupOfAProcessThatLeadsOne)
+{
+    testsupport::TempDir dir;
+    const auto pidFile = dir / "child.pid";
+    win::Process p;
+    ASSERT_TRUE(p.Start({"sh", "-c", "sleep 30 & echo $! > \"$0\"; wait", pidFile.string()}, {}, -1,
+                        true));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return testsupport::readFile(pidFile).size() > 1; }));
+    const pid_t child = std::atoi(testsupport::readFile(pidFile).c_str());
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(getpgid(child), p.Pid()) << "the child is in the leader's group";
+    const auto begin = std::chrono::steady_clock::now();
+    p.Stop(500);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    EXPECT_EQ(p.ExitCode(), -1);
+    EXPECT_EQ(p.TermSignal(), SIGTERM);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return testsupport::processEnded(child); },
+                                       std::chrono::seconds(2)))
+        << "the child that the leader started is gone too";
 }
 
 TEST(Process, ArgumentsAreNeverInterpretedByAShell)

@@ -2,13 +2,18 @@
 // and VobSmith (dvdauthor), read back with libdvdread.
 #include "DiscForge.h"
 #include "ForgeFixture.h"
+#include "ForgeUtil.h"
 #include "MenuMux.h"
+#include "WinProcess.h"
 #include "WinMessages.h"
 #include "WinText.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 
 namespace forgetest {
 namespace {
@@ -231,6 +236,122 @@ TEST_F(Build, AStaleMultiplexOutputIsNeverTakenForANewOne)
     EXPECT_FALSE(fs::exists(temp / "mux.tmp"));
 }
 
+TEST_F(Build, ATitleButtonPastTheTitleListFailsWithItsOwnErrorBeforeAnythingChanges)
+{
+    CopyStreams(kNtsc43, temp);
+    TLRlease(titles);
+    titles = MakeTitles(2); // the store's three title buttons jump to titles 1, 2 and 3
+    fs::remove(temp / "slide2.mpg");
+    const std::string page = testsupport::readFile(temp / "menu0.mpg");
+    LogWatch log;
+    const Outcome out = Run(kNtsc43);
+    EXPECT_EQ(out.result, MK_TITLE_BUTTONS);
+    EXPECT_TRUE(log.Has("the menus hold 3 title buttons but the title list only 2 titles"))
+        << log.Since();
+    EXPECT_FALSE(log.Has("DVD Author ERROR CODE")) << "never left to dvdauthor";
+    EXPECT_EQ(testsupport::readFile(temp / "menu0.mpg"), page) << "no menu was multiplexed";
+    EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+}
+
+TEST_F(Build, AToolThatOutrunsItsTimeLimitIsStoppedWithItsOwnWordsInTheLog)
+{
+    CopyStreams(kNtsc43, temp);
+    StandInTool tool("dvdauthor");
+    setenv("REEL_TOOL_TIME_LIMIT_MS", "1500", 1);
+    LogWatch log;
+    const auto begin = std::chrono::steady_clock::now();
+    const Outcome out = Run(kNtsc43);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    unsetenv("REEL_TOOL_TIME_LIMIT_MS");
+    EXPECT_TRUE(tool.Started());
+    EXPECT_EQ(out.result, MK_AUTHORING_FAILED);
+    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_TRUE(log.Has("VobSmith: stopped after 1 s, longer than its time limit.")) << log.Since();
+    EXPECT_TRUE(log.Has("VobSmith: VobSmith: stopped by its caller")) << "the tool's own words";
+    EXPECT_TRUE(log.Has("Make DVD failed with ERROR[22]"));
+    EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return tool.Ended(); }, std::chrono::seconds(2)));
+}
+
+TEST_F(Build, AToolEndedByASignalFailsItsStepWithItsOwnWords)
+{
+    CopyStreams(kNtsc43, temp);
+    StandInTool tool("dvdauthor", "kill -SEGV $$\n");
+    LogWatch log;
+    const Outcome out = Run(kNtsc43);
+    EXPECT_EQ(out.result, MK_AUTHORING_FAILED);
+    EXPECT_TRUE(log.Has("VobSmith: VobSmith: dvdauthor was ended by signal 11")) << log.Since();
+    EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+}
+
+TEST(ToolTimeLimit, GrowsWithTheInput)
+{
+    unsetenv("REEL_TOOL_TIME_LIMIT_MS");
+    EXPECT_EQ(forge::ToolTimeLimit(0), 60000u);
+    EXPECT_EQ(forge::ToolTimeLimit(1), 62000u);
+    EXPECT_EQ(forge::ToolTimeLimit(uint64_t(4700) << 20), 60000u + 4700u * 2000u);
+}
+
+// Two builds at once in two processes (this program, started again for one
+// build each): each makes its own disc, the hand-over blocks never meet.
+TEST(TwoProcesses, BuildTheirOwnDiscsAtTheSameTime)
+{
+    testsupport::TempDir dir;
+    CopyStreams(kNtsc43, dir / "ntsc" / "work"); // the streams are made once, before the race
+    CopyStreams(kPal169, dir / "pal" / "work");
+    std::vector<std::unique_ptr<win::Process>> builds;
+    for (const char* norm : {"ntsc", "pal"}) {
+        setenv("REEL_CHILD_BUILD", (dir / norm).c_str(), 1);
+        builds.push_back(std::make_unique<win::Process>());
+        ASSERT_TRUE(builds.back()->Start({fs::read_symlink("/proc/self/exe").string(),
+                                          "--gtest_filter=TwoProcesses.OneBuildOfTheRace"},
+                                         (dir / (std::string(norm) + ".out")).string()));
+    }
+    unsetenv("REEL_CHILD_BUILD");
+    for (auto& build : builds) {
+        EXPECT_EQ(build->Wait(120000), WAIT_OBJECT_0);
+        EXPECT_EQ(build->ExitCode(), 0);
+    }
+    const Disc ntsc = ReadDisc(dir / "ntsc" / "My DVD");
+    const Disc pal = ReadDisc(dir / "pal" / "My DVD");
+    EXPECT_EQ(ntsc.titles, 3) << testsupport::readFile(dir / "ntsc.out");
+    EXPECT_EQ(pal.titles, 3) << testsupport::readFile(dir / "pal.out");
+    EXPECT_EQ(ntsc.titlesetVideoFormat, 0);
+    EXPECT_EQ(pal.titlesetVideoFormat, 1);
+    EXPECT_EQ(ntsc.menus.size(), 2u);
+    EXPECT_EQ(pal.menus.size(), 2u);
+}
+
+// One build of the race above; does nothing when run on its own.
+TEST(TwoProcesses, OneBuildOfTheRace)
+{
+    const char* folder = std::getenv("REEL_CHILD_BUILD");
+    if (!folder)
+        GTEST_SKIP() << "started by BuildTheirOwnDiscsAtTheSameTime only";
+    const fs::path base(folder);
+    const Norm& norm = base.filename() == "pal" ? kPal169 : kNtsc43;
+    HMENUDATA store = MakeTwoPageStore();
+    TLHANDLE titles = MakeTitles(3);
+    HWND window = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) { return LRESULT(1); });
+    MKHANDLE forge = MKCreateDiscForge();
+    MKRegisterMsgHwnd(forge, window);
+    MKSetMenuData(forge, store);
+    MKSetTitleList(forge, titles);
+    MKSetTempPath(forge, U16(base / "work").c_str());
+    MKSetDVDFolder(forge, U16(base / "My DVD").c_str());
+    MKSetTVNorm(forge, norm.norm);
+    MKSetAspect(forge, norm.aspect);
+    MKSetResolution(forge, 720, norm.height);
+    MKSetDVDType(forge, 1);
+    ASSERT_EQ(MKMakeDVDStart(forge), 1);
+    EXPECT_EQ(MKWait(forge, INFINITE), 0);
+    EXPECT_EQ(MKGetResult(forge), 0);
+    MKDestroyDiscForge(forge);
+    DestroyWindow(window);
+    MTReleaseMenuData(store);
+    TLRlease(titles);
+}
+
 // ---- the exports themselves ----
 
 TEST(DiscForgeExports, NullAndUnknownHandles)
@@ -240,8 +361,12 @@ TEST(DiscForgeExports, NullAndUnknownHandles)
     EXPECT_EQ(MKMakeDVDStart(nullptr), 0);
     EXPECT_EQ(MKSetTempPath(nullptr, u"/tmp"), 0);
     EXPECT_EQ(MKDestroyDiscForge(nullptr), 0);
+    EXPECT_EQ(MKAbort(nullptr), 0);
+    EXPECT_EQ(MKPause(nullptr), -1);
+    EXPECT_EQ(MKResume(nullptr), -1);
     int notAForge = 0;
     EXPECT_EQ(MKSetTVNorm(&notAForge, 1), 0);
+    EXPECT_EQ(MKAbort(&notAForge), 0);
     EXPECT_EQ(MKWait(&notAForge, 0), -1);
 }
 

@@ -170,24 +170,26 @@ TEST_F(Description, HandOverBlockIsOwnerOnlyAndGoesWithTheAuthor)
     EXPECT_EQ(forge::HandOverSize(100), 1232u);
     EXPECT_EQ(forge::HandOverSize(101), 1232u) << "rounded down to a multiple of 8";
     std::u16string text;
+    std::string name;
     {
         DVDAuthor author(Settings());
         ASSERT_EQ(author.WriteDescription(), 0);
         ASSERT_EQ(author.HandOver(), 0);
         text = author.Description();
+        name = author.BlockName();
+        EXPECT_EQ(name.rfind(std::string(toolcontract::kVobSmithBlock) + "-", 0), 0u) << name;
 
         win::SharedMemory reader;
-        ASSERT_TRUE(reader.Open(toolcontract::kVobSmithBlock));
+        ASSERT_TRUE(reader.Open(name));
         EXPECT_EQ(reader.Size(), forge::HandOverSize(text.size()));
         EXPECT_EQ(std::u16string(static_cast<const char16_t*>(reader.Data())), text);
         struct stat st {};
-        ASSERT_EQ(stat((std::string("/dev/shm/") + toolcontract::kVobSmithBlock).c_str(), &st), 0);
+        ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(author.VobSmithCommand().size(), 0u);
     }
-    // Checked under the hand-over lock: other test programs' builds use the name too.
-    toolcontract::HandOverLock lock(toolcontract::kVobSmithBlock);
     win::SharedMemory after;
-    EXPECT_FALSE(after.Open(toolcontract::kVobSmithBlock)) << "the block is removed after use";
+    EXPECT_FALSE(after.Open(name)) << "the block is removed after use";
 }
 
 TEST_F(Description, InputsAreCheckedInOrder)

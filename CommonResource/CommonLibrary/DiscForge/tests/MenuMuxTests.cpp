@@ -4,6 +4,7 @@
 #include "ToolContract.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -99,11 +100,12 @@ TEST(ButtonAreas, CollectedInTitleThenNavigationOrder)
 TEST(ButtonLoomCommand, CarriesThePlaneOfTheTvNormAndEveryArea)
 {
     const auto argv = forge::ButtonLoomCommand("/opt/reel", 720, 480, "/jobs/tmp/menu0.mpg",
-                                               "/jobs/tmp/mux.tmp", {RECT{180, 239, 360, 361}});
+                                               "/jobs/tmp/mux.tmp", "stillpress_share_buffer-7",
+                                               {RECT{180, 239, 360, 361}});
     const std::vector<std::string> expected = {
         "/opt/reel/ButtonLoom", "-v", std::to_string(toolcontract::kButtonLoomCheck),
         "-W", "0", "-P", "1044", "-u", "1074", "-t", "30000", "-w", "720", "-h", "480",
-        "-i", "/jobs/tmp/menu0.mpg", "-o", "/jobs/tmp/mux.tmp", "-x", "stillpress_share_buffer",
+        "-i", "/jobs/tmp/menu0.mpg", "-o", "/jobs/tmp/mux.tmp", "-x", "stillpress_share_buffer-7",
         "-1", "0", "-2", "64", "-3", "2089024", "-b", "179*238-361*362"};
     EXPECT_EQ(argv, expected);
 }
@@ -140,27 +142,34 @@ TEST(MenuPages, MoreThan36ButtonsAreRefused)
 
 TEST(MenuPages, TheBlockHoldsTheColoursAndAClearPlane)
 {
-    // The block's name is machine-wide: other test programs' builds may use it meanwhile.
-    toolcontract::HandOverLock lock(toolcontract::kButtonLoomBlock);
+    std::string name;
     {
         forge::MenuShareMemory block;
         ASSERT_TRUE(block.Create(720, 480));
+        name = block.Name();
+        // A name of its own: another build, of this process or another, never meets it.
+        const std::string start = std::string(toolcontract::kButtonLoomBlock) + "-" +
+                                  std::to_string(getuid()) + "-" + std::to_string(getpid()) + "-";
+        EXPECT_EQ(name.rfind(start, 0), 0u) << name;
+        forge::MenuShareMemory second;
+        ASSERT_TRUE(second.Create(720, 480));
+        EXPECT_NE(second.Name(), name);
         EXPECT_EQ(block.Width(), 720);
         EXPECT_EQ(block.Height(), 480);
         const BYTE* plane = block.Plane();
         EXPECT_TRUE(std::all_of(plane, plane + toolcontract::kPlaneBytes, [](BYTE v) { return v == 0; }));
         win::SharedMemory reader;
-        ASSERT_TRUE(reader.Open(toolcontract::kButtonLoomBlock));
+        ASSERT_TRUE(reader.Open(name));
         EXPECT_EQ(reader.Size(), toolcontract::kButtonBlockSize);
         EXPECT_EQ(std::memcmp(reader.Data(), forge::kButtonColours, 48), 0);
         const BYTE* table = static_cast<const BYTE*>(reader.Data());
         EXPECT_EQ(table[16], 0x83); // the first highlight colour
         struct stat st {};
-        ASSERT_EQ(stat("/dev/shm/stillpress_share_buffer", &st), 0);
+        ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
     win::SharedMemory after;
-    EXPECT_FALSE(after.Open(toolcontract::kButtonLoomBlock));
+    EXPECT_FALSE(after.Open(name));
 
     forge::MenuShareMemory tooLarge;
     EXPECT_FALSE(tooLarge.Create(4000, 1000));

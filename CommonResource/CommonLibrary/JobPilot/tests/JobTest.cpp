@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <tuple>
 #include <vector>
 
@@ -60,6 +61,22 @@ protected:
     // -100 when none came.
     int Run(const Norm& norm, const std::u16string& tempPath, DWORD kind = 3)
     {
+        return Finish(Start(norm, tempPath, kind));
+    }
+    int Run(const Norm& norm) { return Run(norm, win::ToUtf16(temp.string() + "/")); }
+
+    // Waits for the completion of a started job and destroys its controller.
+    int Finish(OCHANDLE ctrl, std::chrono::milliseconds limit = std::chrono::seconds(240))
+    {
+        const bool done = testsupport::pumpUntil([&] { return Completion() != nullptr; }, limit);
+        EXPECT_EQ(OCWait(ctrl, INFINITE), 0);
+        OCDestroyCtrl(ctrl);
+        return done ? int(Completion()->lParam) : -100;
+    }
+
+    OCHANDLE Start(const Norm& norm) { return Start(norm, win::ToUtf16(temp.string()), 3); }
+    OCHANDLE Start(const Norm& norm, const std::u16string& tempPath, DWORD kind)
+    {
         OCHANDLE ctrl = OCCreateCtrl();
         EXPECT_NE(ctrl, nullptr);
         EncodeParam param;
@@ -76,13 +93,22 @@ protected:
         OCSetDVDType(ctrl, kind);
         OCSetEncParam(ctrl, &param);
         EXPECT_EQ(OCStartProcess(ctrl), 1);
-        const bool done = testsupport::pumpUntil([&] { return Completion() != nullptr; },
-                                                 std::chrono::seconds(240));
-        EXPECT_EQ(OCWait(ctrl, INFINITE), 0);
-        OCDestroyCtrl(ctrl);
-        return done ? int(Completion()->lParam) : -100;
+        return ctrl;
     }
-    int Run(const Norm& norm) { return Run(norm, win::ToUtf16(temp.string() + "/")); }
+
+    // A page music of the given length, so that its menu encode lasts.
+    void LongMenu(double seconds)
+    {
+        const fs::path music = dir / ("music" + std::to_string(int(seconds)) + ".wav");
+        if (!fs::exists(music)) {
+            ASSERT_EQ(win::RunProcess({"/usr/bin/ffmpeg", "-v", "error", "-nostdin", "-y", "-f",
+                                       "lavfi", "-i",
+                                       "sine=frequency=440:duration=" + std::to_string(seconds),
+                                       "-ac", "2", "-ar", "48000", music.string()}),
+                      0);
+        }
+        MTSetMenuPageAudio(MTGetMenuPage(store, 0), win::ToUtf16(music.string()).c_str());
+    }
 
     const Message* Completion() const
     {
@@ -275,4 +301,93 @@ TEST_F(Job, ProgressHiddenWindowAndExports)
     EXPECT_EQ(OCWait(made, 0), 0) << "nothing runs";
     EXPECT_EQ(OCAbort(made, 0, 0), 0);
     EXPECT_EQ(OCDestroyCtrl(made), 1);
+}
+
+// ---- abort and pause ----
+
+TEST_F(Job, AbortStopsEachStepWithinTwoSecondsAndLeavesNothingPartial)
+{
+    struct Case {
+        const char* what;
+        const char* standIn;  // the outside tool replaced by one that never ends, or null
+    } cases[] = {
+        {"during a menu encode", nullptr},
+        {"during the menu multiplex", "spumux"},
+        {"during dvdauthor", "dvdauthor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp);
+        fs::remove_all(dvd);
+        messages.clear();
+        MTReleaseMenuData(store);
+        store = MakeTwoPageStore();
+        CopyStreams(kNtsc43, temp);
+        std::unique_ptr<StandInTool> tool;
+        if (c.standIn)
+            tool = std::make_unique<StandInTool>(c.standIn);
+        else
+            LongMenu(60);
+        LogWatch log;
+        OCHANDLE ctrl = Start(kNtsc43);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return tool ? tool->Started() : Count(WM_JOBPILOT_PROGRESS, 0) > 0; },
+            std::chrono::seconds(60)))
+            << log.Since();
+        ASSERT_EQ(Completion(), nullptr) << "the step is still running";
+
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(OCAbort(ctrl, 0, 0), 1);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return Completion() != nullptr; },
+                                           std::chrono::seconds(2)));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+        EXPECT_EQ(Finish(ctrl, std::chrono::seconds(10)), JOBPILOT_ABORTED) << log.Since();
+        EXPECT_TRUE(log.Has("JobPilot: the job was aborted.")) << log.Since();
+        EXPECT_FALSE(log.Has("faild with error")) << "an abort is no failure of a step";
+
+        // No partial stream, no temporary file, no half-made disc; the titles stay.
+        for (const auto& [name, bytes] : FilesOf(temp))
+            EXPECT_EQ(name.rfind("slide", 0), 0u) << name << " is left behind";
+        EXPECT_EQ(FilesOf(temp).size(), 3u);
+        EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+        EXPECT_FALSE(fs::exists(dvd / "AUDIO_TS"));
+        if (tool)
+            EXPECT_TRUE(
+                testsupport::pumpUntil([&] { return tool->Ended(); }, std::chrono::seconds(2)))
+                << "the tool and the program it ran are gone";
+    }
+}
+
+TEST_F(Job, PauseHoldsTheJobAndResumeFinishesItAsIfUninterrupted)
+{
+    CopyStreams(kNtsc43, temp);
+    LongMenu(20);
+    LogWatch log;
+    ASSERT_EQ(Run(kNtsc43), 0) << log.Since();
+    const auto uninterrupted = FilesOf(dvd / "VIDEO_TS");
+    ASSERT_GT(uninterrupted.size(), 3u);
+    fs::remove_all(dvd);
+    messages.clear();
+
+    OCHANDLE ctrl = Start(kNtsc43);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return Count(WM_JOBPILOT_PROGRESS, 0) > 0; },
+                                       std::chrono::seconds(60)));
+    EXPECT_EQ(OCPause(ctrl), 1);
+    testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    const int progress = Count(WM_JOBPILOT_PROGRESS, 0);
+    std::error_code ec;
+    const auto written = fs::file_size(temp / "menu0.mpg", ec);
+    testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
+    EXPECT_EQ(Count(WM_JOBPILOT_PROGRESS, 0), progress) << "the encode holds";
+    EXPECT_EQ(fs::file_size(temp / "menu0.mpg", ec), written);
+    EXPECT_EQ(Completion(), nullptr);
+    EXPECT_EQ(OCResume(ctrl), 0);
+    EXPECT_EQ(Finish(ctrl), 0) << log.Since();
+
+    const auto resumed = FilesOf(dvd / "VIDEO_TS");
+    ASSERT_EQ(resumed.size(), uninterrupted.size());
+    for (size_t i = 0; i < resumed.size(); ++i) {
+        EXPECT_EQ(resumed[i].first, uninterrupted[i].first);
+        EXPECT_TRUE(resumed[i].second == uninterrupted[i].second) << resumed[i].first << " differs";
+    }
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -371,6 +372,55 @@ TEST(Converter, AbortRemovesOutputAndStopKeepsAValidShorterOne)
             EXPECT_EQ(info[Key(info, "video", "codec_name")], "mpeg2video");
             EXPECT_LT(Number(info, "format_duration"), 50.0);
         }
+    }
+}
+
+// Sources that raise their failure flag after some reads, as a track source
+// does when it meets a clip that cannot be read.
+struct FailingVideo : PatternVideo {
+    using PatternVideo::PatternVideo;
+    MediaFrame* GetFrame() override
+    {
+        MediaFrame* picture = PatternVideo::GetFrame();
+        if (getFrames > 15)
+            GetVideoInfo()->flags |= kSourceFailedFlag;
+        return picture;
+    }
+};
+
+struct FailingAudio : ToneAudio {
+    using ToneAudio::ToneAudio;
+    MediaFrame* GetChunk() override
+    {
+        if (++chunks > 30)
+            GetAudioInfo()->reserved[0] |= kSourceFailedFlag;
+        return ToneAudio::GetChunk();  // sound (silence, say) goes on coming
+    }
+    int chunks = 0;
+};
+
+TEST(Converter, ASourceThatSaysItFailedFailsTheEncodeAndLeavesNoOutput)
+{
+    TempDir dir;
+    for (bool pictures : {true, false}) {
+        SCOPED_TRACE(pictures ? "pictures" : "sound");
+        std::unique_ptr<PatternVideo> video = pictures
+            ? std::make_unique<FailingVideo>(720, 480, 25.0, 100)
+            : std::make_unique<PatternVideo>(720, 480, 25.0, 100);
+        std::unique_ptr<ToneAudio> audio = pictures ? std::make_unique<ToneAudio>(48000, 2, 4.0)
+                                                    : std::make_unique<FailingAudio>(48000, 2, 4.0);
+        Events events;
+        const auto out = dir / "Slide0.mpg";
+        void* enc = QECreate(video.get(), audio.get());
+        EncodeParam param = DvdParam(true);
+        QESetEncodeParam(enc, &param);
+        QESetOutputFile(enc, win::ToUtf16(out.string()).c_str());
+        ASSERT_EQ(QEStart(enc, 0, 0, nullptr, &Events::Callback, &events), 0);
+        EXPECT_EQ(QEWaitForEnd(enc, 20000), kConvertFailed);
+        QEDestroy(enc);
+        EXPECT_EQ(events.ends, std::vector<int>{kConvertFailed}) << "never reported as finished";
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_LT(video->getFrames, 40) << "the encode stops at the failure";
     }
 }
 

@@ -145,7 +145,7 @@ TEST(ComposerPages, FramesAndButtonsThroughTheExports)
 {
     MDPageHandle page = MDCreatePage();
     double pos[4] = {-1, -1, -1, -1};
-    EXPECT_EQ(MDGetFramePos(page, 0, pos), 0);
+    EXPECT_EQ(MDGetFramePos(page, 0, pos), -1) << "a hidden frame: nothing written, and said so";
     EXPECT_EQ(pos[0], -1) << "nothing written for a hidden frame";
     EXPECT_EQ(MDAddFrame(page), 0);
     EXPECT_EQ(MDAddFrame(page), 1);
@@ -298,7 +298,7 @@ TEST_F(DesignerEdges, AFrameStopsTwoPixelsFromTheLeftEdge)
     MDAddFrame(page); // (48, 108, 242, 262): window (24, 54, 121, 131)
     Drag(60, 90, 10, 90);
     double pos[4];
-    MDGetFramePos(page, 0, pos);
+    ASSERT_EQ(MDGetFramePos(page, 0, pos), 0);
     EXPECT_EQ(int(pos[0] * 768.000001 + 0.5), 4) << "2 window pixels at a scale of one half";
     EXPECT_NEAR((pos[2] - pos[0]) * 768, 194, 2);
     EXPECT_EQ(calls.seen, (std::vector<std::pair<int, int>>{{0, 2}, {2, 2}}));

@@ -1,0 +1,203 @@
+// A clip that cannot be read fails the title's encode, naming its file,
+// instead of becoming a black, silent stretch of a finished title.
+#include "QZLog.h"
+#include "QZ_Converter.h"
+#include "TimelineFixture.h"
+
+#include "TestSupport.h"
+#include "WinText.h"
+
+#include <fstream>
+#include <random>
+
+using namespace lanetest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[maybe_unused]] auto* const kFadeworks =
+    ::testing::AddGlobalTestEnvironment(new FadeworksEnvironment);
+
+// The log of this program, read from a mark on.
+class LogWatch {
+public:
+    LogWatch()
+    {
+        std::error_code ec;
+        mark_ = size_t(fs::file_size(File(), ec));
+        if (ec)
+            mark_ = 0;
+    }
+    std::string Since() const
+    {
+        const std::string all = testsupport::readFile(File());
+        return all.size() > mark_ ? all.substr(mark_) : std::string();
+    }
+
+private:
+    static const fs::path& File()
+    {
+        static testsupport::TempDir dir;
+        static const fs::path file = [] {
+            const fs::path f = dir / "lane.log";
+            QZLogInit(win::ToUtf16(f.string()).c_str(), 0, 0, 0);
+            return f;
+        }();
+        return file;
+    }
+    size_t mark_ = 0;
+};
+
+// A real clip cut in half: its index (written at the end) is gone.
+fs::path TruncatedMp4(const fs::path& folder)
+{
+    const fs::path whole = testclips::Make(
+        "lane_whole.mp4", testclips::Lavfi("testsrc=s=160x120:r=25:d=2") +
+                              testclips::Lavfi("sine=f=440:r=48000:d=2") +
+                              std::vector<std::string>{"-c:v", "libx264", "-preset", "veryfast",
+                                                       "-pix_fmt", "yuv420p", "-c:a", "aac"});
+    const std::string bytes = testsupport::readFile(whole);
+    const fs::path cut = folder / "cut short.mp4";
+    testsupport::writeFile(cut, bytes.substr(0, bytes.size() / 2));
+    return cut;
+}
+
+fs::path RandomBytes(const fs::path& folder)
+{
+    std::mt19937 random(7);
+    std::string bytes(64 * 1024, '\0');
+    for (char& c : bytes)
+        c = char(random() & 0xff);
+    const fs::path file = folder / "noise.mp4";
+    testsupport::writeFile(file, bytes);
+    return file;
+}
+
+struct Ending {
+    std::vector<int> ends;  // statuses of the end callbacks
+    static int Callback(void* user, int code, int status, ConvertInfo*)
+    {
+        if (code == kConvertEnd)
+            static_cast<Ending*>(user)->ends.push_back(status);
+        return 1;
+    }
+};
+
+std::u16string Got(int (*get)(void*, WCHAR*, int), void* source)
+{
+    const int n = get(source, nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::u16string text(size_t(n), u'\0');
+    EXPECT_EQ(get(source, text.data(), n), n);
+    text.resize(size_t(n - 1));
+    return text;
+}
+
+} // namespace
+
+TEST(FailedClip, ATitleWithAClipThatCannotBeReadFailsNamingTheFile)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        const char* what;
+        fs::path file;
+        const char* reason;
+    } cases[] = {
+        {"a truncated MP4", TruncatedMp4(dir.path()), "cut short"},
+        {"random bytes", RandomBytes(dir.path()), "cut short"},
+        {"a missing file", dir / "gone.mp4", "does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Timeline tl;
+        tl.Add(LevelClip(60, 0.25, 1.0), 0.6);  // a good clip first
+        tl.Add(c.file, 0.6);
+        VideoDecoder* video = MTDVideoCreate(tl.doc(), 720, 480, 30000.0 / 1001.0, 1);
+        AudioDecoder* audio = MTDAudioCreate(tl.doc(), 48000, 2);
+        ASSERT_TRUE(video && audio);
+        const fs::path out = dir / "Slide0.mpg";
+        void* enc = QECreate(video, audio);
+        EncodeParam param =
+            MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 7200000, 192000});
+        QESetOutputFile(enc, win::ToUtf16(out.string()).c_str());
+        QESetEncodeParam(enc, &param);
+        Ending ending;
+        LogWatch log;
+        ASSERT_EQ(QEStart(enc, 0.0, 0.0, nullptr, &Ending::Callback, &ending), 0);
+        EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFailed);
+        QEDestroy(enc);
+        EXPECT_EQ(ending.ends, std::vector<int>{kConvertFailed}) << "never reported as finished";
+        EXPECT_FALSE(fs::exists(out)) << "the partial title is removed";
+
+        // The caller learns which file and why from the source that failed
+        // (the sound runs a little ahead of the pictures); the log says so too.
+        void* failed = SourceFailed(video->GetVideoInfo()) ? static_cast<void*>(video) : audio;
+        EXPECT_TRUE(SourceFailed(video->GetVideoInfo()) || SourceFailed(audio->GetAudioInfo()));
+        const std::u16string file = win::ToUtf16(c.file.string());
+        EXPECT_EQ(Got(MTDGetErrorFile, failed), file);
+        const std::string text = win::ToUtf8(Got(MTDGetLastError, failed));
+        EXPECT_EQ(text.rfind(c.file.string() + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        const std::string logged = log.Since();
+        EXPECT_NE(logged.find(c.file.string()), std::string::npos) << logged;
+        EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+        EXPECT_NE(logged.find("Slide0.mpg failed"), std::string::npos) << logged;
+        MTDVideoDestroy(video);
+        MTDAudioDestroy(audio);
+    }
+}
+
+TEST(FailedClip, SoundOfAFileThatCannotBeOpenedFailsTooButAClipWithoutSoundDoesNot)
+{
+    testsupport::TempDir dir;
+    const fs::path noise = RandomBytes(dir.path());
+    const fs::path noSound =
+        testclips::Numbered("lane_failed_nosound.mkv", 64, 48, "25", 1.0, {"-c:v", "ffv1"});
+    Timeline tl;
+    tl.Add(LevelClip(60, 0.25, 1.0), 0.5);
+    tl.Add(noSound, 0.5);
+    tl.Add(noise, 0.5);
+    AudioDecoder* audio = MTDAudioCreate(tl.doc(), 48000, 2);
+    ASSERT_NE(audio, nullptr);
+    double heard = 0;
+    bool failedBeforeNoise = false;
+    while (MediaFrame* chunk = audio->GetChunk()) {
+        failedBeforeNoise |= SourceFailed(audio->GetAudioInfo()) && heard < 1.0 - 1e-6;
+        heard += chunk->duration / 1e7;
+        if (heard > 2.0)
+            break;
+    }
+    EXPECT_FALSE(failedBeforeNoise) << "a clip without sound is silence, not an error";
+    EXPECT_TRUE(SourceFailed(audio->GetAudioInfo()));
+    EXPECT_EQ(Got(MTDGetErrorFile, audio), win::ToUtf16(noise.string()));
+
+    // The pictures: black goes on showing (a preview plays on), flagged.
+    VideoDecoder* pictures = MTDVideoCreate(tl.doc(), 64, 48, 25, 1);
+    pictures->SeekFrame(10, 1);
+    ASSERT_NE(pictures->GetFrame(), nullptr);
+    EXPECT_FALSE(SourceFailed(pictures->GetVideoInfo()));
+    pictures->SeekFrame(27, 1);
+    const MediaFrame* black = pictures->GetFrame();
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(LumaAt(black, 32, 24), 0);
+    EXPECT_TRUE(SourceFailed(pictures->GetVideoInfo()));
+    EXPECT_EQ(Got(MTDGetErrorFile, pictures), win::ToUtf16(noise.string()));
+    MTDVideoDestroy(pictures);
+
+    // Nothing to report for a good source, or for a pointer not made here.
+    Timeline good;
+    good.Add(LevelClip(60, 0.25, 1.0), 0.5);
+    VideoDecoder* video = MTDVideoCreate(good.doc(), 64, 48, 25, 1);
+    video->SeekFrame(5, 1);
+    ASSERT_NE(video->GetFrame(), nullptr);
+    WCHAR buffer[8] = {u'x'};
+    EXPECT_EQ(MTDGetLastError(video, buffer, 8), 0);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_FALSE(SourceFailed(video->GetVideoInfo()));
+    int notASource = 0;
+    EXPECT_EQ(MTDGetLastError(&notASource, nullptr, 0), 0);
+    MTDVideoDestroy(video);
+    MTDAudioDestroy(audio);
+}
