@@ -1,0 +1,178 @@
+#include "SkinRoutines.h"
+
+#include "WinSystem.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+int gPPI = 96;
+int RoundEven(double v) { return int(std::nearbyint(v)); }
+int Half(int v) { return v / 2; }  // rounds towards zero
+} // namespace
+
+int ScreenPPI() { return gPPI; }
+void SetScreenPPI(int ppi) { gPPI = ppi > 0 ? ppi : 96; }
+int ScaleByDPI(int n) { return MulDiv(n, gPPI, 96); }
+
+void CalcButtonLayout(int L, int A, int V, int W, int H, int GW, int GH, int TW, int TH, int D, int M, int S,
+                      ButtonLayoutResult& o)
+{
+    if (L == 0 || L == 1) {
+        if (V == 0) { o.GlyphY = M + D; o.TextY = M + D; }
+        else if (V == 1) { o.GlyphY = H - GH - M + D; o.TextY = H - TH - M + D; }
+        else if (V == 2) { o.GlyphY = Half(H - GH) + D; o.TextY = Half(H - TH) + D; }
+        const int e = Half(W - TW - GW - S);
+        if (L == 0) {
+            if (A == 0) { o.GlyphX = M + D; o.TextX = M + GW + S + D; }
+            else if (A == 1) { o.GlyphX = W - TW - GW - M - S + D; o.TextX = W - TW - M + D; }
+            else if (A == 2) { o.GlyphX = e + D; o.TextX = e + GW + S + D; }
+        } else {
+            if (A == 0) { o.GlyphX = M + TW + S + D; o.TextX = M + D; }
+            else if (A == 1) { o.GlyphX = W - GW - M + D; o.TextX = W - TW - GW - M - S + D; }
+            else if (A == 2) { o.GlyphX = e + TW + S + D; o.TextX = e + D; }
+        }
+    } else if (L == 2 || L == 3) {
+        if (A == 0) { o.GlyphX = M + D; o.TextX = M + D; }
+        else if (A == 1) { o.GlyphX = W - M - GW + D; o.TextX = W - M - TW + D; }
+        else if (A == 2) { o.GlyphX = Half(W - GW) + D; o.TextX = Half(W - TW) + D; }
+        const int e = Half(H - TH - GH - S);
+        if (L == 2) {
+            if (V == 0) { o.GlyphY = M + D; o.TextY = M + GH + S + D; }
+            else if (V == 1) { o.GlyphY = H - GH - TH - M - S + D; o.TextY = H - TH - M + D; }
+            else if (V == 2) { o.GlyphY = e + D; o.TextY = e + GH + S + D; }
+        } else {
+            if (V == 0) { o.GlyphY = M + TH + S + D; o.TextY = M + D; }
+            else if (V == 1) { o.GlyphY = H - GH - M + D; o.TextY = H - TH - GH - S - M + D; }
+            else if (V == 2) { o.GlyphY = e + TH + S + D; o.TextY = e + D; }
+        }
+    }
+}
+
+QRect FitImageRect(const QRect& box, int IW, int IH, bool stretch, bool proportional)
+{
+    const int BW = box.width(), BH = box.height();
+    int w = IW, h = IH;
+    if (stretch || (proportional && (IW > BW || IH > BH))) {
+        if (proportional && IW > 0 && IH > 0) {
+            const double r = double(IW) / IH;
+            if (IH < IW) {
+                h = RoundEven(BW / r); w = BW;
+                if (h > BH) { w = RoundEven(BH * r); h = BH; }
+            } else {
+                w = RoundEven(BH * r); h = BH;
+                if (w > BW) { h = RoundEven(BW / r); w = BW; }
+            }
+        } else {
+            w = BW; h = BH;
+        }
+    }
+    return QRect(box.left() + (BW - w) / 2, box.top() + (BH - h) / 2, w, h);
+}
+
+QString FormatFileSizeEx(int digits, int64_t size)
+{
+    if (size == 0)
+        return QStringLiteral("0");
+    if (size < 1024)
+        return QString::number(size) + u'B';
+    static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
+    long double value = size;
+    int unit = 0;
+    value /= 1024;
+    while (unit < 3 && value >= 1024) {
+        value /= 1024;
+        ++unit;
+    }
+    QString text = QString::number(double(value), 'f', digits);
+    const int dot = text.indexOf(u'.');
+    if (dot >= 0) {
+        int end = text.size();
+        while (end > dot + 1 && (text[end - 1] == u'0' || text[end - 1] == u' '))
+            --end;
+        text.truncate(end == dot + 1 ? dot : end);
+    }
+    return text + QLatin1String(kUnits[unit]);
+}
+
+void DrawBorderFrame(QPainter& p, const QRect& r, TColor inner, TColor outer, bool highlight)
+{
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    if (outer != clNone) {
+        p.setPen(ToQColor(outer));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    if (inner != clNone && inner != clWindowFrame) {
+        const QRect in = r.adjusted(1, 1, -1, -1);
+        p.setPen(ToQColor(inner));
+        p.drawRect(in.adjusted(0, 0, -1, -1));
+        if (highlight) {
+            const int l = in.left(), t = in.top(), ri = in.left() + in.width(), b = in.top() + in.height();
+            p.drawLine(l + 1, b - 2, l + 1, t + 1);
+            p.drawLine(l + 1, t + 1, ri - 2, t + 1);
+        }
+    }
+    p.restore();
+}
+
+namespace {
+
+// The screen a window is on (its centre), else the primary one.
+QScreen* ScreenOf(QWidget* w)
+{
+    QScreen* s = w ? QGuiApplication::screenAt(w->frameGeometry().center()) : nullptr;
+    return s ? s : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+void MoveInWorkArea(QWidget* window, int x, int y, int width, int height)
+{
+    QScreen* screen = ScreenOf(window);
+    if (!window || !screen)
+        return;
+    // The work area of the screen the window will be on.
+    if (QScreen* target = QGuiApplication::screenAt(QPoint(x + width / 2, y + height / 2)))
+        screen = target;
+    const QRect area = screen->availableGeometry();
+    x = std::max(std::min(x, area.right() + 1 - width), area.left());
+    y = std::max(std::min(y, area.bottom() + 1 - height), area.top());
+    window->move(x, y);
+}
+
+void CenterWindow(QWidget* parent, QWidget* window)
+{
+    if (!window)
+        return;
+    QRect ref;
+    if (parent) {
+        ref = parent->frameGeometry();
+    } else {
+        QWidget* active = QApplication::activeWindow();
+        QScreen* screen = active ? ScreenOf(active) : ScreenOf(window);
+        if (!screen)
+            return;
+        ref = screen->geometry();
+    }
+    const QRect g = window->frameGeometry();
+    MoveInWorkArea(window, ref.left() + (ref.width() - g.width()) / 2, ref.top() + (ref.height() - g.height()) / 2,
+                   g.width(), g.height());
+}
+
+void EnableChildControls(QWidget* parent, bool enabled, const std::vector<QWidget*>& exceptions)
+{
+    if (!parent)
+        return;
+    for (QObject* o : parent->children()) {
+        QWidget* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || std::find(exceptions.begin(), exceptions.end(), w) != exceptions.end())
+            continue;
+        w->setEnabled(enabled);
+        EnableChildControls(w, enabled, exceptions);
+    }
+}
