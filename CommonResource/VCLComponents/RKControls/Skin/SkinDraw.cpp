@@ -28,27 +28,36 @@ QImage KeyedForm(const QImage& src, TColor key)
     return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// The form of the picture a mode draws: opaque pixels, straight alpha, or
-// key-coloured pixels left out.
-const QImage& DrawingForm(const TSkinPicture& p, uint8_t mode, TColor key)
+QImage MakeForm(const QImage& src, uint8_t mode, TColor key)
 {
-    switch (mode) {
-    case tmMask:
-        if (p.keyed.isNull() || p.keyedColor != key) {
-            p.keyed = KeyedForm(p.image, key);
-            p.keyed.setDevicePixelRatio(p.image.devicePixelRatio());
-            p.keyedColor = key;
-        }
-        return p.keyed;
-    case tmAlpha:
-        if (p.alpha.isNull())
-            p.alpha = p.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        return p.alpha;
-    default:
-        if (p.opaque.isNull())
-            p.opaque = p.image.convertToFormat(QImage::Format_RGB32);
-        return p.opaque;
+    QImage out;
+    if (mode == tmMask)
+        out = KeyedForm(src, key);
+    else if (mode == tmAlpha)
+        out = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    else
+        out = src.convertToFormat(QImage::Format_RGB32);
+    out.setDevicePixelRatio(src.devicePixelRatio());
+    return out;
+}
+
+// The form of the picture a mode draws (opaque pixels, straight alpha, or
+// key-coloured pixels left out), at twice the size for a target that has
+// the detail.
+const QImage& DrawingForm(const TSkinPicture& p, uint8_t mode, TColor key, qreal targetDpr)
+{
+    const bool hi = targetDpr > 1.0 && !p.hiDpi.isNull();
+    const QImage& src = hi ? p.hiDpi : p.image;
+    QImage& form = mode == tmMask ? (hi ? p.keyed2 : p.keyed) : mode == tmAlpha ? (hi ? p.alpha2 : p.alpha)
+                                                                               : (hi ? p.opaque2 : p.opaque);
+    if (mode == tmMask && p.keyedColor != key) {
+        p.keyed = QImage();
+        p.keyed2 = QImage();
+        p.keyedColor = key;
     }
+    if (form.isNull())
+        form = MakeForm(src, mode, key);
+    return form;
 }
 
 // One piece: the source rectangle (logical) stretched into the target.
@@ -109,7 +118,7 @@ bool DrawSkinBitmap(QPainter& painter, const QRect& D, const TSkinPicture& pictu
 {
     if (D.width() <= 0 || D.height() <= 0 || mode > tmAlpha)
         return false;
-    const QImage& img = DrawingForm(picture, mode, keyRGB);
+    const QImage& img = DrawingForm(picture, mode, keyRGB, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -197,18 +206,25 @@ void GrayscaleBitmap(QImage& image, TColor keepColor)
     }
 }
 
-QImage MakeGreyedBitmap(const TSkinPicture& picture, const QRect& rect, uint8_t mode, TColor keyColor)
+namespace {
+
+QImage GreyCopy(const QImage& src, const QRect& rect, uint8_t mode, TColor keyColor)
 {
-    if (picture.image.isNull())
-        return {};
-    const qreal r = picture.image.devicePixelRatio();
-    const QRect device(QPoint(int(rect.x() * r), int(rect.y() * r)), QSize(int(rect.width() * r), int(rect.height() * r)));
-    QImage copy = picture.image.copy(device);
+    const qreal r = src.devicePixelRatio();
+    QImage copy = src.copy(QRect(QPoint(int(rect.x() * r), int(rect.y() * r)),
+                                 QSize(int(rect.width() * r), int(rect.height() * r))));
     if (mode != tmAlpha)
         copy = copy.convertToFormat(QImage::Format_RGB32);
     GrayscaleBitmap(copy, mode == tmAlpha ? clNone : keyColor);
     copy.setDevicePixelRatio(r);
     return copy;
+}
+
+} // namespace
+
+QImage MakeGreyedBitmap(const TSkinPicture& picture, const QRect& rect, uint8_t mode, TColor keyColor)
+{
+    return picture.image.isNull() ? QImage() : GreyCopy(picture.image, rect, mode, keyColor);
 }
 
 // ---- state drawing ----
@@ -233,6 +249,12 @@ bool Tile(QPainter& p, const QRect& target, const TSkinPicture& pic, const QRect
         return false;
     const uint8_t fill = s.Part ? s.Part->FillMode : fmUnset;
     const TColor key = KeyOf(s);
+    p.save();
+    p.setClipRect(target, Qt::IntersectClip);  // the last tiles end at the target's edge
+    struct Restore {
+        QPainter& p;
+        ~Restore() { p.restore(); }
+    } restore{p};
     if (fill == fmTile) {
         bool ok = true;
         for (int c = 0; c <= target.width() / W; ++c)
@@ -271,7 +293,10 @@ bool DrawPicture(TSkinItemState& s, QPainter& p, const QRect& target, int frame,
     TSkinPicture greyed;
     const TSkinPicture* pic = shared;
     if (s.Greyed) {
-        greyed.image = MakeGreyedBitmap(*shared, src, mode, s.Part ? s.Part->TransparentColor : 0xFF00FF);
+        const TColor key = s.Part ? s.Part->TransparentColor : 0xFF00FF;
+        greyed.image = MakeGreyedBitmap(*shared, src, mode, key);
+        if (!shared->hiDpi.isNull())
+            greyed.hiDpi = GreyCopy(shared->hiDpi, src, mode, key);
         src.moveTo(0, 0);
         pic = &greyed;
     }

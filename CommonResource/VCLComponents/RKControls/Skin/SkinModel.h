@@ -98,11 +98,12 @@ struct TSkinAnimation {
 // A picture the cache hands out: a bitmap, or the first frame of an
 // animated picture (kept as such so that it is read once).
 struct TSkinPicture {
-    QImage image;
+    QImage image;   // at its own size: logical pixels
+    QImage hiDpi;   // the same at twice the size (device pixel ratio 2), when the skin has it
     bool animated = false;
     // Drawing forms of the picture, made on first need; the picture itself
     // is never changed.
-    mutable QImage opaque, alpha, keyed;
+    mutable QImage opaque, alpha, keyed, opaque2, alpha2, keyed2;
     mutable TColor keyedColor = clNone;
 };
 

@@ -439,26 +439,34 @@ std::optional<TSkinPicture> TRKFileSkinReader::LoadImage(const std::u16string& n
     if (name.empty() || rel.empty() || SkinFolder.isEmpty())
         return std::nullopt;
     const QString path = SkinFolder + u'/' + ToQString(rel);
+    TSkinPicture picture;
+    auto read = [&](const QString& file, QImage& image) {
+        QImageReader reader(file);
+        if (!type.empty())
+            reader.setFormat(ToQString(type).toLatin1().toLower());
+        reader.setDecideFormatFromContent(true);
+        picture.animated = picture.animated || (reader.supportsAnimation() && reader.imageCount() > 1);
+        if (!reader.read(&image)) {
+            if (!reported.contains(file)) {
+                reported.insert(file);
+                qWarning("skin picture %s cannot be read: %s", qPrintable(file), qPrintable(reader.errorString()));
+            }
+            return false;
+        }
+        if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        return true;
+    };
+    if (!read(path, picture.image))
+        return std::nullopt;
     const QFileInfo info(path);
     const QString hiDpi = info.path() + u'/' + info.completeBaseName() + QStringLiteral("@2x.") + info.suffix();
-    const bool useHiDpi = QFileInfo(hiDpi).isFile();
-    QImageReader reader(useHiDpi ? hiDpi : path);
-    if (!type.empty())
-        reader.setFormat(ToQString(type).toLatin1().toLower());
-    reader.setDecideFormatFromContent(true);
-    TSkinPicture picture;
-    picture.animated = reader.supportsAnimation() && reader.imageCount() > 1;
-    if (!reader.read(&picture.image)) {
-        if (!reported.contains(path)) {
-            reported.insert(path);
-            qWarning("skin picture %s cannot be read: %s", qPrintable(path), qPrintable(reader.errorString()));
-        }
-        return std::nullopt;
+    if (QFileInfo(hiDpi).isFile() && read(hiDpi, picture.hiDpi)) {
+        if (picture.hiDpi.size() == picture.image.size() * 2)
+            picture.hiDpi.setDevicePixelRatio(2.0);
+        else
+            picture.hiDpi = QImage();
     }
-    if (picture.image.format() != QImage::Format_ARGB32 && picture.image.format() != QImage::Format_RGB32)
-        picture.image = picture.image.convertToFormat(picture.image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                                       : QImage::Format_RGB32);
-    picture.image.setDevicePixelRatio(useHiDpi ? 2.0 : 1.0);
     return picture;
 }
 
