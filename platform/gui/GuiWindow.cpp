@@ -3,59 +3,15 @@
 #include "GuiDraw.h"
 #include "GuiWindows.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include "GuiEvents.h"
+
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 namespace gui {
 namespace {
-
-WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
-{
-    WPARAM w = 0;
-    if (buttons & Qt::LeftButton)
-        w |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        w |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        w |= MK_MBUTTON;
-    if (mods & Qt::ShiftModifier)
-        w |= MK_SHIFT;
-    if (mods & Qt::ControlModifier)
-        w |= MK_CONTROL;
-    return w;
-}
-
-WPARAM VirtualKey(int key)
-{
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return WPARAM(key);  // same codes
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return VK_F1 + WPARAM(key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
-    }
-}
 
 // Counts how deep this window's own handlers are running.
 struct Depth {
@@ -66,14 +22,27 @@ struct Depth {
 
 } // namespace
 
-GuiWindow::GuiWindow(std::shared_ptr<WindowClass> cls, DWORD style, QWidget* parent)
-    : QWidget(parent), class_(std::move(cls)), style_(style)
+GuiWindow::GuiWindow(std::shared_ptr<WindowClass> cls, DWORD style, DWORD exStyle,
+                     QWidget* parent, bool owned)
+    : QWidget(parent), class_(std::move(cls)), style_(style), exStyle_(exStyle), owned_(owned)
 {
     proc = class_->proc;
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
+    // A child with WS_TABSTOP is on the tab chain; every window takes the
+    // focus by a click and gets text from an input method.
+    setFocusPolicy((style & WS_CHILD) && (style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    if (owned) {
+        // An owned window stays a window of its own, above its owner.
+        Qt::WindowFlags flags = (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
+        if ((style & WS_POPUP) && !(style & WS_CAPTION))
+            flags |= Qt::FramelessWindowHint;
+        if (exStyle & WS_EX_TOPMOST)
+            flags |= Qt::WindowStaysOnTopHint;
+        setWindowFlags(flags);
+    } else if (!parent && (style & WS_POPUP) && !(style & WS_CAPTION)) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    }
 }
 
 GuiWindow::~GuiWindow()
@@ -100,9 +69,12 @@ LRESULT GuiWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
 QImage& GuiWindow::Image()
 {
     const QSize want(std::max(1, width()), std::max(1, height()));
-    if (image_.size() != want) {
-        QImage fresh(want, QImage::Format_RGB32);
-        fresh.fill(Qt::black);
+    const qreal dpr = devicePixelRatioF();
+    if (image_.size() != want * dpr || image_.devicePixelRatio() != dpr) {
+        // Transparent until drawn: what the window does not paint shows its parent.
+        QImage fresh(want * dpr, QImage::Format_ARGB32_Premultiplied);
+        fresh.setDevicePixelRatio(dpr);
+        fresh.fill(Qt::transparent);
         if (!image_.isNull()) {
             QPainter p(&fresh);
             p.drawImage(0, 0, image_);
@@ -116,9 +88,13 @@ QImage& GuiWindow::Image()
 
 void GuiWindow::Invalidate(const QRegion& region, bool erase)
 {
-    invalid_ += region & QRegion(rect());
+    const QRegion r = region & QRegion(rect());
+    invalid_ += r;
+    if (painting_)
+        madeInvalidInPaint_ += r;
     erase_ = erase_ || erase;
-    update(region.boundingRect());
+    if (!inPaintEvent_)
+        update(region.boundingRect());
 }
 
 void GuiWindow::Validate(const QRegion& region)
@@ -144,8 +120,21 @@ void GuiWindow::PaintNow()
     Image();
     if (invalid_.isEmpty() || destroyed_)
         return;
+    painting_ = true;
+    madeInvalidInPaint_ = QRegion();
     Dispatch(WM_PAINT, 0, 0);
-    invalid_ = QRegion();  // a procedure that did not validate is not asked again
+    painting_ = false;
+    // A procedure that did not validate is not asked again for the same
+    // area; what was made invalid during the paint is painted next.
+    invalid_ = madeInvalidInPaint_;
+    if (!invalid_.isEmpty() && !paintPending_) {
+        paintPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            paintPending_ = false;
+            if (!invalid_.isEmpty())
+                update(invalid_.boundingRect());
+        });
+    }
 }
 
 void GuiWindow::ReportGeometry()
@@ -168,8 +157,13 @@ void GuiWindow::SendDestroy()
         return;
     destroying_ = true;
     Dispatch(WM_DESTROY, 0, 0);
+    // A handler may destroy a sibling meanwhile: walk a guarded copy.
+    std::vector<QPointer<GuiWindow>> kids;
     for (QObject* child : children())
         if (auto* w = dynamic_cast<GuiWindow*>(child))
+            kids.emplace_back(w);
+    for (auto& w : kids)
+        if (w && !w->Destroyed())
             w->SendDestroy();
     destroyed_ = true;
     UnregisterWindowHandle(hwnd_);
@@ -178,9 +172,24 @@ void GuiWindow::SendDestroy()
 bool GuiWindow::event(QEvent* e)
 {
     Depth depth(depth_);
-    if (e->type() == QEvent::EnabledChange && !destroyed_)
-        Dispatch(WM_ENABLE, isEnabled() ? 1 : 0, 0);
+    if (destroyed_)
+        return QWidget::event(e);
+    TranslateOptions options;
+    options.hwnd = hwnd_;
+    options.doubleClicks = (class_->style & CS_DBLCLKS) != 0;
+    const Translated t = TranslateEvent(
+        this, e, [this](UINT m, WPARAM w, LPARAM l) { return destroyed_ ? 0 : Dispatch(m, w, l); },
+        options);
+    if (t == Translated::Handled)
+        return true;
     return QWidget::event(e);
+}
+
+QVariant GuiWindow::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImEnabled)
+        return true;
+    return QWidget::inputMethodQuery(query);
 }
 
 void GuiWindow::paintEvent(QPaintEvent* e)
@@ -202,90 +211,6 @@ void GuiWindow::resizeEvent(QResizeEvent*)
 void GuiWindow::moveEvent(QMoveEvent*)
 {
     ReportGeometry();
-}
-
-void GuiWindow::Mouse(UINT msg, QMouseEvent* e)
-{
-    if (destroyed_)
-        return;
-    const QPoint p = e->position().toPoint();
-    Dispatch(msg, KeyFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
-}
-
-void GuiWindow::mousePressEvent(QMouseEvent* e)
-{
-    Mouse(e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, e);
-}
-
-void GuiWindow::mouseReleaseEvent(QMouseEvent* e)
-{
-    Mouse(e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP, e);
-}
-
-void GuiWindow::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    const bool right = e->button() == Qt::RightButton;
-    if (class_->style & CS_DBLCLKS)
-        Mouse(right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK, e);
-    else
-        Mouse(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, e);
-}
-
-void GuiWindow::mouseMoveEvent(QMouseEvent* e)
-{
-    if (destroyed_)
-        return;
-    Dispatch(WM_SETCURSOR, WPARAM(hwnd_), MAKELPARAM(1, WM_MOUSEMOVE));
-    Mouse(WM_MOUSEMOVE, e);
-}
-
-void GuiWindow::keyPressEvent(QKeyEvent* e)
-{
-    if (destroyed_)
-        return;
-    const LPARAM repeat = 1 | (e->isAutoRepeat() ? (1 << 30) : 0);
-    if (WPARAM vk = VirtualKey(e->key()))
-        Dispatch(WM_KEYDOWN, vk, repeat);
-    for (QChar c : e->text())
-        if (!destroyed_ && c.unicode() >= 0x20 && c.unicode() != 0x7F)
-            Dispatch(WM_CHAR, c.unicode(), repeat);
-}
-
-void GuiWindow::keyReleaseEvent(QKeyEvent* e)
-{
-    if (WPARAM vk = VirtualKey(e->key()); vk && !destroyed_)
-        Dispatch(WM_KEYUP, vk, LPARAM(1) | (LPARAM(3) << 30));
-}
-
-void GuiWindow::focusInEvent(QFocusEvent*)
-{
-    if (!destroyed_)
-        Dispatch(WM_SETFOCUS, 0, 0);
-}
-
-void GuiWindow::focusOutEvent(QFocusEvent*)
-{
-    if (!destroyed_)
-        Dispatch(WM_KILLFOCUS, 0, 0);
-}
-
-void GuiWindow::showEvent(QShowEvent*)
-{
-    if (!destroyed_)
-        Dispatch(WM_SHOWWINDOW, TRUE, 0);
-}
-
-void GuiWindow::hideEvent(QHideEvent*)
-{
-    if (!destroyed_)
-        Dispatch(WM_SHOWWINDOW, FALSE, 0);
-}
-
-void GuiWindow::closeEvent(QCloseEvent* e)
-{
-    e->ignore();  // the procedure decides (DefWindowProcW destroys the window)
-    if (!destroyed_)
-        Dispatch(WM_CLOSE, 0, 0);
 }
 
 } // namespace gui

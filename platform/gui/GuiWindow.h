@@ -22,7 +22,8 @@ struct WindowClass {
 
 class GuiWindow : public QWidget {
 public:
-    GuiWindow(std::shared_ptr<WindowClass> cls, DWORD style, QWidget* parent);
+    GuiWindow(std::shared_ptr<WindowClass> cls, DWORD style, DWORD exStyle, QWidget* parent,
+              bool owned);
     ~GuiWindow() override;
 
     HWND Handle() const { return hwnd_; }
@@ -32,6 +33,11 @@ public:
 
     WindowClass& Class() { return *class_; }
     DWORD Style() const { return style_; }
+    DWORD ExStyle() const { return exStyle_; }
+    void SetStyle(DWORD s) { style_ = s; }
+    void SetExStyle(DWORD s) { exStyle_ = s; }
+    // The owner of a popup or overlapped window (its Qt parent), else null.
+    QWidget* Owner() const { return owned_ ? parentWidget() : nullptr; }
     WNDPROC proc = nullptr;
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
@@ -60,23 +66,16 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void keyReleaseEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
-    void Mouse(UINT msg, QMouseEvent* e);
-
     std::shared_ptr<WindowClass> class_;
     DWORD style_;
+    DWORD exStyle_;
+    bool owned_;
+    bool paintPending_ = false;
+    bool painting_ = false;
+    QRegion madeInvalidInPaint_;
     HWND hwnd_ = nullptr;
     QImage image_;
     QRegion invalid_;

@@ -85,13 +85,19 @@ BOOL DestroyWindow(HWND hwnd)
 
 QWidget* WidgetOf(HWND hwnd)
 {
-    return Find(hwnd);
+    if (GuiWindow* w = Find(hwnd))
+        return w;
+    // A handle of another layer bound to a widget (a control of platform/vcl).
+    return qobject_cast<QWidget*>(WindowTarget(hwnd));
 }
 
 HWND WindowOf(const QWidget* widget)
 {
-    auto* w = dynamic_cast<const GuiWindow*>(widget);
-    return w && !w->Destroyed() ? w->Handle() : nullptr;
+    if (!widget)
+        return nullptr;
+    if (auto* w = dynamic_cast<const GuiWindow*>(widget))
+        return w->Destroyed() ? nullptr : w->Handle();
+    return WindowHandleOf(widget);
 }
 
 } // namespace gui
@@ -146,8 +152,15 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             SetLastError(1406);  // a child needs a parent window
             return nullptr;
         }
+    } else if (parent) {
+        // The owner of a popup or overlapped window: its own top-level
+        // window, kept above the owner and going with it.
+        parentWidget = gui::WidgetOf(parent);
+        if (parentWidget)
+            parentWidget = parentWidget->window();
     }
-    auto* w = new GuiWindow(cls, style, parentWidget);
+    const bool owned = parentWidget && !(style & WS_CHILD);
+    auto* w = new GuiWindow(cls, style, exStyle, parentWidget, owned);
     w->setGeometry(x, y, std::max(0, width), std::max(0, height));
     if (windowName)
         w->setWindowTitle(QString::fromUtf16(windowName));
@@ -223,6 +236,10 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index)
     case GWLP_USERDATA: return w->userData;
     case GWLP_WNDPROC: return LONG_PTR(w->proc);
     case GWLP_ID: return w->id;
+    case GWL_STYLE: return LONG_PTR(w->Style() | (w->isVisible() ? WS_VISIBLE : 0) |
+                                    (w->isEnabled() ? 0 : WS_DISABLED));
+    case GWL_EXSTYLE: return LONG_PTR(w->ExStyle());
+    case GWLP_HWNDPARENT: return LONG_PTR(GetParent(hwnd));
     default: return 0;
     }
 }
@@ -237,6 +254,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value)
     case GWLP_USERDATA: old = w->userData; w->userData = value; break;
     case GWLP_WNDPROC: old = LONG_PTR(w->proc); w->proc = WNDPROC(value); break;
     case GWLP_ID: old = w->id; w->id = value; break;
+    case GWL_STYLE: old = LONG_PTR(w->Style()); w->SetStyle(DWORD(value)); break;
+    case GWL_EXSTYLE: old = LONG_PTR(w->ExStyle()); w->SetExStyle(DWORD(value)); break;
     default: break;
     }
     return old;
@@ -354,8 +373,27 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 
 HWND GetParent(HWND hwnd)
 {
+    // A child's parent, or the owner of an owned window, as the system answers.
     GuiWindow* w = Find(hwnd);
     return w ? gui::WindowOf(w->parentWidget()) : nullptr;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation)
+{
+    GuiWindow* w = Find(hwnd);
+    if (!w)
+        return nullptr;
+    switch (relation) {
+    case GW_OWNER: return gui::WindowOf(w->Owner());
+    case GW_CHILD:
+        for (QObject* c : w->children()) {
+            auto* child = qobject_cast<QWidget*>(c);
+            if (HWND h = child && !child->isWindow() ? gui::WindowOf(child) : nullptr)
+                return h;
+        }
+        return nullptr;
+    default: return nullptr;
+    }
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text)
@@ -395,18 +433,36 @@ HWND GetFocus()
     return Find(gui::g_focus) ? gui::g_focus : nullptr;
 }
 
-// While a button is held Qt keeps sending the mouse to the pressed widget,
-// which is what a capture gives; the capture is recorded for GetCapture.
+// The capture sends the mouse to its window wherever it is (Qt's mouse
+// grab); the window losing it hears WM_CAPTURECHANGED with the new holder.
+namespace gui {
+namespace {
+void ChangeCapture(HWND to)
+{
+    HWND from = Find(g_capture) ? g_capture : nullptr;
+    if (from == to)
+        return;
+    g_capture = to;
+    if (GuiWindow* old = Find(from)) {
+        old->releaseMouse();
+        old->Dispatch(WM_CAPTURECHANGED, 0, LPARAM(to));
+    }
+    if (GuiWindow* w = Find(to))
+        w->grabMouse();
+}
+} // namespace
+} // namespace gui
+
 HWND SetCapture(HWND hwnd)
 {
     HWND previous = GetCapture();
-    gui::g_capture = Find(hwnd) ? hwnd : nullptr;
+    gui::ChangeCapture(Find(hwnd) ? hwnd : nullptr);
     return previous;
 }
 
 BOOL ReleaseCapture()
 {
-    gui::g_capture = nullptr;
+    gui::ChangeCapture(nullptr);
     return TRUE;
 }
 

@@ -19,7 +19,10 @@ ATOM RegisterClassW(const WNDCLASSW* wc);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 // WM_CREATE gets the CREATESTRUCTW; a procedure answering -1 refuses the
 // window (null). Then WM_SIZE and WM_MOVE; WS_VISIBLE shows it. A child's
-// parent must be a window of this layer; a top-level window has no parent.
+// parent must be a window of this layer or a control of platform/vcl. A
+// popup or overlapped window with a parent is owned by it: a window of its
+// own, kept above its owner, whose style stays as given (WS_POPUP without
+// WS_CAPTION is frameless).
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* param);
@@ -42,6 +45,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 HWND GetParent(HWND hwnd);
+// GW_OWNER (the owner of an owned window) and GW_CHILD (the first child).
+HWND GetWindow(HWND hwnd, UINT relation);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 HWND SetFocus(HWND hwnd);

@@ -1,10 +1,16 @@
 #include "WinMessages.h"
 
+#include "WinText.h"
+
 #include <QCoreApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,13 +18,13 @@
 
 namespace {
 
+// A posted message waits in its receiver's queue; one wake event per
+// message tells the receiver's thread to take the oldest.
 const QEvent::Type kMessageEvent = QEvent::Type(QEvent::registerEventType());
+// Tells a thread to answer the messages other threads sent to it.
+const QEvent::Type kServeSendsEvent = QEvent::Type(QEvent::registerEventType());
 
-class MessageEvent : public QEvent {
-public:
-    MessageEvent(HWND h, UINT m, WPARAM w, LPARAM l)
-        : QEvent(kMessageEvent), hwnd(h), msg(m), wParam(w), lParam(l) {}
-    HWND hwnd;
+struct Posted {
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
@@ -29,6 +35,9 @@ class Receiver;
 struct Entry {
     Receiver* receiver = nullptr;
     std::shared_ptr<WindowProc> proc;
+    QObject* target = nullptr;
+    std::deque<Posted> posted;
+    std::map<std::u16string, HANDLE> props;
 };
 
 // The process-wide handle table. Handles count up and are never reused.
@@ -59,15 +68,7 @@ public:
     Receiver(HWND h, bool messageOnly) : hwnd_(h), messageOnly_(messageOnly) {}
     ~Receiver() override { UnregisterWindowHandle(hwnd_); }
 
-    bool event(QEvent* e) override
-    {
-        if (e->type() != kMessageEvent)
-            return QObject::event(e);
-        auto* m = static_cast<MessageEvent*>(e);
-        if (auto proc = Proc())
-            CallProc(proc, m->hwnd, m->msg, m->wParam, m->lParam);
-        return true;
-    }
+    bool event(QEvent* e) override;
 
     std::shared_ptr<WindowProc> Proc() const
     {
@@ -108,14 +109,113 @@ private:
     std::map<UINT_PTR, QTimer*> timers_;
 };
 
-HWND Register(Receiver*& receiver, WindowProc proc, bool messageOnly)
+HWND Register(Receiver*& receiver, WindowProc proc, bool messageOnly, QObject* target = nullptr)
 {
     auto& t = Table();
     std::lock_guard lock(t.mutex);
     HWND h = reinterpret_cast<HWND>(t.next++);
     receiver = new Receiver(h, messageOnly);
-    t.entries[uintptr_t(h)] = Entry{receiver, std::make_shared<WindowProc>(std::move(proc))};
+    Entry& e = t.entries[uintptr_t(h)];
+    e.receiver = receiver;
+    e.proc = std::make_shared<WindowProc>(std::move(proc));
+    e.target = target;
     return h;
+}
+
+// Takes the oldest message posted to hwnd; false when none is left (it was
+// removed, or the handle ended).
+bool TakePosted(HWND hwnd, Posted& out)
+{
+    std::lock_guard lock(Table().mutex);
+    auto it = Table().entries.find(uintptr_t(hwnd));
+    if (it == Table().entries.end() || it->second.posted.empty())
+        return false;
+    out = it->second.posted.front();
+    it->second.posted.pop_front();
+    return true;
+}
+
+// Messages sent from one thread to another wait in the receiving thread's
+// inbox. A thread blocked in a send answers its own inbox while it waits.
+struct Inbox;
+struct SentCall {
+    std::function<void()> fn;
+    std::shared_ptr<Inbox> sender;
+    bool done = false;  // under the sender's inbox mutex
+};
+struct Inbox {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<SentCall>> calls;
+};
+
+std::shared_ptr<Inbox> InboxOf(QThread* thread)
+{
+    static std::mutex mutex;
+    static auto* inboxes = new std::map<QThread*, std::shared_ptr<Inbox>>;
+    std::lock_guard lock(mutex);
+    auto& box = (*inboxes)[thread];
+    if (!box) {
+        box = std::make_shared<Inbox>();
+        QObject::connect(thread, &QThread::finished, [thread] {
+            std::lock_guard l(mutex);
+            inboxes->erase(thread);
+        });
+    }
+    return box;
+}
+
+void Run(const std::shared_ptr<SentCall>& call)
+{
+    call->fn();
+    {
+        std::lock_guard lock(call->sender->mutex);
+        call->done = true;
+    }
+    call->sender->cv.notify_all();
+}
+
+std::shared_ptr<SentCall> NextCall(Inbox& box)
+{
+    std::lock_guard lock(box.mutex);
+    if (box.calls.empty())
+        return nullptr;
+    auto call = box.calls.front();
+    box.calls.pop_front();
+    return call;
+}
+
+void ServeSends()
+{
+    auto box = InboxOf(QThread::currentThread());
+    while (auto call = NextCall(*box))
+        Run(call);
+}
+
+bool Withdraw(Inbox& box, const std::shared_ptr<SentCall>& call)
+{
+    std::lock_guard lock(box.mutex);
+    for (auto it = box.calls.begin(); it != box.calls.end(); ++it)
+        if (*it == call) {
+            box.calls.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool Receiver::event(QEvent* e)
+{
+    if (e->type() == kServeSendsEvent) {
+        ServeSends();
+        return true;
+    }
+    if (e->type() != kMessageEvent)
+        return QObject::event(e);
+    Posted m;
+    if (TakePosted(hwnd_, m))
+        if (auto proc = Proc())
+            CallProc(proc, hwnd_, m.msg, m.wParam, m.lParam);
+    return true;
 }
 
 Receiver* Lookup(HWND hwnd)
@@ -141,7 +241,7 @@ void RunOnReceiverThread(Receiver* r, Fn fn)
 HWND RegisterWindowHandle(QObject* target, WindowProc proc)
 {
     Receiver* receiver = nullptr;
-    HWND h = Register(receiver, std::move(proc), false);
+    HWND h = Register(receiver, std::move(proc), false, target);
     receiver->moveToThread(target->thread());
     receiver->setParent(target); // the handle ends with its target
     return h;
@@ -188,8 +288,24 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto it = Table().entries.find(uintptr_t(hwnd));
     if (it == Table().entries.end())
         return FALSE;
-    QCoreApplication::postEvent(it->second.receiver, new MessageEvent(hwnd, msg, wParam, lParam));
+    it->second.posted.push_back(Posted{msg, wParam, lParam});
+    QCoreApplication::postEvent(it->second.receiver, new QEvent(kMessageEvent));
     return TRUE;
+}
+
+int RemovePostedMessages(HWND hwnd, UINT first, UINT last)
+{
+    std::lock_guard lock(Table().mutex);
+    auto it = Table().entries.find(uintptr_t(hwnd));
+    if (it == Table().entries.end())
+        return 0;
+    auto& q = it->second.posted;
+    const bool all = first == 0 && last == 0;
+    const size_t before = q.size();
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [&](const Posted& p) { return all || (p.msg >= first && p.msg <= last); }),
+            q.end());
+    return int(before - q.size());  // their wake events find nothing and pass
 }
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -203,16 +319,50 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             result = CallProc(p, hwnd, msg, wParam, lParam);
         return result;
     }
-    // The receiver may go before the queued call runs: look it up again there.
-    QMetaObject::invokeMethod(
-        r,
-        [&] {
-            Receiver* again = Lookup(hwnd);
-            if (again)
-                if (auto p = again->Proc())
-                    result = CallProc(p, hwnd, msg, wParam, lParam);
-        },
-        Qt::BlockingQueuedConnection);
+    auto call = std::make_shared<SentCall>();
+    // The receiver may go before the call runs: look it up again there.
+    call->fn = [&result, hwnd, msg, wParam, lParam] {
+        if (Receiver* again = Lookup(hwnd))
+            if (auto p = again->Proc())
+                result = CallProc(p, hwnd, msg, wParam, lParam);
+    };
+    call->sender = InboxOf(QThread::currentThread());
+    std::shared_ptr<Inbox> target;
+    {
+        std::lock_guard lock(Table().mutex);
+        auto it = Table().entries.find(uintptr_t(hwnd));
+        if (it == Table().entries.end())
+            return 0;
+        target = InboxOf(it->second.receiver->thread());
+        {
+            std::lock_guard l(target->mutex);
+            target->calls.push_back(call);
+        }
+        target->cv.notify_all();
+        QCoreApplication::postEvent(it->second.receiver, new QEvent(kServeSendsEvent));
+    }
+    Inbox& mine = *call->sender;
+    std::unique_lock lock(mine.mutex);
+    while (!call->done) {
+        if (!mine.calls.empty()) {
+            // Someone sent to this thread meanwhile (perhaps the receiver
+            // sending back): answer it now.
+            auto incoming = mine.calls.front();
+            mine.calls.pop_front();
+            lock.unlock();
+            Run(incoming);
+            lock.lock();
+            continue;
+        }
+        mine.cv.wait_for(lock, std::chrono::milliseconds(50));
+        if (!call->done && !IsWindow(hwnd)) {
+            lock.unlock();
+            const bool withdrawn = Withdraw(*target, call);
+            lock.lock();
+            if (withdrawn)
+                return 0;  // the receiver went before it answered
+        }
+    }
     return result;
 }
 
@@ -239,4 +389,69 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
 QObject* WindowReceiver(HWND hwnd)
 {
     return Lookup(hwnd);
+}
+
+QObject* WindowTarget(HWND hwnd)
+{
+    std::lock_guard lock(Table().mutex);
+    auto it = Table().entries.find(uintptr_t(hwnd));
+    return it == Table().entries.end() ? nullptr : it->second.target;
+}
+
+HWND WindowHandleOf(const QObject* target)
+{
+    if (!target)
+        return nullptr;
+    std::lock_guard lock(Table().mutex);
+    for (auto& [h, e] : Table().entries)
+        if (e.target == target)
+            return reinterpret_cast<HWND>(h);
+    return nullptr;
+}
+
+namespace {
+std::u16string PropKey(LPCWSTR name)
+{
+    return win::ToUpper(win::View(name));
+}
+} // namespace
+
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
+{
+    if (!name)
+        return FALSE;
+    std::lock_guard lock(Table().mutex);
+    auto it = Table().entries.find(uintptr_t(hwnd));
+    if (it == Table().entries.end())
+        return FALSE;
+    it->second.props[PropKey(name)] = data;
+    return TRUE;
+}
+
+HANDLE GetPropW(HWND hwnd, LPCWSTR name)
+{
+    if (!name)
+        return nullptr;
+    std::lock_guard lock(Table().mutex);
+    auto it = Table().entries.find(uintptr_t(hwnd));
+    if (it == Table().entries.end())
+        return nullptr;
+    auto p = it->second.props.find(PropKey(name));
+    return p == it->second.props.end() ? nullptr : p->second;
+}
+
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name)
+{
+    if (!name)
+        return nullptr;
+    std::lock_guard lock(Table().mutex);
+    auto it = Table().entries.find(uintptr_t(hwnd));
+    if (it == Table().entries.end())
+        return nullptr;
+    auto p = it->second.props.find(PropKey(name));
+    if (p == it->second.props.end())
+        return nullptr;
+    HANDLE h = p->second;
+    it->second.props.erase(p);
+    return h;
 }

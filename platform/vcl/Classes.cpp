@@ -1,0 +1,373 @@
+#include "Classes.h"
+
+#include <QMetaEnum>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QPointer>
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace vcl {
+
+// ---- persistent ------------------------------------------------------------
+
+void TPersistent::Assign(const TPersistent& source)
+{
+    if (source.AssignTo(*this))
+        return;
+    throw EConvertError(std::string("Cannot assign a ") + source.ClassName() + " to a " + ClassName());
+}
+
+const char* TPersistent::ClassName() const
+{
+    return "TPersistent";
+}
+
+// ---- component ---------------------------------------------------------------
+
+TComponent::TComponent(TComponent* owner)
+{
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    BeginDestroy();
+}
+
+void TComponent::BeginDestroy()
+{
+    if (destroyingDone_)
+        return;
+    destroyingDone_ = true;
+    state_ |= csDestroying;
+    // Those who asked are told first, then the owned components go.
+    const auto notifies = freeNotifies_;
+    freeNotifies_.clear();
+    for (TComponent* c : notifies) {
+        auto& theirs = c->freeNotifies_;
+        theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+        c->Notification(this, opRemove);
+    }
+    DestroyComponents();
+    if (owner_)
+        owner_->RemoveComponent(this);
+}
+
+const char* TComponent::ClassName() const
+{
+    auto* self = const_cast<TComponent*>(this);
+    QObject* o = self->destroyingDone_ ? nullptr : self->Object();
+    return o ? o->metaObject()->className() : "TComponent";
+}
+
+void TComponent::SetName(const QString& name)
+{
+    if (name == name_)
+        return;
+    if (!name.isEmpty() && owner_) {
+        TComponent* other = owner_->FindComponent(name);
+        if (other && other != this)
+            throw EConvertError("A component named " + name.toStdString() + " already exists");
+    }
+    name_ = name;
+    if (QObject* o = Object())
+        o->setObjectName(name);
+}
+
+int TComponent::ComponentIndex() const
+{
+    if (!owner_)
+        return -1;
+    auto& list = owner_->components_;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : int(it - list.begin());
+}
+
+TComponent* TComponent::FindComponent(const QString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (TComponent* c : components_)
+        if (c->name_.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* component)
+{
+    if (!component || component->owner_ == this)
+        return;
+    if (component->owner_)
+        component->owner_->RemoveComponent(component);
+    components_.push_back(component);
+    component->owner_ = this;
+    if (state_ & csDesigning)
+        component->SetDesigning(true);
+    Notification(component, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* component)
+{
+    auto it = std::find(components_.begin(), components_.end(), component);
+    if (it == components_.end())
+        return;
+    components_.erase(it);
+    component->owner_ = nullptr;
+    if (!(state_ & csDestroying))
+        Notification(component, opRemove);
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!components_.empty()) {
+        TComponent* last = components_.back();
+        components_.pop_back();
+        last->owner_ = nullptr;
+        delete last;
+    }
+}
+
+void TComponent::SetDesigning(bool designing)
+{
+    SetState(csDesigning, designing);
+    for (TComponent* c : components_)
+        c->SetDesigning(designing);
+}
+
+void TComponent::BeginLoading()
+{
+    SetState(csLoading | csReading, true);
+    for (TComponent* c : components_)
+        c->BeginLoading();
+}
+
+void TComponent::EndLoading()
+{
+    const auto owned = components_;
+    for (TComponent* c : owned)
+        c->EndLoading();
+    state_ &= ~csReading;
+    Loaded();
+}
+
+void TComponent::Loaded()
+{
+    state_ &= ~csLoading;
+}
+
+void TComponent::Notification(TComponent* component, TOperation operation)
+{
+    if (operation == opRemove)
+        Forget(component);
+}
+
+void TComponent::Forget(TComponent* component)
+{
+    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), component),
+                        freeNotifies_.end());
+}
+
+void TComponent::FreeNotification(TComponent* component)
+{
+    if (!component || component == this)
+        return;
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
+        freeNotifies_.push_back(component);
+    if (std::find(component->freeNotifies_.begin(), component->freeNotifies_.end(), this) ==
+        component->freeNotifies_.end())
+        component->freeNotifies_.push_back(this);
+    state_ |= csFreeNotification;
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component)
+{
+    if (!component)
+        return;
+    Forget(component);
+    component->Forget(this);
+}
+
+void TComponent::SetState(TComponentState flags, bool on)
+{
+    state_ = on ? (state_ | flags) : (state_ & ~flags);
+}
+
+TComponentObject::TComponentObject(TComponent* owner) : QObject(nullptr), TComponent(owner) {}
+
+TComponentObject::~TComponentObject()
+{
+    BeginDestroy();
+}
+
+// ---- class registry ---------------------------------------------------------
+
+namespace {
+
+std::mutex g_registryMutex;
+std::map<QString, ComponentFactory>& Registry()
+{
+    static auto* registry = new std::map<QString, ComponentFactory>;
+    return *registry;
+}
+
+QString Key(const QString& name)
+{
+    return name.toUpper();
+}
+
+} // namespace
+
+void RegisterClass(const QString& className, ComponentFactory factory)
+{
+    std::lock_guard lock(g_registryMutex);
+    Registry()[Key(className)] = std::move(factory);
+}
+
+bool IsClassRegistered(const QString& className)
+{
+    std::lock_guard lock(g_registryMutex);
+    return Registry().count(Key(className)) != 0;
+}
+
+TComponent* CreateComponent(const QString& className, TComponent* owner)
+{
+    ComponentFactory factory;
+    {
+        std::lock_guard lock(g_registryMutex);
+        auto it = Registry().find(Key(className));
+        if (it == Registry().end())
+            return nullptr;
+        factory = it->second;
+    }
+    return factory(owner);
+}
+
+// ---- published properties and events -------------------------------------------
+
+namespace {
+
+int FindProperty(const QMetaObject* meta, const char* name)
+{
+    for (int i = 0; i < meta->propertyCount(); ++i)
+        if (qstricmp(meta->property(i).name(), name) == 0)
+            return i;
+    return -1;
+}
+
+// "alClient" for an enumeration; "[akLeft,akTop]" or "akLeft|akTop" for a set.
+QVariant EnumValue(const QMetaProperty& prop, const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString || !prop.isEnumType())
+        return value;
+    const QMetaEnum e = prop.enumerator();
+    QString text = value.toString().trimmed();
+    bool ok = false;
+    int v = 0;
+    if (e.isFlag()) {
+        text.remove('[').remove(']').replace(',', '|').remove(' ');
+        v = text.isEmpty() ? 0 : e.keysToValue(text.toLatin1().constData(), &ok);
+        if (text.isEmpty())
+            ok = true;
+    } else {
+        v = e.keyToValue(text.toLatin1().constData(), &ok);
+    }
+    return ok ? QVariant(v) : QVariant();
+}
+
+const char* kEventsProperty = "_vcl_events";
+
+using EventMap = std::map<QByteArray, TNotifyEvent*>;
+
+EventMap* EventsOf(QObject* o)
+{
+    return o ? static_cast<EventMap*>(o->property(kEventsProperty).value<void*>()) : nullptr;
+}
+
+} // namespace
+
+bool SetPublishedProperty(TComponent* component, const char* name, const QVariant& value)
+{
+    QObject* o = component ? component->Object() : nullptr;
+    if (!o || !name)
+        return false;
+    const QMetaObject* meta = o->metaObject();
+    const int index = FindProperty(meta, name);
+    if (index < 0)
+        return false;
+    const QMetaProperty prop = meta->property(index);
+    if (!prop.isWritable())
+        return false;
+    const QVariant v = EnumValue(prop, value);
+    if (!v.isValid())
+        return false;
+    return prop.write(o, v);
+}
+
+QVariant PublishedProperty(TComponent* component, const char* name)
+{
+    QObject* o = component ? component->Object() : nullptr;
+    if (!o || !name)
+        return {};
+    const int index = FindProperty(o->metaObject(), name);
+    return index < 0 ? QVariant() : o->metaObject()->property(index).read(o);
+}
+
+std::vector<QByteArray> PublishedPropertyNames(TComponent* component)
+{
+    std::vector<QByteArray> out;
+    QObject* o = component ? component->Object() : nullptr;
+    if (!o)
+        return out;
+    const QMetaObject* meta = o->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i)
+        if (meta->property(i).isWritable() && qstrcmp(meta->property(i).name(), "objectName") != 0)
+            out.emplace_back(meta->property(i).name());
+    return out;
+}
+
+void PublishEvent(QObject* object, const char* eventName, TNotifyEvent* slot)
+{
+    if (!object || !eventName || !slot)
+        return;
+    EventMap* map = EventsOf(object);
+    if (!map) {
+        map = new EventMap;
+        object->setProperty(kEventsProperty, QVariant::fromValue(static_cast<void*>(map)));
+        QObject::connect(object, &QObject::destroyed, [map] { delete map; });
+    }
+    (*map)[QByteArray(eventName).toUpper()] = slot;
+}
+
+bool BindEvent(QObject* object, const char* eventName, QObject* handlerOwner, const char* handlerName)
+{
+    EventMap* map = EventsOf(object);
+    if (!map || !handlerOwner || !handlerName)
+        return false;
+    auto it = map->find(QByteArray(eventName).toUpper());
+    if (it == map->end())
+        return false;
+    const QMetaObject* meta = handlerOwner->metaObject();
+    int method = -1;
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod m = meta->method(i);
+        if (qstricmp(m.name().constData(), handlerName) == 0 && m.parameterCount() == 1 &&
+            m.parameterType(0) == QMetaType::QObjectStar) {
+            method = i;
+            break;
+        }
+    }
+    if (method < 0)
+        return false;
+    QPointer<QObject> owner(handlerOwner);
+    *it->second = [owner, method](QObject* sender) {
+        if (owner)
+            owner->metaObject()->method(method).invoke(owner.data(), Qt::DirectConnection,
+                                                       Q_ARG(QObject*, sender));
+    };
+    return true;
+}
+
+} // namespace vcl

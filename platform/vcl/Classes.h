@@ -1,0 +1,156 @@
+// Persistent objects and components of the class library: name and owner
+// (an owner list of our own, not the QObject parent), component state,
+// Loaded, Assign and free notification; the class registry, and published
+// properties and event handlers reached by name through QMetaObject, so
+// that form files set properties and bind handlers by name.
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace vcl {
+
+class TComponent;
+
+// Raised by Assign between classes that cannot copy each other.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TPersistent {
+public:
+    virtual ~TPersistent() = default;
+    // Copies source into this; the default asks source->AssignTo and raises
+    // EConvertError when neither side knows the other.
+    virtual void Assign(const TPersistent& source);
+    virtual const char* ClassName() const;
+
+protected:
+    // Copies this into dest; false when it does not know dest's class.
+    virtual bool AssignTo(TPersistent& dest) const { return false; }
+};
+
+using TComponentState = uint32_t;
+constexpr TComponentState csLoading = 0x0001;
+constexpr TComponentState csReading = 0x0002;
+constexpr TComponentState csWriting = 0x0004;
+constexpr TComponentState csDestroying = 0x0008;
+constexpr TComponentState csDesigning = 0x0010;
+constexpr TComponentState csAncestor = 0x0020;
+constexpr TComponentState csUpdating = 0x0040;
+constexpr TComponentState csFixups = 0x0080;
+constexpr TComponentState csFreeNotification = 0x0100;
+constexpr TComponentState csInline = 0x0200;
+constexpr TComponentState csDesignInstance = 0x0400;
+
+enum TOperation { opInsert, opRemove };
+
+// An event of the class library: procedure(Sender) of an object.
+using TNotifyEvent = std::function<void(QObject* sender)>;
+
+// A component: owned by its owner, which frees it (in the reverse order of
+// insertion) when it goes, and tells the others of it. Visual components
+// are QWidgets (TControl), others QObjects (TComponentObject); Object()
+// gives the QObject that carries the published properties.
+class TComponent : public TPersistent {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    virtual QObject* Object() = 0;
+    const char* ClassName() const override;
+
+    QString Name() const { return name_; }
+    void SetName(const QString& name);
+    TComponent* Owner() const { return owner_; }
+    int ComponentCount() const { return int(components_.size()); }
+    TComponent* Components(int index) const { return components_.at(size_t(index)); }
+    int ComponentIndex() const;
+    TComponent* FindComponent(const QString& name) const;  // case-insensitive
+    void InsertComponent(TComponent* component);
+    void RemoveComponent(TComponent* component);
+    // Frees the owned components, last first.
+    void DestroyComponents();
+
+    TComponentState ComponentState() const { return state_; }
+    bool Designing() const { return (state_ & csDesigning) != 0; }
+    bool Loading() const { return (state_ & csLoading) != 0; }
+    bool Destroying() const { return (state_ & csDestroying) != 0; }
+    // Design mode for this component and everything it owns.
+    void SetDesigning(bool designing);
+    // Reading a form's state: BeginLoading marks this and its owned
+    // components loading; EndLoading calls Loaded on each (owner last).
+    void BeginLoading();
+    void EndLoading();
+    // After the component's state was read (clears csLoading).
+    virtual void Loaded();
+    // Another component this one knows of is inserted or goes.
+    virtual void Notification(TComponent* component, TOperation operation);
+    void FreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component);
+
+    intptr_t Tag = 0;
+
+protected:
+    void SetState(TComponentState flags, bool on);
+    // Call first in the destructor of a derived class so that notifications
+    // still see the whole object; the base destructor calls it too.
+    void BeginDestroy();
+
+private:
+    void Forget(TComponent* component);
+
+    QString name_;
+    TComponent* owner_ = nullptr;
+    std::vector<TComponent*> components_;
+    std::vector<TComponent*> freeNotifies_;
+    TComponentState state_ = 0;
+    bool destroyingDone_ = false;
+};
+
+// A non-visual component.
+class TComponentObject : public QObject, public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ Name WRITE SetName)
+    Q_PROPERTY(qlonglong Tag READ GetTag WRITE SetTag)
+public:
+    explicit TComponentObject(TComponent* owner);
+    ~TComponentObject() override;
+    QObject* Object() override { return this; }
+    qlonglong GetTag() const { return Tag; }
+    void SetTag(qlonglong t) { Tag = intptr_t(t); }
+};
+
+// The class registry: classes the form reader makes by name.
+using ComponentFactory = std::function<TComponent*(TComponent* owner)>;
+void RegisterClass(const QString& className, ComponentFactory factory);
+template <typename T>
+void RegisterClass(const QString& className)
+{
+    RegisterClass(className, [](TComponent* owner) -> TComponent* { return new T(owner); });
+}
+bool IsClassRegistered(const QString& className);
+// A new component of a registered class (null when unknown).
+TComponent* CreateComponent(const QString& className, TComponent* owner);
+
+// Published properties (Q_PROPERTY), enumerations by their names (Q_ENUM /
+// Q_FLAG: "alClient", "[akLeft,akTop]") and event handlers by name.
+bool SetPublishedProperty(TComponent* component, const char* name, const QVariant& value);
+QVariant PublishedProperty(TComponent* component, const char* name);
+std::vector<QByteArray> PublishedPropertyNames(TComponent* component);
+
+// Events are published by registering them on the component's QObject; a
+// handler is an invokable method of another object taking (QObject* sender).
+void PublishEvent(QObject* object, const char* eventName, TNotifyEvent* slot);
+// Binds object.eventName to handlerOwner.handlerName; false when either is unknown.
+bool BindEvent(QObject* object, const char* eventName, QObject* handlerOwner,
+               const char* handlerName);
+
+} // namespace vcl

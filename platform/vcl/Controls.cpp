@@ -1,0 +1,934 @@
+#include "Controls.h"
+
+#include "GuiEvents.h"
+#include "Services.h"
+#include "WinSystem.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+
+namespace vcl {
+
+TShiftState KeysToShiftState(WPARAM keys)
+{
+    TShiftState s = 0;
+    if (keys & MK_SHIFT)
+        s |= ssShift;
+    if (keys & MK_CONTROL)
+        s |= ssCtrl;
+    if (keys & MK_LBUTTON)
+        s |= ssLeft;
+    if (keys & MK_RBUTTON)
+        s |= ssRight;
+    if (keys & MK_MBUTTON)
+        s |= ssMiddle;
+    if (QApplication::keyboardModifiers() & Qt::AltModifier)
+        s |= ssAlt;
+    return s;
+}
+
+TShiftState KeyDataToShiftState(LPARAM keyData)
+{
+    TShiftState s = 0;
+    const auto mods = QApplication::keyboardModifiers();
+    if (mods & Qt::ShiftModifier)
+        s |= ssShift;
+    if (mods & Qt::ControlModifier)
+        s |= ssCtrl;
+    if (keyData & (LPARAM(1) << 29))
+        s |= ssAlt;
+    return s;
+}
+
+// ---- TControl: messages ---------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : QWidget(nullptr), TComponent(owner)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    font_.OnChange = [this] { Perform(CM_FONTCHANGED); };
+    InstallDefaultHandlers();
+}
+
+TControl::~TControl()
+{
+    BeginDestroy();
+    if (parent_)
+        parent_->RemoveControl(this);
+    parent_ = nullptr;
+    font_.OnChange = nullptr;
+}
+
+void TControl::InstallDefaultHandlers()
+{
+    OnMessage(WM_PAINT, &TControl::WMPaint);
+    OnMessage(WM_ERASEBKGND, &TControl::WMEraseBkgnd);
+    OnMessage(WM_SIZE, &TControl::WMSize);
+    for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP,
+                   WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, WM_MOUSEMOVE})
+        OnMessage(m, &TControl::MouseMessage);
+    OnMessage(CM_COLORCHANGED, &TControl::CMColorChanged);
+    OnMessage(CM_FONTCHANGED, &TControl::CMFontChanged);
+    OnMessage(CM_PARENTCOLORCHANGED, &TControl::CMParentColorChanged);
+    OnMessage(CM_PARENTFONTCHANGED, &TControl::CMParentFontChanged);
+    OnMessage(CM_MOUSEENTER, &TControl::CMMouseEnter);
+    OnMessage(CM_MOUSELEAVE, &TControl::CMMouseLeave);
+    for (UINT m : {CM_ENABLEDCHANGED, CM_TEXTCHANGED})
+        SetHandler(m, [this](Message& msg) {
+            Invalidate();
+            Inherited(msg);
+        });
+}
+
+LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Message m{msg, wParam, lParam, 0};
+    Perform(m);
+    return m.result;
+}
+
+void TControl::Perform(Message& m)
+{
+    try {
+        RunPerform(m);
+    } catch (...) {
+        // No exception leaves a message handler.
+    }
+}
+
+void TControl::RunPerform(Message& m)
+{
+    const auto hooks = hooks_;  // a hook may add or remove hooks
+    for (const HookEntry& h : hooks)
+        if (h.stage == HookStage::Before && h.hook(m))
+            return;
+    WndProc(m);
+    for (const HookEntry& h : hooks)
+        if (h.stage == HookStage::After)
+            h.hook(m);
+}
+
+void TControl::WndProc(Message& m)
+{
+    Dispatch(m);
+}
+
+void TControl::Dispatch(Message& m)
+{
+    auto it = handlers_.find(m.msg);
+    if (it == handlers_.end() || it->second.empty()) {
+        DefaultHandler(m);
+        return;
+    }
+    const size_t index = it->second.size() - 1;
+    const MessageHandler handler = it->second[index];
+    dispatching_.emplace_back(m.msg, index);
+    struct Pop {
+        std::vector<std::pair<UINT, size_t>>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{dispatching_};
+    handler(m);
+}
+
+void TControl::Inherited(Message& m)
+{
+    size_t index = 0;
+    bool found = false;
+    for (auto it = dispatching_.rbegin(); it != dispatching_.rend(); ++it)
+        if (it->first == m.msg) {
+            index = it->second;
+            found = true;
+            break;
+        }
+    if (!found || index == 0) {
+        DefaultHandler(m);
+        return;
+    }
+    const MessageHandler handler = handlers_[m.msg][index - 1];
+    dispatching_.emplace_back(m.msg, index - 1);
+    struct Pop {
+        std::vector<std::pair<UINT, size_t>>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{dispatching_};
+    handler(m);
+}
+
+void TControl::DefaultHandler(Message&) {}
+
+void TControl::SetHandler(UINT msg, MessageHandler handler)
+{
+    handlers_[msg].push_back(std::move(handler));
+}
+
+int TControl::AddHook(HookStage stage, MessageHook hook)
+{
+    const int id = nextHook_++;
+    hooks_.push_back(HookEntry{id, stage, std::move(hook)});
+    return id;
+}
+
+void TControl::RemoveHook(int id)
+{
+    hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const HookEntry& h) { return h.id == id; }),
+                 hooks_.end());
+}
+
+TControl* TControl::FromWidget(QWidget* widget)
+{
+    return dynamic_cast<TControl*>(widget);
+}
+
+// ---- TControl: Qt events ---------------------------------------------------------
+
+bool TControl::event(QEvent* e)
+{
+    if (Destroying())
+        return QWidget::event(e);
+    switch (e->type()) {
+    case QEvent::Enter:
+        Perform(CM_MOUSEENTER);
+        break;
+    case QEvent::Leave:
+        Perform(CM_MOUSELEAVE);
+        break;
+    case QEvent::Move:
+        Perform(WM_MOVE, 0, MAKELPARAM(x(), y()));
+        break;
+    case QEvent::Resize:
+        Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height()));
+        break;
+    default:
+        break;
+    }
+    if (e->type() == QEvent::Leave && !Windowed())
+        return QWidget::event(e);
+    gui::TranslateOptions options;
+    options.hwnd = MessageHandle();
+    options.doubleClicks = (controlStyle_ & csDoubleClicks) != 0;
+    const gui::Translated t = gui::TranslateEvent(
+        this, e, [this](UINT m, WPARAM w, LPARAM l) { return Perform(m, w, l); }, options);
+    if (t == gui::Translated::Handled)
+        return true;
+    return QWidget::event(e);
+}
+
+void TControl::paintEvent(QPaintEvent* e)
+{
+    QPainter p(this);
+    p.setClipRegion(e->region());
+    canvas_.BeginOn(&p);
+    inPaint_ = true;
+    PaintVia(canvas_, true);
+    inPaint_ = false;
+    canvas_.End();
+    if (repaintAfterPaint_) {
+        // Made invalid while painting: paint again once this paint is done.
+        repaintAfterPaint_ = false;
+        QTimer::singleShot(0, this, [this] { update(); });
+    }
+}
+
+void TControl::PaintVia(TCanvas& canvas, bool erase)
+{
+    const HDC dc = canvas.Handle();
+    const bool own = &canvas == &canvas_;
+    if (erase)
+        Perform(WM_ERASEBKGND, WPARAM(dc), LPARAM(dc));
+    Perform(WM_PAINT, own ? 0 : WPARAM(dc), 0);
+}
+
+void TControl::WMPaint(Message& m)
+{
+    TCanvas* other = m.wParam ? TCanvas::FromHandle(HDC(m.wParam)) : nullptr;
+    if (other && other != &canvas_) {
+        if (!other->Painter())
+            return;
+        canvas_.BeginOn(other->Painter());
+    } else if (!canvas_.Active()) {
+        return;  // nothing to paint on outside a paint
+    }
+    canvas_.Font().Assign(font_);
+    canvas_.Brush().SetColor(color_);
+    canvas_.Brush().SetStyle(bsSolid);
+    Paint();
+    if (other && other != &canvas_)
+        canvas_.End();
+}
+
+void TControl::WMEraseBkgnd(Message& m)
+{
+    // A windowed control fills its client area with its colour unless its
+    // parent shows through; a graphic control has no background of its own.
+    const bool fill = Windowed() ? !(controlStyle_ & csParentBackground) : (controlStyle_ & csOpaque) != 0;
+    TCanvas* c = TCanvas::FromHandle(HDC(m.wParam));
+    if (!fill || color_ == clNone || !c) {
+        m.result = 0;
+        return;
+    }
+    c->SaveDC();
+    c->Brush().SetColor(color_);
+    c->Brush().SetStyle(bsSolid);
+    c->FillRect(ClientRect());
+    c->RestoreDC(-1);
+    m.result = 1;
+}
+
+void TControl::PaintTo(TCanvas& canvas, int x, int y)
+{
+    if (!canvas.Active())
+        return;
+    canvas.SaveDC();
+    canvas.MoveWindowOrg(-x, -y);
+    canvas.IntersectClipRect(RECT{0, 0, Width(), Height()});
+    PaintVia(canvas, true);
+    canvas.RestoreDC(-1);
+}
+
+void TControl::MouseMessage(Message& m)
+{
+    const int x = GET_X_LPARAM(m.lParam);
+    const int y = GET_Y_LPARAM(m.lParam);
+    TShiftState shift = KeysToShiftState(m.wParam);
+    switch (m.msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        controlState_ |= csLButtonDown | csClicked;
+        if (m.msg == WM_LBUTTONDBLCLK) {
+            shift |= ssDouble;
+            DblClick();
+        }
+        MouseDown(mbLeft, shift, x, y);
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        MouseDown(mbRight, shift | (m.msg == WM_RBUTTONDBLCLK ? ssDouble : 0), x, y);
+        break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        MouseDown(mbMiddle, shift | (m.msg == WM_MBUTTONDBLCLK ? ssDouble : 0), x, y);
+        break;
+    case WM_LBUTTONUP: {
+        const bool clicked = (controlState_ & csClicked) != 0;
+        controlState_ &= ~(csLButtonDown | csClicked);
+        MouseUp(mbLeft, shift, x, y);
+        const RECT r = ClientRect();
+        if (clicked && (controlStyle_ & csClickEvents) && x >= r.left && x < r.right && y >= r.top &&
+            y < r.bottom)
+            Click();
+        break;
+    }
+    case WM_RBUTTONUP: MouseUp(mbRight, shift, x, y); break;
+    case WM_MBUTTONUP: MouseUp(mbMiddle, shift, x, y); break;
+    case WM_MOUSEMOVE: MouseMove(shift, x, y); break;
+    default: break;
+    }
+    Inherited(m);
+}
+
+void TControl::WMSize(Message& m)
+{
+    Resize();
+    Inherited(m);
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseUp)
+        OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, shift, x, y);
+}
+
+void TControl::Resize()
+{
+    if (OnResize)
+        OnResize(this);
+}
+
+void TControl::CMMouseEnter(Message& m)
+{
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+    Inherited(m);
+}
+
+void TControl::CMMouseLeave(Message& m)
+{
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+    Inherited(m);
+}
+
+// ---- TControl: parent, bounds, looks --------------------------------------------
+
+void TControl::SetParentWidget(TWinControl* parent)
+{
+    QWidget::setParent(parent);
+    if (parent && visibleFlag_)
+        QWidget::setVisible(true);
+}
+
+void TControl::SetParent(TWinControl* parent)
+{
+    if (parent == parent_)
+        return;
+    if (parent == this)
+        throw EConvertError("A control cannot be its own parent");
+    if (parent_)
+        parent_->RemoveControl(this);
+    parent_ = parent;
+    SetParentWidget(parent);
+    if (parent_)
+        parent_->InsertControl(this);
+    ParentChanged();
+}
+
+void TControl::ParentChanged()
+{
+    if (!parent_)
+        return;
+    if (parentColor_)
+        Perform(CM_PARENTCOLORCHANGED);
+    if (parentFont_)
+        Perform(CM_PARENTFONTCHANGED);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    setGeometry(left, top, std::max(0, width), std::max(0, height));
+    anchorBase_ = geometry();
+    anchorParent_ = parent_ ? QSize(parent_->ClientWidth(), parent_->ClientHeight()) : QSize();
+    if (parent_ && align_ != alNone)
+        parent_->Realign();
+}
+
+RECT TControl::ClientRect() const
+{
+    return RECT{0, 0, Width(), Height()};
+}
+
+int TControl::ClientWidth() const
+{
+    const RECT r = ClientRect();
+    return r.right - r.left;
+}
+
+int TControl::ClientHeight() const
+{
+    const RECT r = ClientRect();
+    return r.bottom - r.top;
+}
+
+void TControl::SetClientWidth(int w)
+{
+    SetWidth(Width() - ClientWidth() + w);
+}
+
+void TControl::SetClientHeight(int h)
+{
+    SetHeight(Height() - ClientHeight() + h);
+}
+
+POINT TControl::ClientOrigin() const
+{
+    const RECT r = ClientRect();
+    const QPoint p = mapToGlobal(QPoint(r.left, r.top));
+    return POINT{p.x(), p.y()};
+}
+
+POINT TControl::ClientToScreen(POINT p) const
+{
+    const QPoint g = mapToGlobal(QPoint(p.x, p.y));
+    return POINT{g.x(), g.y()};
+}
+
+POINT TControl::ScreenToClient(POINT p) const
+{
+    const QPoint c = mapFromGlobal(QPoint(p.x, p.y));
+    return POINT{c.x(), c.y()};
+}
+
+void TControl::SetAlign(TAlign a)
+{
+    if (int(a) == align_)
+        return;
+    align_ = int(a);
+    if (parent_)
+        parent_->Realign();
+}
+
+void TControl::SetAnchors(TAnchors a)
+{
+    anchors_ = a;
+    anchorBase_ = geometry();
+    anchorParent_ = parent_ ? QSize(parent_->ClientWidth(), parent_->ClientHeight()) : QSize();
+}
+
+void TControl::SetColor(TColor c)
+{
+    parentColor_ = false;
+    if (c == color_)
+        return;
+    color_ = c;
+    Perform(CM_COLORCHANGED);
+}
+
+void TControl::SetParentColor(bool on)
+{
+    parentColor_ = on;
+    if (on && parent_)
+        Perform(CM_PARENTCOLORCHANGED);
+}
+
+void TControl::SetParentFont(bool on)
+{
+    parentFont_ = on;
+    if (on && parent_)
+        Perform(CM_PARENTFONTCHANGED);
+}
+
+void TControl::CMColorChanged(Message& m)
+{
+    Invalidate();
+    if (auto* self = dynamic_cast<TWinControl*>(this)) {
+        Message notify{CM_PARENTCOLORCHANGED, 0, 0, 0};
+        for (TControl* c : self->controls_)
+            c->Perform(notify);
+    }
+    Inherited(m);
+}
+
+void TControl::CMFontChanged(Message& m)
+{
+    if (!inFontFollow_)
+        parentFont_ = false;
+    Invalidate();
+    if (auto* self = dynamic_cast<TWinControl*>(this)) {
+        for (TControl* c : self->controls_)
+            c->Perform(CM_PARENTFONTCHANGED);
+    }
+    Inherited(m);
+}
+
+void TControl::CMParentColorChanged(Message& m)
+{
+    if (parentColor_ && parent_ && parent_->color_ != color_) {
+        color_ = parent_->color_;
+        Perform(CM_COLORCHANGED);
+        parentColor_ = true;  // following the parent keeps ParentColor
+    }
+    Inherited(m);
+}
+
+void TControl::CMParentFontChanged(Message& m)
+{
+    if (parentFont_ && parent_) {
+        inFontFollow_ = true;
+        font_.Assign(parent_->font_);
+        inFontFollow_ = false;
+    }
+    Inherited(m);
+}
+
+void TControl::SetCaption(const QString& text)
+{
+    if (text == caption_)
+        return;
+    caption_ = text;
+    if (isWindow())
+        setWindowTitle(text);
+    Perform(CM_TEXTCHANGED);
+}
+
+void TControl::SetCursor(TCursor c)
+{
+    cursor_ = c;
+    if (c == crDefault)
+        unsetCursor();
+    else
+        setCursor(CursorTable::Instance().Cursor(c));
+    Perform(CM_CURSORCHANGED);
+}
+
+void TControl::SetEnabled(bool on)
+{
+    if (on == enabledFlag_)
+        return;
+    enabledFlag_ = on;
+    QWidget::setEnabled(on);
+    Perform(CM_ENABLEDCHANGED);
+}
+
+void TControl::SetVisible(bool on)
+{
+    if (on == visibleFlag_)
+        return;
+    visibleFlag_ = on;
+    if (parent_ || !on)
+        QWidget::setVisible(on);
+    Perform(CM_VISIBLECHANGED, on ? TRUE : FALSE);
+    if (parent_ && align_ != alNone)
+        parent_->Realign();
+}
+
+bool TControl::Showing() const
+{
+    return isVisible();
+}
+
+void TControl::SetControlStyle(TControlStyle s)
+{
+    controlStyle_ = s;
+    setAttribute(Qt::WA_OpaquePaintEvent, (s & csOpaque) != 0);
+}
+
+void TControl::Invalidate()
+{
+    if (inPaint_)
+        repaintAfterPaint_ = true;
+    else
+        update();
+}
+
+void TControl::InvalidateRect(const RECT& r)
+{
+    if (inPaint_)
+        repaintAfterPaint_ = true;
+    else
+        update(ToQRect(r));
+}
+
+void TControl::Repaint()
+{
+    if (!inPaint_)
+        repaint();
+}
+
+void TControl::Update()
+{
+    if (!inPaint_ && isVisible())
+        repaint(visibleRegion());
+}
+
+void TControl::ScaleBy(int m, int d)
+{
+    ChangeScale(m, d);
+}
+
+void TControl::ChangeScale(int m, int d)
+{
+    if (m == d || d == 0)
+        return;
+    SetBounds(::MulDiv(Left(), m, d), ::MulDiv(Top(), m, d), ::MulDiv(Width(), m, d),
+              ::MulDiv(Height(), m, d));
+    if (!parentFont_) {
+        inFontFollow_ = true;
+        font_.SetHeight(::MulDiv(font_.Height(), m, d));
+        inFontFollow_ = false;
+    }
+}
+
+// ---- TWinControl ----------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    handle_ = RegisterWindowHandle(this, [this](HWND, UINT m, WPARAM w, LPARAM l) {
+        return Perform(m, w, l);
+    });
+    OnMessage(WM_SETREDRAW, &TWinControl::WMSetRedraw);
+}
+
+TWinControl::~TWinControl()
+{
+    BeginDestroy();
+    UnregisterWindowHandle(handle_);
+    handle_ = nullptr;
+    for (TControl* c : controls_)
+        c->parent_ = nullptr;
+    controls_.clear();
+}
+
+TWinControl* TWinControl::FromHandle(HWND hwnd)
+{
+    return dynamic_cast<TWinControl*>(WindowTarget(hwnd));
+}
+
+bool TWinControl::ContainsControl(const TControl* control) const
+{
+    for (const TControl* c = control; c; c = c->Parent())
+        if (c == this)
+            return true;
+    return false;
+}
+
+void TWinControl::InsertControl(TControl* c)
+{
+    controls_.push_back(c);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+        int order = 0;
+        for (TControl* other : controls_)
+            if (other != c && dynamic_cast<TWinControl*>(other))
+                ++order;
+        w->tabOrder_ = order;
+    }
+    c->anchorBase_ = c->geometry();
+    c->anchorParent_ = QSize(ClientWidth(), ClientHeight());
+    if (c->align_ != alNone)
+        Realign();
+}
+
+void TWinControl::RemoveControl(TControl* c)
+{
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+    if (!Destroying() && c->align_ != alNone)
+        Realign();
+}
+
+void TWinControl::Broadcast(Message& m)
+{
+    const auto children = controls_;
+    for (TControl* c : children) {
+        c->Perform(m);
+        if (m.result != 0)
+            return;
+    }
+}
+
+void TWinControl::EnableAlign()
+{
+    if (alignLock_ > 0 && --alignLock_ == 0)
+        Realign();
+}
+
+void TWinControl::Realign()
+{
+    if (alignLock_ > 0 || Destroying())
+        return;
+    AlignChildren();
+}
+
+void TWinControl::AlignChildren()
+{
+    RECT rem = ClientRect();
+    auto placeAll = [&](int align, auto order, auto place) {
+        std::vector<TControl*> list;
+        for (TControl* c : controls_)
+            if (c->align_ == align && c->visibleFlag_)
+                list.push_back(c);
+        std::stable_sort(list.begin(), list.end(), order);
+        for (TControl* c : list)
+            place(c);
+    };
+    auto set = [](TControl* c, int l, int t, int w, int h) {
+        c->setGeometry(l, t, std::max(0, w), std::max(0, h));
+        c->anchorBase_ = c->geometry();
+    };
+    placeAll(alTop, [](TControl* a, TControl* b) { return a->Top() < b->Top(); }, [&](TControl* c) {
+        set(c, rem.left, rem.top, rem.right - rem.left, c->Height());
+        rem.top += c->Height();
+    });
+    placeAll(alBottom, [](TControl* a, TControl* b) { return a->Top() + a->Height() > b->Top() + b->Height(); },
+             [&](TControl* c) {
+                 set(c, rem.left, rem.bottom - c->Height(), rem.right - rem.left, c->Height());
+                 rem.bottom -= c->Height();
+             });
+    placeAll(alLeft, [](TControl* a, TControl* b) { return a->Left() < b->Left(); }, [&](TControl* c) {
+        set(c, rem.left, rem.top, c->Width(), rem.bottom - rem.top);
+        rem.left += c->Width();
+    });
+    placeAll(alRight, [](TControl* a, TControl* b) { return a->Left() + a->Width() > b->Left() + b->Width(); },
+             [&](TControl* c) {
+                 set(c, rem.right - c->Width(), rem.top, c->Width(), rem.bottom - rem.top);
+                 rem.right -= c->Width();
+             });
+    placeAll(alClient, [](TControl*, TControl*) { return false; },
+             [&](TControl* c) { set(c, rem.left, rem.top, rem.right - rem.left, rem.bottom - rem.top); });
+}
+
+void TWinControl::AnchorChildren(QSize oldSize)
+{
+    const QSize now(ClientWidth(), ClientHeight());
+    for (TControl* c : controls_) {
+        if (c->align_ != alNone || !c->anchorParent_.isValid())
+            continue;
+        const int dx = now.width() - c->anchorParent_.width();
+        const int dy = now.height() - c->anchorParent_.height();
+        QRect g = c->anchorBase_;
+        const TAnchors a = c->anchors_;
+        if ((a & akLeft) && (a & akRight))
+            g.setWidth(std::max(0, g.width() + dx));
+        else if (a & akRight)
+            g.moveLeft(g.left() + dx);
+        else if (!(a & akLeft))
+            g.moveLeft(g.left() + dx / 2);
+        if ((a & akTop) && (a & akBottom))
+            g.setHeight(std::max(0, g.height() + dy));
+        else if (a & akBottom)
+            g.moveTop(g.top() + dy);
+        else if (!(a & akTop))
+            g.moveTop(g.top() + dy / 2);
+        c->setGeometry(g);  // the base stays: anchors measure from where the control was put
+    }
+    (void)oldSize;
+}
+
+void TWinControl::resizeEvent(QResizeEvent* e)
+{
+    const QSize old = lastClientSize_;
+    lastClientSize_ = QSize(ClientWidth(), ClientHeight());
+    AnchorChildren(old);
+    Realign();
+    TControl::resizeEvent(e);
+}
+
+void TWinControl::childEvent(QChildEvent* e)
+{
+    TControl::childEvent(e);
+}
+
+void TWinControl::DefaultHandler(Message& m)
+{
+    switch (m.msg) {
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        // Not taken here: the parent may scroll.
+        if (Parent())
+            m.result = Parent()->Perform(m.msg, m.wParam, m.lParam);
+        break;
+    case WM_GETDLGCODE:
+        m.result = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void TWinControl::WMSetRedraw(Message& m)
+{
+    const bool on = m.wParam != 0;
+    setUpdatesEnabled(on);
+    if (on)
+        update();
+    Inherited(m);
+}
+
+void TWinControl::LockRedraw()
+{
+    if (redrawLock_++ == 0)
+        Perform(WM_SETREDRAW, FALSE);
+}
+
+void TWinControl::UnlockRedraw()
+{
+    if (redrawLock_ > 0 && --redrawLock_ == 0)
+        Perform(WM_SETREDRAW, TRUE);
+}
+
+int TWinControl::TabOrder() const
+{
+    return tabOrder_;
+}
+
+void TWinControl::SetTabOrder(int order)
+{
+    TWinControl* p = Parent();
+    if (!p) {
+        tabOrder_ = order;
+        return;
+    }
+    std::vector<TWinControl*> siblings;
+    for (TControl* c : p->controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && w != this)
+            siblings.push_back(w);
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->tabOrder_ < b->tabOrder_; });
+    order = std::clamp(order, 0, int(siblings.size()));
+    siblings.insert(siblings.begin() + order, this);
+    for (size_t i = 0; i < siblings.size(); ++i)
+        siblings[i]->tabOrder_ = int(i);
+    for (size_t i = 1; i < siblings.size(); ++i)
+        QWidget::setTabOrder(siblings[i - 1], siblings[i]);
+}
+
+void TWinControl::SetTabStop(bool on)
+{
+    tabStop_ = on;
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+    Perform(CM_TABSTOPCHANGED);
+}
+
+bool TWinControl::Focused() const
+{
+    return hasFocus();
+}
+
+bool TWinControl::CanFocus() const
+{
+    for (const TControl* c = this; c; c = c->Parent())
+        if (!c->Enabled() || !c->Visible())
+            return false;
+    return true;
+}
+
+void TWinControl::SetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TWinControl::SetParentBackground(bool on)
+{
+    SetControlStyle(on ? (ControlStyle() | csParentBackground) : (ControlStyle() & ~csParentBackground));
+    Invalidate();
+}
+
+void TWinControl::ChangeScale(int m, int d)
+{
+    DisableAlign();
+    TControl::ChangeScale(m, d);
+    for (TControl* c : controls_)
+        c->ChangeScale(m, d);
+    EnableAlign();
+}
+
+// ---- the plain classes ------------------------------------------------------------
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TPanelControl::TPanelControl(TComponent* owner) : TCustomControl(owner)
+{
+    SetControlStyle(ControlStyle() | csAcceptsControls);
+}
+
+} // namespace vcl

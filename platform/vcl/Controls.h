@@ -1,0 +1,417 @@
+// Controls of the class library on QWidget.
+//
+// A control answers messages through a virtual WndProc: hooks placed before
+// it (in place of replacing a window's procedure), then Dispatch to the
+// handler registered for the message's number, whose Inherited call runs
+// the handler it replaced and finally DefaultHandler; hooks placed after it
+// see the answer. Qt's events reach the control as the same messages (one
+// translator for this layer and platform/gui). No exception leaves a
+// handler.
+//
+// TWinControl is a windowed control: it has a handle in the one handle
+// table of platform/win, so posted and sent messages and timers reach its
+// WndProc, it can hold the focus and other controls, and a platform/gui
+// window can be made inside it. TGraphicControl is a lightweight widget
+// without a handle that never takes the focus. TCustomControl is a windowed
+// control that paints itself on its Canvas.
+#pragma once
+#include "Classes.h"
+#include "Graphics.h"
+#include "Messages.h"
+#include "Services.h"
+
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+class TWinControl;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+using TAnchors = uint8_t;
+constexpr TAnchors akLeft = 1;
+constexpr TAnchors akTop = 2;
+constexpr TAnchors akRight = 4;
+constexpr TAnchors akBottom = 8;
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TShiftState = uint16_t;
+constexpr TShiftState ssShift = 0x01;
+constexpr TShiftState ssAlt = 0x02;
+constexpr TShiftState ssCtrl = 0x04;
+constexpr TShiftState ssLeft = 0x08;
+constexpr TShiftState ssRight = 0x10;
+constexpr TShiftState ssMiddle = 0x20;
+constexpr TShiftState ssDouble = 0x40;
+
+// Control style and state.
+using TControlStyle = uint32_t;
+constexpr TControlStyle csAcceptsControls = 0x0001;
+constexpr TControlStyle csCaptureMouse = 0x0002;
+constexpr TControlStyle csDesignInteractive = 0x0004;
+constexpr TControlStyle csClickEvents = 0x0008;
+constexpr TControlStyle csFramed = 0x0010;
+constexpr TControlStyle csSetCaption = 0x0020;
+constexpr TControlStyle csOpaque = 0x0040;
+constexpr TControlStyle csDoubleClicks = 0x0080;
+constexpr TControlStyle csFixedWidth = 0x0100;
+constexpr TControlStyle csFixedHeight = 0x0200;
+constexpr TControlStyle csNoDesignVisible = 0x0400;
+constexpr TControlStyle csReplicatable = 0x0800;
+constexpr TControlStyle csNoStdEvents = 0x1000;
+constexpr TControlStyle csDisplayDragImage = 0x2000;
+constexpr TControlStyle csReflector = 0x4000;
+constexpr TControlStyle csActionClient = 0x8000;
+constexpr TControlStyle csMenuEvents = 0x10000;
+constexpr TControlStyle csNeedsBorderPaint = 0x20000;
+constexpr TControlStyle csParentBackground = 0x40000;
+using TControlState = uint32_t;
+constexpr TControlState csLButtonDown = 0x0001;
+constexpr TControlState csClicked = 0x0002;
+constexpr TControlState csPalette = 0x0004;
+constexpr TControlState csReadingState = 0x0008;
+constexpr TControlState csAlignmentNeeded = 0x0010;
+constexpr TControlState csFocusing = 0x0020;
+constexpr TControlState csCreating = 0x0040;
+constexpr TControlState csPaintCopy = 0x0080;
+constexpr TControlState csCustomPaint = 0x0100;
+constexpr TControlState csDestroyingHandle = 0x0200;
+constexpr TControlState csDocking = 0x0400;
+
+using MessageHandler = std::function<void(Message&)>;
+// A hook before WndProc answers true to consume the message (its result
+// stands); a hook after WndProc sees the answer and may change it.
+using MessageHook = std::function<bool(Message&)>;
+enum class HookStage { Before, After };
+
+using TMouseEvent = std::function<void(QObject* sender, TMouseButton, TShiftState, int x, int y)>;
+using TMouseMoveEvent = std::function<void(QObject* sender, TShiftState, int x, int y)>;
+using TKeyEvent = std::function<void(QObject* sender, WORD& key, TShiftState)>;
+using TKeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
+
+class TControl : public QWidget, public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ Name WRITE SetName)
+    Q_PROPERTY(int Left READ Left WRITE SetLeft)
+    Q_PROPERTY(int Top READ Top WRITE SetTop)
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+    Q_PROPERTY(int Height READ Height WRITE SetHeight)
+    Q_PROPERTY(int ClientWidth READ ClientWidth WRITE SetClientWidth)
+    Q_PROPERTY(int ClientHeight READ ClientHeight WRITE SetClientHeight)
+    Q_PROPERTY(Align Align READ GetAlignProp WRITE SetAlignProp)
+    Q_PROPERTY(Anchors Anchors READ GetAnchorsProp WRITE SetAnchorsProp)
+    Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
+    Q_PROPERTY(bool ParentFont READ ParentFont WRITE SetParentFont)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+    Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
+    Q_PROPERTY(qlonglong Tag READ GetTag WRITE SetTag)
+
+public:
+    // The enumerations as form files name them.
+    enum Align { alNone = vcl::alNone, alTop = vcl::alTop, alBottom = vcl::alBottom,
+                 alLeft = vcl::alLeft, alRight = vcl::alRight, alClient = vcl::alClient,
+                 alCustom = vcl::alCustom };
+    Q_ENUM(Align)
+    enum AnchorKind { akLeft = vcl::akLeft, akTop = vcl::akTop, akRight = vcl::akRight,
+                      akBottom = vcl::akBottom };
+    Q_DECLARE_FLAGS(Anchors, AnchorKind)
+    Q_FLAG(Anchors)
+
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+    QObject* Object() override { return this; }
+
+    // Messages.
+    LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    void Perform(Message& m);
+    virtual void WndProc(Message& m);
+    void Dispatch(Message& m);
+    virtual void DefaultHandler(Message& m);
+    void SetHandler(UINT msg, MessageHandler handler);
+    template <typename C>
+    void OnMessage(UINT msg, void (C::*handler)(Message&))
+    {
+        SetHandler(msg, [this, handler](Message& m) { (static_cast<C*>(this)->*handler)(m); });
+    }
+    // Inside a handler: runs the handler it replaced (DefaultHandler at the bottom).
+    void Inherited(Message& m);
+    int AddHook(HookStage stage, MessageHook hook);
+    void RemoveHook(int id);
+
+    // Parent and bounds (logical pixels, relative to the parent's client area).
+    TWinControl* Parent() const { return parent_; }
+    virtual void SetParent(TWinControl* parent);
+    int Left() const { return geometry().x(); }
+    int Top() const { return geometry().y(); }
+    int Width() const { return geometry().width(); }
+    int Height() const { return geometry().height(); }
+    void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+    void SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+    void SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+    void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    RECT BoundsRect() const { return Bounds(Left(), Top(), Width(), Height()); }
+    void SetBoundsRect(const RECT& r) { SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+    // The client area: the whole control unless a derived class says otherwise.
+    virtual RECT ClientRect() const;
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+    POINT ClientOrigin() const;  // screen position of the client area's top left
+    POINT ClientToScreen(POINT p) const;
+    POINT ScreenToClient(POINT p) const;
+    TAlign GetAlign() const { return TAlign(align_); }
+    void SetAlign(TAlign a);
+    TAnchors GetAnchors() const { return anchors_; }
+    void SetAnchors(TAnchors a);
+
+    // Looks.
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool on);
+    TFont& Font() { return font_; }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool on);
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& text);
+    QString Text() const { return caption_; }
+    void SetText(const QString& text) { SetCaption(text); }
+    QString Hint() const { return hint_; }
+    void SetHint(const QString& hint) { hint_ = hint; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool on) { showHint_ = on; }
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor c);
+    bool Enabled() const { return enabledFlag_; }
+    void SetEnabled(bool on);
+    bool Visible() const { return visibleFlag_; }
+    void SetVisible(bool on);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible and every parent visible.
+    bool Showing() const;
+    TControlStyle ControlStyle() const { return controlStyle_; }
+    void SetControlStyle(TControlStyle s);
+    TControlState ControlState() const { return controlState_; }
+    void SetControlState(TControlState s) { controlState_ = s; }
+    qlonglong GetTag() const { return Tag; }
+    void SetTag(qlonglong t) { Tag = intptr_t(t); }
+
+    // Painting. Invalidate asks for a paint (an invalidation during a paint
+    // gives another paint); Repaint and Update paint now.
+    void Invalidate();
+    void InvalidateRect(const RECT& r);
+    void Repaint();
+    void Update();
+    void Refresh() { Repaint(); }
+    // The canvas the control paints on during WM_PAINT (inactive outside).
+    TCanvas& Canvas() { return canvas_; }
+    // Paints the control (not its children) into another canvas through
+    // WM_ERASEBKGND and WM_PAINT with that canvas's handle.
+    void PaintTo(TCanvas& canvas, int x, int y);
+
+    // Scaling of bounds and font by m / d (MulDiv), children included.
+    void ScaleBy(int m, int d);
+    virtual void ChangeScale(int m, int d);
+
+    // Events.
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TNotifyEvent OnResize;
+
+    // Which control a widget is (null for other widgets).
+    static TControl* FromWidget(QWidget* widget);
+
+protected:
+    // What a class draws (TGraphicControl, TCustomControl) on Canvas().
+    virtual void Paint() {}
+    virtual void Click();
+    virtual void DblClick();
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void Resize();
+    // Parent colour and font follow here.
+    virtual void ParentChanged();
+    // Messages arrive here from Qt.
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    // Paints through WM_ERASEBKGND and WM_PAINT into canvas.
+    void PaintVia(TCanvas& canvas, bool erase);
+    virtual bool Windowed() const { return false; }
+    virtual HWND MessageHandle() const { return nullptr; }
+    void SetParentWidget(TWinControl* parent);
+
+private:
+    void InstallDefaultHandlers();
+    void WMPaint(Message& m);
+    void WMEraseBkgnd(Message& m);
+    void MouseMessage(Message& m);
+    void WMSize(Message& m);
+    void CMColorChanged(Message& m);
+    void CMFontChanged(Message& m);
+    void CMParentColorChanged(Message& m);
+    void CMParentFontChanged(Message& m);
+    void CMMouseEnter(Message& m);
+    void CMMouseLeave(Message& m);
+    Align GetAlignProp() const { return Align(align_); }
+    void SetAlignProp(Align a) { SetAlign(TAlign(a)); }
+    Anchors GetAnchorsProp() const { return Anchors(int(anchors_)); }
+    void SetAnchorsProp(Anchors a) { SetAnchors(TAnchors(int(a))); }
+    void RunPerform(Message& m);
+
+    struct HookEntry {
+        int id;
+        HookStage stage;
+        MessageHook hook;
+    };
+    std::map<UINT, std::vector<MessageHandler>> handlers_;
+    std::vector<std::pair<UINT, size_t>> dispatching_;
+    std::vector<HookEntry> hooks_;
+    int nextHook_ = 1;
+    TWinControl* parent_ = nullptr;
+    int align_ = alNone;
+    TAnchors anchors_ = akLeft | akTop;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = false;
+    TFont font_;
+    bool parentFont_ = true;
+    QString caption_;
+    QString hint_;
+    bool showHint_ = false;
+    TCursor cursor_ = crDefault;
+    bool enabledFlag_ = true;
+    bool visibleFlag_ = true;
+    TControlStyle controlStyle_ = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+    TControlState controlState_ = 0;
+    TCanvas canvas_;
+    bool inPaint_ = false;
+    bool inFontFollow_ = false;  // the font changes by following, not by a setting
+    bool repaintAfterPaint_ = false;
+    QRect anchorBase_;       // bounds when the anchors were last set
+    QSize anchorParent_;     // parent client size then
+    friend class TWinControl;
+};
+
+class TWinControl : public TControl {
+    Q_OBJECT
+    Q_PROPERTY(int TabOrder READ TabOrder WRITE SetTabOrder)
+    Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
+    Q_PROPERTY(bool DoubleBuffered READ DoubleBuffered WRITE SetDoubleBuffered)
+    Q_PROPERTY(bool ParentBackground READ ParentBackground WRITE SetParentBackground)
+
+public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    // The handle in the one handle table (made with the control).
+    HWND Handle() const { return handle_; }
+    bool HandleAllocated() const { return handle_ != nullptr; }
+    static TWinControl* FromHandle(HWND hwnd);
+
+    // Child controls, in the order they were placed.
+    int ControlCount() const { return int(controls_.size()); }
+    TControl* Controls(int index) const { return controls_.at(size_t(index)); }
+    bool ContainsControl(const TControl* control) const;
+    // Sends m to every child control; stops at the first with a non-zero result.
+    void Broadcast(Message& m);
+    // Lays out the aligned and anchored children (done on every resize).
+    void Realign();
+    void DisableAlign() { ++alignLock_; }
+    void EnableAlign();
+
+    int TabOrder() const;
+    void SetTabOrder(int order);
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool on);
+    bool Focused() const;
+    bool CanFocus() const;
+    void SetFocus();
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool on) { doubleBuffered_ = on; }
+    bool ParentBackground() const { return (ControlStyle() & csParentBackground) != 0; }
+    void SetParentBackground(bool on);
+
+    // Window styles as data (WS_* / WS_EX_*), for the forms and the skin.
+    DWORD Style() const { return style_; }
+    void SetStyle(DWORD s) { style_ = s; }
+    DWORD ExStyle() const { return exStyle_; }
+    void SetExStyle(DWORD s) { exStyle_ = s; }
+
+    // The redraw lock: while locked nothing paints (WM_SETREDRAW).
+    void LockRedraw();
+    void UnlockRedraw();     // repaints when the last lock goes
+    bool RedrawLocked() const { return redrawLock_ > 0; }
+
+protected:
+    bool Windowed() const override { return true; }
+    HWND MessageHandle() const override { return handle_; }
+    void ChangeScale(int m, int d) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void childEvent(QChildEvent* e) override;
+    void DefaultHandler(Message& m) override;
+
+private:
+    void InsertControl(TControl* c);
+    void RemoveControl(TControl* c);
+    void WMSetRedraw(Message& m);
+    void AlignChildren();
+    void AnchorChildren(QSize oldSize);
+
+    HWND handle_ = nullptr;
+    std::vector<TControl*> controls_;
+    int alignLock_ = 0;
+    bool tabStop_ = false;
+    int tabOrder_ = -1;
+    bool doubleBuffered_ = false;
+    DWORD style_ = WS_CHILD | WS_CLIPSIBLINGS;
+    DWORD exStyle_ = 0;
+    int redrawLock_ = 0;
+    QSize lastClientSize_;
+    friend class TControl;
+};
+
+// A windowed control that draws itself: Paint on Canvas.
+class TCustomControl : public TWinControl {
+    Q_OBJECT
+public:
+    explicit TCustomControl(TComponent* owner);
+};
+
+// A control without a handle that draws itself: Paint on Canvas. Qt paints
+// its parent first, so what it leaves unpainted shows the parent.
+class TGraphicControl : public TControl {
+    Q_OBJECT
+public:
+    explicit TGraphicControl(TComponent* owner);
+};
+
+// The plain containers the forms use.
+class TPanelControl : public TCustomControl {
+    Q_OBJECT
+public:
+    explicit TPanelControl(TComponent* owner);
+};
+
+// Shift state from the MK_* flags of a mouse message (and the keyboard).
+TShiftState KeysToShiftState(WPARAM keys);
+TShiftState KeyDataToShiftState(LPARAM keyData);
+
+} // namespace vcl
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(vcl::TControl::Anchors)
