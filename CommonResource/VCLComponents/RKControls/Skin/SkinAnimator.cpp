@@ -2,6 +2,10 @@
 
 #include "SkinModel.h"
 
+#include "Application.h"
+#include "Services.h"
+#include "WinMessages.h"
+
 #include <QCoreApplication>
 #include <QPainter>
 #include <algorithm>
@@ -17,23 +21,24 @@ namespace {
 constexpr auto kStep = std::chrono::milliseconds(50);
 constexpr auto kIdleEnd = std::chrono::milliseconds(8000);
 
-std::function<uint32_t()>& Clock()
+uint32_t SkinTickCount() { return vcl::GetTickCount32(); }
+
+// The hook on the application window; made once on the GUI thread and
+// kept until the program ends, so the thread never touches the hook list.
+void InstallHook()
 {
-    static std::function<uint32_t()> clock = [] {
-        using namespace std::chrono;
-        return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    };
-    return clock;
+    static int hook = 0;
+    if (hook == 0)
+        hook = vcl::Application().HookMainWindow([](vcl::Message& m) {
+            if (m.msg == WM_SKINANIMATOR_TICK || m.msg == WM_SKINANIMATOR_CHANGED)
+                HandleSkinAnimatorMessage(m.msg, m.wParam);
+            return false;
+        });
 }
 
-std::function<void()>& Poster()
+void PostTick()
 {
-    static std::function<void()> post = [] {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { HandleSkinAnimatorMessage(WM_SKINANIMATOR_TICK, 0); },
-                                      Qt::QueuedConnection);
-    };
-    return post;
+    PostMessage(vcl::Application().Handle(), WM_SKINANIMATOR_TICK, 0, 0);
 }
 
 // The animator thread and its list. The list is read by a whole tick pass
@@ -146,7 +151,7 @@ private:
             lock.unlock();
             const bool any = TickAll();
             if (any && pending_)
-                Poster()();
+                PostTick();
             lock.lock();
             if (stop_)
                 break;
@@ -181,9 +186,6 @@ AnimatorThread& Thread()
 
 } // namespace
 
-uint32_t SkinTickCount() { return Clock()(); }
-void SetSkinTickClock(std::function<uint32_t()> clock) { Clock() = std::move(clock); }
-void SetSkinTickPoster(std::function<void()> post) { Poster() = std::move(post); }
 
 void HandleSkinAnimatorMessage(uint32_t msg, uintptr_t wParam)
 {
@@ -225,6 +227,7 @@ void TSkinAnimator::Register()
     if (!animating_)
         return;
     if (!registered_) {
+        InstallHook();
         registered_ = true;
         Thread().Add(this);
     } else {

@@ -5,6 +5,8 @@
 // controls are invalidated. The thread starts with the first animation and
 // ends by itself after 8 s without a running animation.
 #pragma once
+#include "Messages.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -16,16 +18,12 @@
 
 class TSkinItemState;
 
-constexpr uint32_t WM_SKINANIMATOR_CHANGED = 2024;
-constexpr uint32_t WM_SKINANIMATOR_TICK = 2025;
+using vcl::WM_SKINANIMATOR_CHANGED;
+using vcl::WM_SKINANIMATOR_TICK;
 
-// The 32-bit tick clock the animators read (replaceable by tests).
-uint32_t SkinTickCount();
-void SetSkinTickClock(std::function<uint32_t()> clock);
-// Where the thread's tick goes: posts WM_SKINANIMATOR_TICK to the
-// application window (replaceable by the platform layer).
-void SetSkinTickPoster(std::function<void()> post);
-// The GUI side of a tick message: delivers pending changes.
+// The GUI side, a hook on the application window: WM_SKINANIMATOR_TICK
+// delivers pending changes, WM_SKINANIMATOR_CHANGED the change of the
+// animator in wParam. Installed with the first animator that registers.
 void HandleSkinAnimatorMessage(uint32_t msg, uintptr_t wParam);
 
 class TSkinAnimator {

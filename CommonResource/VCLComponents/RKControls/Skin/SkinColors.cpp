@@ -2,13 +2,12 @@
 
 #include "SkinText.h"
 
-#include <array>
 
 namespace {
 
 struct NamedColor {
     const char* name;
-    TColor value;
+    uint32_t value;
 };
 
 constexpr NamedColor kColors[] = {
@@ -32,21 +31,13 @@ constexpr NamedColor kColors[] = {
     {"clMenuBar", 0xFF00001E},
 };
 
-// The system colours ($00BBGGRR) by index, the platform's classic defaults.
-constexpr std::array<TColor, 31> kSystemColors = {
-    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-    0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xFF9933, 0xFFFFFF, 0xF0F0F0,
-    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-    0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0,
-};
-
 } // namespace
 
 bool IdentToColor(std::u16string_view text, TColor& color)
 {
     for (const NamedColor& c : kColors) {
         if (SameTextAscii(text, c.name)) {
-            color = c.value;
+            color = TColor(c.value);
             return true;
         }
     }
@@ -57,17 +48,3 @@ bool IdentToColor(std::u16string_view text, TColor& color)
     return true;
 }
 
-TColor ColorToRGB(TColor color)
-{
-    if ((color & 0xFF000000u) == 0xFF000000u) {
-        const uint32_t index = color & 0xFF;
-        return index < kSystemColors.size() ? kSystemColors[index] : 0;
-    }
-    return color & 0x00FFFFFF;
-}
-
-QColor ToQColor(TColor color)
-{
-    const TColor rgb = ColorToRGB(color);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}

@@ -438,6 +438,13 @@ bool TSkinItemState::Draw(QPainter& painter, const QRect& rect, int frameIndex, 
     }
 }
 
+bool TSkinItemState::Draw(vcl::TCanvas& canvas, const QRect& rect, int frameIndex, uint8_t kind, const QRect* clip,
+                          bool center, bool noShrink)
+{
+    QPainter* painter = canvas.Painter();
+    return painter && Draw(*painter, rect, frameIndex, kind, clip, center, noShrink);
+}
+
 bool TSkinItemState::DrawAt(QPainter& painter, int x, int y, int frameIndex, uint8_t kind, const QRect* clip)
 {
     return Draw(painter, QRect(x, y, GetWidth(), GetHeight()), frameIndex, kind, clip);

@@ -3,6 +3,8 @@
 #include "SkinAnimator.h"
 #include "SkinText.h"
 
+#include "Controls.h"
+
 #include <algorithm>
 
 namespace {
@@ -226,4 +228,15 @@ void FreeSkinEngine()
 {
     FreeAnimatorThread();
     GlobalEngine().reset();
+}
+
+void BroadcastSkinChanged(vcl::TControl* control)
+{
+    if (!control)
+        return;
+    control->Perform(vcl::CM_SKINCHANGED, 0, 0);
+    if (auto* win = dynamic_cast<vcl::TWinControl*>(control)) {
+        for (int i = 0; i < win->ControlCount(); ++i)
+            BroadcastSkinChanged(win->Controls(i));
+    }
 }

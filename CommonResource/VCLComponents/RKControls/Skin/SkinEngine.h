@@ -99,6 +99,13 @@ private:
     bool destroying_ = false;
 };
 
+namespace vcl {
+class TControl;
+}
+// Sends CM_SKINCHANGED to a control and then, for a windowed control, to
+// each of its child controls in child order, recursively.
+void BroadcastSkinChanged(vcl::TControl* control);
+
 // The program's one engine; made on first use, freed with FreeSkinEngine.
 TRKSkinEngine& SkinEngine();
 void FreeSkinEngine();

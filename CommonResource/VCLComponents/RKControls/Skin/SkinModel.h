@@ -168,6 +168,8 @@ public:
               const QRect* clip = nullptr, bool center = false, bool noShrink = false);
     bool DrawAt(class QPainter& painter, int x, int y, int frameIndex = 0, uint8_t kind = 0,
                 const QRect* clip = nullptr);
+    bool Draw(vcl::TCanvas& canvas, const QRect& rect, int frameIndex = 0, uint8_t kind = 0,
+              const QRect* clip = nullptr, bool center = false, bool noShrink = false);
     // A window region for a window of width by height, or an empty region.
     QRegion GetRegion(int width, int height);
 };

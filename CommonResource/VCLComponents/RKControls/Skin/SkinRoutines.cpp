@@ -1,5 +1,6 @@
 #include "SkinRoutines.h"
 
+#include "Services.h"
 #include "WinSystem.h"
 
 #include <QApplication>
@@ -10,14 +11,11 @@
 #include <cmath>
 
 namespace {
-int gPPI = 96;
 int RoundEven(double v) { return int(std::nearbyint(v)); }
 int Half(int v) { return v / 2; }  // rounds towards zero
 } // namespace
 
-int ScreenPPI() { return gPPI; }
-void SetScreenPPI(int ppi) { gPPI = ppi > 0 ? ppi : 96; }
-int ScaleByDPI(int n) { return MulDiv(n, gPPI, 96); }
+int ScaleByDPI(int n) { return MulDiv(n, vcl::ScreenPixelsPerInch(), 96); }
 
 void CalcButtonLayout(int L, int A, int V, int W, int H, int GW, int GH, int TW, int TH, int D, int M, int S,
                       ButtonLayoutResult& o)

@@ -12,11 +12,7 @@
 class QPainter;
 class QWidget;
 
-// The screen's pixels per inch used for scaling skin measures (96 unless a
-// test or the platform sets another).
-int ScreenPPI();
-void SetScreenPPI(int ppi);
-// MulDiv(n, ppi, 96).
+// MulDiv(n, the program's pixels per inch, 96).
 int ScaleByDPI(int n);
 inline void ScaleByDPIVar(int& n) { n = ScaleByDPI(n); }
 

@@ -3,6 +3,7 @@
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
 #include "SkinRoutines.h"
+#include "Services.h"
 #include "SkinTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -285,9 +286,25 @@ TEST(SkinRoutines, LayoutFittingAndSizes)
     EXPECT_EQ(down.GlyphY, up.GlyphY + 1);
     EXPECT_EQ(down.TextY, up.TextY + 1);
     EXPECT_EQ(up.TextY, 4 + 16 + 2);
-    SetScreenPPI(120);
+}
+
+class PPI120 : public vcl::PlatformServices {
+public:
+    int PixelsPerInch() override { return 120; }
+};
+
+TEST_F(SkinFiles, ScaledMeasuresFollowThePixelsPerInch)
+{
+    vcl::ScopedServices services(std::make_shared<PPI120>());
     EXPECT_EQ(ScaleByDPI(10), 13);
-    SetScreenPPI(96);
+    Use("S", R"(<Skin><Item name="M"><Part><Margins Left="8" Right="10"/><Position X="4" Width="100" Scale="False"/>
+      <State Left="0" Top="0" Width="30" Height="30"><Margins Left="8"/><Margins Left="8"/></State></Part></Item></Skin>)");
+    TSkinItemPart* part = engine.GetPart(u"M", 0);
+    EXPECT_EQ(part->Margins.Left, 10);
+    EXPECT_EQ(part->Margins.Right, 13);
+    EXPECT_EQ(part->Position.Width, 100);
+    EXPECT_EQ(part->GetStateByIndex(0)->Margins.Left, 8);   // the picture's own margins are not scaled
+    EXPECT_EQ(part->GetStateByIndex(0)->Margins2.Left, 10);  // the target's are
 }
 
 } // namespace
