@@ -23,11 +23,16 @@ constexpr auto kIdleEnd = std::chrono::milliseconds(8000);
 
 uint32_t SkinTickCount() { return vcl::GetTickCount32(); }
 
+// The application window, taken on the GUI thread when the first animator
+// registers; the thread only posts to it.
+std::atomic<HWND> gAppWindow{nullptr};
+
 // The hook on the application window; made once on the GUI thread and
 // kept until the program ends, so the thread never touches the hook list.
 void InstallHook()
 {
     static int hook = 0;
+    gAppWindow = vcl::Application().Handle();
     if (hook == 0)
         hook = vcl::Application().HookMainWindow([](vcl::Message& m) {
             if (m.msg == WM_SKINANIMATOR_TICK || m.msg == WM_SKINANIMATOR_CHANGED)
@@ -38,7 +43,8 @@ void InstallHook()
 
 void PostTick()
 {
-    PostMessage(vcl::Application().Handle(), WM_SKINANIMATOR_TICK, 0, 0);
+    if (HWND wnd = gAppWindow.load())
+        PostMessage(wnd, WM_SKINANIMATOR_TICK, 0, 0);
 }
 
 // The animator thread and its list. The list is read by a whole tick pass
@@ -407,18 +413,26 @@ void TSkinFadeAnimator::Tick(uint32_t now)
 
 QImage TSkinFadeAnimator::Blend(const QImage& from, const QImage& to, int alpha) const
 {
+    // A straight cross-fade of the two premultiplied pictures.
+    if (from.size() != to.size() || from.format() != to.format() ||
+        to.format() != QImage::Format_ARGB32_Premultiplied)
+        return to;
     QImage out(to.size(), QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(to.devicePixelRatio());
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    const QRectF all(QPointF(0, 0), to.deviceIndependentSize());
-    if (from.size() == to.size()) {
-        p.setOpacity((255 - alpha) / 255.0);
-        p.drawImage(all, from);
-        p.setCompositionMode(QPainter::CompositionMode_Plus);
+    const uint32_t a = uint32_t(std::clamp(alpha, 0, 255)), b = 255 - a;
+    for (int y = 0; y < out.height(); ++y) {
+        const QRgb* f = reinterpret_cast<const QRgb*>(from.constScanLine(y));
+        const QRgb* t = reinterpret_cast<const QRgb*>(to.constScanLine(y));
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            uint32_t px = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t v = (((f[x] >> shift) & 0xFF) * b + ((t[x] >> shift) & 0xFF) * a + 127) / 255;
+                px |= v << shift;
+            }
+            o[x] = px;
+        }
     }
-    p.setOpacity(alpha / 255.0);
-    p.drawImage(all, to);
     return out;
 }
 
