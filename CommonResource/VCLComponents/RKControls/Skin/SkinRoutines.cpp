@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -118,28 +117,14 @@ void DrawBorderFrame(QPainter& p, const QRect& r, TColor inner, TColor outer, bo
     p.restore();
 }
 
-namespace {
-
-// The screen a window is on (its centre), else the primary one.
-QScreen* ScreenOf(QWidget* w)
-{
-    QScreen* s = w ? QGuiApplication::screenAt(w->frameGeometry().center()) : nullptr;
-    return s ? s : QGuiApplication::primaryScreen();
-}
-
-} // namespace
-
 void MoveInWorkArea(QWidget* window, int x, int y, int width, int height)
 {
-    QScreen* screen = ScreenOf(window);
-    if (!window || !screen)
+    if (!window)
         return;
     // The work area of the screen the window will be on.
-    if (QScreen* target = QGuiApplication::screenAt(QPoint(x + width / 2, y + height / 2)))
-        screen = target;
-    const QRect area = screen->availableGeometry();
-    x = std::max(std::min(x, area.right() + 1 - width), area.left());
-    y = std::max(std::min(y, area.bottom() + 1 - height), area.top());
+    const RECT area = vcl::MonitorFromRect(RECT{x, y, x + width, y + height}).workArea;
+    x = std::max(std::min(x, int(area.right) - width), int(area.left));
+    y = std::max(std::min(y, int(area.bottom) - height), int(area.top));
     window->move(x, y);
 }
 
@@ -147,19 +132,16 @@ void CenterWindow(QWidget* parent, QWidget* window)
 {
     if (!window)
         return;
-    QRect ref;
-    if (parent) {
-        ref = parent->frameGeometry();
-    } else {
-        QWidget* active = QApplication::activeWindow();
-        QScreen* screen = active ? ScreenOf(active) : ScreenOf(window);
-        if (!screen)
-            return;
-        ref = screen->geometry();
-    }
     const QRect g = window->frameGeometry();
-    MoveInWorkArea(window, ref.left() + (ref.width() - g.width()) / 2, ref.top() + (ref.height() - g.height()) / 2,
-                   g.width(), g.height());
+    RECT ref;
+    if (parent) {
+        const QRect p = parent->frameGeometry();
+        ref = RECT{p.left(), p.top(), p.left() + p.width(), p.top() + p.height()};
+    } else {
+        ref = vcl::MonitorFromRect(RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}).bounds;
+    }
+    MoveInWorkArea(window, ref.left + (ref.right - ref.left - g.width()) / 2,
+                   ref.top + (ref.bottom - ref.top - g.height()) / 2, g.width(), g.height());
 }
 
 void EnableChildControls(QWidget* parent, bool enabled, const std::vector<QWidget*>& exceptions)

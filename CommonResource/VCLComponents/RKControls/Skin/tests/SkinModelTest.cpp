@@ -77,7 +77,8 @@ TEST_F(SkinFiles, StateChoiceFollowsTheFlagsAndChecksRectanglesFirst)
     Use("S", R"(<Skin><Graphic Name="test.png"/><Item name="B"><Part>
         <State Left="0" Top="0" Width="10" Height="10"/><State Left="0" Top="0" Width="0" Height="10"/>
         <State Left="10" Top="0" Width="10" Height="10"/></Part>
-      <Part><State Left="0" Top="0" Width="10" Height="10"/><State Left="120" Top="0" Width="40" Height="10"/></Part>
+      <Part><State Left="0" Top="0" Width="10" Height="10"/><State Left="0" Top="0" Width="10" Height="10"/>
+        <State Left="0" Top="0" Width="10" Height="10"/><State Left="120" Top="0" Width="40" Height="10"/></Part>
       <Part><State type="box"><Brush Color="clRed"/></State><State type="box"><Pen Style="solid"/></State></Part>
       </Item></Skin>)");
     TSkinItemPart* p = engine.GetPart(u"B", 0);
@@ -88,11 +89,12 @@ TEST_F(SkinFiles, StateChoiceFollowsTheFlagsAndChecksRectanglesFirst)
     EXPECT_TRUE(grey->Greyed);
     EXPECT_EQ(grey, p->GetState(false, true, true));
     EXPECT_EQ(p->GetStateCount(), 3);
-    // A rectangle outside its picture is empty from the first look on, so
-    // the hot look falls back to state 0.
+    // A rectangle outside its picture is empty from the first look on, so a
+    // disabled control gets the greyed copy instead of a state that draws nothing.
     TSkinItemPart* q = engine.GetPart(u"B", 1);
-    EXPECT_EQ(q->GetState(true, true, false), q->GetStateByIndex(1));
-    EXPECT_TRUE(q->GetStateByIndex(1)->IsEmpty());
+    TSkinItemState* disabled = q->GetState(false, false, false);
+    EXPECT_TRUE(disabled->Greyed);
+    EXPECT_TRUE(q->GetStateByIndex(3)->IsEmpty());
     TSkinItemPart* shapes = engine.GetPart(u"B", 2);
     EXPECT_FALSE(shapes->GetStateByIndex(0)->IsEmpty());
     EXPECT_TRUE(shapes->GetStateByIndex(1)->IsEmpty());
@@ -168,11 +170,14 @@ TEST_F(SkinFiles, AnAnimatedPictureIsReadOnce)
         0x3B};
     testsupport::writeFile(dir.path() / "S/anim.gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif));
     TSkinItemState* s = engine.GetPart(u"G", 0)->GetStateByIndex(0);
+    const TSkinPicture* picture = s->GetBitmap();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->animated);
     QImage img(8, 8, QImage::Format_RGB32);
     QPainter p(&img);
     s->Draw(p, QRect(0, 0, 8, 8));
     s->Draw(p, QRect(0, 0, 8, 8));
-    EXPECT_LE(engine.Images().LoadCount(), 1);
+    EXPECT_EQ(engine.Images().LoadCount(), 1);
 }
 
 // ---- engine ----
@@ -286,6 +291,31 @@ TEST(SkinRoutines, LayoutFittingAndSizes)
     EXPECT_EQ(down.GlyphY, up.GlyphY + 1);
     EXPECT_EQ(down.TextY, up.TextY + 1);
     EXPECT_EQ(up.TextY, 4 + 16 + 2);
+}
+
+class TwoScreens : public vcl::PlatformServices {
+public:
+    std::vector<vcl::Monitor> Monitors() override
+    {
+        return {{{0, 0, 1000, 800}, {0, 0, 1000, 760}, true}, {{1000, 0, 2000, 800}, {1000, 0, 2000, 780}, false}};
+    }
+};
+
+TEST(SkinPlacement, CentringAndTheWorkAreaAreThoseOfTheWindowsOwnScreen)
+{
+    vcl::ScopedServices services(std::make_shared<TwoScreens>());
+    QWidget w;
+    w.setGeometry(1900, 700, 300, 200);
+    CenterWindow(nullptr, &w);
+    EXPECT_EQ(w.pos(), QPoint(1350, 300));
+    MoveInWorkArea(&w, 1900, 700, 300, 200);
+    EXPECT_EQ(w.pos(), QPoint(1700, 580));
+    MoveInWorkArea(&w, -50, 700, 300, 200);
+    EXPECT_EQ(w.pos(), QPoint(0, 560));
+    QWidget parent;
+    parent.setGeometry(100, 100, 400, 300);
+    CenterWindow(&parent, &w);
+    EXPECT_EQ(w.pos(), QPoint(150, 150));
 }
 
 class PPI120 : public vcl::PlatformServices {
