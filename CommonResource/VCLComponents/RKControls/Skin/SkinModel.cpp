@@ -4,6 +4,8 @@
 #include "SkinEngine.h"
 #include "SkinReader.h"
 
+#include "Controls.h"
+
 #include <QFont>
 #include <QWidget>
 
@@ -26,6 +28,18 @@ QRect TSkinItemPos::CalcRect(const QRect& r) const
     }
 }
 
+namespace {
+
+void SetBounds(QWidget* control, int left, int top, int width, int height)
+{
+    if (auto* c = dynamic_cast<vcl::TControl*>(control))
+        c->SetBounds(left, top, width, height);
+    else
+        SetBounds(control, left, top, width, height);
+}
+
+} // namespace
+
 void TSkinItemPos::ApplyToControl(QWidget* control) const
 {
     if (!control)
@@ -35,7 +49,7 @@ void TSkinItemPos::ApplyToControl(QWidget* control) const
     const int h = Height ? Height : g.height();
     if (!control->parentWidget() || !IsSet()) {
         if (Width || Height)
-            control->setGeometry(g.x(), g.y(), w, h);
+            SetBounds(control, g.x(), g.y(), w, h);
         return;
     }
     int left = g.x(), top = g.y(), width = w, height = h;
@@ -43,6 +57,8 @@ void TSkinItemPos::ApplyToControl(QWidget* control) const
         static constexpr uint8_t kAnchors[9] = {0b0011, 0b0110, 0b1001, 0b1100, 0b1011,
                                                 0b0111, 0b1110, 0b1101, 0b1111};
         const uint8_t a = kAnchors[RelPos];  // 1 left, 2 top, 4 right, 8 bottom
+        if (auto* c = dynamic_cast<vcl::TControl*>(control))
+            c->SetAnchors(vcl::TAnchors(a));
         const QSize client = control->parentWidget()->size();
         if (a & 1)
             left = X;
@@ -61,7 +77,7 @@ void TSkinItemPos::ApplyToControl(QWidget* control) const
                 top = client.height() - height - Y;
         }
     }
-    control->setGeometry(left, top, width, height);
+    SetBounds(control, left, top, width, height);
 }
 
 void TSkinFont::AssignToFont(QFont& font, TColor* color) const

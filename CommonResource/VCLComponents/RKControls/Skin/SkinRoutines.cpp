@@ -1,5 +1,6 @@
 #include "SkinRoutines.h"
 
+#include "Application.h"
 #include "Services.h"
 #include "WinSystem.h"
 
@@ -155,4 +156,53 @@ void EnableChildControls(QWidget* parent, bool enabled, const std::vector<QWidge
         w->setEnabled(enabled);
         EnableChildControls(w, enabled, exceptions);
     }
+}
+
+void DrawParentBackground(QWidget* control, QPainter& painter)
+{
+    QWidget* parent = control ? control->parentWidget() : nullptr;
+    if (!parent)
+        return;
+    painter.save();
+    const QRect area = control->geometry();
+    parent->render(&painter, QPoint(0, 0), QRegion(area), QWidget::DrawWindowBackground);
+    painter.restore();
+}
+
+void DrawFocusRectangle(QPainter& painter, const QRect& rect)
+{
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+int FindFreeCursorIndex()
+{
+    const vcl::CursorTable& table = vcl::CursorTable::Instance();
+    for (int i = -3; i >= -32768; --i) {
+        if (table.IsDefault(i))
+            return i;
+    }
+    for (int i = 1; i < 0x7FFFFFFF; ++i) {
+        if (table.IsDefault(i))
+            return i;
+    }
+    return 1;
+}
+
+int RegisterCursor(const QCursor& cursor)
+{
+    const int index = FindFreeCursorIndex();
+    vcl::CursorTable::Instance().SetCursor(index, cursor);
+    return index;
+}
+
+void HideApplicationTaskButton()
+{
+    vcl::TApplication& app = vcl::Application();
+    app.SetExStyle((app.ExStyle() & ~DWORD(WS_EX_APPWINDOW)) | WS_EX_TOOLWINDOW);
 }

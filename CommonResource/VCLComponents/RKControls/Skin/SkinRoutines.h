@@ -46,5 +46,19 @@ void MoveInWorkArea(QWidget* window, int x, int y, int width, int height);
 // listed ones and their children.
 void EnableChildControls(QWidget* parent, bool enabled, const std::vector<QWidget*>& exceptions);
 
+// Draws the parent's look under a control into the painter (the control's
+// own coordinates): the parent's background and paint, without children.
+void DrawParentBackground(QWidget* control, QPainter& painter);
+// A dotted focus frame, white and black.
+void DrawFocusRectangle(QPainter& painter, const QRect& rect);
+
+// The first index from -3 downwards to -32768 whose screen cursor is still
+// the default, else the first from 1 upwards.
+int FindFreeCursorIndex();
+// Stores a cursor at a free index of the screen's cursor table.
+int RegisterCursor(const class QCursor& cursor);
+// The application window gives up its task-bar button (forms have their own).
+void HideApplicationTaskButton();
+
 inline int IntMin(int a, int b) { return a < b ? a : b; }
 inline int IntMax(int a, int b) { return a > b ? a : b; }

@@ -7,6 +7,7 @@
 #include "Services.h"
 #include "SkinAnimator.h"
 #include "SkinEngine.h"
+#include "SkinRoutines.h"
 #include "SkinTestSupport.h"
 #include "WinSystem.h"
 
@@ -260,6 +261,68 @@ TEST_F(SkinControl, ASkinChangeReachesFormPanelAndButtonInOrder)
     EXPECT_EQ(button->oldStatesSeen, 3);
     EXPECT_NE(button->face.Part, before);
     EXPECT_TRUE(button->face.HasPart());
+}
+
+TEST(SkinWindowRoutines, ParentBackgroundCursorsAndTheTaskButton)
+{
+    class Painted : public QWidget {
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            p.fillRect(rect(), Qt::red);
+            p.fillRect(QRect(50, 50, 10, 10), Qt::blue);
+        }
+    };
+    Painted parent;
+    parent.resize(100, 100);
+    QWidget child(&parent);
+    child.setGeometry(45, 45, 20, 20);
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    DrawParentBackground(&child, p);
+    p.end();
+    EXPECT_EQ(QColor(img.pixel(0, 0)), QColor(Qt::red));
+    EXPECT_EQ(QColor(img.pixel(6, 6)), QColor(Qt::blue));
+
+    const int a = RegisterCursor(QCursor(Qt::CrossCursor));
+    const int b = RegisterCursor(QCursor(Qt::PointingHandCursor));
+    EXPECT_LE(a, -3);
+    EXPECT_LT(b, a);
+    EXPECT_FALSE(vcl::CursorTable::Instance().IsDefault(a));
+    EXPECT_EQ(vcl::CursorTable::Instance().Cursor(b).shape(), Qt::PointingHandCursor);
+
+    HideApplicationTaskButton();
+    EXPECT_EQ(vcl::Application().ExStyle() & WS_EX_APPWINDOW, 0u);
+    EXPECT_NE(vcl::Application().ExStyle() & WS_EX_TOOLWINDOW, 0u);
+}
+
+TEST(SkinPosition, RectanglesAnchorsAndBounds)
+{
+    TSkinItemPos pos;
+    pos.RelPos = 3;
+    pos.X = 4;
+    pos.Y = 2;
+    pos.Width = 10;
+    pos.Height = 8;
+    EXPECT_EQ(pos.CalcRect(QRect(0, 0, 100, 50)), QRect(86, 40, 10, 8));
+
+    vcl::TPanelControl parent(nullptr);
+    parent.SetBounds(0, 0, 200, 100);
+    vcl::TPanelControl child(&parent);
+    child.SetParent(&parent);
+    child.SetBounds(7, 9, 20, 20);
+    TSkinItemPos sizeOnly;
+    sizeOnly.X = 5;
+    sizeOnly.Width = 30;
+    sizeOnly.ApplyToControl(&child);
+    EXPECT_EQ(child.geometry(), QRect(7, 9, 30, 20));
+    TSkinItemPos fill;
+    fill.RelPos = 8;
+    fill.X = fill.Y = fill.X2 = fill.Y2 = 5;
+    fill.ApplyToControl(&child);
+    EXPECT_EQ(child.geometry(), QRect(5, 5, 190, 90));
+    EXPECT_EQ(child.GetAnchors(), vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBottom);
 }
 
 TEST(SkinFrameAnimation, AStripCyclesOneFramePerTickAndAOneFrameStateDoesNotRegister)
