@@ -54,7 +54,7 @@ protected:
     void SignalChange();
 
     bool active_ = false;
-    bool registered_ = false;
+    std::atomic<bool> registered_{false};
     std::atomic<bool> animating_{false};
     std::atomic<bool> pending_{false};
 };

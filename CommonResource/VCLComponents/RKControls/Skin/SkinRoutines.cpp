@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -205,4 +207,68 @@ void HideApplicationTaskButton()
 {
     vcl::TApplication& app = vcl::Application();
     app.SetExStyle((app.ExStyle() & ~DWORD(WS_EX_APPWINDOW)) | WS_EX_TOOLWINDOW);
+}
+
+namespace {
+
+QStyle* StyleOf(QWidget* control)
+{
+    return control ? control->style() : QApplication::style();
+}
+
+QStyle::State ButtonState(bool enabled, bool hot, bool pressed)
+{
+    QStyle::State state = QStyle::State_None;
+    if (enabled)
+        state |= QStyle::State_Enabled;
+    if (enabled && hot)
+        state |= QStyle::State_MouseOver;
+    if (enabled && pressed)
+        state |= QStyle::State_Sunken;
+    else
+        state |= QStyle::State_Raised;
+    return state;
+}
+
+} // namespace
+
+void DrawCheckBoxGlyph(QWidget* control, QPainter& painter, const QRect& rect, bool enabled, bool hot, bool pressed,
+                       bool checked, bool transparent)
+{
+    if (transparent)
+        DrawParentBackground(control, painter);
+    QStyleOptionButton option;
+    option.rect = rect;
+    option.state = ButtonState(enabled, hot, pressed) | (checked ? QStyle::State_On : QStyle::State_Off);
+    StyleOf(control)->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, control);
+}
+
+void DrawThemedButtonFace(QWidget* control, QPainter& painter, QRect& rect, bool enabled, bool hot, bool pressed,
+                          bool focused, bool isDefault, bool transparent)
+{
+    if (transparent)
+        DrawParentBackground(control, painter);
+    QStyleOptionButton option;
+    option.rect = rect;
+    option.state = ButtonState(enabled, hot, pressed);
+    if (enabled && !pressed && !hot && (focused || isDefault)) {
+        option.features |= QStyleOptionButton::DefaultButton;
+        if (focused)
+            option.state |= QStyle::State_HasFocus;
+    }
+    QStyle* style = StyleOf(control);
+    style->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, control);
+    rect = style->subElementRect(QStyle::SE_PushButtonContents, &option, control);
+}
+
+bool IsFocusCueVisible(QWidget*) { return true; }
+
+bool IsAccelCueVisible(QWidget* window)
+{
+    return StyleOf(window)->styleHint(QStyle::SH_UnderlineShortcut, nullptr, window) != 0;
+}
+
+bool GetKeyboardCues()
+{
+    return IsAccelCueVisible(nullptr);
 }

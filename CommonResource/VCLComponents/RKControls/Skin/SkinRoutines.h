@@ -52,6 +52,19 @@ void DrawParentBackground(QWidget* control, QPainter& painter);
 // A dotted focus frame, white and black.
 void DrawFocusRectangle(QPainter& painter, const QRect& rect);
 
+// The platform's own look, for controls without a skin: a check box glyph
+// and a push-button face (rect becomes the face's content rectangle). With
+// `transparent` the parent's look is drawn first.
+void DrawCheckBoxGlyph(QWidget* control, QPainter& painter, const QRect& rect, bool enabled, bool hot,
+                       bool pressed, bool checked, bool transparent);
+void DrawThemedButtonFace(QWidget* control, QPainter& painter, QRect& rect, bool enabled, bool hot, bool pressed,
+                          bool focused, bool isDefault, bool transparent);
+// Keyboard cues: focus frames always show; accelerator underlines as the
+// platform's style says.
+bool IsFocusCueVisible(QWidget* window);
+bool IsAccelCueVisible(QWidget* window);
+bool GetKeyboardCues();
+
 // The first index from -3 downwards to -32768 whose screen cursor is still
 // the default, else the first from 1 upwards.
 int FindFreeCursorIndex();

@@ -297,6 +297,31 @@ TEST(SkinWindowRoutines, ParentBackgroundCursorsAndTheTaskButton)
     EXPECT_NE(vcl::Application().ExStyle() & WS_EX_TOOLWINDOW, 0u);
 }
 
+TEST(SkinWindowRoutines, ThePlatformLookShowsItsStates)
+{
+    auto face = [](bool pressed) {
+        QImage img(60, 24, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        QRect r(0, 0, 60, 24);
+        DrawThemedButtonFace(nullptr, p, r, true, false, pressed, false, false, false);
+        p.end();
+        EXPECT_TRUE(QRect(0, 0, 60, 24).contains(r));
+        EXPECT_LT(r.width(), 60);
+        return img;
+    };
+    EXPECT_NE(face(false), face(true));
+    auto box = [](bool checked) {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        DrawCheckBoxGlyph(nullptr, p, QRect(0, 0, 16, 16), true, false, false, checked, false);
+        return img;
+    };
+    EXPECT_NE(box(false), box(true));
+    EXPECT_TRUE(IsFocusCueVisible(nullptr));
+}
+
 TEST(SkinPosition, RectanglesAnchorsAndBounds)
 {
     TSkinItemPos pos;
