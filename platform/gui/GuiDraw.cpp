@@ -208,12 +208,16 @@ BOOL DeleteDC(HDC dc)
     return TRUE;
 }
 
-HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
+    // As sharp as the context it is made for.
+    DeviceContext* c = Dc(dc);
+    const qreal dpr = c && c->target ? c->target->devicePixelRatio() : 1.0;
     auto* o = new GdiObject{GdiObject::Bitmap, {}, false, false,
-                            QImage(width, height, QImage::Format_RGB32)};
+                            QImage(QSize(width, height) * dpr, QImage::Format_RGB32)};
+    o->image.setDevicePixelRatio(dpr);
     o->image.fill(Qt::black);
     return TrackObject(o);
 }
@@ -331,7 +335,11 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     DeviceContext* s = Dc(src);
     if (!d || !s || rop != SRCCOPY || !s->target)
         return FALSE;
-    const QImage part = s->target->copy(srcX, srcY, width, height);
+    // Pictures carry their device pixel ratio: copy the device pixels of the
+    // logical area.
+    const qreal dpr = s->target->devicePixelRatio();
+    QImage part = s->target->copy(QRectF(srcX * dpr, srcY * dpr, width * dpr, height * dpr).toRect());
+    part.setDevicePixelRatio(dpr);
     d->painter->save();
     d->painter->setCompositionMode(QPainter::CompositionMode_Source);
     d->painter->drawImage(x, y, part);

@@ -35,12 +35,12 @@ GuiWindow::GuiWindow(std::shared_ptr<WindowClass> cls, DWORD style, DWORD exStyl
     if (owned) {
         // An owned window stays a window of its own, above its owner.
         Qt::WindowFlags flags = (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
-        if ((style & WS_POPUP) && !(style & WS_CAPTION))
-            flags |= Qt::FramelessWindowHint;
+        if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION)
+            flags |= Qt::FramelessWindowHint;  // a popup without a caption has no frame
         if (exStyle & WS_EX_TOPMOST)
             flags |= Qt::WindowStaysOnTopHint;
         setWindowFlags(flags);
-    } else if (!parent && (style & WS_POPUP) && !(style & WS_CAPTION)) {
+    } else if (!parent && (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     }
 }

@@ -106,6 +106,8 @@ void TComponent::InsertComponent(TComponent* component)
     component->owner_ = this;
     if (state_ & csDesigning)
         component->SetDesigning(true);
+    if (state_ & csLoading)
+        component->BeginLoading();  // made while its owner is read
     Notification(component, opInsert);
 }
 
@@ -151,6 +153,19 @@ void TComponent::EndLoading()
         c->EndLoading();
     state_ &= ~csReading;
     Loaded();
+}
+
+void TComponent::ReadState(TReader& reader)
+{
+    BeginLoading();
+    try {
+        reader.ReadProperties(this);
+        reader.ReadChildren(this);
+    } catch (...) {
+        EndLoading();
+        throw;
+    }
+    EndLoading();
 }
 
 void TComponent::Loaded()
@@ -249,9 +264,14 @@ TComponent* CreateComponent(const QString& className, TComponent* owner)
 
 namespace {
 
+// The most derived class's property first (a published "Width" before
+// QWidget's read-only "width"), the exact spelling before another case.
 int FindProperty(const QMetaObject* meta, const char* name)
 {
-    for (int i = 0; i < meta->propertyCount(); ++i)
+    for (int i = meta->propertyCount() - 1; i >= 0; --i)
+        if (qstrcmp(meta->property(i).name(), name) == 0)
+            return i;
+    for (int i = meta->propertyCount() - 1; i >= 0; --i)
         if (qstricmp(meta->property(i).name(), name) == 0)
             return i;
     return -1;

@@ -16,6 +16,16 @@ namespace vcl {
 
 class TComponent;
 
+// What reads a form's stored state: each component's properties (names,
+// values, handler bindings) and the components inside it.
+class TReader {
+public:
+    virtual ~TReader() = default;
+    virtual void ReadProperties(TComponent* component) = 0;
+    // Makes and reads the components stored inside component (none by default).
+    virtual void ReadChildren(TComponent* component) {}
+};
+
 // Raised by Assign between classes that cannot copy each other.
 class EConvertError : public std::runtime_error {
 public:
@@ -89,6 +99,10 @@ public:
     // components loading; EndLoading calls Loaded on each (owner last).
     void BeginLoading();
     void EndLoading();
+    // Reads the component's stored state: marks it loading, lets the reader
+    // set its properties and make its children (which are loading too), then
+    // Loaded runs on everything it owns and last on itself.
+    void ReadState(TReader& reader);
     // After the component's state was read (clears csLoading).
     virtual void Loaded();
     // Another component this one knows of is inserted or goes.

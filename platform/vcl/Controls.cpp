@@ -799,12 +799,26 @@ void TWinControl::AnchorChildren(QSize oldSize)
     (void)oldSize;
 }
 
-void TWinControl::resizeEvent(QResizeEvent* e)
+void TWinControl::SetBounds(int left, int top, int width, int height)
 {
+    TControl::SetBounds(left, top, width, height);
+    ClientSizeChanged();  // a hidden widget hears of its new size only when shown
+}
+
+void TWinControl::ClientSizeChanged()
+{
+    const QSize now(ClientWidth(), ClientHeight());
+    if (now == lastClientSize_)
+        return;
     const QSize old = lastClientSize_;
-    lastClientSize_ = QSize(ClientWidth(), ClientHeight());
+    lastClientSize_ = now;
     AnchorChildren(old);
     Realign();
+}
+
+void TWinControl::resizeEvent(QResizeEvent* e)
+{
+    ClientSizeChanged();
     TControl::resizeEvent(e);
 }
 
@@ -929,6 +943,75 @@ TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner)
 TPanelControl::TPanelControl(TComponent* owner) : TCustomControl(owner)
 {
     SetControlStyle(ControlStyle() | csAcceptsControls);
+}
+
+// ---- the hook chain of a wrapped Qt widget ------------------------------------------
+
+MessageFilter::MessageFilter(QWidget* target) : QObject(target), target_(target)
+{
+    target->installEventFilter(this);
+}
+
+int MessageFilter::AddHook(HookStage stage, MessageHook hook)
+{
+    const int id = nextHook_++;
+    hooks_.push_back(HookEntry{id, stage, std::move(hook)});
+    return id;
+}
+
+void MessageFilter::RemoveHook(int id)
+{
+    hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const HookEntry& h) { return h.id == id; }),
+                 hooks_.end());
+}
+
+bool MessageFilter::Run(HookStage stage, Message& m)
+{
+    const auto hooks = hooks_;
+    for (const HookEntry& h : hooks) {
+        if (h.stage != stage)
+            continue;
+        try {
+            if (h.hook(m) && stage == HookStage::Before)
+                return true;
+        } catch (...) {
+            // No exception leaves a message handler.
+        }
+    }
+    return false;
+}
+
+bool MessageFilter::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != target_ || delivering_ || hooks_.empty() || e->type() == QEvent::Close)
+        return false;
+    // The messages of this event, each past the hooks before the widget.
+    bool taken = false;
+    std::vector<Message> messages;
+    gui::TranslateOptions options;
+    options.hwnd = WindowHandleOf(target_);
+    options.askDialogCode = false;
+    const gui::Translated t = gui::TranslateEvent(
+        target_, e,
+        [&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            Message m{msg, w, l, 0};
+            if (Run(HookStage::Before, m))
+                taken = true;
+            messages.push_back(m);
+            return m.result;
+        },
+        options);
+    if (t == gui::Translated::No)
+        return false;
+    if (taken)
+        return true;
+    // The widget handles it now; then the hooks after it see the messages.
+    delivering_ = true;
+    QCoreApplication::sendEvent(target_, e);
+    delivering_ = false;
+    for (Message& m : messages)
+        Run(HookStage::After, m);
+    return true;
 }
 
 } // namespace vcl

@@ -358,9 +358,13 @@ public:
     void UnlockRedraw();     // repaints when the last lock goes
     bool RedrawLocked() const { return redrawLock_ > 0; }
 
+    void SetBounds(int left, int top, int width, int height) override;
+
 protected:
     bool Windowed() const override { return true; }
     HWND MessageHandle() const override { return handle_; }
+    // Anchored and aligned children follow a new client size.
+    void ClientSizeChanged();
     void ChangeScale(int m, int d) override;
     void resizeEvent(QResizeEvent* e) override;
     void childEvent(QChildEvent* e) override;
@@ -406,6 +410,34 @@ class TPanelControl : public TCustomControl {
     Q_OBJECT
 public:
     explicit TPanelControl(TComponent* owner);
+};
+
+// The hook chain for a wrapped Qt widget (an edit, a list): its input
+// arrives as messages at hooks placed before Qt's own handling (a hook that
+// answers true takes the event away from the widget) and after it.
+class MessageFilter : public QObject {
+    Q_OBJECT
+public:
+    // Watches target and goes with it.
+    explicit MessageFilter(QWidget* target);
+    int AddHook(HookStage stage, MessageHook hook);
+    void RemoveHook(int id);
+    QWidget* Target() const { return target_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    struct HookEntry {
+        int id;
+        HookStage stage;
+        MessageHook hook;
+    };
+    bool Run(HookStage stage, Message& m);
+    QWidget* target_;
+    std::vector<HookEntry> hooks_;
+    int nextHook_ = 1;
+    bool delivering_ = false;
 };
 
 // Shift state from the MK_* flags of a mouse message (and the keyboard).

@@ -83,12 +83,13 @@ void TPen::Assign(const TPen& o)
 
 void TBrush::SetColor(TColor c)
 {
-    if (c != color_) {
-        color_ = c;
-        if (style_ == bsClear)
-            style_ = bsSolid;  // giving a colour makes a clear brush solid
-        Changed();
-    }
+    // Giving a colour, even the same one, makes a clear brush solid.
+    if (c == color_ && style_ != bsClear)
+        return;
+    color_ = c;
+    if (style_ == bsClear)
+        style_ = bsSolid;
+    Changed();
 }
 
 void TBrush::SetStyle(TBrushStyle s)
@@ -252,13 +253,22 @@ struct TCanvas::Impl {
         TFont font;
     };
     std::vector<Saved> saved;
+    // A bitmap's canvas draws on its pixels again whenever it is used.
+    QImage* autoImage = nullptr;
+    TCanvas* owner = nullptr;
 
-    QPainter* P() { return targets.empty() ? nullptr : targets.back().painter; }
+    QPainter* P()
+    {
+        if (targets.empty() && autoImage && !autoImage->isNull())
+            owner->Begin(autoImage);
+        return targets.empty() ? nullptr : targets.back().painter;
+    }
     Target* T() { return targets.empty() ? nullptr : &targets.back(); }
 };
 
 TCanvas::TCanvas() : impl_(std::make_unique<Impl>())
 {
+    impl_->owner = this;
     std::lock_guard lock(g_canvasMutex);
     LiveCanvases().insert(this);
 }
@@ -649,7 +659,8 @@ int TCanvas::DrawText(const QString& text, RECT& r, UINT dt)
                                           flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter |
                                                     Qt::AlignBottom),
                                           text);
-        const int h = text.isEmpty() ? m.height() : need.height();
+        const bool oneLine = (dt & DT_SINGLELINE) || (!text.contains('\n') && !(dt & DT_WORDBREAK));
+        const int h = text.isEmpty() || oneLine ? m.height() : need.height();
         const int w = text.isEmpty() ? 0 : need.width();
         if (!(dt & DT_WORDBREAK) || (dt & DT_SINGLELINE))
             r.right = r.left + w;
@@ -1024,10 +1035,10 @@ TColor TBitmap::TransparentColor() const
 
 TCanvas& TBitmap::Canvas()
 {
-    if (!canvas_)
+    if (!canvas_) {
         canvas_ = std::make_unique<TCanvas>();
-    if (!canvas_->Active() && !image_.isNull())
-        canvas_->Begin(&image_);
+        canvas_->impl_->autoImage = &image_;
+    }
     return *canvas_;
 }
 

@@ -1,0 +1,8 @@
+// Everything platform/vcl offers: the class library's shapes over Qt Widgets.
+#pragma once
+#include "Application.h"
+#include "Classes.h"
+#include "Controls.h"
+#include "Graphics.h"
+#include "Messages.h"
+#include "Services.h"
