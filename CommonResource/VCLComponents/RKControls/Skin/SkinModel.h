@@ -37,8 +37,8 @@ struct TSkinItemPos {
 
     bool IsSet() const { return RelPos < 9 || X || Y || X2 || Y2 || Width || Height; }
     QRect CalcRect(const QRect& owner) const;
-    // Moves and sizes a widget inside its parent (anchoring is the caller's
-    // layout: the rectangle is applied as it stands now).
+    // Moves and sizes a control inside its parent; a rule 0 to 8 also sets
+    // the control's anchors.
     void ApplyToControl(QWidget* control) const;
 };
 

@@ -1,5 +1,6 @@
 // The Default skin written into the program folder at build time: the base
 // items are there, usable, with pictures for scale 1 and scale 2.
+#include "SkinDraw.h"
 #include "SkinEngine.h"
 #include "SkinTestSupport.h"
 
@@ -62,6 +63,24 @@ TEST_F(DefaultSkin, ButtonLooksAtScale2MatchTheirReference)
         face->GetStateByIndex(s)->Draw(p, QRect(4 + s * 96, 4, 88, 28));
     p.end();
     EXPECT_TRUE(skintest::MatchesReference(img, "default-button-scale2"));
+}
+
+TEST_F(DefaultSkin, ASkinnedProgressBarFillsItsShare)
+{
+    auto draw = [&](int position, int minimum, int maximum) {
+        QImage img(100, 12, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        DrawSkinProgress(p, QRect(0, 0, 100, 12), engine.GetPart(u"ProgressBar", 0), position, minimum, maximum, false);
+        return img;
+    };
+    auto blue = [](const QImage& img, int x) { return qBlue(img.pixel(x, 6)) > 200; };
+    const QImage quarter = draw(25, 0, 100);
+    EXPECT_TRUE(blue(quarter, 20));
+    EXPECT_FALSE(blue(quarter, 30));
+    const QImage empty = draw(5, 7, 7);  // no range: an empty bar
+    EXPECT_FALSE(blue(empty, 2));
+    EXPECT_FALSE(blue(empty, 50));
 }
 
 } // namespace
