@@ -110,7 +110,7 @@ void WritePreview(TRKSkinEngine& engine, const QString& path)
     }
     if (TSkinItem* form = engine.GetItem(u"SkinForm")) {
         const QRect frame(8, y, 300, 360 - y - 8);
-        form->GetPart(0)->GetStateByIndex(0)->Draw(p, frame);
+        form->GetPart(0)->GetStateByIndex(1)->Draw(p, frame);  // the active look
         for (int id = 2; id <= 6; ++id) {
             TSkinItemPart* b = form->GetPart(id);
             if (b && b->GetStateByIndex(id == 6 ? 1 : 0))

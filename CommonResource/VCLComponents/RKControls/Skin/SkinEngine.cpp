@@ -34,16 +34,6 @@ TSkinShareImageList::TSkinImage* TSkinShareImageList::Find(const std::u16string&
     return it == entries_.end() ? nullptr : it->second.get();
 }
 
-int TSkinShareImageList::Remove(const std::u16string& name)
-{
-    auto it = entries_.find(Key(name));
-    if (it == entries_.end())
-        return -1;
-    const int index = int(std::distance(entries_.begin(), it));
-    entries_.erase(it);
-    return index;
-}
-
 void TSkinShareImageList::MoveTo(TSkinShareImageList& other)
 {
     for (auto& [key, entry] : entries_)

@@ -26,7 +26,6 @@ public:
 
     void Add(const std::u16string& name, TSkinPicture picture);
     TSkinImage* Find(const std::u16string& name) const;
-    int Remove(const std::u16string& name);
     int Count() const { return int(entries_.size()); }
     // Hands every entry to the other cache (this one is left empty).
     void MoveTo(TSkinShareImageList& other);

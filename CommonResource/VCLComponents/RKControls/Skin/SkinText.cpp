@@ -24,11 +24,6 @@ bool SameText(std::u16string_view a, std::u16string_view b)
     return ToQString(a).compare(ToQString(b), Qt::CaseInsensitive) == 0;
 }
 
-std::u16string LowerCase(std::u16string_view text)
-{
-    return FromQString(ToQString(text).toLower());
-}
-
 bool TryStrToInt(std::u16string_view text, int32_t& value)
 {
     size_t i = 0;

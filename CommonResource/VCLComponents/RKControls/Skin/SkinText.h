@@ -9,7 +9,6 @@
 // ASCII comparison without regard to case.
 bool SameTextAscii(std::u16string_view a, std::string_view b);
 bool SameText(std::u16string_view a, std::u16string_view b);
-std::u16string LowerCase(std::u16string_view text);
 
 // Decimal or "$" / "0x" hexadecimal with an optional sign; false when
 // malformed or empty.

@@ -173,7 +173,8 @@ void Progress(const QString& dir)
     });
 }
 
-// ---- SkinForm: frame (active, inactive) and caption buttons ----
+// ---- SkinForm: frame (inactive, active: the form asks for the hot state
+// while its caption is active) and caption buttons ----
 constexpr int kFrameW = 64, kFrameH = 64, kCaption = 30, kBorder = 6;
 
 void Form(const QString& dir)
@@ -182,11 +183,12 @@ void Form(const QString& dir)
         for (int i = 0; i < 2; ++i) {
             const QRectF r(i * kFrameW, 0, kFrameW, kFrameH);
             p.setPen(QPen(kEdge, 1));
-            p.setBrush(i == 0 ? kFrame : kFrameInactive);
+            const bool active = i == 1;
+            p.setBrush(active ? kFrame : kFrameInactive);
             p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
             p.fillRect(QRectF(r.left() + kBorder, kCaption, kFrameW - 2 * kBorder, kFrameH - kCaption - kBorder),
                        kWindow);
-            if (i == 0)
+            if (active)
                 p.fillRect(QRectF(r.left() + 1, 1, kFrameW - 2, 2), kAccent);
         }
     });
@@ -291,8 +293,9 @@ void SkinFiles(const QString& dir)
                     .arg(i * kFrameW).arg(kFrameW).arg(kFrameH).arg(kBorder).arg(kCaption);
     form += "    </Part>\n";
     form += QString("    <Part id=\"1\" RelPos=\"5\" X=\"40\" Y=\"0\" X2=\"12\" Height=\"%1\">\n"
-                    "      <State type=\"box\">%2<Alignment>0</Alignment></State>\n"
-                    "      <State type=\"box\"><Font Color=\"$9A908A\"/></State>\n    </Part>\n")
+                    "      <State type=\"box\"><Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$9A908A\"/>"
+                    "<Alignment>0</Alignment></State>\n"
+                    "      <State type=\"box\">%2<Alignment>0</Alignment></State>\n    </Part>\n")
                 .arg(kCaption).arg("<Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$EEE9E6\"/>");
     const int xs[] = {0, 68, 98, 68, 8};  // distance from the right, by button
     for (int b = 0; b < 5; ++b) {
