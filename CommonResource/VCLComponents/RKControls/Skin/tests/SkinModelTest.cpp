@@ -133,6 +133,22 @@ TEST_F(SkinFiles, NamesThatLeaveTheSkinFolderAreRefused)
     EXPECT_NE(engine.GetPart(u"Inner", 0)->GetStateByIndex(0)->GetBitmap(), nullptr);
 }
 
+TEST_F(SkinFiles, TheFirstDefinitionWinsAndTheLanguageMapFallsBack)
+{
+    Use("S", R"(<Skin><Item name="Button"><Part/><Part Name="two"/>
+      <MapList><Map Id="2" LangId="0" Mapto="5"/><Map Id="1" LangId="0" Mapto="0"/></MapList></Item></Skin>)");
+    // Button.xml would define it again, with an error that is never read
+    testsupport::writeFile(dir.path() / "S/Button.xml",
+                           R"(<Skin><Item name="Button"><Part TransparentColor="clNotAColour"/></Item></Skin>)");
+    EXPECT_TRUE(engine.LoadSkinFile(u"Button"));
+    TSkinItem* button = engine.GetItem(u"Button");
+    EXPECT_EQ(button->GetPartCount(), 2);
+    EXPECT_EQ(button->GetPart(1), button->GetPartByIndex(0));  // mapped to part 0
+    EXPECT_EQ(button->GetPart(2), nullptr);                    // neither 5 nor 2 exists
+    button->AddPart()->Id = 2;
+    EXPECT_EQ(button->GetPart(2), button->GetPartByIndex(2));  // 5 is missing: 2 itself
+}
+
 TEST_F(SkinFiles, AMalformedColourDiscardsTheWholeFile)
 {
     Use("S", R"(<Skin><Item name="Good"><Part/></Item><Item name="Bad"><Part TransparentColor="clNotAColour"/></Item></Skin>)");
