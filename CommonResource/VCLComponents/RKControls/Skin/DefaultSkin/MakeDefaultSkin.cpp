@@ -1,0 +1,338 @@
+// Draws the Default skin shipped with the program: a calm dark look with one
+// blue accent. Every picture is written twice, at its own size (name.png)
+// and at twice that size (name@2x.png, taken on screens of scale 2), and the
+// skin files name the pictures and cut the states from them. Run at build
+// time, so changing the look means changing the drawing here.
+//
+//   MakeDefaultSkin <skin folder>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The palette.
+const QColor kWindow(0x2B, 0x2F, 0x36);
+const QColor kFrame(0x23, 0x26, 0x2C);
+const QColor kFrameInactive(0x2E, 0x31, 0x37);
+const QColor kEdge(0x16, 0x18, 0x1C);
+const QColor kSurface(0x3A, 0x40, 0x4A);
+const QColor kSurfaceHot(0x46, 0x4E, 0x5A);
+const QColor kSurfaceDown(0x2F, 0x34, 0x3C);
+const QColor kAccent(0x4C, 0x8D, 0xF6);
+const QColor kText(0xE6, 0xE9, 0xEE);
+const QColor kTextDim(0x8A, 0x90, 0x9A);
+const QColor kClose(0xD9, 0x4A, 0x4A);
+
+using Drawing = std::function<void(QPainter&)>;
+
+bool gFailed = false;
+
+// Writes name.png and name@2x.png of a drawing in logical units.
+void Picture(const QString& folder, const QString& name, int w, int h, const Drawing& draw)
+{
+    for (int scale : {1, 2}) {
+        QImage image(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        draw(p);
+        p.end();
+        const QString path = folder + "/" + name + (scale == 2 ? "@2x.png" : ".png");
+        if (!image.convertToFormat(QImage::Format_ARGB32).save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            gFailed = true;
+        }
+    }
+}
+
+void Text(const QString& folder, const QString& name, const QString& xml)
+{
+    QFile f(folder + "/" + name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml.toUtf8()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+        gFailed = true;
+    }
+}
+
+void RoundBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, const QColor& edge)
+{
+    p.setPen(edge.isValid() ? QPen(edge, 1) : Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+// An arrow glyph pointing to `dir` (0 left, 1 right, 2 up, 3 down) in a 16 box.
+void Arrow(QPainter& p, const QPointF& origin, int dir, const QColor& color)
+{
+    QPainterPath path;
+    const QPointF c = origin + QPointF(8, 8);
+    QPointF a(-2, -4), b(2, 0), d(-2, 4);  // pointing right
+    auto turn = [dir](QPointF v) {
+        switch (dir) {
+        case 0: return QPointF(-v.x(), v.y());
+        case 2: return QPointF(v.y(), -v.x());
+        case 3: return QPointF(v.y(), v.x());
+        default: return v;
+        }
+    };
+    path.moveTo(c + turn(a));
+    path.lineTo(c + turn(b));
+    path.lineTo(c + turn(d));
+    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+// ---- Button: five 24 x 24 faces: normal, hot, down, disabled, focused ----
+void Button(const QString& dir)
+{
+    Picture(dir, "button", 120, 24, [](QPainter& p) {
+        const QColor fills[] = {kSurface, kSurfaceHot, kSurfaceDown, kWindow, kSurface};
+        const QColor edges[] = {kEdge, kAccent.darker(130), kEdge, QColor(0x3A, 0x3F, 0x47), kAccent};
+        for (int i = 0; i < 5; ++i) {
+            const QRectF r(i * 24, 0, 24, 24);
+            RoundBox(p, r, 4, fills[i], edges[i]);
+            if (i != 2 && i != 3) {  // a faint top light
+                p.setPen(QPen(QColor(255, 255, 255, 22), 1));
+                p.drawLine(QPointF(r.left() + 4, 1.5), QPointF(r.right() - 4, 1.5));
+            }
+        }
+    });
+}
+
+// ---- ScrollBar: 16 x 16 cells ----
+// row 0 tracks (horizontal, vertical); row 1 arrow buttons normal, hot,
+// down, disabled; row 2 thumbs normal, hot, down; rows 3 to 6 arrow glyphs
+// left, right, up, down (normal, hot, down, disabled); rows 7 and 8 grips.
+void ScrollBar(const QString& dir)
+{
+    Picture(dir, "scrollbar", 64, 144, [](QPainter& p) {
+        p.fillRect(QRectF(0, 0, 32, 16), kWindow.darker(115));
+        const QColor buttons[] = {kWindow.darker(115), kSurfaceHot, kSurfaceDown, kWindow.darker(115)};
+        for (int i = 0; i < 4; ++i)
+            p.fillRect(QRectF(i * 16, 16, 16, 16), buttons[i]);
+        const QColor thumbs[] = {QColor(0x5A, 0x61, 0x6C), QColor(0x70, 0x78, 0x84), kAccent};
+        for (int i = 0; i < 3; ++i)
+            RoundBox(p, QRectF(i * 16 + 3, 32 + 3, 10, 10), 4, thumbs[i], QColor());
+        const QColor glyphs[] = {kTextDim, kText, kAccent, QColor(0x55, 0x5A, 0x62)};
+        for (int d = 0; d < 4; ++d)
+            for (int i = 0; i < 4; ++i)
+                Arrow(p, QPointF(i * 16, 48 + d * 16), d, glyphs[i]);
+        for (int i = 0; i < 3; ++i) {
+            p.setPen(QPen(QColor(255, 255, 255, i == 2 ? 140 : 70), 1));
+            for (int k = -2; k <= 2; k += 2) {
+                p.drawLine(QPointF(i * 16 + 8 + k + 0.5, 112 + 5), QPointF(i * 16 + 8 + k + 0.5, 112 + 11));
+                p.drawLine(QPointF(i * 16 + 5, 128 + 8 + k + 0.5), QPointF(i * 16 + 11, 128 + 8 + k + 0.5));
+            }
+        }
+    });
+}
+
+// ---- SizeGrid: box background (normal, hot) and the grip glyph ----
+void SizeGrid(const QString& dir)
+{
+    Picture(dir, "sizegrid", 48, 16, [](QPainter& p) {
+        p.fillRect(QRectF(0, 0, 16, 16), kWindow.darker(115));
+        p.fillRect(QRectF(16, 0, 16, 16), kSurfaceHot);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTextDim);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 2 - row; col < 3; ++col)
+                p.drawEllipse(QPointF(32 + 5 + col * 4, 5 + row * 4), 1.1, 1.1);
+    });
+}
+
+// ---- Hint: a rounded box, nine-sliced ----
+void Hint(const QString& dir)
+{
+    Picture(dir, "hint", 16, 16, [](QPainter& p) {
+        RoundBox(p, QRectF(0, 0, 16, 16), 4, QColor(0x1E, 0x21, 0x26), QColor(0x4A, 0x51, 0x5C));
+    });
+}
+
+// ---- ProgressBar: empty track and filled bar, 24 x 12 each ----
+void Progress(const QString& dir)
+{
+    Picture(dir, "progress", 48, 12, [](QPainter& p) {
+        RoundBox(p, QRectF(0, 0, 24, 12), 4, kWindow.darker(120), kEdge);
+        QLinearGradient g(0, 0, 0, 12);
+        g.setColorAt(0, kAccent.lighter(115));
+        g.setColorAt(1, kAccent.darker(110));
+        p.setPen(QPen(kAccent.darker(140), 1));
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(24.5, 0.5, 23, 11), 4, 4);
+    });
+}
+
+// ---- SkinForm: frame (inactive, active: the form asks for the hot state
+// while its caption is active) and caption buttons ----
+constexpr int kFrameW = 64, kFrameH = 64, kCaption = 30, kBorder = 6;
+
+void Form(const QString& dir)
+{
+    Picture(dir, "form", kFrameW * 2, kFrameH, [](QPainter& p) {
+        for (int i = 0; i < 2; ++i) {
+            const QRectF r(i * kFrameW, 0, kFrameW, kFrameH);
+            p.setPen(QPen(kEdge, 1));
+            const bool active = i == 1;
+            p.setBrush(active ? kFrame : kFrameInactive);
+            p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+            p.fillRect(QRectF(r.left() + kBorder, kCaption, kFrameW - 2 * kBorder, kFrameH - kCaption - kBorder),
+                       kWindow);
+            if (active)
+                p.fillRect(QRectF(r.left() + 1, 1, kFrameW - 2, 2), kAccent);
+        }
+    });
+    // Caption buttons, 28 x 20: system icon, restore, minimise, maximise,
+    // close; each normal, hot, down.
+    Picture(dir, "captionbuttons", 84, 100, [](QPainter& p) {
+        for (int b = 0; b < 5; ++b) {
+            for (int s = 0; s < 3; ++s) {
+                const QRectF r(s * 28, b * 20, 28, 20);
+                if (s > 0)
+                    RoundBox(p, r.adjusted(1, 1, -1, -1), 3,
+                             b == 4 ? (s == 1 ? kClose : kClose.darker(130)) : (s == 1 ? kSurfaceHot : kSurfaceDown),
+                             QColor());
+                p.setPen(QPen(s == 0 ? kTextDim : kText, 1.4, Qt::SolidLine, Qt::RoundCap));
+                p.setBrush(Qt::NoBrush);
+                const QPointF c = r.center();
+                switch (b) {
+                case 0:
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(kAccent);
+                    p.drawRoundedRect(QRectF(c.x() - 6, c.y() - 6, 12, 12), 3, 3);
+                    p.setBrush(kText);
+                    p.drawEllipse(c, 2.5, 2.5);
+                    break;
+                case 1:
+                    p.drawRect(QRectF(c.x() - 4, c.y() - 2, 7, 6));
+                    p.drawLine(QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 5, c.y() - 4));
+                    p.drawLine(QPointF(c.x() + 5, c.y() - 4), QPointF(c.x() + 5, c.y() + 2));
+                    break;
+                case 2:
+                    p.drawLine(QPointF(c.x() - 5, c.y() + 3), QPointF(c.x() + 5, c.y() + 3));
+                    break;
+                case 3:
+                    p.drawRect(QRectF(c.x() - 5, c.y() - 4, 10, 8));
+                    break;
+                case 4:
+                    p.drawLine(QPointF(c.x() - 4, c.y() - 4), QPointF(c.x() + 4, c.y() + 4));
+                    p.drawLine(QPointF(c.x() + 4, c.y() - 4), QPointF(c.x() - 4, c.y() + 4));
+                    break;
+                }
+            }
+        }
+    });
+}
+
+QString States(int x0, int y0, int w, int h, int count, const QString& inner = {})
+{
+    QString s;
+    for (int i = 0; i < count; ++i)
+        s += QString("      <State Left=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%4\">%5</State>\n")
+                 .arg(x0 + i * w).arg(y0).arg(w).arg(h).arg(inner);
+    return s;
+}
+
+QString ScrollPart(int id, const QString& attrs, const QString& states)
+{
+    return QString("    <Part id=\"%1\" %2>\n%3    </Part>\n").arg(id).arg(attrs, states);
+}
+
+void SkinFiles(const QString& dir)
+{
+    const QString font = "<Font Name=\"DejaVu Sans\" Size=\"9\" Color=\"$EEE9E6\"/>";
+    QString controls = "<Skin>\n";
+    controls += "  <Item name=\"Button\">\n    <Graphic Name=\"button.png\"/>\n    <Part TransparentMode=\"Alpha\">\n" +
+                States(0, 0, 24, 24, 5, "<Margins Left=\"6\" Right=\"6\" Top=\"6\" Bottom=\"6\"/>" + font) +
+                "    </Part>\n  </Item>\n";
+    QString sb = "  <Item name=\"ScrollBar\">\n    <Graphic Name=\"scrollbar.png\"/>\n";
+    const QString m4 = "<Margins Left=\"4\" Right=\"4\" Top=\"4\" Bottom=\"4\"/>";
+    sb += ScrollPart(0, "", States(0, 16, 16, 16, 4));
+    sb += ScrollPart(1, "TransparentMode=\"Alpha\"", States(0, 32, 16, 16, 3, m4));
+    sb += ScrollPart(2, "", States(0, 16, 16, 16, 4));
+    sb += ScrollPart(3, "", States(0, 0, 16, 16, 1));
+    sb += ScrollPart(4, "TransparentMode=\"Alpha\"", States(0, 48, 16, 16, 4));
+    sb += ScrollPart(5, "TransparentMode=\"Alpha\"", States(0, 64, 16, 16, 4));
+    sb += ScrollPart(6, "TransparentMode=\"Alpha\"", States(0, 112, 16, 16, 3));
+    sb += ScrollPart(7, "", States(0, 16, 16, 16, 4));
+    sb += ScrollPart(8, "TransparentMode=\"Alpha\"", States(0, 32, 16, 16, 3, m4));
+    sb += ScrollPart(9, "", States(0, 16, 16, 16, 4));
+    sb += ScrollPart(10, "", States(16, 0, 16, 16, 1));
+    sb += ScrollPart(11, "TransparentMode=\"Alpha\"", States(0, 80, 16, 16, 4));
+    sb += ScrollPart(12, "TransparentMode=\"Alpha\"", States(0, 96, 16, 16, 4));
+    sb += ScrollPart(13, "TransparentMode=\"Alpha\"", States(0, 128, 16, 16, 3));
+    controls += sb + "  </Item>\n";
+    controls += "  <Item name=\"SizeGrid\">\n    <Graphic Name=\"sizegrid.png\"/>\n" +
+                ScrollPart(0, "", States(0, 0, 16, 16, 2)) +
+                ScrollPart(1, "TransparentMode=\"Alpha\"", States(32, 0, 16, 16, 1)) + "  </Item>\n";
+    controls += "  <Item name=\"Hint\">\n    <Graphic Name=\"hint.png\"/>\n    <Part TransparentMode=\"Alpha\">\n" +
+                States(0, 0, 16, 16, 1, m4 + font) + "    </Part>\n  </Item>\n";
+    controls += "  <Item name=\"ProgressBar\">\n    <Graphic Name=\"progress.png\"/>\n"
+                "    <Part TransparentMode=\"Alpha\">\n" +
+                States(0, 0, 24, 12, 2, "<Margins Left=\"5\" Right=\"5\" Top=\"5\" Bottom=\"5\"/>" + font) +
+                "    </Part>\n  </Item>\n";
+    controls += "</Skin>\n";
+    Text(dir, "Controls.xml", controls);
+
+    QString form = "<Skin>\n  <Item name=\"SkinForm\">\n    <Graphic Name=\"form.png\"/>\n";
+    form += QString("    <Part KeepingSize=\"Client\">\n      <Margins Left=\"%1\" Right=\"%1\" Top=\"%2\" Bottom=\"%1\"/>\n")
+                .arg(kBorder).arg(kCaption);
+    for (int i = 0; i < 2; ++i)
+        form += QString("      <State Left=\"%1\" Top=\"0\" Width=\"%2\" Height=\"%3\">"
+                        "<Margins Left=\"%4\" Right=\"%4\" Top=\"%5\" Bottom=\"%4\"/></State>\n")
+                    .arg(i * kFrameW).arg(kFrameW).arg(kFrameH).arg(kBorder).arg(kCaption);
+    form += "    </Part>\n";
+    form += QString("    <Part id=\"1\" RelPos=\"5\" X=\"40\" Y=\"0\" X2=\"12\" Height=\"%1\">\n"
+                    "      <State type=\"box\"><Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$9A908A\"/>"
+                    "<Alignment>0</Alignment></State>\n"
+                    "      <State type=\"box\">%2<Alignment>0</Alignment></State>\n    </Part>\n")
+                .arg(kCaption).arg("<Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$EEE9E6\"/>");
+    const int xs[] = {0, 68, 98, 68, 8};  // distance from the right, by button
+    for (int b = 0; b < 5; ++b) {
+        const QString pos = b == 0 ? "RelPos=\"0\" X=\"8\" Y=\"5\" Width=\"28\" Height=\"20\""
+                                   : QString("RelPos=\"1\" X=\"%1\" Y=\"5\" Width=\"28\" Height=\"20\"").arg(xs[b] + (b == 4 ? 0 : 0));
+        form += QString("    <Part id=\"%1\" %2 TransparentMode=\"Alpha\">\n      <Graphic Name=\"captionbuttons.png\"/>\n")
+                    .arg(b + 2).arg(pos) +
+                States(0, b * 20, 28, 20, 3) + "    </Part>\n";
+    }
+    form += "  </Item>\n</Skin>\n";
+    Text(dir, "SkinForm.xml", form);
+
+    Text(dir, "Pictures.xml",
+         "<Skin>\n  <Item name=\"Logo\">\n    <Graphic Name=\"captionbuttons.png\"/>\n"
+         "    <Part TransparentMode=\"Alpha\">\n" + States(0, 0, 28, 20, 1) + "    </Part>\n  </Item>\n</Skin>\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: MakeDefaultSkin <skin folder>\n");
+        return 2;
+    }
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
+    Button(dir);
+    ScrollBar(dir);
+    SizeGrid(dir);
+    Hint(dir);
+    Progress(dir);
+    Form(dir);
+    SkinFiles(dir);
+    return gFailed ? 1 : 0;
+}

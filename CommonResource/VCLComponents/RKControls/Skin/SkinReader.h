@@ -1,0 +1,53 @@
+// Skin files and the reader that finds them and their pictures in the skin
+// folder. Every name a skin file or a control gives stays inside the skin
+// folder: absolute names, drives and ".." steps are refused.
+#pragma once
+#include "RKxmldom.h"
+#include "SkinModel.h"
+
+#include <QString>
+#include <optional>
+
+class TSkinFile {
+public:
+    explicit TSkinFile(TRKSkinEngine* engine);
+    ~TSkinFile();
+    TSkinFile(const TSkinFile&) = delete;
+    TSkinFile& operator=(const TSkinFile&) = delete;
+
+    TRKSkinEngine* Engine;
+    std::vector<std::unique_ptr<TSkinItem>> Items;  // file order
+    std::u16string Folder;    // folder part of the name loaded by, with its "/"
+    std::u16string FileName;  // the name loaded by
+    TSkinImageRef ImageRef;   // the picture of last resort for the file's items
+
+    // Reads the file; true when it held at least one Item element. Raises
+    // on a malformed colour (the engine discards the file).
+    bool Load(const std::u16string& name);
+    void ClearItems();
+};
+
+class TRKFileSkinReader {
+public:
+    explicit TRKFileSkinReader(TRKSkinEngine* engine) : Engine(engine) {}
+
+    TRKSkinEngine* Engine;
+    std::u16string BaseFolder = u"Skin";
+    std::u16string SelectedSkin;
+    QString SkinFolder;  // absolute folder the files are read from; empty at start
+    std::u16string DefaultExt = u"xml";
+
+    // The parsed document of a skin file, or none (missing, or a name that
+    // would leave the skin folder).
+    IntfPtr<IXMLDocument> OpenDocument(const std::u16string& name);
+    // The picture of a file; "name@2x.ext" beside it is taken instead when
+    // present, with a device pixel ratio of 2. None on any failure (logged
+    // once per path).
+    std::optional<TSkinPicture> LoadImage(const std::u16string& name, const std::u16string& type,
+                                          const std::u16string& folder);
+    // Stores a changed folder and reloads the skin through the engine.
+    void SetSkinFolder(const QString& folder);
+};
+
+// Reading of the model's elements (exposed for the tests).
+void ReadItem(TSkinItem& item, IXMLNode* node);

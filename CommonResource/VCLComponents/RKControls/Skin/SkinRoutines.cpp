@@ -1,0 +1,274 @@
+#include "SkinRoutines.h"
+
+#include "Application.h"
+#include "Services.h"
+#include "WinSystem.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+int RoundEven(double v) { return int(std::nearbyint(v)); }
+int Half(int v) { return v / 2; }  // rounds towards zero
+} // namespace
+
+int ScaleByDPI(int n) { return MulDiv(n, vcl::ScreenPixelsPerInch(), 96); }
+
+void CalcButtonLayout(int L, int A, int V, int W, int H, int GW, int GH, int TW, int TH, int D, int M, int S,
+                      ButtonLayoutResult& o)
+{
+    if (L == 0 || L == 1) {
+        if (V == 0) { o.GlyphY = M + D; o.TextY = M + D; }
+        else if (V == 1) { o.GlyphY = H - GH - M + D; o.TextY = H - TH - M + D; }
+        else if (V == 2) { o.GlyphY = Half(H - GH) + D; o.TextY = Half(H - TH) + D; }
+        const int e = Half(W - TW - GW - S);
+        if (L == 0) {
+            if (A == 0) { o.GlyphX = M + D; o.TextX = M + GW + S + D; }
+            else if (A == 1) { o.GlyphX = W - TW - GW - M - S + D; o.TextX = W - TW - M + D; }
+            else if (A == 2) { o.GlyphX = e + D; o.TextX = e + GW + S + D; }
+        } else {
+            if (A == 0) { o.GlyphX = M + TW + S + D; o.TextX = M + D; }
+            else if (A == 1) { o.GlyphX = W - GW - M + D; o.TextX = W - TW - GW - M - S + D; }
+            else if (A == 2) { o.GlyphX = e + TW + S + D; o.TextX = e + D; }
+        }
+    } else if (L == 2 || L == 3) {
+        if (A == 0) { o.GlyphX = M + D; o.TextX = M + D; }
+        else if (A == 1) { o.GlyphX = W - M - GW + D; o.TextX = W - M - TW + D; }
+        else if (A == 2) { o.GlyphX = Half(W - GW) + D; o.TextX = Half(W - TW) + D; }
+        const int e = Half(H - TH - GH - S);
+        if (L == 2) {
+            if (V == 0) { o.GlyphY = M + D; o.TextY = M + GH + S + D; }
+            else if (V == 1) { o.GlyphY = H - GH - TH - M - S + D; o.TextY = H - TH - M + D; }
+            else if (V == 2) { o.GlyphY = e + D; o.TextY = e + GH + S + D; }
+        } else {
+            if (V == 0) { o.GlyphY = M + TH + S + D; o.TextY = M + D; }
+            else if (V == 1) { o.GlyphY = H - GH - M + D; o.TextY = H - TH - GH - S - M + D; }
+            else if (V == 2) { o.GlyphY = e + TH + S + D; o.TextY = e + D; }
+        }
+    }
+}
+
+QRect FitImageRect(const QRect& box, int IW, int IH, bool stretch, bool proportional)
+{
+    const int BW = box.width(), BH = box.height();
+    int w = IW, h = IH;
+    if (stretch || (proportional && (IW > BW || IH > BH))) {
+        if (proportional && IW > 0 && IH > 0) {
+            const double r = double(IW) / IH;
+            if (IH < IW) {
+                h = RoundEven(BW / r); w = BW;
+                if (h > BH) { w = RoundEven(BH * r); h = BH; }
+            } else {
+                w = RoundEven(BH * r); h = BH;
+                if (w > BW) { h = RoundEven(BW / r); w = BW; }
+            }
+        } else {
+            w = BW; h = BH;
+        }
+    }
+    return QRect(box.left() + (BW - w) / 2, box.top() + (BH - h) / 2, w, h);
+}
+
+QString FormatFileSizeEx(int digits, int64_t size)
+{
+    if (size == 0)
+        return QStringLiteral("0");
+    if (size < 1024)
+        return QString::number(size) + u'B';
+    static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
+    long double value = size;
+    int unit = 0;
+    value /= 1024;
+    while (unit < 3 && value >= 1024) {
+        value /= 1024;
+        ++unit;
+    }
+    QString text = QString::number(double(value), 'f', digits);
+    const int dot = text.indexOf(u'.');
+    if (dot >= 0) {
+        int end = text.size();
+        while (end > dot + 1 && (text[end - 1] == u'0' || text[end - 1] == u' '))
+            --end;
+        text.truncate(end == dot + 1 ? dot : end);
+    }
+    return text + QLatin1String(kUnits[unit]);
+}
+
+void DrawBorderFrame(QPainter& p, const QRect& r, TColor inner, TColor outer, bool highlight)
+{
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    if (outer != clNone) {
+        p.setPen(ToQColor(outer));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    if (inner != clNone && inner != clWindowFrame) {
+        const QRect in = r.adjusted(1, 1, -1, -1);
+        p.setPen(ToQColor(inner));
+        p.drawRect(in.adjusted(0, 0, -1, -1));
+        if (highlight) {
+            const int l = in.left(), t = in.top(), ri = in.left() + in.width(), b = in.top() + in.height();
+            p.drawLine(l + 1, b - 2, l + 1, t + 1);
+            p.drawLine(l + 1, t + 1, ri - 2, t + 1);
+        }
+    }
+    p.restore();
+}
+
+void MoveInWorkArea(QWidget* window, int x, int y, int width, int height)
+{
+    if (!window)
+        return;
+    // The work area of the screen the window will be on.
+    const RECT area = vcl::MonitorFromRect(RECT{x, y, x + width, y + height}).workArea;
+    x = std::max(std::min(x, int(area.right) - width), int(area.left));
+    y = std::max(std::min(y, int(area.bottom) - height), int(area.top));
+    window->move(x, y);
+}
+
+void CenterWindow(QWidget* parent, QWidget* window)
+{
+    if (!window)
+        return;
+    const QRect g = window->frameGeometry();
+    RECT ref;
+    if (parent) {
+        const QRect p = parent->frameGeometry();
+        ref = RECT{p.left(), p.top(), p.left() + p.width(), p.top() + p.height()};
+    } else {
+        ref = vcl::MonitorFromRect(RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}).bounds;
+    }
+    MoveInWorkArea(window, ref.left + (ref.right - ref.left - g.width()) / 2,
+                   ref.top + (ref.bottom - ref.top - g.height()) / 2, g.width(), g.height());
+}
+
+void EnableChildControls(QWidget* parent, bool enabled, const std::vector<QWidget*>& exceptions)
+{
+    if (!parent)
+        return;
+    for (QObject* o : parent->children()) {
+        QWidget* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || std::find(exceptions.begin(), exceptions.end(), w) != exceptions.end())
+            continue;
+        w->setEnabled(enabled);
+        EnableChildControls(w, enabled, exceptions);
+    }
+}
+
+void DrawParentBackground(QWidget* control, QPainter& painter)
+{
+    QWidget* parent = control ? control->parentWidget() : nullptr;
+    if (!parent)
+        return;
+    painter.save();
+    const QRect area = control->geometry();
+    parent->render(&painter, QPoint(0, 0), QRegion(area), QWidget::DrawWindowBackground);
+    painter.restore();
+}
+
+void DrawFocusRectangle(QPainter& painter, const QRect& rect)
+{
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+int FindFreeCursorIndex()
+{
+    const vcl::CursorTable& table = vcl::CursorTable::Instance();
+    for (int i = -3; i >= -32768; --i) {
+        if (table.IsDefault(i))
+            return i;
+    }
+    for (int i = 1; i < 0x7FFFFFFF; ++i) {
+        if (table.IsDefault(i))
+            return i;
+    }
+    return 1;
+}
+
+int RegisterCursor(const QCursor& cursor)
+{
+    const int index = FindFreeCursorIndex();
+    vcl::CursorTable::Instance().SetCursor(index, cursor);
+    return index;
+}
+
+void HideApplicationTaskButton()
+{
+    vcl::TApplication& app = vcl::Application();
+    app.SetExStyle((app.ExStyle() & ~DWORD(WS_EX_APPWINDOW)) | WS_EX_TOOLWINDOW);
+}
+
+namespace {
+
+QStyle* StyleOf(QWidget* control)
+{
+    return control ? control->style() : QApplication::style();
+}
+
+QStyle::State ButtonState(bool enabled, bool hot, bool pressed)
+{
+    QStyle::State state = QStyle::State_None;
+    if (enabled)
+        state |= QStyle::State_Enabled;
+    if (enabled && hot)
+        state |= QStyle::State_MouseOver;
+    if (enabled && pressed)
+        state |= QStyle::State_Sunken;
+    else
+        state |= QStyle::State_Raised;
+    return state;
+}
+
+} // namespace
+
+void DrawCheckBoxGlyph(QWidget* control, QPainter& painter, const QRect& rect, bool enabled, bool hot, bool pressed,
+                       bool checked, bool transparent)
+{
+    if (transparent)
+        DrawParentBackground(control, painter);
+    QStyleOptionButton option;
+    option.rect = rect;
+    option.state = ButtonState(enabled, hot, pressed) | (checked ? QStyle::State_On : QStyle::State_Off);
+    StyleOf(control)->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, control);
+}
+
+void DrawThemedButtonFace(QWidget* control, QPainter& painter, QRect& rect, bool enabled, bool hot, bool pressed,
+                          bool focused, bool isDefault, bool transparent)
+{
+    if (transparent)
+        DrawParentBackground(control, painter);
+    QStyleOptionButton option;
+    option.rect = rect;
+    option.state = ButtonState(enabled, hot, pressed);
+    if (enabled && !pressed && !hot && (focused || isDefault)) {
+        option.features |= QStyleOptionButton::DefaultButton;
+        if (focused)
+            option.state |= QStyle::State_HasFocus;
+    }
+    QStyle* style = StyleOf(control);
+    style->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, control);
+    rect = style->subElementRect(QStyle::SE_PushButtonContents, &option, control);
+}
+
+bool IsFocusCueVisible(QWidget*) { return true; }
+
+bool IsAccelCueVisible(QWidget* window)
+{
+    return StyleOf(window)->styleHint(QStyle::SH_UnderlineShortcut, nullptr, window) != 0;
+}
+
+bool GetKeyboardCues()
+{
+    return IsAccelCueVisible(nullptr);
+}
