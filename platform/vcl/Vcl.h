@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "Classes.h"
 #include "Controls.h"
+#include "Forms.h"
 #include "Graphics.h"
 #include "Messages.h"
+#include "Modal.h"
 #include "Services.h"
