@@ -7,4 +7,5 @@
 #include "Graphics.h"
 #include "Messages.h"
 #include "Modal.h"
+#include "ScrollBars.h"
 #include "Services.h"
