@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "Hints.h"
 #include "Modal.h"
 
 #include <QApplication>
@@ -150,6 +151,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner)
     });
     lastOffset_ = ClientOffset();
     FormActivation::Add(this);
+    THintManager::Instance();  // hints follow the mouse over every form
 }
 
 TCustomForm::~TCustomForm()

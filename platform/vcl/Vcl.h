@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "Graphics.h"
+#include "Hints.h"
 #include "Messages.h"
 #include "Modal.h"
 #include "ScrollBars.h"
