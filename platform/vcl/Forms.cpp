@@ -451,6 +451,10 @@ void TCustomForm::DefaultHandler(Message& m)
     case WM_NCHITTEST:
         m.result = HitTest(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
         return;
+    case WM_NCACTIVATE:
+        RedrawNonClient();  // the caption shows whether the form is active
+        m.result = TRUE;
+        return;
     case WM_NCPAINT:
         if (TCanvas* c = TCanvas::FromHandle(HDC(m.wParam)))
             PaintDefaultFrame(*c);

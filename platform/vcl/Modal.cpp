@@ -2,8 +2,11 @@
 
 #include "Application.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <climits>
 #include <QEventLoop>
 #include <QRegion>
 #include <QTimer>
@@ -94,6 +97,77 @@ void ModalLoop::CancelAll()
 int ModalLoop::Depth()
 {
     return int(RunningLoops().size());
+}
+
+// ---- mouse drags -------------------------------------------------------------------
+
+namespace {
+
+class DragFilter : public QObject {
+public:
+    DragFilter(ModalLoop& loop, const std::function<void(POINT)>& onMove, bool escapeEnds)
+        : loop_(loop), onMove_(onMove), escapeEnds_(escapeEnds)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+            Report(static_cast<QMouseEvent*>(e));
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+                Report(static_cast<QMouseEvent*>(e));
+                loop_.End(1);
+            }
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return true;
+        case QEvent::KeyPress:
+            if (escapeEnds_ && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                loop_.End(mrCancelResult);
+            return true;  // other keys are dropped while dragging
+        default:
+            return false;
+        }
+    }
+
+private:
+    void Report(QMouseEvent* e)
+    {
+        const QPoint g = e->globalPosition().toPoint();
+        if (g == last_)
+            return;
+        last_ = g;
+        onMove_(POINT{g.x(), g.y()});
+    }
+    ModalLoop& loop_;
+    const std::function<void(POINT)>& onMove_;
+    bool escapeEnds_;
+    QPoint last_{INT_MIN, INT_MIN};
+};
+
+} // namespace
+
+int TrackMouseDrag(QWidget* capture, const std::function<void(POINT screen)>& onMove, bool escapeEnds)
+{
+    if (!capture || !onMove)
+        return 0;
+    ModalLoop loop(capture);
+    DragFilter filter(loop, onMove, escapeEnds);
+    qApp->installEventFilter(&filter);
+    capture->grabMouse();
+    const QPointer<QWidget> guard(capture);
+    const int result = loop.Run();
+    qApp->removeEventFilter(&filter);
+    if (guard)
+        guard->releaseMouse();
+    return result;
 }
 
 // ---- AnimateWindow ----------------------------------------------------------------

@@ -43,6 +43,13 @@ private:
     int result_ = 0;
 };
 
+// A drag by the mouse (a thumb, a size box) in the modal loop: the mouse is
+// captured by capture, every move calls onMove with the cursor's screen
+// point, and the loop ends with mrOk when the left button is released. With
+// escapeEnds, Escape ends it with mrCancel; other keys are dropped meanwhile.
+// It ends with mrCancel when capture goes or the application ends.
+int TrackMouseDrag(QWidget* capture, const std::function<void(POINT screen)>& onMove, bool escapeEnds = false);
+
 // AnimateWindow flags.
 constexpr DWORD AW_HOR_POSITIVE = 0x00000001;
 constexpr DWORD AW_HOR_NEGATIVE = 0x00000002;

@@ -467,3 +467,45 @@ TEST(Forms, AnimateWindowFadesAndRevealsForItsTimeAndRestoresTheWindow)
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.mask(), shape.ToQRegion()) << "the shape comes back after a reveal";
 }
+
+TEST(Forms, MouseDragLoopFollowsTheMouseUntilTheReleaseOrEscape)
+{
+    TProbe f;
+    ShowAt(f, 100, 100, 200, 150);
+    std::vector<QPoint> moves;
+    auto follow = [&](POINT p) { moves.emplace_back(p.x, p.y); };
+    QTimer::singleShot(20, [&] {
+        QTest::mouseMove(&f, QPoint(50, 50));
+        QTest::mouseMove(&f, QPoint(60, 55));
+        QTest::mouseRelease(&f, Qt::LeftButton, {}, QPoint(60, 55));
+    });
+    EXPECT_EQ(TrackMouseDrag(&f, follow), mrOk);
+    EXPECT_EQ(moves, (std::vector<QPoint>{f.mapToGlobal(QPoint(50, 50)), f.mapToGlobal(QPoint(60, 55))}));
+    EXPECT_EQ(f.Count(WM_MOUSEMOVE), 0) << "the drag takes the mouse";
+
+    QTimer::singleShot(20, [&] {
+        QTest::keyClick(&f, Qt::Key_A);
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(TrackMouseDrag(&f, follow, true), mrCancel);
+    EXPECT_EQ(f.Count(WM_KEYDOWN), 0) << "keys are dropped while dragging";
+}
+
+TEST(Forms, ActivationReachesTheFormAsNonClientActivationAndActivation)
+{
+    TProbe a;
+    TForm b;
+    ShowAt(a, 10, 10, 200, 150);
+    ShowAt(b, 300, 10, 200, 150);
+    a.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    const Message* nc = a.Last(WM_NCACTIVATE);
+    ASSERT_NE(nc, nullptr);
+    EXPECT_EQ(nc->wParam, WPARAM(TRUE));
+    ASSERT_NE(a.Last(WM_ACTIVATE), nullptr);
+    EXPECT_EQ(LOWORD(a.Last(WM_ACTIVATE)->wParam), WA_ACTIVE);
+    b.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    EXPECT_EQ(a.Last(WM_NCACTIVATE)->wParam, WPARAM(FALSE));
+    EXPECT_EQ(LOWORD(a.Last(WM_ACTIVATE)->wParam), WA_INACTIVE);
+}
