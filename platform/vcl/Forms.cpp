@@ -581,7 +581,7 @@ void TCustomForm::StartDrag(bool move, WPARAM edge)
         return;
     const Qt::Edges edges = EdgesOf(edge);
     QWindow* w = windowHandle();
-    const bool accepted = w && (move ? w->startSystemMove() : w->startSystemResize(edges));
+    const bool accepted = systemDrag_ && w && (move ? w->startSystemMove() : w->startSystemResize(edges));
     dragRequest_ = SystemDragRequest{move, edges, accepted, dragRequest_.count + 1};
     if (accepted)
         return;

@@ -210,6 +210,10 @@ public:
     const SystemDragRequest& LastDragRequest() const { return dragRequest_; }
     // Whether a move or size runs here (the fallback), not in the window system.
     bool ManualDragging() const { return drag_.active; }
+    // Off: moves and sizes always run here, so that the form sees every step
+    // (edge docking); on (the default): the window system's own when it can.
+    bool SystemDrag() const { return systemDrag_; }
+    void SetSystemDrag(bool on) { systemDrag_ = on; }
 
     std::function<void(QObject* sender, TCloseAction& action)> OnClose;
     std::function<void(QObject* sender, bool& canClose)> OnCloseQuery;
@@ -272,6 +276,7 @@ private:
     bool clientPress_ = false;   // buttons went down in the client area
     bool inNonClient_ = false;   // the mouse was last over the frame
     bool placing_ = false;
+    bool systemDrag_ = true;
 };
 
 class TForm : public TCustomForm {

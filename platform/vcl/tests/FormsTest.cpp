@@ -228,10 +228,11 @@ TEST(Forms, SystemCommandsChangeTheWindowState)
         f.Perform(WM_SYSCOMMAND, s.command, 0);
         EXPECT_EQ(f.WindowState(), s.state) << std::hex << s.command;
         EXPECT_EQ(f.isMinimized(), s.state == wsMinimized);
-        if (s.state == wsMaximized)
+        if (s.state == wsMaximized) {
             EXPECT_EQ(f.BoundsRect(), maxed);
-        if (s.state == wsNormal)
+        } else if (s.state == wsNormal) {
             EXPECT_EQ(f.BoundsRect(), normal) << "the normal rectangle comes back";
+        }
     }
     EXPECT_EQ(f.Perform(WM_NCHITTEST, 0, At(f.mapToGlobal(QPoint(0, 100)))), HTLEFT);
     f.Perform(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
