@@ -372,7 +372,10 @@ LRESULT TCustomForm::HitTest(POINT screen) const
 bool TCustomForm::MouseEvent(QMouseEvent* e)
 {
     const QPoint global = e->globalPosition().toPoint();
-    if (drag_.active) {
+    if (drag_.active && e->type() == QEvent::MouseButtonDblClick) {
+        // The second press of a double click: no drag but the double click.
+        EndDrag();
+    } else if (drag_.active) {
         if (e->type() == QEvent::MouseMove) {
             DragTo(global);
         } else if (e->button() == Qt::LeftButton) {

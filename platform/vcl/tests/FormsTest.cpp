@@ -237,6 +237,11 @@ TEST(Forms, SystemCommandsChangeTheWindowState)
     EXPECT_EQ(f.Perform(WM_NCHITTEST, 0, At(f.mapToGlobal(QPoint(0, 100)))), HTLEFT);
     f.Perform(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     EXPECT_NE(f.Perform(WM_NCHITTEST, 0, At(f.mapToGlobal(QPoint(0, 100)))), HTLEFT) << "no sizing when maximised";
+    f.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+    QTest::mouseDClick(&f, Qt::LeftButton, {}, QPoint(150, 8));
+    EXPECT_EQ(f.WindowState(), wsMaximized) << "a double click on the caption maximises";
+    EXPECT_EQ(f.Count(WM_NCLBUTTONDBLCLK), 1);
+    EXPECT_FALSE(f.ManualDragging());
     f.Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.Count(WM_CLOSE), 1);
@@ -449,6 +454,18 @@ TEST(Forms, ModalLoopEndsWithCancelWhenItsOwnerGoesAndDeletesReleasedFormsLater)
     EXPECT_EQ(loop.Run(), mrOk);
     int polls = 0;
     EXPECT_EQ(loop.Run([&] { return ++polls == 3 ? mrRetry : 0; }), mrRetry);
+
+    // The application ending cancels every running loop, the innermost and the outer one.
+    ModalLoop outer, inner;
+    int innerResult = -1;
+    QTimer::singleShot(10, [&] {
+        QTimer::singleShot(10, [] { ModalLoop::CancelAll(); });
+        EXPECT_EQ(ModalLoop::Depth(), 1);
+        innerResult = inner.Run();
+    });
+    EXPECT_EQ(outer.Run(), mrCancel);
+    EXPECT_EQ(innerResult, mrCancel);
+    EXPECT_EQ(ModalLoop::Depth(), 0);
 }
 
 TEST(Forms, AnimateWindowFadesAndRevealsForItsTimeAndRestoresTheWindow)
