@@ -52,7 +52,7 @@ struct HintTimes {
     HintTimes()
     {
         THintManager& h = THintManager::Instance();
-        h.SetHintPause(60);
+        h.SetHintPause(150);
         h.SetHintShortPause(10);
         h.SetHintHidePause(5000);
         h.CancelHint();
@@ -90,7 +90,7 @@ TEST(Hints, ShowAfterThePauseBelowTheCursorAndEndOnAClick)
     EXPECT_FALSE(hm.HintShowing()) << "not before the pause";
     QTest::mouseMove(&panel, QPoint(25, 22));  // moving inside the control does not start over
     QTRY_VERIFY_WITH_TIMEOUT(hm.HintShowing(), 2000);
-    EXPECT_GE(clock.elapsed(), 55);
+    EXPECT_GE(clock.elapsed(), 145);
     EXPECT_EQ(hm.HintControl(), &panel) << "a child of a form that shows hints";
     ASSERT_NE(hm.HintWindow(), nullptr);
     EXPECT_EQ(hm.HintWindow()->Caption(), QStringLiteral("A panel"));
@@ -159,12 +159,12 @@ TEST(Hints, HideAfterTheHidePauseAndNotAgainWhileTheMouseStays)
     QTRY_VERIFY_WITH_TIMEOUT(hm.HintShowing(), 2000);
     QTRY_VERIFY_WITH_TIMEOUT(!hm.HintShowing(), 2000);
     QTest::mouseMove(&f, QPoint(152, 101));
-    QTest::qWait(100);
+    QTest::qWait(hm.HintPause() + 100);
     EXPECT_FALSE(hm.HintShowing()) << "no new hint inside the same rectangle";
 
     f.SetShowHint(false);
     hm.CancelHint();
     QTest::mouseMove(&f, QPoint(160, 110));
-    QTest::qWait(100);
+    QTest::qWait(hm.HintPause() + 100);
     EXPECT_FALSE(hm.HintShowing()) << "a form that shows no hints";
 }
