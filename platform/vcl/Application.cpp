@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Modal.h"
 #include "WinMessages.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,7 @@ void TApplication::ProcessMessages()
 void TApplication::Terminate()
 {
     terminated_ = true;
+    ModalLoop::CancelAll();  // every modal loop ends with mrCancel
     QCoreApplication::quit();
 }
 

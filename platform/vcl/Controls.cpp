@@ -418,9 +418,20 @@ void TControl::ParentChanged()
         Perform(CM_PARENTFONTCHANGED);
 }
 
+int TControl::Left() const
+{
+    return geometry().x() - (parent_ ? parent_->ClientOffset().x : 0);
+}
+
+int TControl::Top() const
+{
+    return geometry().y() - (parent_ ? parent_->ClientOffset().y : 0);
+}
+
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    setGeometry(left, top, std::max(0, width), std::max(0, height));
+    const POINT o = parent_ ? parent_->ClientOffset() : POINT{0, 0};
+    setGeometry(left + o.x, top + o.y, std::max(0, width), std::max(0, height));
     anchorBase_ = geometry();
     anchorParent_ = parent_ ? QSize(parent_->ClientWidth(), parent_->ClientHeight()) : QSize();
     if (parent_ && align_ != alNone)
@@ -456,21 +467,21 @@ void TControl::SetClientHeight(int h)
 
 POINT TControl::ClientOrigin() const
 {
-    const RECT r = ClientRect();
-    const QPoint p = mapToGlobal(QPoint(r.left, r.top));
-    return POINT{p.x(), p.y()};
+    return ClientToScreen(POINT{0, 0});
 }
 
 POINT TControl::ClientToScreen(POINT p) const
 {
-    const QPoint g = mapToGlobal(QPoint(p.x, p.y));
+    const POINT o = ClientOffset();
+    const QPoint g = mapToGlobal(QPoint(p.x + o.x, p.y + o.y));
     return POINT{g.x(), g.y()};
 }
 
 POINT TControl::ScreenToClient(POINT p) const
 {
+    const POINT o = ClientOffset();
     const QPoint c = mapFromGlobal(QPoint(p.x, p.y));
-    return POINT{c.x(), c.y()};
+    return POINT{c.x() - o.x, c.y() - o.y};
 }
 
 void TControl::SetAlign(TAlign a)
@@ -737,6 +748,8 @@ void TWinControl::Realign()
 void TWinControl::AlignChildren()
 {
     RECT rem = ClientRect();
+    const POINT o = ClientOffset();
+    rem = RECT{rem.left + o.x, rem.top + o.y, rem.right + o.x, rem.bottom + o.y};
     auto placeAll = [&](int align, auto order, auto place) {
         std::vector<TControl*> list;
         for (TControl* c : controls_)
@@ -816,6 +829,16 @@ void TWinControl::ClientSizeChanged()
     Realign();
 }
 
+void TWinControl::ShiftChildren(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    for (TControl* c : controls_) {
+        c->move(c->x() + dx, c->y() + dy);
+        c->anchorBase_.translate(dx, dy);
+    }
+}
+
 void TWinControl::resizeEvent(QResizeEvent* e)
 {
     ClientSizeChanged();
@@ -838,6 +861,11 @@ void TWinControl::DefaultHandler(Message& m)
         break;
     case WM_GETDLGCODE:
         m.result = 0;
+        break;
+    case WM_SYSCHAR:
+        // Alt with a key goes up to the window that owns the system menu.
+        if (Parent())
+            m.result = Parent()->Perform(m.msg, m.wParam, m.lParam);
         break;
     default:
         break;

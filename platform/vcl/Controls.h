@@ -149,8 +149,8 @@ public:
     // Parent and bounds (logical pixels, relative to the parent's client area).
     TWinControl* Parent() const { return parent_; }
     virtual void SetParent(TWinControl* parent);
-    int Left() const { return geometry().x(); }
-    int Top() const { return geometry().y(); }
+    int Left() const;
+    int Top() const;
     int Width() const { return geometry().width(); }
     int Height() const { return geometry().height(); }
     void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
@@ -162,6 +162,10 @@ public:
     void SetBoundsRect(const RECT& r) { SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top); }
     // The client area: the whole control unless a derived class says otherwise.
     virtual RECT ClientRect() const;
+    // Where the client area starts, relative to the control's top left
+    // (a form's frame and caption lie before it). Children are placed
+    // relative to it.
+    virtual POINT ClientOffset() const { return POINT{0, 0}; }
     int ClientWidth() const;
     int ClientHeight() const;
     void SetClientWidth(int w);
@@ -306,6 +310,7 @@ private:
     QRect anchorBase_;       // bounds when the anchors were last set
     QSize anchorParent_;     // parent client size then
     friend class TWinControl;
+    friend class TCustomForm;
 };
 
 class TWinControl : public TControl {
@@ -365,6 +370,9 @@ protected:
     HWND MessageHandle() const override { return handle_; }
     // Anchored and aligned children follow a new client size.
     void ClientSizeChanged();
+    // Moves every child by (dx, dy) in the widget: the client area moved
+    // inside the control.
+    void ShiftChildren(int dx, int dy);
     void ChangeScale(int m, int d) override;
     void resizeEvent(QResizeEvent* e) override;
     void childEvent(QChildEvent* e) override;

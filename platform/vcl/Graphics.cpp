@@ -1126,6 +1126,23 @@ TRegion TRegion::Elliptic(const RECT& r)
     return IsRectEmpty(r) ? TRegion() : TRegion(QRegion(ToQRect(r), QRegion::Ellipse));
 }
 
+TRegion TRegion::RoundRect(const RECT& r, int cornerW, int cornerH)
+{
+    if (IsRectEmpty(r))
+        return TRegion();
+    const QRect q = ToQRect(r);
+    const int w = std::min(cornerW, q.width());
+    const int h = std::min(cornerH, q.height());
+    if (w < 2 || h < 2)
+        return TRegion(r);
+    // The cross between the corners, then the four corner ellipses.
+    QRegion out = QRegion(q.adjusted(w / 2, 0, -(w / 2), 0)) | QRegion(q.adjusted(0, h / 2, 0, -(h / 2)));
+    for (const QPoint& at : {q.topLeft(), QPoint(q.right() - w + 1, q.top()), QPoint(q.left(), q.bottom() - h + 1),
+                             QPoint(q.right() - w + 1, q.bottom() - h + 1)})
+        out |= QRegion(QRect(at, QSize(w, h)), QRegion::Ellipse);
+    return TRegion(out);
+}
+
 int TRegion::Combine(const TRegion& a, const TRegion& b, int mode)
 {
     switch (mode) {

@@ -427,6 +427,9 @@ public:
     static TRegion FromRects(const std::vector<RECT>& rects);
     // An elliptic region inside r, as the GDI's CreateEllipticRgnIndirect.
     static TRegion Elliptic(const RECT& r);
+    // A rectangle with rounded corners, each a quarter of a w x h ellipse
+    // (CreateRoundRectRgn).
+    static TRegion RoundRect(const RECT& r, int cornerW, int cornerH);
 
     // CombineRgn: this := a op b. Returns NULLREGION(1), SIMPLEREGION(2) or COMPLEXREGION(3).
     int Combine(const TRegion& a, const TRegion& b, int mode);
