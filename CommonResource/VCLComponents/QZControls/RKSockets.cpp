@@ -439,8 +439,10 @@ private:
                 continue;
             }
             auto first = entries_.begin();
-            if (TRKTCPClient::Clock::now() < first->first) {
-                wake_.wait_until(lock, first->first);
+            // A copy: the entry may leave the map while the lock is released.
+            const TRKTCPClient::Clock::time_point due = first->first;
+            if (TRKTCPClient::Clock::now() < due) {
+                wake_.wait_until(lock, due);
                 continue;
             }
             first->second->Interrupt();
