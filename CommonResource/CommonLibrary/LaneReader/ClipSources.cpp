@@ -111,8 +111,12 @@ MediaFrame* VideoClipSource::Picture()
     MediaFrame* picture = processor_->GetFrame();
     if (picture)
         yielded_ = true;
-    else if (!yielded_ && !error_.Failed())
+    if (error_.Failed())
+        return picture;
+    if (!yielded_)
         error_ = {FileOf(clip_), "no picture can be decoded from it"};
+    else if (SourceFailed(decoder_->GetVideoInfo()))
+        error_ = {FileOf(clip_), "it ends before its stated length (cut short or damaged)"};
     return picture;
 }
 

@@ -3,6 +3,7 @@
 #include "LiveHandles.h"
 #include "PictureScale.h"
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -260,21 +261,20 @@ AVFrame* FileVideoDecoder::DecodeNext()
     }
     for (;;) {
         int r = avcodec_receive_frame(dec_, frame);
-        if (r == 0)
+        if (r == 0) {
+            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+                lastDecoded_ = frame->best_effort_timestamp * timeBase_ - origin_;
             return frame;
-        if (r != AVERROR(EAGAIN)) {
-            decoderEnded_ = true;
-            spare_.push_back(frame);
-            return nullptr;
         }
-        if (demuxEnded_) {
-            // Draining already asked for; nothing more will come.
-            decoderEnded_ = true;
+        if (r != AVERROR(EAGAIN) || demuxEnded_) {
+            // The end, or draining already asked for: nothing more will come.
+            EndDecoding();
             spare_.push_back(frame);
             return nullptr;
         }
         r = av_read_frame(fmt_, packet_);
         if (r < 0) {
+            readFailed_ |= r != AVERROR_EOF;
             demuxEnded_ = true;
             avcodec_send_packet(dec_, nullptr);
             continue;
@@ -283,6 +283,26 @@ AVFrame* FileVideoDecoder::DecodeNext()
             avcodec_send_packet(dec_, packet_);
         av_packet_unref(packet_);
     }
+}
+
+// A file that stops on a read error, or well before the length its video
+// stream states (a file cut short behind its index), is marked failed, so that
+// its missing pictures are not taken for a frozen or black stretch of the clip.
+void FileVideoDecoder::EndDecoding()
+{
+    decoderEnded_ = true;
+    if (readFailed_ || EndsEarly())
+        info_.flags |= kSourceFailedFlag;
+}
+
+bool FileVideoDecoder::EndsEarly() const
+{
+    const AVStream* st = fmt_->streams[stream_];
+    if (st->duration == AV_NOPTS_VALUE || st->duration <= 0 || lastDecoded_ < 0)
+        return false;
+    const double start = st->start_time == AV_NOPTS_VALUE ? 0.0 : st->start_time * timeBase_ - origin_;
+    const double stated = start + st->duration * timeBase_;
+    return lastDecoded_ < stated - std::max(0.5, 0.05 * stated);
 }
 
 double FileVideoDecoder::FrameTime(const AVFrame* frame)

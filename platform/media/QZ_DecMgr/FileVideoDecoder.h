@@ -43,6 +43,8 @@ private:
     void DropFrames();
     // The next decoded picture (in presentation order) or null at the end.
     AVFrame* DecodeNext();
+    void EndDecoding();
+    bool EndsEarly() const;
     void Recycle(AVFrame*& frame);
     double FrameTime(const AVFrame* frame);
     MediaFrame* Present();
@@ -67,6 +69,8 @@ private:
     std::vector<AVFrame*> spare_;
     bool demuxEnded_ = false;
     bool decoderEnded_ = false;
+    bool readFailed_ = false;    // the demuxer stopped on an error, not at the end
+    double lastDecoded_ = -1;    // time of the latest picture decoded, seconds
     double lastTime_ = -1;       // for pictures without a time stamp
     double firstTime_ = -1;      // time of the stream's first picture, once known
     bool fromStart_ = true;      // decoding runs from the file's start, not a seek

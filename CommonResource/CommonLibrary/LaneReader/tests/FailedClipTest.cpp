@@ -49,16 +49,20 @@ private:
     size_t mark_ = 0;
 };
 
-// A real clip cut in half: its index (written at the end) is gone.
-fs::path TruncatedMp4(const fs::path& folder)
+// A real clip cut in half. Written plainly its index comes last and is gone;
+// with the index first the file opens, and its pictures stop halfway.
+fs::path TruncatedMp4(const fs::path& folder, bool indexFirst = false)
 {
+    std::vector<std::string> codecs{"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                                    "-c:a", "aac"};
+    if (indexFirst)
+        codecs.insert(codecs.end(), {"-movflags", "+faststart"});
     const fs::path whole = testclips::Make(
-        "lane_whole.mp4", testclips::Lavfi("testsrc=s=160x120:r=25:d=2") +
-                              testclips::Lavfi("sine=f=440:r=48000:d=2") +
-                              std::vector<std::string>{"-c:v", "libx264", "-preset", "veryfast",
-                                                       "-pix_fmt", "yuv420p", "-c:a", "aac"});
+        indexFirst ? "lane_whole_indexed.mp4" : "lane_whole.mp4",
+        testclips::Lavfi("testsrc=s=160x120:r=25:d=2") + testclips::Lavfi("sine=f=440:r=48000:d=2") +
+            codecs);
     const std::string bytes = testsupport::readFile(whole);
-    const fs::path cut = folder / "cut short.mp4";
+    const fs::path cut = folder / (indexFirst ? "cut short behind its index.mp4" : "cut short.mp4");
     testsupport::writeFile(cut, bytes.substr(0, bytes.size() / 2));
     return cut;
 }
@@ -104,8 +108,10 @@ TEST(FailedClip, ATitleWithAClipThatCannotBeReadFailsNamingTheFile)
         const char* what;
         fs::path file;
         const char* reason;
+        double length = 0.6;  // of the clip on the timeline
     } cases[] = {
         {"a truncated MP4", TruncatedMp4(dir.path()), "cut short"},
+        {"an MP4 cut short behind its index", TruncatedMp4(dir.path(), true), "cut short", 1.9},
         {"random bytes", RandomBytes(dir.path()), "cut short"},
         {"a missing file", dir / "gone.mp4", "does not exist"},
     };
@@ -113,7 +119,7 @@ TEST(FailedClip, ATitleWithAClipThatCannotBeReadFailsNamingTheFile)
         SCOPED_TRACE(c.what);
         Timeline tl;
         tl.Add(LevelClip(60, 0.25, 1.0), 0.6);  // a good clip first
-        tl.Add(c.file, 0.6);
+        tl.Add(c.file, c.length);
         VideoDecoder* video = MTDVideoCreate(tl.doc(), 720, 480, 30000.0 / 1001.0, 1);
         AudioDecoder* audio = MTDAudioCreate(tl.doc(), 48000, 2);
         ASSERT_TRUE(video && audio);
