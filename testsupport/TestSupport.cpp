@@ -52,16 +52,23 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
     out << bytes;
 }
 
-void runOnSmallStack(const std::function<void()>& body, size_t stackBytes)
+bool underAddressSanitizer()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    // Instrumented frames carry red zones: the same code needs a few times the stack.
-    stackBytes *= 4;
+    return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    stackBytes *= 4;
+    return true;
 #endif
 #endif
+    return false;
+}
+
+void runOnSmallStack(const std::function<void()>& body, size_t stackBytes)
+{
+    // Instrumented frames carry red zones: the same code needs a few times the stack.
+    if (underAddressSanitizer())
+        stackBytes *= 4;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     if (pthread_attr_setstacksize(&attributes, stackBytes) != 0)

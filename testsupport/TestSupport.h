@@ -28,6 +28,10 @@ bool pumpUntil(const std::function<bool()>& pred,
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// True in a build under AddressSanitizer, whose allocator holds freed memory
+// back and whose frames are larger: memory and stack figures mean little there.
+bool underAddressSanitizer();
+
 // Runs body on a new thread whose stack holds only stackBytes (worker threads
 // of the program have small stacks) and waits for it. Under AddressSanitizer,
 // whose frames are larger, the thread gets four times as much.

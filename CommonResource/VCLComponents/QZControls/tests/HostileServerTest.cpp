@@ -6,6 +6,7 @@
 #include "HttpInflate.h"
 #include "HttpTestSupport.h"
 #include "RKSockets.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +280,8 @@ TEST(HostileServer, CompressedFloodsEndByTheirCapsInLittleMemory)
         CountingStream target;
         PeakGrowth memory;
         EXPECT_FALSE(client.Fetch(server.Url("/"), "", target)) << c.name;
-        EXPECT_LT(memory.Megabytes(), 64) << c.name;
+        if (!testsupport::underAddressSanitizer())
+            EXPECT_LT(memory.Megabytes(), 64) << c.name;
         EXPECT_EQ(client.LastError(), c.error) << c.name;
         EXPECT_LE(target.size_, client.MaxInflatedSize) << c.name;
         EXPECT_LE(client.Received, client.MaxBodySize) << c.name;
