@@ -97,6 +97,15 @@ QZ_DATAPROCESS_API void PCSetCropRect(VideoDecoder* processor, const RECT* rect)
         p->SetCrop(rect, -1);
 }
 
+QZ_DATAPROCESS_API BOOL PCGetCropRect(VideoDecoder* processor, RECT* rect)
+{
+    VideoProcessor* p = Video(processor);
+    if (!p || !rect)
+        return FALSE;
+    *rect = p->Crop();
+    return TRUE;
+}
+
 QZ_DATAPROCESS_API void PCSetCropRectEx(VideoDecoder* processor, const RECT* rect, int zoomMode)
 {
     if (VideoProcessor* p = Video(processor))
