@@ -250,12 +250,13 @@ void VPPlayer_::Forward(bool wait)
 
 void VPPlayer_::Update()
 {
-    if (running_) {
+    if (running_ && !ended_) {
         std::lock_guard<std::mutex> g(requestLock_);
         update_ = true;
         requestCv_.notify_all();
         return;
     }
+    Join();
     if (shownFrame_ < 0)
         return;
     std::lock_guard<std::mutex> g(viewsLock_);

@@ -325,6 +325,13 @@ TEST_F(PlayerTest, ViewsPlaceThePictureByTheirModeAndCrop)
     RECT viaChain{};
     ASSERT_TRUE(PCGetCropRect(processor, &viaChain));
     EXPECT_EQ(viaChain.right, 160) << "the crop is the view's chain's";
+
+    // A change of the chain shows on the next update.
+    const QColor before = Grab().pixelColor(200, 150);
+    PCSetExFilterFlag(processor, kEffectNegative);
+    VPUpdate(player);
+    ASSERT_TRUE(pumpUntil([&] { return Grab().pixelColor(200, 150) != before; }));
+    EXPECT_GT(Grab().pixelColor(200, 150).red(), before.red()) << "blue turned to orange";
 }
 
 TEST_F(PlayerTest, DisplayRectangleFollowsTheResizeMode)
