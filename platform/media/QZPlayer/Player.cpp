@@ -188,7 +188,6 @@ void VPPlayer_::Resume()
         return;
     if (!preroll_)
         clock_.Run();  // else it starts with the first picture
-    lastTick_ = Steady::now();
     paused_ = false;
     requestCv_.notify_all();
 }
@@ -422,10 +421,11 @@ bool VPPlayer_::WaitForClock(double t)
 
 bool VPPlayer_::ShowFrame(int n, double deadline)
 {
+    // A little ahead: decode on; else seek (from the key frame before).
     const int at = video_->GetFrameNo();
-    if (n > at)
+    if (n > at && n - at <= std::max(2, int(FrameRate())) && shownFrame_ >= 0)
         video_->Step(n - at);
-    else if (n < at || shownFrame_ < 0)
+    else if (n != at || shownFrame_ < 0)
         video_->SeekFrame(n, 1);
     MediaFrame* frame = video_->GetFrame();
     if (!frame)
