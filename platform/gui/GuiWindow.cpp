@@ -51,6 +51,7 @@ GuiWindow::~GuiWindow()
     if (!destroying_) {
         destroying_ = true;
         Dispatch(WM_DESTROY, 0, 0);
+        Dispatch(WM_NCDESTROY, 0, 0);
     }
     destroyed_ = true;
     UnregisterWindowHandle(hwnd_);
@@ -165,6 +166,8 @@ void GuiWindow::SendDestroy()
     for (auto& w : kids)
         if (w && !w->Destroyed())
             w->SendDestroy();
+    // The last message: after the children went.
+    Dispatch(WM_NCDESTROY, 0, 0);
     destroyed_ = true;
     UnregisterWindowHandle(hwnd_);
 }

@@ -55,7 +55,8 @@ public:
 
     // WM_SIZE/WM_MOVE for the current geometry, unless already reported.
     void ReportGeometry();
-    // WM_DESTROY to this window and then its descendants; ends their handles.
+    // WM_DESTROY to this window and then its descendants, then WM_NCDESTROY
+    // to each after its descendants; ends their handles.
     void SendDestroy();
     bool Destroyed() const { return destroyed_; }
     // True while one of this window's own event handlers runs.

@@ -1,7 +1,8 @@
 // Windows that draw, over Qt Widgets. A window of a registered class is a
 // QWidget whose Qt events reach the class's window procedure as the
 // messages a window procedure expects (WM_CREATE, WM_SIZE, WM_MOVE,
-// WM_ERASEBKGND, WM_PAINT, mouse, keys, focus, WM_SHOWWINDOW, WM_DESTROY);
+// WM_ERASEBKGND, WM_PAINT, mouse, keys, focus, WM_SHOWWINDOW, WM_DESTROY,
+// WM_NCDESTROY);
 // its handle comes from platform/win, so posted messages and timers reach
 // the same procedure.
 //
@@ -60,7 +61,8 @@ BOOL ClientToScreen(HWND hwnd, POINT* point);
 namespace gui {
 
 // Destroys any window: a window of this layer gets WM_DESTROY (its children
-// after it) and goes with its children; a message-only window goes through
+// after it), then WM_NCDESTROY (its children before it), and goes with its
+// children; a message-only window goes through
 // platform/win. FALSE for a handle that is not live.
 BOOL DestroyWindow(HWND hwnd);
 

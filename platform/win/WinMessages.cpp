@@ -295,17 +295,27 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 int RemovePostedMessages(HWND hwnd, UINT first, UINT last)
 {
+    return int(TakePostedMessages(hwnd, first, last).size());
+}
+
+std::vector<PostedMessage> TakePostedMessages(HWND hwnd, UINT first, UINT last)
+{
+    std::vector<PostedMessage> taken;
     std::lock_guard lock(Table().mutex);
     auto it = Table().entries.find(uintptr_t(hwnd));
     if (it == Table().entries.end())
-        return 0;
+        return taken;
     auto& q = it->second.posted;
     const bool all = first == 0 && last == 0;
-    const size_t before = q.size();
-    q.erase(std::remove_if(q.begin(), q.end(),
-                           [&](const Posted& p) { return all || (p.msg >= first && p.msg <= last); }),
-            q.end());
-    return int(before - q.size());  // their wake events find nothing and pass
+    std::deque<Posted> kept;
+    for (const Posted& p : q) {
+        if (all || (p.msg >= first && p.msg <= last))
+            taken.push_back(PostedMessage{p.msg, p.wParam, p.lParam});
+        else
+            kept.push_back(p);
+    }
+    q.swap(kept);
+    return taken;  // their wake events find nothing and pass
 }
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,7 @@
 #include "WinTypes.h"
 
 #include <functional>
+#include <vector>
 
 class QObject;
 
@@ -188,6 +189,13 @@ HWND WindowHandleOf(const QObject* target);
 // Removes the messages posted to hwnd and not yet delivered whose numbers
 // lie in [first, last] (both 0: all of them); returns how many went.
 int RemovePostedMessages(HWND hwnd, UINT first, UINT last);
+// As RemovePostedMessages, handing the removed messages over in posting order.
+struct PostedMessage {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<PostedMessage> TakePostedMessages(HWND hwnd, UINT first, UINT last);
 
 // Window properties: named values a window carries (names ignore case).
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);

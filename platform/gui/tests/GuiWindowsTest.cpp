@@ -148,6 +148,10 @@ TEST_F(GuiWindows, ClassRegistrationAndCreation)
     ASSERT_TRUE(gui::DestroyWindow(top));
     EXPECT_EQ(seen.count(WM_DESTROY), 2) << "the child hears of it too";
     EXPECT_EQ(seen.userDataAtDestroy, 77) << "window data is readable during WM_DESTROY";
+    EXPECT_EQ(seen.count(WM_NCDESTROY), 2);
+    ASSERT_FALSE(seen.messages.empty());
+    EXPECT_EQ(seen.messages.back(), WM_NCDESTROY) << "the window's last message, after its child's";
+    EXPECT_EQ(seen.messages.front(), WM_DESTROY) << "before its child's";
     EXPECT_FALSE(IsWindow(top));
     EXPECT_FALSE(IsWindow(child));
     EXPECT_FALSE(gui::DestroyWindow(child));

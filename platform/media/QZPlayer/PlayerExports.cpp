@@ -1,12 +1,14 @@
-// Image views: a window of the class "QZ Image View" holding a picture. The
-// views made here are listed, so that a stray handle is refused; no
-// exception leaves the exports.
+// The player library's exports: image views (a window of the class "QZ Image
+// View" holding a picture) and players with their views. Handles are checked
+// against what this library made, so a stray one is refused; no exception
+// leaves the exports.
 #include "QZPlayer.h"
 
 #include "DibImageData.h"
 #include "ExportGuard.h"
 #include "GuiDraw.h"
 #include "GuiWindows.h"
+#include "Player.h"
 
 #include <QImage>
 #include <QPainter>
@@ -186,5 +188,285 @@ QZPLAYER_API HWND EVGetHwnd(HIMAGEVIEW view)
 {
     return ExportGuard<HWND>(nullptr, [&]() -> HWND {
         return IsLive(view) ? view->hwnd : nullptr;
+    });
+}
+
+// ---- players --------------------------------------------------------------
+
+namespace qzplayer {
+extern std::atomic<bool> gForceSilent;
+} // namespace qzplayer
+
+namespace {
+
+VPPlayer_* Player(HVPPLAYER player) { return Live<VPPlayer_>().Find(player); }
+
+VPView_* View(VPPlayer_* player, HVPVIEW view)
+{
+    return player && player->HasView(view) ? view : nullptr;
+}
+
+} // namespace
+
+QZPLAYER_API HVPPLAYER VPCreate()
+{
+    return ExportGuard<HVPPLAYER>(nullptr, [&]() -> HVPPLAYER {
+        return Live<VPPlayer_>().Add(new VPPlayer_());
+    });
+}
+
+QZPLAYER_API void VPDestroy(HVPPLAYER player)
+{
+    ExportGuard([&] {
+        if (Live<VPPlayer_>().Remove(player))
+            delete player;
+    });
+}
+
+QZPLAYER_API void VPSetSource(HVPPLAYER player, VideoDecoder* video, AudioDecoder* audio)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->SetSource(video, audio);
+    });
+}
+
+QZPLAYER_API void VPSetPlayTime(HVPPLAYER player, double start, double length)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->SetPlayTime(start, length);
+    });
+}
+
+QZPLAYER_API void VPPlay(HVPPLAYER player)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->Play();
+    });
+}
+
+QZPLAYER_API void VPStop(HVPPLAYER player)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->Stop();
+    });
+}
+
+QZPLAYER_API void VPPause(HVPPLAYER player)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->Pause();
+    });
+}
+
+QZPLAYER_API void VPResume(HVPPLAYER player)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->Resume();
+    });
+}
+
+QZPLAYER_API void VPSeek(HVPPLAYER player, double time, int)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->Seek(time, false);
+    });
+}
+
+QZPLAYER_API void VPSyncSeek(HVPPLAYER player, double time, int)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->Seek(time, true);
+    });
+}
+
+QZPLAYER_API void VPForward(HVPPLAYER player)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->Forward(false);
+    });
+}
+
+QZPLAYER_API void VPSyncForward(HVPPLAYER player)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->Forward(true);
+    });
+}
+
+QZPLAYER_API void VPUpdate(HVPPLAYER player)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->Update();
+    });
+}
+
+QZPLAYER_API void VPSetCallBack(HVPPLAYER player, HWND window)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->SetCallback(window);
+    });
+}
+
+QZPLAYER_API HWND VPGetPlayerHwnd(HVPPLAYER player, HVPVIEW view)
+{
+    return ExportGuard<HWND>(nullptr, [&]() -> HWND {
+        VPView_* v = View(Player(player), view);
+        return v ? v->Hwnd() : nullptr;
+    });
+}
+
+QZPLAYER_API double VPGetPlayedTime(HVPPLAYER player)
+{
+    return ExportGuard<double>(0.0, [&]() -> double {
+        VPPlayer_* p = Player(player);
+        return p ? p->PlayedTime() : 0.0;
+    });
+}
+
+QZPLAYER_API int VPSetVolume(HVPPLAYER player, int volume)
+{
+    return ExportGuard<int>(0, [&]() -> int {
+        VPPlayer_* p = Player(player);
+        return p ? p->SetVolume(volume) : 0;
+    });
+}
+
+QZPLAYER_API double VPGetMovieLength(HVPPLAYER player)
+{
+    return ExportGuard<double>(0.0, [&]() -> double {
+        VPPlayer_* p = Player(player);
+        return p ? p->MovieLength() : 0.0;
+    });
+}
+
+QZPLAYER_API HVPVIEW VPCreateViewEx(HVPPLAYER player, HWND parent, const RECT* rect,
+                                    const VPViewSize* size, int displayMode)
+{
+    return ExportGuard<HVPVIEW>(nullptr, [&]() -> HVPVIEW {
+        VPPlayer_* p = Player(player);
+        return p ? p->CreateView(parent, rect, size, displayMode) : nullptr;
+    });
+}
+
+QZPLAYER_API HVPVIEW VPCreateView(HVPPLAYER player, HWND parent, const RECT* rect, int displayMode)
+{
+    return ExportGuard<HVPVIEW>(nullptr, [&]() -> HVPVIEW {
+        return VPCreateViewEx(player, parent, rect, nullptr, displayMode);
+    });
+}
+
+QZPLAYER_API void VPDestroyView(HVPPLAYER player, HVPVIEW view)
+{
+    ExportGuard([&] {
+        if (VPPlayer_* p = Player(player))
+            p->DestroyView(view);
+    });
+}
+
+QZPLAYER_API int VPGetDisplayResizeMode(HVPPLAYER player, HVPVIEW view)
+{
+    return ExportGuard<int>(0, [&]() -> int {
+        VPView_* v = View(Player(player), view);
+        return v ? v->ResizeMode() : 0;
+    });
+}
+
+QZPLAYER_API int VPSetDisplayResizeMode(HVPPLAYER player, HVPVIEW view, int mode)
+{
+    return ExportGuard<int>(0, [&]() -> int {
+        VPView_* v = View(Player(player), view);
+        return v ? v->SetResizeMode(mode) : 0;
+    });
+}
+
+QZPLAYER_API int VPSetCropEditStyle(HVPPLAYER player, HVPVIEW view, int style)
+{
+    return ExportGuard<int>(0, [&]() -> int {
+        VPView_* v = View(Player(player), view);
+        return v ? v->SetCropEditStyle(style) : 0;
+    });
+}
+
+QZPLAYER_API int VPSetCropMaskMode(HVPPLAYER player, HVPVIEW view, int mode)
+{
+    return ExportGuard<int>(0, [&]() -> int {
+        VPView_* v = View(Player(player), view);
+        return v ? v->SetCropMaskMode(mode) : 0;
+    });
+}
+
+QZPLAYER_API void VPSetCropRect(HVPPLAYER player, HVPVIEW view, const RECT* rect)
+{
+    ExportGuard([&] {
+        if (VPView_* v = View(Player(player), view))
+            v->SetCrop(rect);
+    });
+}
+
+QZPLAYER_API void VPGetCropRect(HVPPLAYER player, HVPVIEW view, RECT* rect)
+{
+    ExportGuard([&] {
+        if (!rect)
+            return;
+        VPView_* v = View(Player(player), view);
+        *rect = v ? v->Crop() : RECT{};
+    });
+}
+
+QZPLAYER_API BOOL VPIsActivate(HVPPLAYER player)
+{
+    return ExportGuard<BOOL>(FALSE, [&]() -> BOOL {
+        VPPlayer_* p = Player(player);
+        return p && p->Playing() ? TRUE : FALSE;
+    });
+}
+
+QZPLAYER_API int VPSendCommand(HVPPLAYER, int, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+QZPLAYER_API VideoDecoder* VPGetVideoDataProcessHandle(HVPPLAYER player, HVPVIEW view)
+{
+    return ExportGuard<VideoDecoder*>(nullptr, [&]() -> VideoDecoder* {
+        VPView_* v = View(Player(player), view);
+        return v ? v->Processor() : nullptr;
+    });
+}
+
+QZPLAYER_API void VPTestForceSilent(BOOL on)
+{
+    ExportGuard([&] {
+        qzplayer::gForceSilent = on != FALSE;
+    });
+}
+
+QZPLAYER_API int VPTestPresentations(HVPPLAYER player, VPPresentation* out, int capacity)
+{
+    return ExportGuard<int>(0, [&]() -> int {
+        VPPlayer_* p = Player(player);
+        return p ? p->Presentations(out, capacity) : 0;
+    });
+}
+
+QZPLAYER_API void VPTestStats(HVPPLAYER player, VPPlayStats* stats)
+{
+    ExportGuard([&] {
+        if (!stats)
+            return;
+        VPPlayer_* p = Player(player);
+        *stats = p ? p->Stats() : VPPlayStats{};
     });
 }

@@ -68,6 +68,17 @@ QZ_DATAPROCESS_API void PCSetCropRect(VideoDecoder* processor, const RECT* rect)
     });
 }
 
+QZ_DATAPROCESS_API BOOL PCGetCropRect(VideoDecoder* processor, RECT* rect)
+{
+    return ExportGuard<BOOL>(FALSE, [&]() -> BOOL {
+        VideoProcessor* p = Video(processor);
+        if (!p || !rect)
+            return FALSE;
+        *rect = p->Crop();
+        return TRUE;
+    });
+}
+
 QZ_DATAPROCESS_API void PCSetCropRectEx(VideoDecoder* processor, const RECT* rect, int zoomMode)
 {
     ExportGuard([&] {

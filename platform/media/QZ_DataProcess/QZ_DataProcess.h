@@ -74,6 +74,9 @@ QZ_DATAPROCESS_API void PCSetDisplayAspect(VideoDecoder* processor, int x, int y
 // empty rectangle shows the whole source.
 QZ_DATAPROCESS_API void PCSetCropRect(VideoDecoder* processor, const RECT* rect);
 QZ_DATAPROCESS_API void PCSetCropRectEx(VideoDecoder* processor, const RECT* rect, int zoomMode);
+// The crop rectangle last set (all zero: the whole source); FALSE for a
+// handle that is not a live video processor.
+QZ_DATAPROCESS_API BOOL PCGetCropRect(VideoDecoder* processor, RECT* rect);
 // -100 ... 100, 0 leaves the picture as it is.
 QZ_DATAPROCESS_API void PCSetVideoBrightness(VideoDecoder* processor, int value);
 QZ_DATAPROCESS_API void PCSetContrast(VideoDecoder* processor, int value);

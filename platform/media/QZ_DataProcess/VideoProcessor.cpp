@@ -489,6 +489,12 @@ void VideoProcessor::SetCrop(const RECT* rect, int zoom)
     Changed();
 }
 
+RECT VideoProcessor::Crop()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return crop_;
+}
+
 #define REEL_SETTER(Name, field)                          \
     void VideoProcessor::Set##Name(int value)             \
     {                                                     \

@@ -52,6 +52,7 @@ public:
     int Step(int n) override;
 
     void SetCrop(const RECT* rect, int zoom);  // zoom < 0 keeps the zoom mode
+    RECT Crop();                               // empty: the whole source
     void SetDisplayAspect(int x, int y);       // 0: square pixels
     void SetBrightness(int value);
     void SetContrast(int value);
