@@ -121,6 +121,25 @@ TEST_F(XmlForm, ReadsPropertiesFontStyleHandlersAndChildren)
     EXPECT_EQ(form.clicked[0], start);
 }
 
+TEST_F(XmlForm, AnElementWithAClassNameIsAnObjectPropertyNotAChild)
+{
+    TFkForm form;
+    const std::string error = Read(&form,
+        "<TFkForm Name='F'><TFkButton Name='b'>"
+        "<Font ClassName='TFont' Name='DejaVu Serif' Style='[fsUnderline]' Size='11'/>"
+        "</TFkButton></TFkForm>");
+    ASSERT_EQ(error, "");
+    auto* b = dynamic_cast<TFkButton*>(form.FindComponent("b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->ComponentCount(), 0) << "no component named after the font";
+    EXPECT_EQ(form.ComponentCount(), 1);
+    EXPECT_EQ(b->Font().Name(), "DejaVu Serif") << "Name on an object that is no component is a property";
+    EXPECT_EQ(b->Font().Style(), vcl::fsUnderline);
+    EXPECT_EQ(b->Font().Size(), 11);
+    EXPECT_EQ(Read(&form, "<TFkForm Name='F'><Nothing ClassName='TFont'/></TFkForm>"),
+              "Error reading F.Nothing: Property Nothing does not exist");
+}
+
 TEST_F(XmlForm, NumbersAreReadInTheCLocale)
 {
     const QLocale previous;
