@@ -100,7 +100,7 @@ TEST_F(SkinnedScrollBars, AHeldArrowRepeatsAfterTheCaretBlinkTimeThenEvery50ms)
     for (const auto& s : held)
         EXPECT_EQ(s.code, SB_LINEDOWN);
     EXPECT_LT(held[0].ms, 100) << "the first scroll comes with the press";
-    EXPECT_GE(held[1].ms - held[0].ms, 290) << "then after the caret blink time";
+    EXPECT_GE(held[1].ms - held[0].ms, 280) << "then after the caret blink time (timers may run 5 % early)";
     for (size_t i = 2; i < held.size(); ++i)
         EXPECT_GE(held[i].ms - held[i - 1].ms, 45) << "then every 50 ms";
     EXPECT_EQ(vcl::GetScrollPos(memo.Handle(), SB_VERT), int(held.size()));

@@ -5,6 +5,7 @@
 #include "XmlFormReader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -242,6 +243,16 @@ TEST_F(XmlForm, LevelsAreReadFromTheProgramFolderOnly)
     QFile::remove(own);
     TFkDerivedForm other;
     EXPECT_FALSE(LoadFormLayout(&other, "TForm"));
+
+    // Only in the xforms subfolder: that one is read.
+    ASSERT_TRUE(QDir(dir).mkpath("xforms"));
+    const QString sub = dir + "/xforms/TFkDerivedForm.xfm";
+    write(sub, "<xform><TFkDerivedForm Name='Derived' Caption='from xforms'/></xform>");
+    TFkDerivedForm third;
+    EXPECT_TRUE(LoadFormLayout(&third, "TForm", &file));
+    EXPECT_EQ(file, sub);
+    EXPECT_EQ(third.Caption(), "from xforms");
+    QFile::remove(sub);
     EXPECT_EQ(FormFilePath(FormSource::XFormsFolder, "TMainForm"), dir + "/xforms/TMainForm.xfm");
     EXPECT_EQ(FormFilePath(FormSource::BuiltIn, "TMainForm"), ":/xforms/TMainForm.xfm");
 }
