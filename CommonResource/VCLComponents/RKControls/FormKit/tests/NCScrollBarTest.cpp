@@ -47,7 +47,12 @@ public:
         });
         clock.start();
     }
-    RECT ClientRect() const override { return RECT{0, 0, Width() - GetSystemMetrics(SM_CXVSCROLL), Height()}; }
+    // Room for the bars the style shows.
+    RECT ClientRect() const override
+    {
+        return RECT{0, 0, Width() - (Style() & WS_VSCROLL ? GetSystemMetrics(SM_CXVSCROLL) : 0),
+                    Height() - (Style() & WS_HSCROLL ? GetSystemMetrics(SM_CYHSCROLL) : 0)};
+    }
 
     std::vector<Scroll> scrolls;
     QElapsedTimer clock;
@@ -82,6 +87,23 @@ TEST_F(SkinnedScrollBars, AttachingRedirectsTheScrollFunctionsAndMarksTheWindow)
     EXPECT_EQ(ScrollBarPropOf(memo.Handle())->Owner, &bar);
     bar.Layout();
     EXPECT_EQ(bar.VertBarRect(), QRect(103, 0, 17, 200));
+}
+
+TEST_F(SkinnedScrollBars, TheSizeBoxSitsBetweenTwoBarsOrIsCutFromTheVerticalOne)
+{
+    bar.SetAddSizeGrid(true);
+    bar.Layout();
+    EXPECT_EQ(bar.VertBarRect(), QRect(103, 0, 17, 183)) << "a vertical bar alone gives up a square";
+    EXPECT_EQ(bar.SizeBoxRect(), QRect(103, 183, 17, 17));
+    bar.SetAddSizeGrid(false);
+    memo.SetStyle(memo.Style() | WS_HSCROLL);
+    bar.Layout();
+    EXPECT_EQ(bar.VertBarRect(), QRect(103, 0, 17, 183));
+    EXPECT_EQ(bar.HorzBarRect(), QRect(0, 183, 103, 17));
+    EXPECT_EQ(bar.SizeBoxRect(), QRect(103, 183, 17, 17));
+    memo.SetExStyle(WS_EX_LEFTSCROLLBAR);
+    bar.Layout();
+    EXPECT_EQ(bar.VertBarRect(), QRect(-17, 0, 17, 183)) << "left of the client area";
 }
 
 TEST_F(SkinnedScrollBars, AHeldArrowRepeatsAfterTheCaretBlinkTimeThenEvery50ms)
