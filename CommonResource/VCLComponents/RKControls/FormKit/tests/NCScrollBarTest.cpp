@@ -177,6 +177,8 @@ TEST_F(SkinnedScrollBars, HoverMakesTheArrowHotAndLooksMatchTheReference)
     memo.render(&img);
     const QImage strip = img.copy(bar.VertBarRect());
     EXPECT_TRUE(formkittest::MatchesReference(strip, "scrollbar-hot-up"));
+    QTest::mouseMove(&memo, QPoint(20, 20));
+    EXPECT_EQ(bar.HotZone(), zNone) << "the client area makes nothing hot";
 }
 
 } // namespace
