@@ -361,6 +361,12 @@ void PublishEvent(QObject* object, const char* eventName, TNotifyEvent* slot)
     (*map)[QByteArray(eventName).toUpper()] = slot;
 }
 
+bool IsEventPublished(QObject* object, const char* eventName)
+{
+    EventMap* map = EventsOf(object);
+    return map && eventName && map->count(QByteArray(eventName).toUpper()) != 0;
+}
+
 bool BindEvent(QObject* object, const char* eventName, QObject* handlerOwner, const char* handlerName)
 {
     EventMap* map = EventsOf(object);

@@ -163,6 +163,8 @@ std::vector<QByteArray> PublishedPropertyNames(TComponent* component);
 // Events are published by registering them on the component's QObject; a
 // handler is an invokable method of another object taking (QObject* sender).
 void PublishEvent(QObject* object, const char* eventName, TNotifyEvent* slot);
+// Whether object publishes an event of that name (case-insensitive).
+bool IsEventPublished(QObject* object, const char* eventName);
 // Binds object.eventName to handlerOwner.handlerName; false when either is unknown.
 bool BindEvent(QObject* object, const char* eventName, QObject* handlerOwner,
                const char* handlerName);
