@@ -114,7 +114,8 @@ int VLGetFilePath(ClipShelf* shelf, int index, WCHAR* buffer, int capacity)
         if (!item || !buffer)
             return -1;
         int needed = int(item->path.size()) + 1;
-        buffer[0] = 0;
+        if (capacity > 0)
+            buffer[0] = 0;  // never past a buffer that holds nothing
         if (capacity >= needed)
             std::copy(item->path.c_str(), item->path.c_str() + needed, buffer);
         return needed;
@@ -129,7 +130,8 @@ int VLGetThumbnailName(ClipShelf* shelf, int index, WCHAR* buffer, int capacity)
         if (!item || !buffer)
             return -1;
         int needed = int(item->thumbnail.size()) + 1;
-        buffer[0] = 0;
+        if (capacity > 0)
+            buffer[0] = 0;  // never past a buffer that holds nothing
         if (capacity < needed)
             return needed;
         buffer[capacity - 1] = 0;

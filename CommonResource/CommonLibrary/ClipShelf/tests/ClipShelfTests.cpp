@@ -129,6 +129,14 @@ TEST_F(ClipShelfTest, TextGetters)
     EXPECT_EQ(std::u16string(buffer), u"/t/abc.bmp");
     EXPECT_EQ(buffer[15], u'\0');
     EXPECT_EQ(VLGetThumbnailName(shelf, 0, nullptr, 16), -1);
+
+    // A buffer that holds nothing is only asked for the length: not one
+    // character is written into it.
+    for (auto get : {VLGetFilePath, VLGetThumbnailName}) {
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        EXPECT_EQ(get(shelf, 0, buffer, 0), 11);
+        EXPECT_EQ(buffer[0], u'#');
+    }
 }
 
 TEST_F(ClipShelfTest, MovingBlocks)
