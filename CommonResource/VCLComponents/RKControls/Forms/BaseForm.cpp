@@ -1,6 +1,7 @@
 #include "BaseForm.h"
 
 #include "Application.h"
+#include "Hints.h"
 #include "Modal.h"
 
 #include <QCursor>
@@ -77,6 +78,8 @@ void TBaseForm::InstallHandlers()
     OnMessage(WM_INITMENUPOPUP, &TBaseForm::InitMenuPopup);
     OnMessage(WM_UNINITMENUPOPUP, &TBaseForm::UninitMenuPopup);
     OnMessage(WM_WINDOWPOSCHANGING, &TBaseForm::WindowPosChanging);
+    OnMessage(CM_VISIBLECHANGED, &TBaseForm::VisibleChanged);
+    OnMessage(CM_HINTSHOW, &TBaseForm::HintShow);
     SetHandler(WM_MOVING, [this](Message& m) {
         userMoving_ = true;
         dockPos_ = dpNone;
@@ -614,6 +617,27 @@ void TBaseForm::InitMenuPopup(Message& m)
     set(SC_RESTORE, ws != wsNormal && restoreButton_->Enabled());
     set(SC_MAXIMIZE, ws != wsMaximized && maxButton_->Visible() && maxButton_->Enabled());
     menu.SetDefaultItem(ws == wsNormal ? SC_MAXIMIZE : SC_RESTORE);
+}
+
+void TBaseForm::HintShow(Message& m)
+{
+    auto* info = reinterpret_cast<THintInfo*>(m.lParam);
+    if (!info || info->HintControl != this) {
+        Inherited(m);
+        return;
+    }
+    m.result = 0;
+    for (TCaptionButton* b : {customButton_.get(), minButton_.get(), maxButton_.get(), restoreButton_.get(),
+                              closeButton_.get()}) {
+        QString text;
+        QRect r;
+        if (b->HintAt(info->CursorPos, text, r)) {
+            info->HintStr = text;
+            info->CursorRect = FromQRect(r);
+            return;
+        }
+    }
+    // Not over a button with a hint: the form's own hint.
 }
 
 void TBaseForm::UninitMenuPopup(Message& m)

@@ -150,6 +150,8 @@ private:
     void UninitMenuPopup(vcl::Message& m);
     void WindowPosChanging(vcl::Message& m);
     void SetDockTimer(bool on);
+    void VisibleChanged(vcl::Message& m);
+    void HintShow(vcl::Message& m);
     vcl::Monitor FormMonitor() const;
     void SlideTo(int direction, QPoint to);
     // The window actions of the buttons: the default system commands.

@@ -19,7 +19,10 @@ DWORD AnimateFlags(int showKind, int kind, int direction)
 {
     static constexpr DWORD dirs[] = {AW_CENTER, AW_HOR_POSITIVE, AW_HOR_NEGATIVE, AW_VER_POSITIVE, AW_VER_NEGATIVE};
     DWORD f = showKind == 1 ? AW_HIDE : showKind == 2 ? AW_ACTIVATE : 0;
-    f |= kind == 1 ? AW_SLIDE : AW_BLEND;
+    // A fade has no direction: the window system refuses a fade "from the centre".
+    if (kind != 1)
+        return f | AW_BLEND;
+    f |= AW_SLIDE;
     if (direction >= 0 && direction <= 4)
         f |= dirs[direction];
     return f;
@@ -38,6 +41,24 @@ void TBaseForm::AnimateForm(int showKind, int time, int kind, int direction)
         throw;
     }
     docking_ = wasDocking;
+}
+
+void TBaseForm::VisibleChanged(Message& m)
+{
+    // An explicit show fades in (not a maximised form). The window is
+    // already gone when a hide arrives here, so hiding does not fade.
+    const bool show = m.wParam != 0;
+    if (show && !isVisible() && !Designing() && showAnimate_ && WindowState() == wsNormal && !Destroying()) {
+        activeCaption_ = true;
+        Resizing(WindowState());
+        AnimateForm(2, animateTime_, 0, 0);
+    }
+    Inherited(m);
+    if (show && !Destroying()) {
+        AlignCaptionButtons();
+        if (autoDock_)
+            CheckDock();
+    }
 }
 
 Monitor TBaseForm::FormMonitor() const

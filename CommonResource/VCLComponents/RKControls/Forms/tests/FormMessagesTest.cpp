@@ -4,9 +4,11 @@
 // and the two small frame classes.
 #include "FormTestSupport.h"
 #include "TestSupport.h"
+#include "Hints.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 
@@ -188,7 +190,8 @@ TEST_F(FormMessages, ModalFormDisablesOnlyItsOwnerAndReturnsItsResult)
     dialog.SetOwnerWindow(&owner);
     dialog.SetBounds(40, 40, 200, 120);
     bool checked = false;
-    QTimer::singleShot(30, [&] {
+    // After the dialog's fade-in (200 ms), during which its owner is still enabled.
+    QTimer::singleShot(400, [&] {
         checked = true;
         EXPECT_FALSE(owner.isEnabled());
         EXPECT_TRUE(other.isEnabled());
@@ -265,4 +268,52 @@ TEST(NCMetrics, ChangeEventsOnlyForChangedValuesOutsideAnUpdate)
     m.Assign(other);
     EXPECT_EQ(changed, 2);
     EXPECT_TRUE(m.SameAs(other));
+}
+
+TEST_F(FormMessages, CaptionButtonsGiveTheirHintAndRectangle)
+{
+    TSkinForm f;
+    f.SetHint(QStringLiteral("The form"));
+    ShowAt(f, 100, 100, 300, 200);
+    f.CloseButton()->SetHint(QStringLiteral("Close"));
+    const POINT o = f.ClientOffset();
+    const QRect close = f.CloseButton()->Bounds().translated(-o.x, -o.y);
+    THintInfo info;
+    info.HintControl = &f;
+    info.HintStr = f.Hint();
+    info.CursorPos = POINT{close.center().x(), close.center().y()};
+    EXPECT_EQ(f.Perform(CM_HINTSHOW, 0, LPARAM(&info)), 0);
+    EXPECT_EQ(info.HintStr, QStringLiteral("Close"));
+    EXPECT_EQ(ToQRect(info.CursorRect), close) << "client coordinates: above the client area";
+    EXPECT_LT(info.CursorRect.top, 0);
+
+    const QRect minimise = f.MinButton()->Bounds().translated(-o.x, -o.y);
+    THintInfo plain;
+    plain.HintControl = &f;
+    plain.HintStr = f.Hint();
+    plain.CursorPos = POINT{minimise.center().x(), minimise.center().y()};
+    EXPECT_EQ(f.Perform(CM_HINTSHOW, 0, LPARAM(&plain)), 0);
+    EXPECT_EQ(plain.HintStr, QStringLiteral("The form")) << "a button without a hint gives the form's";
+}
+
+TEST_F(FormMessages, ShowingFadesInForTheAnimationTime)
+{
+    TSkinForm f;
+    f.SetAnimateTime(120);
+    f.SetBounds(100, 100, 300, 200);
+    QElapsedTimer clock;
+    clock.start();
+    f.Show();
+    EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_DOUBLE_EQ(f.windowOpacity(), 1.0);
+    EXPECT_TRUE(f.ActiveCaption());
+    f.SetVisible(false);
+    EXPECT_FALSE(f.isVisible());
+
+    f.SetWindowState(wsMaximized);
+    clock.restart();
+    f.Show();
+    EXPECT_LT(clock.elapsed(), 100) << "a maximised form does not animate";
+    EXPECT_TRUE(f.isVisible());
 }
