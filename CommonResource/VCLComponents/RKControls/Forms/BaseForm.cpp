@@ -80,6 +80,7 @@ void TBaseForm::InstallHandlers()
     OnMessage(WM_WINDOWPOSCHANGING, &TBaseForm::WindowPosChanging);
     OnMessage(CM_VISIBLECHANGED, &TBaseForm::VisibleChanged);
     OnMessage(CM_HINTSHOW, &TBaseForm::HintShow);
+    OnMessage(WM_PRINT, &TBaseForm::Print);
     SetHandler(WM_MOVING, [this](Message& m) {
         userMoving_ = true;
         dockPos_ = dpNone;
@@ -571,6 +572,45 @@ void TBaseForm::GetMinMaxInfo(Message& m)
     mmi->ptMaxPosition = POINT{-s.Left(), -s.Top()};
     mmi->ptMaxSize = POINT{(wa.right - wa.left) + 2 * s.Right(), (wa.bottom - wa.top) + 2 * s.Bottom()};
     m.result = 0;
+}
+
+void TBaseForm::Print(Message& m)
+{
+    TCanvas* canvas = TCanvas::FromHandle(HDC(m.wParam));
+    if (!canvas || !canvas->Painter()) {
+        Inherited(m);
+        return;
+    }
+    // Printed whether shown or not. A shaped form clips to its shape; what
+    // lies outside stays as the target had it (the screen is never read).
+    const LPARAM flags = m.lParam;
+    canvas->SaveDC();
+    const TRegion region = CreateFormRegion();
+    if (!region.Empty())
+        canvas->SelectClipRegion(&region);
+    const POINT o = ClientOffset();
+    const RECT c = ClientRect();
+    if (flags & PRF_NONCLIENT) {
+        canvas->SaveDC();
+        canvas->ExcludeClipRect(RECT{o.x, o.y, o.x + c.right, o.y + c.bottom});
+        if (IsSkinPainting())
+            PaintNCContents(*canvas);
+        else
+            PaintDefaultFrame(*canvas);
+        canvas->RestoreDC(-1);
+    }
+    canvas->MoveWindowOrg(-o.x, -o.y);
+    canvas->IntersectClipRect(c);
+    if (flags & PRF_ERASEBKGND)
+        Perform(WM_ERASEBKGND, m.wParam, m.wParam);
+    if (flags & PRF_CLIENT)
+        Perform(WM_PAINT, m.wParam, 0);
+    if (flags & PRF_CHILDREN)
+        for (QObject* o : children())
+            if (auto* child = dynamic_cast<TControl*>(o); child && child->isVisible())
+                child->PaintTo(*canvas, child->Left(), child->Top());
+    canvas->RestoreDC(-1);
+    m.result = 1;
 }
 
 // ---- the system menu ------------------------------------------------------------------

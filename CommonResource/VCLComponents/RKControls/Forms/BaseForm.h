@@ -152,6 +152,7 @@ private:
     void SetDockTimer(bool on);
     void VisibleChanged(vcl::Message& m);
     void HintShow(vcl::Message& m);
+    void Print(vcl::Message& m);
     vcl::Monitor FormMonitor() const;
     void SlideTo(int direction, QPoint to);
     // The window actions of the buttons: the default system commands.

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTimer>
 
 using namespace vcl;
@@ -175,4 +176,30 @@ TEST_F(SkinForm, ButtonStateChangesRepaintLaterNeverInline)
     f.MinButton()->SetDown(true);
     EXPECT_EQ(paints, 0);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return paints > 0; }));
+}
+
+TEST_F(SkinForm, PrintingAShapedFormClipsToItsShapeWithoutReadingTheScreen)
+{
+    TSkinForm f;
+    f.SetCaption(QStringLiteral("Printed"));
+    ShowAt(f, 100, 100, 200, 120);
+    f.FormShape().SetValue1(16);
+    f.FormShape().SetValue2(16);
+    f.FormShape().SetShapeType(fstRoundRect);
+    QApplication::processEvents();
+    const QImage shown = f.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+    QImage printed(200, 120, QImage::Format_ARGB32);
+    printed.fill(QColor(255, 0, 255));
+    {
+        QPainter p(&printed);
+        TCanvas canvas;
+        canvas.BeginOn(&p);
+        EXPECT_EQ(f.Perform(WM_PRINT, WPARAM(canvas.Handle()), PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN), 1);
+        canvas.End();
+    }
+    EXPECT_EQ(printed.pixel(0, 0), qRgb(255, 0, 255)) << "outside the shape the target stays";
+    EXPECT_EQ(printed.pixel(199, 119), qRgb(255, 0, 255));
+    for (const QPoint p : {QPoint(100, 2), QPoint(100, 15), QPoint(3, 60), QPoint(100, 60), QPoint(180, 15)})
+        EXPECT_EQ(printed.pixel(p), shown.pixel(p)) << p.x() << "," << p.y();
 }
