@@ -1,5 +1,7 @@
 #include "SkinForm.h"
 
+#include "WinSystem.h"
+
 #include <QPainter>
 
 using namespace vcl;
@@ -367,4 +369,51 @@ void TSkinForm::PaintNCContents(TCanvas& canvas)
         SysMenuIcon()->Paint(canvas);
     for (TCaptionButton* b : {MaxButton(), RestoreButton(), MinButton(), CloseButton(), CustomButton()})
         b->Paint(canvas);
+}
+
+// ---- reading and scaling -----------------------------------------------------------------
+
+void TSkinForm::SetStoredClientWidth(int w)
+{
+    if (reading_)
+        pendingClientWidth_ = w;
+    else
+        SetClientWidth(w);
+}
+
+void TSkinForm::SetStoredClientHeight(int h)
+{
+    if (reading_)
+        pendingClientHeight_ = h;
+    else
+        SetClientHeight(h);
+}
+
+void TSkinForm::ReadState(TReader& reader)
+{
+    reading_ = true;
+    pendingClientWidth_ = pendingClientHeight_ = 0;
+    pixelsPerInch_ = 0;
+    try {
+        TComponent::ReadState(reader);
+    } catch (...) {
+        reading_ = false;
+        throw;
+    }
+    reading_ = false;
+    const int stored = pixelsPerInch_;
+    const int screen = ScreenPixelsPerInch();
+    if (stored != 0) {
+        pixelsPerInch_ = screen;
+        if (stored != screen) {
+            for (TControl* c : findChildren<TControl*>(QString(), Qt::FindDirectChildrenOnly))
+                c->ChangeScale(screen, stored);
+            pendingClientWidth_ = ::MulDiv(pendingClientWidth_, screen, stored);
+            pendingClientHeight_ = ::MulDiv(pendingClientHeight_, screen, stored);
+        }
+    }
+    if (pendingClientWidth_ > 0)
+        SetClientWidth(pendingClientWidth_);
+    if (pendingClientHeight_ > 0)
+        SetClientHeight(pendingClientHeight_);
 }

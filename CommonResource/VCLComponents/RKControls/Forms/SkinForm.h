@@ -62,6 +62,11 @@ private:
 
 class TSkinForm : public TBaseForm, public ISkinListener {
     Q_OBJECT
+    // While a stored state is read, the client size is recorded and applied
+    // after the layout was scaled from the stored pixels per inch.
+    Q_PROPERTY(int ClientWidth READ ClientWidth WRITE SetStoredClientWidth)
+    Q_PROPERTY(int ClientHeight READ ClientHeight WRITE SetStoredClientHeight)
+    Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE SetPixelsPerInch)
 public:
     explicit TSkinForm(vcl::TComponent* owner = nullptr);
     ~TSkinForm() override;
@@ -90,6 +95,14 @@ public:
 
     vcl::TNotifyEvent OnLoadSkin;
 
+    // Reads the stored state and scales what was stored at PixelsPerInch to
+    // the screen's pixels per inch: child controls and the client size.
+    void ReadState(vcl::TReader& reader);
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    void SetPixelsPerInch(int ppi) { pixelsPerInch_ = ppi; }
+    void SetStoredClientWidth(int w);
+    void SetStoredClientHeight(int h);
+
     void SkinChanged(TRKSkinEngine* engine, uint8_t kind) override;
 
 private:
@@ -103,4 +116,8 @@ private:
     bool fullSkin_ = false;
     TSkinFormShape shape_{this};
     TExtendFrame extendFrame_{this};
+    bool reading_ = false;
+    int pendingClientWidth_ = 0;
+    int pendingClientHeight_ = 0;
+    int pixelsPerInch_ = 0;
 };

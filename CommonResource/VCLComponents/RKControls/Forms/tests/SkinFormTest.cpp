@@ -4,6 +4,7 @@
 #include "FormTestSupport.h"
 
 #include "TestSupport.h"
+#include "WinSystem.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -202,4 +203,60 @@ TEST_F(SkinForm, PrintingAShapedFormClipsToItsShapeWithoutReadingTheScreen)
     EXPECT_EQ(printed.pixel(199, 119), qRgb(255, 0, 255));
     for (const QPoint p : {QPoint(100, 2), QPoint(100, 15), QPoint(3, 60), QPoint(100, 60), QPoint(180, 15)})
         EXPECT_EQ(printed.pixel(p), shown.pixel(p)) << p.x() << "," << p.y();
+}
+
+namespace {
+
+// A stored form: 96 pixels per inch, a 400 x 300 client area, one panel.
+class StoredForm : public TReader {
+public:
+    void ReadProperties(TComponent* component) override
+    {
+        auto* form = dynamic_cast<QObject*>(component);
+        form->setProperty("PixelsPerInch", 96);
+        form->setProperty("ClientWidth", 400);
+        form->setProperty("ClientHeight", 300);
+    }
+    void ReadChildren(TComponent* component) override
+    {
+        auto* form = dynamic_cast<TSkinForm*>(component);
+        panel = new TPanelControl(form);
+        panel->SetParent(form);
+        panel->SetBounds(10, 20, 100, 50);
+    }
+    TPanelControl* panel = nullptr;
+};
+
+class Ppi120 : public PlatformServices {
+public:
+    int PixelsPerInch() override { return 120; }
+};
+
+} // namespace
+
+TEST_F(SkinForm, StoredLayoutIsScaledFrom96To120PixelsPerInch)
+{
+    ScopedServices use(std::make_shared<Ppi120>());
+    TSkinForm f;
+    StoredForm reader;
+    f.ReadState(reader);
+    EXPECT_EQ(f.PixelsPerInch(), 120);
+    EXPECT_EQ(f.ClientWidth(), 500);
+    EXPECT_EQ(f.ClientHeight(), 375);
+    ASSERT_NE(reader.panel, nullptr);
+    EXPECT_EQ(reader.panel->Left(), MulDiv(10, 120, 96));
+    EXPECT_EQ(reader.panel->Top(), 25);
+    EXPECT_EQ(reader.panel->Width(), 125);
+    EXPECT_EQ(reader.panel->Height(), MulDiv(50, 120, 96));
+    EXPECT_FALSE(f.Loading());
+}
+
+TEST_F(SkinForm, StoredLayoutAtTheScreensPixelsPerInchIsKept)
+{
+    TSkinForm f;
+    StoredForm reader;
+    f.ReadState(reader);
+    EXPECT_EQ(f.ClientWidth(), 400);
+    EXPECT_EQ(f.ClientHeight(), 300);
+    EXPECT_EQ(reader.panel->Width(), 100);
 }
