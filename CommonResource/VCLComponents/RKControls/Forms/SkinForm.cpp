@@ -128,6 +128,7 @@ TSkinForm::TSkinForm(TComponent* owner) : TBaseForm(owner)
 {
     SkinEngine().AddListener(this);
     SetHandler(CM_SKINCHANGED, [this](Message& m) { SkinChangedMessage(m); });
+    SetHandler(WM_ERASEBKGND, [this](Message& m) { EraseBackground(m); });
     SetSkinEnabled(true);
     try {
         LoadSkin();
@@ -369,6 +370,47 @@ void TSkinForm::PaintNCContents(TCanvas& canvas)
         SysMenuIcon()->Paint(canvas);
     for (TCaptionButton* b : {MaxButton(), RestoreButton(), MinButton(), CloseButton(), CustomButton()})
         b->Paint(canvas);
+}
+
+// ---- the client band ---------------------------------------------------------------------
+
+bool TSkinForm::PaintsClientFrame() const
+{
+    return WindowState() != wsMinimized && SkinEnabled() && SkinActive() && HasClientFrame();
+}
+
+void TSkinForm::EraseBackground(Message& m)
+{
+    if (!PaintsClientFrame()) {
+        Inherited(m);
+        return;
+    }
+    // Only the inner part is erased; the band is painted by Paint.
+    const QRect inner = ClientFrameRect(false);
+    TCanvas* canvas = TCanvas::FromHandle(HDC(m.wParam));
+    if (canvas && !FullSkin() && !inner.isEmpty()) {
+        canvas->SaveDC();
+        canvas->IntersectClipRect(FromQRect(inner));
+        Inherited(m);
+        canvas->RestoreDC(-1);
+    }
+    m.result = 1;
+}
+
+void TSkinForm::Paint()
+{
+    if (PaintsClientFrame()) {
+        TCanvas& canvas = Canvas();
+        canvas.SaveDC();
+        const QRect inner = ClientFrameRect(false);
+        if (!inner.isEmpty())
+            canvas.ExcludeClipRect(FromQRect(inner));
+        const POINT o = ClientOffset();
+        canvas.MoveWindowOrg(o.x, o.y);  // window coordinates
+        PaintNCContents(canvas);
+        canvas.RestoreDC(-1);
+    }
+    TBaseForm::Paint();
 }
 
 // ---- reading and scaling -----------------------------------------------------------------

@@ -105,7 +105,13 @@ public:
 
     void SkinChanged(TRKSkinEngine* engine, uint8_t kind) override;
 
+protected:
+    // The client band continues the frame's picture.
+    void Paint() override;
+
 private:
+    bool PaintsClientFrame() const;
+    void EraseBackground(vcl::Message& m);
     void SkinChangedMessage(vcl::Message& m);
     void PaintCaption(vcl::TCanvas& canvas);
     // The state of a part for the caption's activity.

@@ -260,3 +260,46 @@ TEST_F(SkinForm, StoredLayoutAtTheScreensPixelsPerInchIsKept)
     EXPECT_EQ(f.ClientHeight(), 300);
     EXPECT_EQ(reader.panel->Width(), 100);
 }
+
+TEST_F(SkinForm, ReloadedSkinIsTakenUpAndPainted)
+{
+    TSkinForm f;
+    f.SetCaption(QStringLiteral("Reelpress Studio"));
+    ShowAt(f, 100, 100, 320, 120);
+    f.Perform(WM_NCACTIVATE, TRUE, 0);
+    const QImage before = f.grab().toImage();
+    ASSERT_TRUE(SkinEngine().Reload(true));
+    EXPECT_EQ(f.SkinItem(), SkinEngine().GetItem(u"SkinForm")) << "the new item";
+    EXPECT_EQ(f.CloseButton()->Part(), SkinEngine().GetItem(u"SkinForm")->GetPart(6));
+    EXPECT_TRUE(f.SkinActive());
+    EXPECT_EQ(f.grab().toImage(), before);
+}
+
+TEST_F(SkinForm, ExtendFrameBandContinuesTheFramePicture)
+{
+    TSkinForm f;
+    ShowAt(f, 100, 100, 320, 200);
+    const POINT o = f.ClientOffset();
+    const QPoint band(o.x + 4, o.y + 80);
+    const QPoint inner(160, 110);
+    QImage look = f.grab().toImage();
+    const QRgb face = look.pixel(inner);
+    EXPECT_EQ(look.pixel(band), face) << "no band yet";
+    EXPECT_FALSE(f.HasClientFrame());
+
+    f.ExtendFrame().SetLeft(10);
+    f.ExtendFrame().SetTop(10);
+    f.ExtendFrame().SetRight(10);
+    f.ExtendFrame().SetBottom(10);
+    EXPECT_TRUE(f.HasClientFrame());
+    EXPECT_EQ(f.ClientFrameRect(false), QRect(10, 10, f.ClientWidth() - 20, f.ClientHeight() - 20));
+    look = f.grab().toImage();
+    EXPECT_NE(look.pixel(band), face) << "the band shows the frame's picture";
+    EXPECT_EQ(look.pixel(inner), face) << "the inner part is erased as before";
+
+    f.ExtendFrame().SetLeft(-1);
+    EXPECT_TRUE(f.FullSkin());
+    EXPECT_TRUE(f.ClientFrameRect(false).isEmpty());
+    look = f.grab().toImage();
+    EXPECT_NE(look.pixel(inner), face) << "a full skin paints the whole client area";
+}
