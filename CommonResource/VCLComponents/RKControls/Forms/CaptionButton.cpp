@@ -54,9 +54,9 @@ void TCaptionButton::Change(bool& field, bool v)
 
 void TCaptionButton::Invalidate()
 {
-    // Repaints the frame when the form next paints; never paints here.
-    if (form_)
-        form_->FrameChanged(true);
+    // The frame repaints when the form next paints; nothing paints here.
+    if (form_ && !form_->Destroying())
+        form_->RedrawNonClient();
 }
 
 bool TCaptionButton::Over(LPARAM at) const
