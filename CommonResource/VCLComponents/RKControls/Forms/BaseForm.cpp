@@ -93,6 +93,22 @@ void TBaseForm::InstallHandlers()
             DockSlide(false);
         wasActive_ = active;
     });
+    // The system's frame metrics or the window's styles changed: re-read
+    // them and keep the size the form wants.
+    SetHandler(WM_STYLECHANGED, [this](Message& m) {
+        Inherited(m);
+        ReadSystemMetrics();
+        if (IsSkinPainting())
+            KeepFormSize(kfsMetricsChanged);
+    });
+    SetHandler(WM_SETTINGCHANGE, [this](Message& m) {
+        Inherited(m);
+        ReadSystemMetrics();
+        if (IsSkinPainting()) {
+            KeepFormSize(kfsMetricsChanged);
+            RedrawForm();
+        }
+    });
     SetHandler(WM_SIZING, [this](Message& m) {
         userMoving_ = true;
         SaveSizes();

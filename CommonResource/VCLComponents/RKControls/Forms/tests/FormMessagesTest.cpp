@@ -317,3 +317,23 @@ TEST_F(FormMessages, ShowingFadesInForTheAnimationTime)
     EXPECT_LT(clock.elapsed(), 100) << "a maximised form does not animate";
     EXPECT_TRUE(f.isVisible());
 }
+
+TEST_F(FormMessages, ToolWindowStyleMakesASingleBorderCountAsAToolWindow)
+{
+    TSkinForm f;
+    f.SetBorderStyle(bsSingle);
+    f.ReadSystemMetrics();
+    EXPECT_EQ(f.SystemNCMetrics().CaptionHeight(), GetSystemMetrics(SM_CYCAPTION));
+    EXPECT_EQ(f.SystemNCMetrics().Left(), GetSystemMetrics(SM_CXDLGFRAME));
+    f.SetExStyle(f.ExStyle() | WS_EX_TOOLWINDOW);
+    f.Perform(WM_STYLECHANGED, WPARAM(GWL_EXSTYLE), 0);
+    EXPECT_EQ(f.SystemNCMetrics().CaptionHeight(), GetSystemMetrics(SM_CYSMCAPTION));
+    EXPECT_EQ(f.SystemNCMetrics().Left(), GetSystemMetrics(SM_CXDLGFRAME));
+    EXPECT_EQ(f.PrevSystemNCMetrics().CaptionHeight(), GetSystemMetrics(SM_CYCAPTION));
+
+    f.SetBorderStyle(bsNone);
+    f.Perform(WM_SETTINGCHANGE, 0, 0);
+    EXPECT_EQ(f.SystemNCMetrics().CaptionHeight(), 0);
+    EXPECT_EQ(f.SystemNCMetrics().Left(), 0);
+    EXPECT_EQ(f.SystemNCMetrics().Bottom(), 0);
+}
