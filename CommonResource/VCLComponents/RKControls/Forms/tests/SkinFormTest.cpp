@@ -1,0 +1,305 @@
+// A form of the Default skin's SkinForm item: its frame, caption and
+// caption buttons as the skin draws them, the buttons' window actions, the
+// frame metrics the item gives, the window shape, and skin switching.
+#include "FormTestSupport.h"
+
+#include "TestSupport.h"
+#include "WinSystem.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+
+using namespace vcl;
+using formtest::HitAt;
+using formtest::ShowAt;
+
+namespace {
+
+class SkinForm : public ::testing::Test {
+protected:
+    void SetUp() override { formtest::UseDefaultSkin(); }
+
+    // The form's picture with the caption's activity set as asked.
+    static QImage Look(TSkinForm& f, bool active)
+    {
+        f.Perform(WM_NCACTIVATE, active, 0);
+        return f.grab().toImage();
+    }
+    static QPoint Centre(const TCaptionButton* b) { return b->Bounds().center(); }
+};
+
+} // namespace
+
+TEST_F(SkinForm, TakesFrameMetricsAndButtonsFromTheSkinItem)
+{
+    TSkinForm f;
+    ASSERT_TRUE(f.SkinActive());
+    ASSERT_TRUE(f.IsSkinPainting());
+    EXPECT_EQ(f.SkinItem(), SkinEngine().GetItem(u"SkinForm"));
+    const TNCMetrics& m = f.NCMetrics();
+    EXPECT_EQ(m.Left(), 6);
+    EXPECT_EQ(m.Right(), 6);
+    EXPECT_EQ(m.Bottom(), 6);
+    EXPECT_EQ(m.Top(), f.SystemNCMetrics().Top());
+    EXPECT_EQ(m.Top() + m.CaptionHeight(), 30) << "top and caption make the part's top margin";
+    EXPECT_EQ(f.KeepingSize(), kstClient) << "from the frame part";
+    ShowAt(f, 100, 100, 320, 160);
+    EXPECT_EQ(f.ClientOffset().x, 6);
+    EXPECT_EQ(f.ClientOffset().y, 30);
+    EXPECT_EQ(f.ClientWidth(), 320 - 12);
+    EXPECT_TRUE(f.CloseButton()->Visible());
+    EXPECT_TRUE(f.MinButton()->Visible());
+    EXPECT_TRUE(f.MaxButton()->Visible());
+    EXPECT_FALSE(f.RestoreButton()->Visible()) << "hidden while normal";
+    EXPECT_EQ(f.CloseButton()->Bounds(), QRect(320 - 8 - 28, 5, 28, 20)) << "placed from the right edge";
+    EXPECT_EQ(f.SysMenuIcon()->Bounds(), QRect(8, 5, 28, 20));
+}
+
+TEST_F(SkinForm, CaptionAndButtonLooksMatchTheirReferences)
+{
+    TSkinForm f;
+    f.SetCaption(QStringLiteral("Reelpress Studio"));
+    ShowAt(f, 100, 100, 320, 120);
+    EXPECT_TRUE(formtest::MatchesReference(Look(f, true), "caption-active"));
+    EXPECT_TRUE(formtest::MatchesReference(Look(f, false), "caption-inactive"));
+
+    QTest::mouseMove(&f, Centre(f.CloseButton()));
+    ASSERT_TRUE(f.CloseButton()->Hot());
+    EXPECT_TRUE(formtest::MatchesReference(Look(f, true), "close-hot"));
+    QTest::mouseMove(&f, Centre(f.MinButton()));
+    EXPECT_FALSE(f.CloseButton()->Hot());
+    QTest::mousePress(&f, Qt::LeftButton, {}, Centre(f.MinButton()));
+    ASSERT_TRUE(f.MinButton()->Down());
+    EXPECT_TRUE(formtest::MatchesReference(Look(f, true), "minimise-down"));
+    // Off the button and released elsewhere: no click.
+    QTest::mouseMove(&f, QPoint(150, 15));
+    QTest::mouseRelease(&f, Qt::LeftButton, {}, QPoint(150, 15));
+    EXPECT_FALSE(f.MinButton()->Down());
+    EXPECT_EQ(f.WindowState(), wsNormal);
+}
+
+TEST_F(SkinForm, ButtonsMinimiseMaximiseRestoreAndClose)
+{
+    TSkinForm f;
+    ShowAt(f, 100, 100, 320, 160);
+    QTest::mouseClick(&f, Qt::LeftButton, {}, Centre(f.MinButton()));
+    EXPECT_EQ(f.WindowState(), wsMinimized);
+    EXPECT_FALSE(f.IsSkinPainting()) << "a minimised form keeps no skin frame";
+    f.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_EQ(f.WindowState(), wsNormal);
+
+    QTest::mouseClick(&f, Qt::LeftButton, {}, Centre(f.MaxButton()));
+    ASSERT_EQ(f.WindowState(), wsMaximized);
+    EXPECT_FALSE(f.MaxButton()->Visible());
+    ASSERT_TRUE(f.RestoreButton()->Visible());
+    EXPECT_EQ(f.RestoreButton()->Bounds(), QRect(f.width() - 68 - 28, 5, 28, 20))
+        << "the restore button follows the new width";
+    QTest::mouseClick(&f, Qt::LeftButton, {}, Centre(f.RestoreButton()));
+    EXPECT_EQ(f.WindowState(), wsNormal);
+    EXPECT_EQ(f.geometry(), QRect(100, 100, 320, 160));
+    EXPECT_TRUE(f.MaxButton()->Visible());
+
+    QTest::mouseClick(&f, Qt::LeftButton, {}, Centre(f.CloseButton()));
+    EXPECT_FALSE(f.Visible());
+}
+
+TEST_F(SkinForm, RoundRectangleShapeIsTheWindowMaskOnePixelLarger)
+{
+    TSkinForm f;
+    ShowAt(f, 100, 100, 200, 120);
+    EXPECT_FALSE(f.HasWindowShape()) << "the Default skin's form has no shape";
+    f.FormShape().SetValue1(10);
+    f.FormShape().SetValue2(10);
+    f.FormShape().SetShapeType(fstRoundRect);
+    ASSERT_TRUE(f.HasWindowShape());
+    const QRegion mask = f.mask();
+    EXPECT_EQ(mask, TRegion::RoundRect(RECT{0, 0, 201, 121}, 10, 10).ToQRegion());
+    EXPECT_FALSE(mask.contains(QPoint(0, 0))) << "rounded corner";
+    EXPECT_TRUE(mask.contains(QPoint(5, 5)));
+    EXPECT_TRUE(mask.contains(QPoint(100, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(200, 60))) << "one pixel past the window";
+    f.SetBounds(100, 100, 300, 150);
+    EXPECT_EQ(f.mask(), TRegion::RoundRect(RECT{0, 0, 301, 151}, 10, 10).ToQRegion()) << "follows the size";
+    f.FormShape().SetShapeType(fstNormal);
+    EXPECT_FALSE(f.HasWindowShape());
+}
+
+TEST_F(SkinForm, SwitchingTheSkinRunsNoPendingEventsAndKeepsTheClientSize)
+{
+    TSkinForm f;
+    ShowAt(f, 100, 100, 320, 200);
+    const int clientW = f.ClientWidth(), clientH = f.ClientHeight();
+    bool ran = false;
+    QTimer::singleShot(0, &f, [&] { ran = true; });
+    f.SetSkinName(QStringLiteral("NoSuchItem"));
+    EXPECT_FALSE(ran) << "nothing pending ran inside the switch";
+    EXPECT_FALSE(f.SkinActive());
+    EXPECT_FALSE(f.IsSkinPainting());
+    EXPECT_EQ(f.ClientWidth(), clientW) << "client size kept across the frame change";
+    EXPECT_EQ(f.ClientHeight(), clientH);
+    f.SetSkinName(QStringLiteral("SkinForm"));
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(f.SkinActive());
+    EXPECT_EQ(f.ClientWidth(), clientW);
+    EXPECT_EQ(f.ClientHeight(), clientH);
+    QApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(SkinForm, ThinTopMarginKeepsOneCaptionPixelAndTheFormsOwnKeepingSize)
+{
+    TSkinItem* item = SkinEngine().GetItem(u"SkinForm");
+    TSkinItemPart* frame = item->GetPart(0);
+    const int savedTop = frame->Margins.Top;
+    frame->Margins.Top = 1;
+    TSkinForm f;
+    f.SetKeepingSize(kstWindow);
+    f.ApplySkinItem(item);
+    EXPECT_EQ(f.NCMetrics().CaptionHeight(), 1) << "never 0 or less";
+    EXPECT_EQ(f.KeepingSize(), kstWindow) << "the form's own choice stands";
+    frame->Margins.Top = savedTop;
+    f.ApplySkinItem(item);
+    EXPECT_EQ(f.NCMetrics().Top() + f.NCMetrics().CaptionHeight(), savedTop);
+}
+
+TEST_F(SkinForm, ButtonStateChangesRepaintLaterNeverInline)
+{
+    TSkinForm f;
+    ShowAt(f, 100, 100, 320, 160);
+    QApplication::processEvents();
+    int paints = 0;
+    f.AddHook(HookStage::Before, [&](Message& m) {
+        paints += m.msg == WM_NCPAINT;
+        return false;
+    });
+    f.CloseButton()->SetHot(true);
+    f.MinButton()->SetDown(true);
+    EXPECT_EQ(paints, 0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return paints > 0; }));
+}
+
+TEST_F(SkinForm, PrintingAShapedFormClipsToItsShapeWithoutReadingTheScreen)
+{
+    TSkinForm f;
+    f.SetCaption(QStringLiteral("Printed"));
+    ShowAt(f, 100, 100, 200, 120);
+    f.FormShape().SetValue1(16);
+    f.FormShape().SetValue2(16);
+    f.FormShape().SetShapeType(fstRoundRect);
+    QApplication::processEvents();
+    const QImage shown = f.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+    QImage printed(200, 120, QImage::Format_ARGB32);
+    printed.fill(QColor(255, 0, 255));
+    {
+        QPainter p(&printed);
+        TCanvas canvas;
+        canvas.BeginOn(&p);
+        EXPECT_EQ(f.Perform(WM_PRINT, WPARAM(canvas.Handle()), PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN), 1);
+        canvas.End();
+    }
+    EXPECT_EQ(printed.pixel(0, 0), qRgb(255, 0, 255)) << "outside the shape the target stays";
+    EXPECT_EQ(printed.pixel(199, 119), qRgb(255, 0, 255));
+    for (const QPoint p : {QPoint(100, 2), QPoint(100, 15), QPoint(3, 60), QPoint(100, 60), QPoint(180, 15)})
+        EXPECT_EQ(printed.pixel(p), shown.pixel(p)) << p.x() << "," << p.y();
+}
+
+namespace {
+
+// A stored form: 96 pixels per inch, a 400 x 300 client area, one panel.
+class StoredForm : public TReader {
+public:
+    void ReadProperties(TComponent* component) override
+    {
+        auto* form = dynamic_cast<QObject*>(component);
+        form->setProperty("PixelsPerInch", 96);
+        form->setProperty("ClientWidth", 400);
+        form->setProperty("ClientHeight", 300);
+    }
+    void ReadChildren(TComponent* component) override
+    {
+        auto* form = dynamic_cast<TSkinForm*>(component);
+        panel = new TPanelControl(form);
+        panel->SetParent(form);
+        panel->SetBounds(10, 20, 100, 50);
+    }
+    TPanelControl* panel = nullptr;
+};
+
+class Ppi120 : public PlatformServices {
+public:
+    int PixelsPerInch() override { return 120; }
+};
+
+} // namespace
+
+TEST_F(SkinForm, StoredLayoutIsScaledFrom96To120PixelsPerInch)
+{
+    ScopedServices use(std::make_shared<Ppi120>());
+    TSkinForm f;
+    StoredForm reader;
+    f.ReadState(reader);
+    EXPECT_EQ(f.PixelsPerInch(), 120);
+    EXPECT_EQ(f.ClientWidth(), 500);
+    EXPECT_EQ(f.ClientHeight(), 375);
+    ASSERT_NE(reader.panel, nullptr);
+    EXPECT_EQ(reader.panel->Left(), MulDiv(10, 120, 96));
+    EXPECT_EQ(reader.panel->Top(), 25);
+    EXPECT_EQ(reader.panel->Width(), 125);
+    EXPECT_EQ(reader.panel->Height(), MulDiv(50, 120, 96));
+    EXPECT_FALSE(f.Loading());
+}
+
+TEST_F(SkinForm, StoredLayoutAtTheScreensPixelsPerInchIsKept)
+{
+    TSkinForm f;
+    StoredForm reader;
+    f.ReadState(reader);
+    EXPECT_EQ(f.ClientWidth(), 400);
+    EXPECT_EQ(f.ClientHeight(), 300);
+    EXPECT_EQ(reader.panel->Width(), 100);
+}
+
+TEST_F(SkinForm, ReloadedSkinIsTakenUpAndPainted)
+{
+    TSkinForm f;
+    f.SetCaption(QStringLiteral("Reelpress Studio"));
+    ShowAt(f, 100, 100, 320, 120);
+    f.Perform(WM_NCACTIVATE, TRUE, 0);
+    const QImage before = f.grab().toImage();
+    ASSERT_TRUE(SkinEngine().Reload(true));
+    EXPECT_EQ(f.SkinItem(), SkinEngine().GetItem(u"SkinForm")) << "the new item";
+    EXPECT_EQ(f.CloseButton()->Part(), SkinEngine().GetItem(u"SkinForm")->GetPart(6));
+    EXPECT_TRUE(f.SkinActive());
+    EXPECT_EQ(f.grab().toImage(), before);
+}
+
+TEST_F(SkinForm, ExtendFrameBandContinuesTheFramePicture)
+{
+    TSkinForm f;
+    ShowAt(f, 100, 100, 320, 200);
+    const POINT o = f.ClientOffset();
+    const QPoint band(o.x + 4, o.y + 80);
+    const QPoint inner(160, 110);
+    QImage look = f.grab().toImage();
+    const QRgb face = look.pixel(inner);
+    EXPECT_EQ(look.pixel(band), face) << "no band yet";
+    EXPECT_FALSE(f.HasClientFrame());
+
+    f.ExtendFrame().SetLeft(10);
+    f.ExtendFrame().SetTop(10);
+    f.ExtendFrame().SetRight(10);
+    f.ExtendFrame().SetBottom(10);
+    EXPECT_TRUE(f.HasClientFrame());
+    EXPECT_EQ(f.ClientFrameRect(false), QRect(10, 10, f.ClientWidth() - 20, f.ClientHeight() - 20));
+    look = f.grab().toImage();
+    EXPECT_NE(look.pixel(band), face) << "the band shows the frame's picture";
+    EXPECT_EQ(look.pixel(inner), face) << "the inner part is erased as before";
+
+    f.ExtendFrame().SetLeft(-1);
+    EXPECT_TRUE(f.FullSkin());
+    EXPECT_TRUE(f.ClientFrameRect(false).isEmpty());
+    look = f.grab().toImage();
+    EXPECT_NE(look.pixel(inner), face) << "a full skin paints the whole client area";
+}
