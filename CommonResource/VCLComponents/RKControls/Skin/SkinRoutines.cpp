@@ -1,10 +1,13 @@
 #include "SkinRoutines.h"
 
 #include "Application.h"
+#include "Controls.h"
+#include "Forms.h"
 #include "Services.h"
 #include "WinSystem.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -271,4 +274,126 @@ bool IsAccelCueVisible(QWidget* window)
 bool GetKeyboardCues()
 {
     return IsAccelCueVisible(nullptr);
+}
+
+// ---- windows and their frames -------------------------------------------
+
+namespace {
+
+// Where a window's client area starts inside the window: a form's frame,
+// nothing for other widgets.
+QPoint ClientOrigin(QWidget* window)
+{
+    if (auto* control = dynamic_cast<vcl::TControl*>(window)) {
+        const POINT offset = control->ClientOffset();
+        return QPoint(offset.x, offset.y);
+    }
+    return QPoint(0, 0);
+}
+
+bool IsToolWindow(QWidget* window)
+{
+    if (auto* control = dynamic_cast<vcl::TWinControl*>(window))
+        if (control->ExStyle() & WS_EX_TOOLWINDOW)
+            return true;
+    return (window->windowFlags() & Qt::WindowType_Mask) == Qt::Tool;
+}
+
+} // namespace
+
+bool ClientToWindowRect(QWidget* window, QRect& rect)
+{
+    if (!window)
+        return false;
+    rect.translate(ClientOrigin(window));
+    return true;
+}
+
+void ScreenToWindowPoint(QWidget* window, QPoint& point)
+{
+    if (window)
+        point -= window->mapToGlobal(QPoint(0, 0));
+}
+
+void WindowToScreenPoint(QWidget* window, QPoint& point)
+{
+    if (window)
+        point += window->mapToGlobal(QPoint(0, 0));
+}
+
+QWidget* FindNonToolParent(QWidget* window)
+{
+    for (QWidget* p = window ? window->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (!IsToolWindow(p))
+            return p;
+    QWidget* main = vcl::Application().MainForm();
+    return main && !IsToolWindow(main) ? main : nullptr;
+}
+
+QWidget* GetActivePopup()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    auto* main = dynamic_cast<vcl::TCustomForm*>(vcl::Application().MainForm());
+    return main ? vcl::FormActivation::LastActivePopup(main) : nullptr;
+}
+
+bool RedrawRectDifference(QWidget* window, const QRect& a, const QRect& b)
+{
+    if (!window)
+        return false;
+    window->update(QRegion(a).subtracted(QRegion(b)));
+    return true;
+}
+
+int QueryUIState(QWidget* window)
+{
+    auto* control = dynamic_cast<vcl::TControl*>(window);
+    return control ? int(control->Perform(WM_QUERYUISTATE)) : 0;
+}
+
+void DrawDesignFrame(QWidget* control, QPainter& painter)
+{
+    auto* component = dynamic_cast<vcl::TControl*>(control);
+    if (!component || !component->Designing())
+        return;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.drawRect(QRect(0, 0, control->width(), control->height()).adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+void DrawWindowBorder(QWidget* window, QPainter& painter, TColor innerColor, TColor outerColor, bool highlight)
+{
+    if (!window || (innerColor == clNone && outerColor == clNone))
+        return;
+    DrawBorderFrame(painter, QRect(QPoint(0, 0), window->size()), innerColor, outerColor, highlight);
+}
+
+void PrintChildControls(QWidget* form, QPainter& painter, unsigned flags)
+{
+    if (!form)
+        return;
+    for (QObject* o : form->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child || child->isWindow() || ((flags & PRF_CHECKVISIBLE) && child->isHidden()))
+            continue;
+        painter.save();
+        painter.translate(child->pos());
+        painter.setClipRect(QRect(QPoint(0, 0), child->size()), Qt::IntersectClip);
+        child->render(&painter, QPoint(0, 0), QRegion(),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter.restore();
+    }
+}
+
+QSize GetIconSize(const QIcon& icon)
+{
+    const QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty())
+        return QSize(0, 0);
+    return *std::max_element(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) {
+        return a.width() * a.height() < b.width() * b.height();
+    });
 }

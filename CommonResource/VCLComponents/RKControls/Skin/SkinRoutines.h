@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+class QIcon;
 class QPainter;
+class QPoint;
+class QSize;
 class QWidget;
 
 // MulDiv(n, the program's pixels per inch, 96).
@@ -72,6 +75,31 @@ int FindFreeCursorIndex();
 int RegisterCursor(const class QCursor& cursor);
 // The application window gives up its task-bar button (forms have their own).
 void HideApplicationTaskButton();
+
+// Coordinates relative to a window's top-left corner, frame included: a
+// form's client area lies inside its frame. False without a window.
+bool ClientToWindowRect(QWidget* window, QRect& rect);
+void ScreenToWindowPoint(QWidget* window, QPoint& point);
+void WindowToScreenPoint(QWidget* window, QPoint& point);
+// The first parent that is no tool window, else the main form when it is
+// none; null when there is neither.
+QWidget* FindNonToolParent(QWidget* window);
+// The active window, else the main form's last active popup.
+QWidget* GetActivePopup();
+// Repaints what lies in a but not in b.
+bool RedrawRectDifference(QWidget* window, const QRect& a, const QRect& b);
+// The window's answer to WM_QUERYUISTATE (0 for a widget that is no control).
+int QueryUIState(QWidget* window);
+// A dashed black frame round a control, at design time only.
+void DrawDesignFrame(QWidget* control, QPainter& painter);
+// The border frame round the whole window, drawn with the painter of its
+// non-client paint; nothing when both colours are clNone.
+void DrawWindowBorder(QWidget* window, QPainter& painter, TColor innerColor, TColor outerColor, bool highlight);
+// Each visible child control printed at its place (invisible ones too
+// unless the flags hold PRF_CHECKVISIBLE), clipped to its own bounds.
+void PrintChildControls(QWidget* form, QPainter& painter, unsigned flags);
+// The size of an icon's largest picture; 0 x 0 for none.
+QSize GetIconSize(const QIcon& icon);
 
 inline int IntMin(int a, int b) { return a < b ? a : b; }
 inline int IntMax(int a, int b) { return a > b ? a : b; }
