@@ -3,10 +3,13 @@
 #include "Application.h"
 #include "Controls.h"
 #include "Forms.h"
+#include "RKCustomCombo.h"
 #include "Services.h"
 #include "WinSystem.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QIcon>
 #include <QPainter>
 #include <QStyle>
@@ -150,6 +153,18 @@ void CenterWindow(QWidget* parent, QWidget* window)
                    ref.top + (ref.bottom - ref.top - g.height()) / 2, g.width(), g.height());
 }
 
+namespace {
+
+// Edits, combo boxes and the skinned combo box show the window colour.
+bool TakesWindowColour(vcl::TControl* control)
+{
+    return dynamic_cast<TRKCustomCombo*>(control) ||
+           control->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly) ||
+           control->findChild<QComboBox*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
 void EnableChildControls(QWidget* parent, bool enabled, const std::vector<QWidget*>& exceptions)
 {
     if (!parent)
@@ -159,6 +174,10 @@ void EnableChildControls(QWidget* parent, bool enabled, const std::vector<QWidge
         if (!w || w->isWindow() || std::find(exceptions.begin(), exceptions.end(), w) != exceptions.end())
             continue;
         w->setEnabled(enabled);
+        if (auto* control = dynamic_cast<vcl::TControl*>(w); control && TakesWindowColour(control)) {
+            auto* parentControl = dynamic_cast<vcl::TControl*>(parent);
+            control->SetColor(enabled ? vcl::clWindow : parentControl ? parentControl->Color() : vcl::clBtnFace);
+        }
         EnableChildControls(w, enabled, exceptions);
     }
 }

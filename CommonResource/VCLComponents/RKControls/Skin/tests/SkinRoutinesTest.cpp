@@ -6,10 +6,12 @@
 #include "Application.h"
 #include "Controls.h"
 #include "Forms.h"
+#include "RKCustomCombo.h"
 #include "WinMessages.h"
 
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <gtest/gtest.h>
@@ -142,4 +144,31 @@ TEST(SkinRoutines, AnIconsSizeIsItsLargestPicture)
     icon.addPixmap(small);
     icon.addPixmap(large);
     EXPECT_EQ(GetIconSize(icon), QSize(32, 24));
+}
+
+TEST(SkinRoutines, EnablingChildrenGivesEditsAndCombosTheirColours)
+{
+    TPanelControl parent(nullptr), plain(nullptr), edit(nullptr), kept(nullptr);
+    TRKCustomCombo combo(nullptr);
+    parent.SetColor(TColor(0x123456));
+    for (TControl* c : std::initializer_list<TControl*>{&plain, &edit, &kept, &combo})
+        c->SetParent(&parent);
+    new QLineEdit(&edit);
+    new QLineEdit(&kept);
+    plain.SetColor(TColor(0x00FF00));
+    kept.SetColor(TColor(0x0000FF));
+
+    EnableChildControls(&parent, false, {&kept});
+    EXPECT_FALSE(combo.isEnabled());
+    EXPECT_EQ(combo.Color(), TColor(0x123456)) << "the parent's colour while disabled";
+    EXPECT_EQ(edit.Color(), TColor(0x123456));
+    EXPECT_EQ(plain.Color(), TColor(0x00FF00)) << "other controls keep theirs";
+    EXPECT_TRUE(kept.isEnabled()) << "an exception is left alone";
+    EXPECT_EQ(kept.Color(), TColor(0x0000FF));
+
+    EnableChildControls(&parent, true, {});
+    EXPECT_TRUE(combo.isEnabled());
+    EXPECT_EQ(combo.Color(), clWindow);
+    EXPECT_EQ(edit.Color(), clWindow);
+    EXPECT_EQ(kept.Color(), clWindow);
 }
