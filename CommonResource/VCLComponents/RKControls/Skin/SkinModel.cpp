@@ -1,5 +1,7 @@
 #include "SkinModel.h"
 
+#include "Graphics.h"
+
 #include "SkinDraw.h"
 #include "SkinEngine.h"
 #include "SkinReader.h"
@@ -326,6 +328,20 @@ void TSkinItemSlice::Assign(const TSkinItemSlice& src)
     Rect = src.Rect;
     Margins = src.Margins;
     TransparentColor = src.TransparentColor;
+}
+
+bool TSkinItemSlice::AssignTo(vcl::TBitmap& target) const
+{
+    TSkinImageRef* ref = Item ? Item->GetImageRef() : nullptr;
+    const TSkinPicture* picture = ref ? ref->GetPicture() : nullptr;
+    if (!picture)
+        return false;
+    target.LoadFromImage(picture->image.copy(Rect));
+    if (IsColorSet(TransparentColor)) {
+        target.SetTransparentColor(TransparentColor);
+        target.SetTransparent(true);
+    }
+    return true;
 }
 
 bool TSkinItemSlice::Equals(const TSkinItemSlice& other) const

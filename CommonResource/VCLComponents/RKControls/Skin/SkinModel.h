@@ -18,6 +18,9 @@ class TSkinItem;
 class TSkinItemPart;
 class TSkinItemState;
 class TSkinItemSlice;
+namespace vcl {
+class TBitmap;
+}
 class QWidget;
 
 // Four widths in the order left, right, top, bottom.
@@ -238,8 +241,18 @@ public:
     TColor TransparentColor = clDefault;
 
     void Assign(const TSkinItemSlice& src);
+    // A bitmap receives the slice's pixels and, when the slice has one, its
+    // transparent colour; false without a picture.
+    bool AssignTo(vcl::TBitmap& target) const;
     bool Equals(const TSkinItemSlice& other) const;
     bool Draw(class QPainter& painter, const QRect& target);
+
+    int Width() const { return Rect.width(); }
+    int Height() const { return Rect.height(); }
+    // Move the right or the bottom edge.
+    void SetWidth(int width) { Rect.setWidth(width); }
+    void SetHeight(int height) { Rect.setHeight(height); }
+    bool Empty() const { return Rect.isEmpty(); }
 };
 
 class TSkinItem {

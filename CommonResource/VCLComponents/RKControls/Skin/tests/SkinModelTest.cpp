@@ -5,6 +5,8 @@
 #include "SkinRoutines.h"
 #include "Services.h"
 #include "SkinTestSupport.h"
+#include <QPainter>
+#include "Graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -354,3 +356,47 @@ TEST_F(SkinFiles, ScaledMeasuresFollowThePixelsPerInch)
 }
 
 } // namespace
+
+TEST_F(SkinFiles, SlicesAreNamedRectanglesOfTheItemsPicture)
+{
+    Use("S", R"(<Skin>
+      <Item name="Sliced"><Graphic Name="test.png"/>
+        <Slice Id="icon" Left="30" Top="0" Width="16" Height="16"/>
+        <Slice Id="key" Left="48" Top="32" Width="16" Height="16" TransparentColor="clFuchsia"/>
+      </Item></Skin>)");
+    TSkinItem* item = engine.GetItem(u"Sliced");
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->Slices.size(), 2u);
+    TSkinItemSlice& icon = *item->Slices[0];
+    TSkinItemSlice& key = *item->Slices[1];
+    EXPECT_EQ(icon.Width(), 16);
+    EXPECT_FALSE(icon.Empty());
+    EXPECT_FALSE(icon.Equals(key));
+
+    vcl::TBitmap bitmap;
+    ASSERT_TRUE(key.AssignTo(bitmap));
+    EXPECT_EQ(bitmap.Image().size(), QSize(16, 16));
+    EXPECT_EQ(bitmap.Image().pixel(0, 0) & 0xFFFFFF, 0xFF00FFu) << "the slice's own pixels";
+    const QRgb centre = bitmap.Image().pixel(8, 8);
+    EXPECT_TRUE(qRed(centre) == 0 && qGreen(centre) == 0 && qBlue(centre) > 100) << "its blue centre";
+    EXPECT_TRUE(bitmap.Transparent());
+    EXPECT_EQ(bitmap.TransparentColor(), clFuchsia);
+    vcl::TBitmap plain;
+    ASSERT_TRUE(icon.AssignTo(plain));
+    EXPECT_FALSE(plain.Transparent()) << "no transparent colour set";
+
+    // Width and height move the right and bottom edges; a slice of no width
+    // is empty and draws nothing.
+    icon.SetWidth(4);
+    icon.SetHeight(5);
+    EXPECT_EQ(icon.Rect, QRect(30, 0, 4, 5));
+    icon.SetWidth(0);
+    EXPECT_TRUE(icon.Empty());
+    QImage target(8, 8, QImage::Format_ARGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    EXPECT_FALSE(icon.Draw(painter, QRect(0, 0, 8, 8)));
+    EXPECT_TRUE(key.Draw(painter, QRect(0, 0, 8, 8)));
+    painter.end();
+    EXPECT_EQ(target.pixel(0, 0), qRgb(255, 255, 255)) << "the key colour stays see-through";
+}
