@@ -101,8 +101,9 @@ public:
     void EndLoading();
     // Reads the component's stored state: marks it loading, lets the reader
     // set its properties and make its children (which are loading too), then
-    // Loaded runs on everything it owns and last on itself.
-    void ReadState(TReader& reader);
+    // Loaded runs on everything it owns and last on itself. A class that
+    // scales or checks what was read overrides it around this one.
+    virtual void ReadState(TReader& reader);
     // After the component's state was read (clears csLoading).
     virtual void Loaded();
     // Another component this one knows of is inserted or goes.
