@@ -795,8 +795,10 @@ void TCustomForm::OwnerGone()
     ownerWindow_ = nullptr;
     if (windowHandle())
         windowHandle()->setTransientParent(nullptr);
-    if (!Destroying())
+    if (!Destroying()) {
+        QWidget::hide();  // at once: no hide animation while the owner goes
         SetVisible(false);
+    }
 }
 
 // ---- showing, closing, modal ------------------------------------------------------------

@@ -359,6 +359,21 @@ TEST_F(FormMessages, HidingFadesOutBeforeTheWindowGoes)
         EXPECT_LT(clock.elapsed(), 100) << "state " << c.state;
         EXPECT_FALSE(f.isVisible());
     }
+
+    // An owned form whose owner goes is hidden at once, not faded.
+    auto* owner = new TSkinForm;
+    owner->SetShowAnimate(false);
+    ShowAt(*owner, 50, 50, 200, 150);
+    f.SetWindowState(wsNormal);
+    f.SetShowAnimate(false);
+    f.SetOwnerWindow(owner);
+    f.Show();
+    f.SetShowAnimate(true);
+    clock.restart();
+    delete owner;
+    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.Visible());
 }
 
 TEST_F(FormMessages, ChangingTheBorderStyleReReadsTheSystemFrame)
