@@ -373,9 +373,12 @@ TEST_F(SkinForm, EverySecondInstanceReadFromAFormFileKeepsTheSkinOfItsName)
 TEST_F(SkinForm, FormFileLayoutIsScaledToTheScreen)
 {
     ScopedServices use(std::make_shared<Ppi120>());
-    MainFormSkin skin;
-    const QString file = skin.FormFile(
-        R"(<xform><TSkinForm Name="Scaled" PixelsPerInch="96" ClientWidth="400" ClientHeight="300"/></xform>)");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("TScaledForm.xfm");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"(<xform><TSkinForm Name="Scaled" PixelsPerInch="96" ClientWidth="400" ClientHeight="300"/></xform>)");
+    out.close();
     TSkinForm f;
     ASSERT_TRUE(formkit::ReadXMLFormFile(file, &f));
     EXPECT_EQ(f.PixelsPerInch(), 120);
