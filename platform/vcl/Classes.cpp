@@ -396,4 +396,83 @@ bool BindEvent(QObject* object, const char* eventName, QObject* handlerOwner, co
     return true;
 }
 
+// ---- collections -------------------------------------------------------------------
+
+TCollectionItem::TCollectionItem(TCollection* collection) : collection_(collection)
+{
+    if (collection_)
+        collection_->items_.push_back(this);
+}
+
+TCollectionItem::~TCollectionItem()
+{
+    if (!collection_)
+        return;
+    auto& items = collection_->items_;
+    items.erase(std::remove(items.begin(), items.end(), this), items.end());
+    collection_->Changed(nullptr);
+}
+
+int TCollectionItem::Index() const
+{
+    if (!collection_)
+        return -1;
+    const auto& items = collection_->items_;
+    const auto it = std::find(items.begin(), items.end(), this);
+    return it == items.end() ? -1 : int(it - items.begin());
+}
+
+TCollection::TCollection(ItemFactory makeItem, QObject* owner) : QObject(owner), makeItem_(std::move(makeItem)) {}
+
+TCollection::~TCollection()
+{
+    ++updateCount_;  // nothing is told while the items go
+    Clear();
+}
+
+TCollectionItem* TCollection::Add()
+{
+    TCollectionItem* item = makeItem_ ? makeItem_(this) : new TCollectionItem(this);
+    if (item->collection_ != this) {
+        delete item;
+        throw EConvertError("A collection item was made for another collection");
+    }
+    Changed(item);
+    return item;
+}
+
+void TCollection::Delete(int index)
+{
+    delete items_.at(size_t(index));
+}
+
+void TCollection::Clear()
+{
+    if (items_.empty())
+        return;
+    BeginUpdate();
+    while (!items_.empty())
+        delete items_.back();
+    EndUpdate();
+}
+
+void TCollection::EndUpdate()
+{
+    if (updateCount_ > 0 && --updateCount_ == 0 && pending_) {
+        pending_ = false;
+        if (OnUpdate)
+            OnUpdate(this, nullptr);
+    }
+}
+
+void TCollection::Changed(TCollectionItem* item)
+{
+    if (updateCount_ > 0) {
+        pending_ = true;
+        return;
+    }
+    if (OnUpdate)
+        OnUpdate(this, item);
+}
+
 } // namespace vcl

@@ -101,8 +101,9 @@ public:
     void EndLoading();
     // Reads the component's stored state: marks it loading, lets the reader
     // set its properties and make its children (which are loading too), then
-    // Loaded runs on everything it owns and last on itself.
-    void ReadState(TReader& reader);
+    // Loaded runs on everything it owns and last on itself. A class that
+    // scales or checks what was read overrides it around this one.
+    virtual void ReadState(TReader& reader);
     // After the component's state was read (clears csLoading).
     virtual void Loaded();
     // Another component this one knows of is inserted or goes.
@@ -140,6 +141,57 @@ public:
     QObject* Object() override { return this; }
     qlonglong GetTag() const { return Tag; }
     void SetTag(qlonglong t) { Tag = intptr_t(t); }
+};
+
+class TCollection;
+
+// One item of a collection: its published properties are its data. It
+// leaves its collection when it is deleted.
+class TCollectionItem : public QObject, public TPersistent {
+    Q_OBJECT
+public:
+    explicit TCollectionItem(TCollection* collection);
+    ~TCollectionItem() override;
+    TCollection* Collection() const { return collection_; }
+    int Index() const;
+
+private:
+    friend class TCollection;
+    TCollection* collection_;
+};
+
+// An owned, ordered list of items of one class, made by the collection
+// (Add). Changes are told through Update, once per outermost update.
+class TCollection : public QObject, public TPersistent {
+    Q_OBJECT
+public:
+    using ItemFactory = std::function<TCollectionItem*(TCollection* collection)>;
+    explicit TCollection(ItemFactory makeItem, QObject* owner = nullptr);
+    template <typename T>
+    static ItemFactory Of()
+    {
+        return [](TCollection* c) -> TCollectionItem* { return new T(c); };
+    }
+    ~TCollection() override;
+
+    int Count() const { return int(items_.size()); }
+    TCollectionItem* Items(int index) const { return items_.at(size_t(index)); }
+    TCollectionItem* Add();
+    void Delete(int index);
+    void Clear();
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate();
+    int UpdateCount() const { return updateCount_; }
+    // Called after a change (item null: the whole collection) outside updates.
+    std::function<void(TCollection* sender, TCollectionItem* item)> OnUpdate;
+
+private:
+    friend class TCollectionItem;
+    void Changed(TCollectionItem* item);
+    ItemFactory makeItem_;
+    std::vector<TCollectionItem*> items_;
+    int updateCount_ = 0;
+    bool pending_ = false;
 };
 
 // The class registry: classes the form reader makes by name.

@@ -599,6 +599,7 @@ void TControl::SetVisible(bool on)
 {
     if (on == visibleFlag_)
         return;
+    VisibleChanging(on);
     visibleFlag_ = on;
     if (parent_ || !on)
         QWidget::setVisible(on);

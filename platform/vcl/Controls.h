@@ -242,6 +242,9 @@ public:
     static TControl* FromWidget(QWidget* widget);
 
 protected:
+    // Before the control is shown or hidden by SetVisible (the window is
+    // still as it was): a form fades out here before its window goes.
+    virtual void VisibleChanging(bool on) {}
     // What a class draws (TGraphicControl, TCustomControl) on Canvas().
     virtual void Paint() {}
     virtual void Click();

@@ -171,6 +171,8 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle s)
     if (s == borderStyle_)
         return;
     borderStyle_ = s;
+    // The frame styles changed: the form re-reads the system's frame for them.
+    Perform(WM_STYLECHANGED, WPARAM(GWL_STYLE), 0);
     NonClientChanged();
 }
 
@@ -194,16 +196,26 @@ NonClientMetrics TCustomForm::NonClientMargins() const
     return m;
 }
 
+NonClientMetrics TCustomForm::ClientMargins() const
+{
+    NonClientMetrics m = NonClientMargins();
+    if (Style() & WS_VSCROLL)
+        ((ExStyle() & WS_EX_LEFTSCROLLBAR) ? m.left : m.right) += GetSystemMetrics(SM_CXVSCROLL);
+    if (Style() & WS_HSCROLL)
+        m.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    return m;
+}
+
 RECT TCustomForm::ClientRect() const
 {
-    const NonClientMetrics m = NonClientMargins();
+    const NonClientMetrics m = ClientMargins();
     return RECT{0, 0, std::max(0, width() - m.left - m.right),
                 std::max(0, height() - m.top - m.caption - m.bottom)};
 }
 
 POINT TCustomForm::ClientOffset() const
 {
-    const NonClientMetrics m = NonClientMargins();
+    const NonClientMetrics m = ClientMargins();
     return POINT{m.left, m.top + m.caption};
 }
 
@@ -783,8 +795,10 @@ void TCustomForm::OwnerGone()
     ownerWindow_ = nullptr;
     if (windowHandle())
         windowHandle()->setTransientParent(nullptr);
-    if (!Destroying())
+    if (!Destroying()) {
+        QWidget::hide();  // at once: no hide animation while the owner goes
         SetVisible(false);
+    }
 }
 
 // ---- showing, closing, modal ------------------------------------------------------------

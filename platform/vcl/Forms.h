@@ -149,12 +149,17 @@ public:
 
     // Frame.
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    // A changed style is told to the form as WM_STYLECHANGED (GWL_STYLE).
     void SetBorderStyle(TFormBorderStyle s);
     TBorderIcons BorderIcons() const { return borderIcons_; }
     void SetBorderIcons(TBorderIcons icons) { borderIcons_ = icons; }
     // The frame the form gives; the default is the system frame for the
     // border style. Call NonClientChanged when the answer changes.
     virtual NonClientMetrics NonClientMargins() const;
+    // The frame margins with the room of the standard scroll bars the style
+    // shows (WS_VSCROLL right of the client area, left with
+    // WS_EX_LEFTSCROLLBAR; WS_HSCROLL below it): where the client area lies.
+    NonClientMetrics ClientMargins() const;
     // The client area and its children follow new margins; the frame repaints.
     void NonClientChanged();
     RECT ClientRect() const override;

@@ -110,7 +110,11 @@ void SetStyleBit(HWND hwnd, int bar, bool shown)
 {
     if (auto* c = TWinControl::FromHandle(hwnd)) {
         const DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
-        c->SetStyle(shown ? (c->Style() | bit) : (c->Style() & ~bit));
+        const DWORD was = c->Style();
+        c->SetStyle(shown ? (was | bit) : (was & ~bit));
+        // A form keeps the bars' room outside its client area.
+        if (auto* f = dynamic_cast<TCustomForm*>(c); f && c->Style() != was)
+            f->NonClientChanged();
     }
 }
 

@@ -231,4 +231,39 @@ TEST(Classes, AssignBetweenClassesThatDoNotKnowEachOtherRaises)
 
 } // namespace
 
+TEST(Classes, CollectionOwnsItsItemsAndTellsChangesOncePerUpdate)
+{
+    std::vector<TCollectionItem*> told;
+    auto* c = new TCollection(nullptr);
+    c->OnUpdate = [&](TCollection*, TCollectionItem* item) { told.push_back(item); };
+    TCollectionItem* a = c->Add();
+    TCollectionItem* b = c->Add();
+    EXPECT_EQ(told, (std::vector<TCollectionItem*>{a, b}));
+    EXPECT_EQ(b->Index(), 1);
+    EXPECT_EQ(b->Collection(), c);
+
+    told.clear();
+    c->BeginUpdate();
+    c->Add();
+    c->BeginUpdate();
+    c->Delete(0);
+    c->EndUpdate();
+    EXPECT_TRUE(told.empty()) << "nothing while an update runs";
+    c->EndUpdate();
+    EXPECT_EQ(told, (std::vector<TCollectionItem*>{nullptr})) << "once, for the whole collection";
+    EXPECT_EQ(c->Count(), 2);
+    EXPECT_EQ(b->Index(), 0);
+
+    told.clear();
+    delete b;  // an item deleted on its own leaves the collection
+    EXPECT_EQ(c->Count(), 1);
+    EXPECT_EQ(told.size(), 1u);
+    const QPointer<TCollectionItem> last(c->Items(0));
+    told.clear();
+    c->EndUpdate();  // an unmatched end changes nothing
+    EXPECT_TRUE(told.empty());
+    delete c;
+    EXPECT_TRUE(last.isNull()) << "the collection frees its items";
+}
+
 #include "ClassesTest.moc"

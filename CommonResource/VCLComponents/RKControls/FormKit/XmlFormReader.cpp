@@ -465,8 +465,14 @@ void TXmlFormReader::ReadPropValue(QObject* object, const QString& name, const Q
     }
     const QMetaProperty p = object->metaObject()->property(index);
     if (IsObjectType(p)) {
-        if (kind.compare("Collection", Qt::CaseInsensitive) == 0)
-            return;  // collections are not published by this class library
+        if (kind.compare("Collection", Qt::CaseInsensitive) == 0) {
+            // A text element stands for a collection without items.
+            auto* collection = qobject_cast<vcl::TCollection*>(p.read(object).value<QObject*>());
+            if (!collection)
+                InvalidValue();
+            ReadCollection(collection, nullptr);
+            return;
+        }
         if (!p.isWritable())
             throw EReadError("Property is read-only");
         fixups_.push_back(Fixup{object, p.name(), text.trimmed()});
@@ -483,12 +489,30 @@ void TXmlFormReader::ReadObjectProperty(QObject* object, const QString& ownerNam
     const QString name = Q(element->GetNodeName());
     try {
         QObject* held = ObjectProperty(object, name);
-        ReadObject(held, QString(), element);
+        if (auto* collection = qobject_cast<vcl::TCollection*>(held))
+            ReadCollection(collection, element);
+        else
+            ReadObject(held, QString(), element);
     } catch (const EReadError& e) {
         throw EReadError(QString("Error reading %1.%2: %3")
                              .arg(ObjectName(object, ownerName), name, QString::fromStdString(e.what()))
                              .toStdString());
     }
+}
+
+void TXmlFormReader::ReadCollection(vcl::TCollection* collection, IXMLNode* element)
+{
+    struct Update {
+        vcl::TCollection* c;
+        explicit Update(vcl::TCollection* c) : c(c) { c->BeginUpdate(); }
+        ~Update() { c->EndUpdate(); }
+    } update(collection);
+    collection->Clear();
+    if (!element)
+        return;
+    // Every child element is an item, whatever its tag.
+    for (auto& c : ChildElements(element))
+        ReadObject(collection->Add(), QString(), c.get());
 }
 
 void TXmlFormReader::ResolveFixups()

@@ -114,6 +114,8 @@ private:
                       const QString& kind);
     void ReadPropValue(QObject* object, const QString& name, const QString& text, const QString& kind);
     void ReadObjectProperty(QObject* object, const QString& ownerName, IXMLNode* element);
+    // Clears the collection and adds an item for each child element (none without an element).
+    void ReadCollection(vcl::TCollection* collection, IXMLNode* element);
     void ReadComponent(vcl::TComponent* owner, vcl::TComponent* parent, IXMLNode* element);
     void ResolveFixups();
 

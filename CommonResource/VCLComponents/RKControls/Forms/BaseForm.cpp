@@ -1,6 +1,7 @@
 #include "BaseForm.h"
 
 #include "Application.h"
+#include "SkinEngine.h"
 #include "Hints.h"
 #include "Modal.h"
 
@@ -13,18 +14,22 @@ using namespace vcl;
 
 TBaseForm::TBaseForm(TComponent* owner) : TForm(owner)
 {
+    ncScrollBar_ = std::make_unique<formkit::TNCScrollBar>(this, &SkinEngine());
     CreateButtons();
     ncMetrics_.OnChanging = [this](QObject*) { MetricsChanging(); };
     ncMetrics_.OnChange = [this](QObject*) { MetricsChanged(); };
     ReadSystemMetrics();
     SetShowHint(true);
     InstallHandlers();
+    if (!Designing())
+        ncScrollBar_->AttachControl(this, true);
 }
 
 TBaseForm::~TBaseForm()
 {
     BeginDestroy();
     SetDockTimer(false);
+    ncScrollBar_.reset();  // unhooks while the whole form is still there
 }
 
 void TBaseForm::CreateButtons()

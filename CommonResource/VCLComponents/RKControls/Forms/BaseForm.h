@@ -12,6 +12,7 @@
 #include "CaptionButton.h"
 #include "Forms.h"
 #include "NCMetrics.h"
+#include "NCScrollBar.h"
 
 #include <QPointer>
 #include <memory>
@@ -122,12 +123,17 @@ public:
     vcl::TNotifyEvent OnBeforeDock;
     vcl::TNotifyEvent OnAfterDock;
 
+    // The skinned standard scroll bars of the form's own window: they lie
+    // between the client area and the frame, painted with the frame.
+    formkit::TNCScrollBar& NCScrollBar() { return *ncScrollBar_; }
+
     // The buttons in the order the non-client handlers ask them.
     std::vector<TCaptionButton*> Buttons() const;
 
 protected:
     void SetSkinActiveFlag(bool on) { skinActive_ = on; }
     void Resizing(vcl::TWindowState state) override;
+    void VisibleChanging(bool on) override;
     // The skin's frame widths changed: keep the size the form wants.
     void MetricsChanging();
     void MetricsChanged();
@@ -188,6 +194,7 @@ private:
     bool sysMenuOpen_ = false;
     DWORD sysMenuOpenTime_ = 0;
     bool inRegionUpdate_ = false;
+    std::unique_ptr<formkit::TNCScrollBar> ncScrollBar_;
     std::unique_ptr<TCaptionButton> sysMenuIcon_, closeButton_, minButton_, maxButton_, restoreButton_,
         customButton_;
 };

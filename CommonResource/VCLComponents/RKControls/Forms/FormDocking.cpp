@@ -43,10 +43,20 @@ void TBaseForm::AnimateForm(int showKind, int time, int kind, int direction)
     docking_ = wasDocking;
 }
 
+void TBaseForm::VisibleChanging(bool on)
+{
+    // An explicit hide fades out while the window is still there (not a
+    // maximised form, not within another animation or slide).
+    if (!on && isVisible() && !Designing() && showAnimate_ && WindowState() == wsNormal && !Destroying() &&
+        !docking_)
+        AnimateForm(1, animateTime_, 0, 0);
+    TForm::VisibleChanging(on);
+}
+
 void TBaseForm::VisibleChanged(Message& m)
 {
-    // An explicit show fades in (not a maximised form). The window is
-    // already gone when a hide arrives here, so hiding does not fade.
+    // An explicit show fades in (not a maximised form); hiding faded in
+    // VisibleChanging.
     const bool show = m.wParam != 0;
     if (show && !isVisible() && !Designing() && showAnimate_ && WindowState() == wsNormal && !Destroying()) {
         activeCaption_ = true;

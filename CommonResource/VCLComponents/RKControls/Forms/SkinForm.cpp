@@ -1,6 +1,7 @@
 #include "SkinForm.h"
 
 #include "WinSystem.h"
+#include "XmlFormReader.h"
 
 #include <QPainter>
 
@@ -203,10 +204,29 @@ void TSkinForm::SetSkinName(const QString& name)
     RedrawForm();
 }
 
+QString TSkinForm::SkinLookupName() const
+{
+    const QString fromFile = formkit::XmlFormSkinName(this);
+    return fromFile.isEmpty() ? Name() : fromFile;
+}
+
+void TSkinForm::Loaded()
+{
+    TBaseForm::Loaded();
+    if (Designing() || !SkinEnabled())
+        return;
+    try {
+        LoadSkin();
+    } catch (const std::exception&) {
+        // As at construction: a skin that cannot be read leaves the system frame.
+    }
+}
+
 void TSkinForm::LoadSkin()
 {
-    if (!Name().isEmpty() && Name() != skinName_) {
-        if (!ApplySkinItemByName(Name(), true))
+    const QString own = SkinLookupName();
+    if (!own.isEmpty() && own != skinName_) {
+        if (!ApplySkinItemByName(own, true))
             ApplySkinItemByName(skinName_, false);
     } else {
         ApplySkinItemByName(skinName_, false);

@@ -97,7 +97,12 @@ public:
 
     // Reads the stored state and scales what was stored at PixelsPerInch to
     // the screen's pixels per inch: child controls and the client size.
-    void ReadState(vcl::TReader& reader);
+    void ReadState(vcl::TReader& reader) override;
+    // After reading: the skin item of the name the form was read under.
+    void Loaded() override;
+    // The name the form's own skin item has: the name the form file gave
+    // (a second instance "MainForm_1" looks like "MainForm"), else Name.
+    QString SkinLookupName() const;
     int PixelsPerInch() const { return pixelsPerInch_; }
     void SetPixelsPerInch(int ppi) { pixelsPerInch_ = ppi; }
     void SetStoredClientWidth(int w);

@@ -52,6 +52,36 @@ public:
     QByteArray data;
 };
 
+// A list's column: an item of a collection with published properties.
+class TFkColumn : public vcl::TCollectionItem {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption MEMBER caption)
+    Q_PROPERTY(int Width MEMBER width)
+public:
+    using vcl::TCollectionItem::TCollectionItem;
+    QString caption;
+    int width = 50;
+};
+
+// A list with a collection of columns, one to begin with; counts the
+// collection's updates.
+class TFkList : public vcl::TCustomControl {
+    Q_OBJECT
+    Q_PROPERTY(vcl::TCollection* Columns READ Columns)
+public:
+    explicit TFkList(vcl::TComponent* owner) : vcl::TCustomControl(owner)
+    {
+        static_cast<TFkColumn*>(columns_.Add())->caption = "Name";
+        columns_.OnUpdate = [this](vcl::TCollection*, vcl::TCollectionItem*) { ++updates; };
+    }
+    vcl::TCollection* Columns() { return &columns_; }
+    TFkColumn* Column(int i) { return static_cast<TFkColumn*>(columns_.Items(i)); }
+    int updates = 0;
+
+private:
+    vcl::TCollection columns_{vcl::TCollection::Of<TFkColumn>()};
+};
+
 class TFkForm : public vcl::TForm {
     Q_OBJECT
 public:
@@ -73,6 +103,7 @@ protected:
     {
         vcl::RegisterClass<TFkButton>("TFkButton");
         vcl::RegisterClass<TFkNotes>("TFkNotes");
+        vcl::RegisterClass<TFkList>("TFkList");
     }
     // Reads a form file given as text into form; the error text when it fails.
     static std::string Read(vcl::TComponent* form, const std::string& body)
@@ -120,6 +151,45 @@ TEST_F(XmlForm, ReadsPropertiesFontStyleHandlersAndChildren)
     start->Press();
     ASSERT_EQ(form.clicked.size(), 1u);
     EXPECT_EQ(form.clicked[0], start);
+}
+
+TEST_F(XmlForm, CollectionElementsAreReadAsItemsInOneUpdate)
+{
+    TFkForm form;
+    std::string error = Read(&form,
+        "<TFkForm Name='F'><TFkList Name='list'>"
+        "<Columns ClassName='TListColumns'>"
+        "  <Item Caption='Title' Width='120'/>"
+        "  <Column><Caption ValueType='String'>Length</Caption></Column>"
+        "  <Anything/>"
+        "</Columns></TFkList></TFkForm>");
+    ASSERT_EQ(error, "");
+    auto* list = dynamic_cast<TFkList*>(form.FindComponent("list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Columns()->Count(), 3) << "the items replace the first column, one per element, whatever its tag";
+    EXPECT_EQ(list->Column(0)->caption, "Title");
+    EXPECT_EQ(list->Column(0)->width, 120);
+    EXPECT_EQ(list->Column(1)->caption, "Length");
+    EXPECT_EQ(list->Column(1)->width, 50);
+    EXPECT_EQ(list->Column(2)->Index(), 2);
+    EXPECT_EQ(list->updates, 1) << "told once, after all items were read";
+
+    // A text element of kind Collection empties the collection.
+    TFkForm again;
+    error = Read(&again, "<TFkForm Name='G'><TFkList Name='list'><Columns ValueType='Collection'><![CDATA[ ]]></Columns>"
+                         "</TFkList></TFkForm>");
+    ASSERT_EQ(error, "");
+    auto* emptied = dynamic_cast<TFkList*>(again.FindComponent("list"));
+    ASSERT_NE(emptied, nullptr);
+    EXPECT_EQ(emptied->Columns()->Count(), 0);
+    EXPECT_EQ(emptied->updates, 1);
+
+    // A bad item value names the item's class.
+    TFkForm bad;
+    error = Read(&bad, "<TFkForm Name='H'><TFkList Name='list'><Columns ClassName='TListColumns'>"
+                       "<Item Width='wide'/></Columns></TFkList></TFkForm>");
+    EXPECT_NE(error.find("Error reading"), std::string::npos) << error;
+    EXPECT_NE(error.find("Width"), std::string::npos) << error;
 }
 
 TEST_F(XmlForm, AnElementWithAClassNameIsAnObjectPropertyNotAChild)
@@ -255,6 +325,50 @@ TEST_F(XmlForm, LevelsAreReadFromTheProgramFolderOnly)
     QFile::remove(sub);
     EXPECT_EQ(FormFilePath(FormSource::XFormsFolder, "TMainForm"), dir + "/xforms/TMainForm.xfm");
     EXPECT_EQ(FormFilePath(FormSource::BuiltIn, "TMainForm"), ":/xforms/TMainForm.xfm");
+}
+
+// A form class whose layout is only in the built-in form data.
+class TFkBuiltInForm : public TFkForm {
+    Q_OBJECT
+public:
+    using TFkForm::TFkForm;
+};
+
+TEST_F(XmlForm, BuiltInFormDataIsReadWhenNoFileIsBesideTheProgram)
+{
+    ASSERT_TRUE(QFile::exists(":/xforms/TFkBuiltInForm.xfm"));
+    ASSERT_FALSE(QFile::exists(QCoreApplication::applicationDirPath() + "/TFkBuiltInForm.xfm"));
+    TFkBuiltInForm form;
+    QString file;
+    ASSERT_TRUE(LoadFormLayout(&form, "TFkForm", &file));
+    EXPECT_EQ(file, ":/xforms/TFkBuiltInForm.xfm");
+    EXPECT_EQ(form.Name(), "BuiltIn");
+    EXPECT_EQ(form.Caption(), "Built in");
+    EXPECT_EQ(form.Width(), 240);
+    auto* ok = dynamic_cast<TFkButton*>(form.FindComponent("btnOk"));
+    ASSERT_NE(ok, nullptr);
+    ok->Press();
+    ASSERT_EQ(form.clicked.size(), 1u);
+    auto* list = dynamic_cast<TFkList*>(form.FindComponent("list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Columns()->Count(), 2);
+    EXPECT_EQ(list->Column(1)->caption, "Length");
+    EXPECT_EQ(list->Column(1)->width, 60);
+
+    // A file beside the program overrides the built-in data.
+    const QString beside = QCoreApplication::applicationDirPath() + "/TFkBuiltInForm.xfm";
+    {
+        QFile f(beside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<xform><TFkBuiltInForm Name='Beside' Caption='beside'/></xform>");
+    }
+    TFkBuiltInForm second;
+    const bool read = LoadFormLayout(&second, "TFkForm", &file);
+    QFile::remove(beside);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(file, beside);
+    EXPECT_EQ(second.Caption(), "beside");
+    EXPECT_EQ(second.FindComponent("btnOk"), nullptr);
 }
 
 } // namespace

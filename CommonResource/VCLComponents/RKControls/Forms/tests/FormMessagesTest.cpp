@@ -318,6 +318,83 @@ TEST_F(FormMessages, ShowingFadesInForTheAnimationTime)
     EXPECT_TRUE(f.isVisible());
 }
 
+TEST_F(FormMessages, HidingFadesOutBeforeTheWindowGoes)
+{
+    TSkinForm f;
+    f.SetAnimateTime(150);
+    f.SetShowAnimate(false);
+    ShowAt(f, 100, 100, 300, 200);
+    f.SetShowAnimate(true);
+    // Half way through the hide the window is still there, half faded.
+    bool shownMidway = false;
+    double opacityMidway = -1;
+    QTimer::singleShot(70, &f, [&] {
+        shownMidway = f.isVisible();
+        opacityMidway = f.windowOpacity();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    f.SetVisible(false);
+    EXPECT_GE(clock.elapsed(), 130);
+    EXPECT_TRUE(shownMidway);
+    EXPECT_GT(opacityMidway, 0.0);
+    EXPECT_LT(opacityMidway, 1.0);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.Visible());
+    EXPECT_DOUBLE_EQ(f.windowOpacity(), 1.0) << "the next show starts opaque";
+
+    // Without ShowAnimate, and for a maximised form, the window goes at once.
+    struct Case {
+        bool animate;
+        TWindowState state;
+    };
+    for (const Case c : {Case{false, wsNormal}, Case{true, wsMaximized}}) {
+        f.SetShowAnimate(false);
+        f.SetWindowState(c.state);
+        f.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.SetShowAnimate(c.animate);
+        clock.restart();
+        f.SetVisible(false);
+        EXPECT_LT(clock.elapsed(), 100) << "state " << c.state;
+        EXPECT_FALSE(f.isVisible());
+    }
+
+    // An owned form whose owner goes is hidden at once, not faded.
+    auto* owner = new TSkinForm;
+    owner->SetShowAnimate(false);
+    ShowAt(*owner, 50, 50, 200, 150);
+    f.SetWindowState(wsNormal);
+    f.SetShowAnimate(false);
+    f.SetOwnerWindow(owner);
+    f.Show();
+    f.SetShowAnimate(true);
+    clock.restart();
+    delete owner;
+    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.Visible());
+}
+
+TEST_F(FormMessages, ChangingTheBorderStyleReReadsTheSystemFrame)
+{
+    TSkinForm f;
+    ASSERT_EQ(f.BorderStyle(), bsSizeable);
+    EXPECT_EQ(f.SystemNCMetrics().Left(), GetSystemMetrics(SM_CXFRAME));
+    f.SetBorderStyle(bsDialog);
+    EXPECT_EQ(f.SystemNCMetrics().Left(), GetSystemMetrics(SM_CXDLGFRAME));
+    EXPECT_EQ(f.SystemNCMetrics().Bottom(), GetSystemMetrics(SM_CYDLGFRAME));
+    EXPECT_EQ(f.PrevSystemNCMetrics().Left(), GetSystemMetrics(SM_CXFRAME));
+    f.SetBorderStyle(bsToolWindow);
+    EXPECT_EQ(f.SystemNCMetrics().CaptionHeight(), GetSystemMetrics(SM_CYCAPTION))
+        << "without the tool window style a tool border counts as a dialog";
+    f.SetBorderStyle(bsNone);
+    EXPECT_EQ(f.SystemNCMetrics().CaptionHeight(), 0);
+    EXPECT_EQ(f.SystemNCMetrics().Left(), 0);
+    f.SetBorderStyle(bsSingle);
+    EXPECT_EQ(f.SystemNCMetrics().Left(), GetSystemMetrics(SM_CXDLGFRAME));
+}
+
 TEST_F(FormMessages, ToolWindowStyleMakesASingleBorderCountAsAToolWindow)
 {
     TSkinForm f;

@@ -5,8 +5,12 @@
 
 #include "TestSupport.h"
 #include "WinSystem.h"
+#include "XmlFormReader.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QTimer>
 
@@ -302,4 +306,82 @@ TEST_F(SkinForm, ExtendFrameBandContinuesTheFramePicture)
     EXPECT_TRUE(f.ClientFrameRect(false).isEmpty());
     look = f.grab().toImage();
     EXPECT_NE(look.pixel(inner), face) << "a full skin paints the whole client area";
+}
+
+namespace {
+
+// The Default skin with one more item, "MainForm" (a wider frame), in a
+// skin file of that name: the item of forms read under that name.
+class MainFormSkin {
+public:
+    MainFormSkin()
+    {
+        const QDir from(SkinEngine().SkinPath());
+        for (const QString& file : from.entryList(QDir::Files))
+            QFile::copy(from.filePath(file), dir_.filePath(file));
+        QFile in(from.filePath("SkinForm.xml"));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(in.readAll());
+        xml.replace(QStringLiteral("name=\"SkinForm\""), QStringLiteral("name=\"MainForm\""));
+        xml.replace(QStringLiteral("Margins Left=\"6\" Right=\"6\""), QStringLiteral("Margins Left=\"9\" Right=\"9\""));
+        QFile out(dir_.filePath("MainForm.xml"));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(xml.toUtf8());
+        out.close();
+        SkinEngine().SetSkinPath(dir_.path());
+    }
+    ~MainFormSkin() { formtest::UseDefaultSkin(); }
+    QString FormFile(const QByteArray& text)
+    {
+        const QString path = dir_.filePath("TMainForm.xfm");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(SkinForm, EverySecondInstanceReadFromAFormFileKeepsTheSkinOfItsName)
+{
+    MainFormSkin skin;
+    const QString file = skin.FormFile(R"(<xform><TSkinForm Name="MainForm" Caption="Main"/></xform>)");
+    TSkinForm first;
+    TSkinForm second;
+    EXPECT_EQ(first.NCMetrics().Left(), 6) << "SkinForm before reading";
+    ASSERT_TRUE(formkit::ReadXMLFormFile(file, &first));
+    ASSERT_TRUE(formkit::ReadXMLFormFile(file, &second));
+    EXPECT_EQ(first.Name(), "MainForm");
+    EXPECT_EQ(second.Name(), "MainForm_1");
+    for (TSkinForm* f : {&first, &second}) {
+        EXPECT_EQ(f->SkinItem(), SkinEngine().GetItem(u"MainForm")) << f->Name().toStdString();
+        EXPECT_EQ(f->SkinName(), "MainForm");
+        EXPECT_EQ(f->NCMetrics().Left(), 9);
+        EXPECT_TRUE(f->SkinActive());
+    }
+    // A form not read from a file is found by its own name.
+    TSkinForm named;
+    named.SetName(QStringLiteral("MainForm"));
+    named.LoadSkin();
+    EXPECT_EQ(named.SkinItem(), SkinEngine().GetItem(u"MainForm"));
+}
+
+TEST_F(SkinForm, FormFileLayoutIsScaledToTheScreen)
+{
+    ScopedServices use(std::make_shared<Ppi120>());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("TScaledForm.xfm");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"(<xform><TSkinForm Name="Scaled" PixelsPerInch="96" ClientWidth="400" ClientHeight="300"/></xform>)");
+    out.close();
+    TSkinForm f;
+    ASSERT_TRUE(formkit::ReadXMLFormFile(file, &f));
+    EXPECT_EQ(f.PixelsPerInch(), 120);
+    EXPECT_EQ(f.ClientWidth(), 500);
+    EXPECT_EQ(f.ClientHeight(), 375);
 }
