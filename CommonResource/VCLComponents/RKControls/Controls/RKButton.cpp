@@ -10,14 +10,6 @@
 
 namespace {
 
-int TextFlags(int alignment, int verticalAlignment, bool hidePrefix)
-{
-    const int h[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
-    const int v[] = {Qt::AlignTop, Qt::AlignBottom, Qt::AlignVCenter};
-    return h[std::clamp(alignment, 0, 2)] | v[std::clamp(verticalAlignment, 0, 2)] | Qt::TextExpandTabs |
-           (hidePrefix ? Qt::TextHideMnemonic : Qt::TextShowMnemonic);
-}
-
 vcl::TCustomForm* FormOf(QWidget* w)
 {
     for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
@@ -127,25 +119,17 @@ void TRKCustomButton::Clicked()
     }
 }
 
-TRKCustomButton::Placement TRKCustomButton::Place() const
+ButtonContent TRKCustomButton::Place(const QFont& font) const
 {
-    Placement pl;
-    const int flags = TextFlags(alignment_, verticalAlignment_, !IsAccelCueVisible(window()));
-    if (!text().isEmpty())
-        pl.textSize = fontMetrics().boundingRect(QRect(0, 0, 0, 0), flags, text()).size();
-    if (!glyph_.isNull())
-        pl.glyphSize = glyph_.deviceIndependentSize().toSize();
-    else if (glyphSkin_.Part && glyphSkin_.Part->HasStates())
-        pl.glyphSize = glyphSkin_.Part->States[0]->GetRect().size();
-    const bool bothShown = !text().isEmpty() && pl.glyphSize.width() > 0 && pl.glyphSize.height() > 0;
-    const int down = hot_ && isDown() && downOffset_ ? 1 : 0;
-    ButtonLayoutResult r;
-    CalcButtonLayout(layout_, alignment_, verticalAlignment_, width(), height(), pl.glyphSize.width(),
-                     pl.glyphSize.height(), pl.textSize.width(), pl.textSize.height(), down, margin_,
-                     bothShown ? spacing_ : 0, r);
-    pl.text = QPoint(r.TextX, r.TextY);
-    pl.glyph = QPoint(r.GlyphX, r.GlyphY);
-    return pl;
+    ButtonContentStyle style;
+    style.layout = layout_;
+    style.alignment = alignment_;
+    style.verticalAlignment = verticalAlignment_;
+    style.margin = margin_;
+    style.spacing = spacing_;
+    style.downShift = hot_ && isDown() && downOffset_ ? 1 : 0;
+    style.hidePrefix = !IsAccelCueVisible(window());
+    return PlaceButtonContent(QFontMetrics(font), size(), text(), ButtonGlyphSize(glyph_, glyphSkin_.Part), style);
 }
 
 void TRKCustomButton::paintEvent(QPaintEvent*)
@@ -170,29 +154,19 @@ void TRKCustomButton::paintEvent(QPaintEvent*)
         if (!enabled)
             textColor = palette().color(QPalette::Disabled, QPalette::ButtonText);
     }
-    p.setFont(font);
-    const Placement pl = Place();
-    if (!glyph_.isNull()) {
-        QImage g = glyph_;
-        if (!enabled)
-            GrayscaleBitmap(g, clNone);
-        p.drawImage(pl.glyph, g);
-    } else if (glyphSkin_.Part) {
-        if (TSkinItemState* gs = glyphSkin_.Part->GetStateEx(enabled, hot_, down, focused)) {
-            glyphSkin_.SetFrameAnimation(gs, true);
+    TSkinItemState* glyphState = nullptr;
+    if (glyph_.isNull() && glyphSkin_.Part) {
+        glyphState = glyphSkin_.Part->GetStateEx(enabled, hot_, down, focused);
+        if (glyphState) {
+            glyphSkin_.SetFrameAnimation(glyphState, true);
             TColor c = clNone;
-            gs->Font.AssignToFont(font, &c);
+            glyphState->Font.AssignToFont(font, &c);
             if (c != clNone)
                 textColor = ToQColor(c);
-            p.setFont(font);
-            gs->DrawAt(p, pl.glyph.x(), pl.glyph.y(), glyphSkin_.Frame());
         }
     }
-    if (!text().isEmpty()) {
-        p.setPen(textColor);
-        p.drawText(QRect(pl.text, pl.textSize), TextFlags(alignment_, verticalAlignment_, !IsAccelCueVisible(window())),
-                   text());
-    }
+    p.setFont(font);
+    DrawButtonContent(p, Place(font), text(), textColor, glyph_, glyphState, glyphSkin_.Frame(), enabled);
     if (hasFocus() && IsFocusCueVisible(window()))
         DrawFocusRectangle(p, rect().adjusted(3, 3, -3, -3));
 }

@@ -8,6 +8,7 @@
 // focused button, else the window's `Default` button; Esc clicks its
 // `Cancel` button. A click hands `ModalResult` to the button's form.
 #pragma once
+#include "ButtonContent.h"
 #include "ControlSkinPart.h"
 #include "Forms.h"
 #include "SkinEngine.h"
@@ -70,12 +71,9 @@ public:
     // that changes nothing reads nothing).
     int SkinReads() const { return skinReads_; }
 
-    // Caption and glyph corners for the current size (what Paint uses).
-    struct Placement {
-        QPoint text, glyph;
-        QSize textSize{0, 0}, glyphSize{0, 0};
-    };
-    Placement Place() const;
+    // Caption and glyph corners for the current size (what painting uses).
+    ButtonContent Place(const QFont& font) const;
+    ButtonContent Place() const { return Place(font()); }
 
     QSize sizeHint() const override { return QSize(75, 25); }
 
