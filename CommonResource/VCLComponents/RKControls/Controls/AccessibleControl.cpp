@@ -18,6 +18,13 @@ public:
         return QAccessibleWidget::text(t);
     }
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        c_->AccessibleState(s);
+        return s;
+    }
+
 private:
     const IAccessibleControl* c_;
 };

@@ -11,6 +11,8 @@ public:
     virtual QString AccessibleText() const = 0;
     // A value for assistive tools (a progress position), empty for none.
     virtual QString AccessibleValue() const { return {}; }
+    // Adds what the control's state says (checked, for one).
+    virtual void AccessibleState(QAccessible::State&) const {}
 
 protected:
     ~IAccessibleControl() = default;
