@@ -3,7 +3,9 @@
 #include "ControlsTestSupport.h"
 #include "RKButton.h"
 #include "RKCheckBox.h"
+#include "RKGaugeBar.h"
 #include "RKLabel.h"
+#include "RKProgressBar.h"
 #include "RKSkinButton.h"
 
 #include <QApplication>
@@ -83,7 +85,19 @@ void Gallery::Show()
             l->SetTrailLabel("Update");
     }
 
-    ctltest::ShowActive(form, 500, 160);
+    auto* progress = new TRKProgressBar(&form);
+    progress->SetParent(&form);
+    progress->SetBounds(10, 164, 230, 16);
+    progress->SetPosition(40);
+    progress->SetShowPercent(true);
+    auto* gauge = new TRKGaugeBar(&form);
+    gauge->SetParent(&form);
+    gauge->SetBounds(250, 160, 240, 30);
+    gauge->Font().SetName("DejaVu Sans");
+    gauge->Font().SetSize(7);
+    gauge->SetPosition(5000);
+
+    ctltest::ShowActive(form, 500, 200);
     focusButton->setFocus();
     // The mouse enters the hot button (sent: where the pointer lands at
     // scale 2 is the platform's business).
