@@ -145,3 +145,35 @@ TEST(GaugeLayoutTest, HintFollowsThePartUnderTheMouse)
 }
 
 } // namespace
+
+#include "RKGroupBox.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+TEST(GroupBoxTest, AcceleratorFocusesTheFirstChildThatTakesIt)
+{
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    auto* box = new TRKGroupBox(nullptr);
+    box->setParent(&window);
+    box->setGeometry(10, 30, 185, 105);
+    box->SetCaption("&Output");
+    auto* disabled = new QLineEdit(box);
+    disabled->setEnabled(false);
+    auto* first = new QLineEdit(box);
+    first->move(10, 40);
+    ctltest::ShowActive(window, 220, 150);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(box->CaptionRect().left(), 8);
+    EXPECT_EQ(box->FrameRect().top(), box->CaptionRect().height() / 2);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+    EXPECT_EQ(a->role(), QAccessible::Grouping);
+    EXPECT_EQ(a->text(QAccessible::Name), "Output");
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "RKButton.h"
 #include "RKCheckBox.h"
 #include "RKGaugeBar.h"
+#include "RKGroupBox.h"
 #include "RKLabel.h"
 #include "RKProgressBar.h"
 #include "RKSkinButton.h"
@@ -84,6 +85,15 @@ void Gallery::Show()
         if (i == 3)
             l->SetTrailLabel("Update");
     }
+
+    auto* group = new TRKGroupBox(&form);
+    group->SetParent(&form);
+    group->SetBounds(270, 92, 220, 38);
+    group->Font().SetName("DejaVu Sans");
+    group->Font().SetSize(8);
+    group->Font().SetColor(vcl::TColor(0x00EEE9E6));
+    group->SetParentColor(true);
+    group->SetCaption("&Group box");
 
     auto* progress = new TRKProgressBar(&form);
     progress->SetParent(&form);
