@@ -8,6 +8,7 @@
 #include "RKLabel.h"
 #include "RKProgressBar.h"
 #include "RKSkinButton.h"
+#include "RKTrackBar.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -107,7 +108,17 @@ void Gallery::Show()
     gauge->Font().SetSize(7);
     gauge->SetPosition(5000);
 
-    ctltest::ShowActive(form, 500, 200);
+    auto* track = new TRKVideoTrackBar(&form);
+    track->SetParent(&form);
+    track->SetBounds(10, 198, 480, 24);
+    track->SetTickStep(10);
+    track->ShowTicks = true;
+    track->ShowCuts = true;
+    track->SetCutEndPos(80);
+    track->SetCutStartPos(20);
+    track->SetPosition(60);
+
+    ctltest::ShowActive(form, 500, 230);
     focusButton->setFocus();
     // The mouse enters the hot button (sent: where the pointer lands at
     // scale 2 is the platform's business).

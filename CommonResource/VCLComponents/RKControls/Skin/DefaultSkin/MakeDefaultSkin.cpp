@@ -328,6 +328,20 @@ void SkinFiles(const QString& dir)
             controls += ScrollPart(id, "TransparentMode=\"Alpha\"", States(0, (kind * 2 + id) * 14, 14, 14, 4));
         controls += "  </Item>\n";
     }
+    // The video track bar: the progress track, a scroll-bar thumb, and the
+    // down and up arrow glyphs as the cut markers.
+    controls += "  <Item name=\"VideoTrackBar\">\n";
+    controls += "    <Part id=\"0\" X=\"8\" X2=\"8\" Y=\"6\" Height=\"12\" TransparentMode=\"Alpha\">\n"
+                "      <Graphic Name=\"progress.png\"/>\n" +
+                States(0, 0, 24, 12, 2, "<Margins Left=\"5\" Right=\"5\" Top=\"5\" Bottom=\"5\"/>") +
+                "    </Part>\n";
+    controls += "    <Part id=\"1\" Y=\"4\" Width=\"16\" Height=\"16\" TransparentMode=\"Alpha\">\n"
+                "      <Graphic Name=\"scrollbar.png\"/>\n" + States(0, 32, 16, 16, 3) + "    </Part>\n";
+    controls += "    <Part id=\"2\" Y=\"-2\" Width=\"16\" Height=\"16\" TransparentMode=\"Alpha\">\n"
+                "      <Graphic Name=\"scrollbar.png\"/>\n" + States(0, 96, 16, 16, 4) + "    </Part>\n";
+    controls += "    <Part id=\"3\" Y=\"-2\" Width=\"16\" Height=\"16\" TransparentMode=\"Alpha\">\n"
+                "      <Graphic Name=\"scrollbar.png\"/>\n" + States(0, 96, 16, 16, 4) + "    </Part>\n";
+    controls += "  </Item>\n";
     controls += "</Skin>\n";
     Text(dir, "Controls.xml", controls);
 

@@ -31,6 +31,7 @@ TEST_F(DefaultSkin, BaseItemsHaveTheirPartsAndPicturesAtBothScales)
         {u"ProgressBar", {0}},
         {u"CheckBox", {0, 1}},
         {u"RadioButton", {0, 1}},
+        {u"VideoTrackBar", {0, 1, 2, 3}},
     };
     for (const auto& [name, ids] : items) {
         TSkinItem* item = engine.GetItem(name);
