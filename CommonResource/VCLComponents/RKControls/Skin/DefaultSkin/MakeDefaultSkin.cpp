@@ -109,6 +109,46 @@ void Button(const QString& dir)
     });
 }
 
+// ---- CheckBox and RadioButton: 14 x 14 glyphs, four states each (normal,
+// hot, down, disabled); rows: check box checked, unchecked, radio button
+// checked, unchecked ----
+void CheckGlyphs(const QString& dir)
+{
+    Picture(dir, "check", 56, 56, [](QPainter& p) {
+        const QColor fills[] = {kSurface, kSurfaceHot, kSurfaceDown, kWindow};
+        const QColor edges[] = {QColor(0x5A, 0x61, 0x6C), kAccent, kAccent.darker(130), QColor(0x3A, 0x3F, 0x47)};
+        const QColor marks[] = {kAccent, kAccent.lighter(115), kAccent.darker(115), QColor(0x55, 0x5A, 0x62)};
+        for (int row = 0; row < 4; ++row) {
+            const bool radio = row >= 2;
+            const bool checked = row % 2 == 0;
+            for (int i = 0; i < 4; ++i) {
+                const QRectF r(i * 14 + 1, row * 14 + 1, 12, 12);
+                p.setPen(QPen(edges[i], 1));
+                p.setBrush(fills[i]);
+                if (radio)
+                    p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+                else
+                    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+                if (!checked)
+                    continue;
+                if (radio) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(marks[i]);
+                    p.drawEllipse(r.center(), 3, 3);
+                } else {
+                    QPainterPath tick;
+                    tick.moveTo(r.left() + 2.5, r.top() + 6.5);
+                    tick.lineTo(r.left() + 5, r.top() + 9);
+                    tick.lineTo(r.left() + 9.5, r.top() + 3);
+                    p.setPen(QPen(marks[i], 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawPath(tick);
+                }
+            }
+        }
+    });
+}
+
 // ---- ScrollBar: 16 x 16 cells ----
 // row 0 tracks (horizontal, vertical); row 1 arrow buttons normal, hot,
 // down, disabled; row 2 thumbs normal, hot, down; rows 3 to 6 arrow glyphs
@@ -281,6 +321,27 @@ void SkinFiles(const QString& dir)
                 "    <Part TransparentMode=\"Alpha\">\n" +
                 States(0, 0, 24, 12, 2, "<Margins Left=\"5\" Right=\"5\" Top=\"5\" Bottom=\"5\"/>" + font) +
                 "    </Part>\n  </Item>\n";
+    for (int kind = 0; kind < 2; ++kind) {
+        controls += QString("  <Item name=\"%1\">\n    <Graphic Name=\"check.png\"/>\n")
+                        .arg(kind == 0 ? "CheckBox" : "RadioButton");
+        for (int id = 0; id < 2; ++id)
+            controls += ScrollPart(id, "TransparentMode=\"Alpha\"", States(0, (kind * 2 + id) * 14, 14, 14, 4));
+        controls += "  </Item>\n";
+    }
+    // The video track bar: the progress track, a scroll-bar thumb, and the
+    // down and up arrow glyphs as the cut markers.
+    controls += "  <Item name=\"VideoTrackBar\">\n";
+    controls += "    <Part id=\"0\" X=\"8\" X2=\"8\" Y=\"6\" Height=\"12\" TransparentMode=\"Alpha\">\n"
+                "      <Graphic Name=\"progress.png\"/>\n" +
+                States(0, 0, 24, 12, 2, "<Margins Left=\"5\" Right=\"5\" Top=\"5\" Bottom=\"5\"/>") +
+                "    </Part>\n";
+    controls += "    <Part id=\"1\" Y=\"4\" Width=\"16\" Height=\"16\" TransparentMode=\"Alpha\">\n"
+                "      <Graphic Name=\"scrollbar.png\"/>\n" + States(0, 32, 16, 16, 3) + "    </Part>\n";
+    controls += "    <Part id=\"2\" Y=\"-2\" Width=\"16\" Height=\"16\" TransparentMode=\"Alpha\">\n"
+                "      <Graphic Name=\"scrollbar.png\"/>\n" + States(0, 96, 16, 16, 4) + "    </Part>\n";
+    controls += "    <Part id=\"3\" Y=\"-2\" Width=\"16\" Height=\"16\" TransparentMode=\"Alpha\">\n"
+                "      <Graphic Name=\"scrollbar.png\"/>\n" + States(0, 96, 16, 16, 4) + "    </Part>\n";
+    controls += "  </Item>\n";
     controls += "</Skin>\n";
     Text(dir, "Controls.xml", controls);
 
@@ -328,6 +389,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Button(dir);
+    CheckGlyphs(dir);
     ScrollBar(dir);
     SizeGrid(dir);
     Hint(dir);

@@ -29,6 +29,9 @@ TEST_F(DefaultSkin, BaseItemsHaveTheirPartsAndPicturesAtBothScales)
         {u"SizeGrid", {0, 1}},
         {u"Hint", {0}},
         {u"ProgressBar", {0}},
+        {u"CheckBox", {0, 1}},
+        {u"RadioButton", {0, 1}},
+        {u"VideoTrackBar", {0, 1, 2, 3}},
     };
     for (const auto& [name, ids] : items) {
         TSkinItem* item = engine.GetItem(name);

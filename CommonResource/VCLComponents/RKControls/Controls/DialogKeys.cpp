@@ -1,0 +1,53 @@
+#include "DialogKeys.h"
+
+#include "RKButton.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+class DialogKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        const bool esc = k->key() == Qt::Key_Escape;
+        if ((!enter && !esc) || (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        auto* target = static_cast<QWidget*>(watched);
+        if (enter && TakesEnter(target))
+            return false;
+        TRKCustomButton* button = TRKCustomButton::FindDefault(target->window(), esc);
+        if (!button)
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallDialogKeys()
+{
+    static DialogKeyFilter* filter = nullptr;
+    if (filter || !qApp)
+        return;
+    filter = new DialogKeyFilter(qApp);
+    qApp->installEventFilter(filter);
+}
+
+bool TakesEnter(QWidget* focus)
+{
+    return qobject_cast<QAbstractButton*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+           qobject_cast<QTextEdit*>(focus);
+}

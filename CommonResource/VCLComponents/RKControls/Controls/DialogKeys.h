@@ -1,0 +1,12 @@
+// The window's dialog keys for the skinned buttons: Enter clicks the
+// window's default button unless the focused widget takes Enter itself (a
+// button, a multi-line text); Esc clicks the cancel button. Held Shift, Ctrl
+// or Alt leave both keys to the focused widget. One filter on the
+// application, installed by the first button.
+#pragma once
+
+class QWidget;
+
+void InstallDialogKeys();
+// Whether the widget with the focus handles Enter itself.
+bool TakesEnter(QWidget* focus);

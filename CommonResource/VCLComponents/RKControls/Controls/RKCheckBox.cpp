@@ -1,0 +1,283 @@
+#include "RKCheckBox.h"
+
+#include "SkinRoutines.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+// ---- the shared look ----------------------------------------------------------
+
+CheckControlLook::CheckControlLook(QAbstractButton* control, const QString& itemName, bool radio)
+    : control_(control), radio_(radio)
+{
+    checked_.Init(control);
+    unchecked_.Init(control);
+    checked_.SetSkin(itemName, 0);
+    unchecked_.SetSkin(itemName, 1);
+    ReadSkin();
+}
+
+void CheckControlLook::SetSkinName(const QString& name)
+{
+    if (name == checked_.GetSkinName())
+        return;
+    checked_.SetSkinName(name);
+    unchecked_.SetSkin(checked_.ItemName, 1);
+    ReadSkin();
+}
+
+void CheckControlLook::ReadSkin()
+{
+    checked_.UpdatePart();
+    unchecked_.UpdatePart();
+    checked_.ApplyToControl(control_);
+    control_->update();
+}
+
+TSkinItemState* CheckControlLook::State() const
+{
+    TControlSkinPart& part = control_->isChecked() ? checked_ : unchecked_;
+    return part.Part ? part.Part->GetState(control_->isEnabled(), hot, control_->isDown()) : nullptr;
+}
+
+QSize CheckControlLook::GlyphSize() const
+{
+    if (checked_.Part || unchecked_.Part) {
+        TSkinItemState* s = State();
+        return s ? s->GetRect().size() : QSize(0, 0);
+    }
+    return {13, 13};
+}
+
+int CheckControlLook::TextFlags() const
+{
+    return Qt::TextExpandTabs | (wordWrap ? Qt::TextWordWrap : 0) |
+           (IsAccelCueVisible(control_->window()) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic);
+}
+
+QSize CheckControlLook::AutoSize() const
+{
+    const QSize g = GlyphSize();
+    const QRect room(0, 0, wordWrap ? std::max(1, control_->width() - g.width() - spacing) : 0, 0);
+    const QSize t = control_->fontMetrics().boundingRect(room, TextFlags(), control_->text()).size();
+    return {g.width() + spacing + t.width() + 1, std::max(g.height(), t.height() + 2)};
+}
+
+void CheckControlLook::Paint(QPainter& p) const
+{
+    const bool enabled = control_->isEnabled();
+    const QSize g = GlyphSize();
+    const int flags = TextFlags();
+    const QRect room(0, 0, std::max(1, control_->width() - g.width() - spacing), control_->height());
+    const QSize t = control_->fontMetrics().boundingRect(room, flags, control_->text()).size();
+    auto top = [&](int h) { return layout == 0 ? 0 : layout == 2 ? control_->height() - h : (control_->height() - h) / 2; };
+    const bool glyphLeft = alignment == taRightJustify && control_->layoutDirection() == Qt::LeftToRight;
+    const QRect glyph(glyphLeft ? 0 : control_->width() - g.width(), top(g.height()), g.width(), g.height());
+    const QRect text(glyphLeft ? g.width() + spacing : glyph.left() - spacing - t.width(), top(t.height()),
+                     t.width(), t.height());
+
+    if (TSkinItemState* s = State()) {
+        TControlSkinPart& part = control_->isChecked() ? checked_ : unchecked_;
+        part.SetFrameAnimation(s, true);
+        s->Draw(p, glyph, part.Frame());
+    } else if (!checked_.Part && !unchecked_.Part) {
+        if (radio_) {
+            QStyleOptionButton o;
+            o.initFrom(control_);
+            o.rect = glyph;
+            o.state |= control_->isChecked() ? QStyle::State_On : QStyle::State_Off;
+            if (control_->isDown())
+                o.state |= QStyle::State_Sunken;
+            if (!hot)
+                o.state &= ~QStyle::State_MouseOver;
+            control_->style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &o, &p, control_);
+        } else {
+            DrawCheckBoxGlyph(control_, p, glyph, enabled, hot, control_->isDown(), control_->isChecked(), false);
+        }
+    }
+
+    const QString caption = control_->text();
+    p.setFont(control_->font());
+    if (!enabled) {
+        p.setPen(control_->palette().color(QPalette::Light));
+        p.drawText(text.translated(1, 1), flags, caption);
+        p.setPen(control_->palette().color(QPalette::Disabled, QPalette::WindowText));
+    } else if (shadow) {
+        p.setPen(Qt::black);
+        p.drawText(text.translated(1, 1), flags, caption);
+        p.setPen(Qt::white);
+    } else {
+        p.setPen(control_->palette().color(QPalette::WindowText));
+    }
+    p.drawText(text, flags, caption);
+    if (control_->hasFocus() && !caption.isEmpty() && IsFocusCueVisible(control_->window()))
+        DrawFocusRectangle(p, QRect(text.left() - 1, 0, t.width() + 2, control_->height()));
+}
+
+namespace {
+
+// Alt with the underlined letter: the focus, and for a check box a toggle
+// that is no click.
+bool Accelerator(QAbstractButton* b, QEvent* e, bool toggle)
+{
+    if (e->type() != QEvent::Shortcut)
+        return false;
+    b->setFocus(Qt::ShortcutFocusReason);
+    if (toggle)
+        b->setChecked(!b->isChecked());
+    return true;
+}
+
+void Hover(QAbstractButton* b, CheckControlLook& look, QEvent* e)
+{
+    if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
+        look.hot = e->type() == QEvent::Enter && b->isEnabled();
+        b->update();
+    }
+}
+
+} // namespace
+
+// ---- check box --------------------------------------------------------------------
+
+TRKCheckBox::TRKCheckBox(QWidget* parent) : QCheckBox(parent), look_(this, QStringLiteral("CheckBox"), false)
+{
+    resize(121, 17);
+    SkinEngine().AddListener(this);
+}
+
+TRKCheckBox::~TRKCheckBox()
+{
+    SkinEngine().RemoveListener(this);
+}
+
+void TRKCheckBox::SkinChanged(TRKSkinEngine*, uint8_t kind)
+{
+    if (kind != 1)
+        return;
+    look_.Forget();
+    QMetaObject::invokeMethod(this, [this] { look_.ReadSkin(); AdjustSize(); }, Qt::QueuedConnection);
+}
+
+void TRKCheckBox::SetSkinName(const QString& name)
+{
+    look_.SetSkinName(name);
+    AdjustSize();
+}
+
+void TRKCheckBox::AdjustSize()
+{
+    if (look_.autoSize)
+        resize(look_.AutoSize());
+}
+
+bool TRKCheckBox::event(QEvent* e)
+{
+    if (Accelerator(this, e, true))
+        return true;
+    Hover(this, look_, e);
+    return QCheckBox::event(e);
+}
+
+void TRKCheckBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    look_.Paint(p);
+}
+
+void TRKCheckBox::changeEvent(QEvent* e)
+{
+    QCheckBox::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        AdjustSize();
+    if (e->type() == QEvent::EnabledChange && !isEnabled())
+        look_.hot = false;
+}
+
+// ---- radio button -----------------------------------------------------------------
+
+TRKRadioButton::TRKRadioButton(QWidget* parent)
+    : QRadioButton(parent), look_(this, QStringLiteral("RadioButton"), true)
+{
+    InstallAccessibleControls();
+    setAutoExclusive(false);
+    setFocusPolicy(Qt::ClickFocus);
+    resize(121, 17);
+    SkinEngine().AddListener(this);
+    connect(this, &QAbstractButton::toggled, this, &TRKRadioButton::Toggled);
+}
+
+TRKRadioButton::~TRKRadioButton()
+{
+    SkinEngine().RemoveListener(this);
+}
+
+void TRKRadioButton::SkinChanged(TRKSkinEngine*, uint8_t kind)
+{
+    if (kind != 1)
+        return;
+    look_.Forget();
+    QMetaObject::invokeMethod(this, [this] { look_.ReadSkin(); AdjustSize(); }, Qt::QueuedConnection);
+}
+
+void TRKRadioButton::SetSkinName(const QString& name)
+{
+    look_.SetSkinName(name);
+    AdjustSize();
+}
+
+void TRKRadioButton::AdjustSize()
+{
+    if (look_.autoSize)
+        resize(look_.AutoSize());
+}
+
+void TRKRadioButton::Toggled(bool on)
+{
+    // Only a checked radio button is a tab stop.
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+    if (!on || !parentWidget())
+        return;
+    for (auto* r : parentWidget()->findChildren<TRKRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (r != this && r->groupIndex_ == groupIndex_)
+            r->setChecked(false);
+}
+
+bool TRKRadioButton::event(QEvent* e)
+{
+    if (Accelerator(this, e, false))
+        return true;
+    Hover(this, look_, e);
+    return QRadioButton::event(e);
+}
+
+void TRKRadioButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    look_.Paint(p);
+}
+
+void TRKRadioButton::changeEvent(QEvent* e)
+{
+    QRadioButton::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        AdjustSize();
+    if (e->type() == QEvent::EnabledChange && !isEnabled())
+        look_.hot = false;
+}
+
+// A checked radio button released is no click.
+void TRKRadioButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (isChecked())
+        setDown(false);
+    QRadioButton::mouseReleaseEvent(e);
+}
+
+void TRKRadioButton::keyReleaseEvent(QKeyEvent* e)
+{
+    if (isChecked() && e->key() == Qt::Key_Space && !e->isAutoRepeat())
+        setDown(false);
+    QRadioButton::keyReleaseEvent(e);
+}

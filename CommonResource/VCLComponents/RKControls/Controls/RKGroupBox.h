@@ -1,0 +1,41 @@
+// A container with a caption and a skinned frame (item "GroupBox"); Alt
+// with the caption's underlined letter moves the focus to its first child
+// that takes it.
+#pragma once
+#include "AccessibleControl.h"
+#include "ControlSkinPart.h"
+#include "Controls.h"
+
+class QShortcut;
+
+class TRKGroupBox : public vcl::TCustomControl, public IAccessibleControl {
+    Q_OBJECT
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+
+public:
+    explicit TRKGroupBox(vcl::TComponent* owner);
+    ~TRKGroupBox() override;
+    QString SkinName() const { return skin_.GetSkinName(); }
+    void SetSkinName(const QString& name);
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool on);
+    // Where the caption goes (empty without one) and the frame below it.
+    QRect CaptionRect() const;
+    QRect FrameRect() const;
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Grouping; }
+    QString AccessibleText() const override { return QString(Caption()).remove(QLatin1Char('&')); }
+
+protected:
+    void Paint() override;
+
+private:
+    void ReadSkin();
+    void OnSkinChanged(vcl::Message& m);
+    void OnTextChanged(vcl::Message& m);
+    void FocusFirstChild();
+    TControlSkinPart skin_;
+    bool ctl3D_ = true;
+    bool hot_ = false;
+    QShortcut* accelerator_ = nullptr;
+};

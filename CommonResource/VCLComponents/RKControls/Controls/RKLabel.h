@@ -1,0 +1,104 @@
+// The text label of the forms: a caption in the control's font, optionally
+// a hyperlink (coloured, underlined while the mouse covers it, opening its
+// link when clicked) and optionally followed by a second clickable text,
+// the trail label. A label with an empty hint shows its caption as hint.
+#pragma once
+#include "AccessibleControl.h"
+#include "Controls.h"
+#include "SkinColors.h"
+
+enum THyperLinkUnderlineType { hlNever, hlAlways, hlCover };
+enum TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+class TRKLabel : public vcl::TGraphicControl, public IAccessibleControl {
+    Q_OBJECT
+    Q_PROPERTY(bool IsHyperLink READ IsHyperLink WRITE SetIsHyperLink)
+    Q_PROPERTY(QString HyperLink READ HyperLink WRITE SetHyperLink)
+    Q_PROPERTY(QString TrailLabel READ TrailLabel WRITE SetTrailLabel)
+    Q_PROPERTY(int TrailSpacing READ TrailSpacing WRITE SetTrailSpacing)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(bool ShowAccelChar READ ShowAccelChar WRITE SetShowAccelChar)
+    Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
+    Q_PROPERTY(int ActiveFontColor READ ActiveFontColor WRITE SetActiveFontColor)
+    Q_PROPERTY(int InactiveFontColor READ InactiveFontColor WRITE SetInactiveFontColor)
+
+public:
+    explicit TRKLabel(vcl::TComponent* owner);
+
+    bool IsHyperLink() const { return isHyperLink_; }
+    void SetIsHyperLink(bool on);
+    QString HyperLink() const { return hyperLink_; }
+    void SetHyperLink(const QString& link) { hyperLink_ = link; }
+    THyperLinkUnderlineType UnderLineType() const { return underline_; }
+    void SetUnderLineType(THyperLinkUnderlineType t);
+    TColor ActiveFontColor() const { return activeColor_; }
+    void SetActiveFontColor(TColor c);
+    TColor InactiveFontColor() const { return inactiveColor_; }
+    void SetInactiveFontColor(TColor c);
+    QString TrailLabel() const { return trail_; }
+    void SetTrailLabel(const QString& text);
+    int TrailSpacing() const { return trailSpacing_; }
+    void SetTrailSpacing(int px);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on);
+    bool ShowAccelChar() const { return showAccel_; }
+    void SetShowAccelChar(bool on);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool on);
+    // taLeftJustify 0, taRightJustify 1, taCenter 2.
+    void SetAlignment(int a);
+    void SetLayout(TTextLayout l);
+    void SetEllipsisPosition(TEllipsisPosition e);
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool on);
+
+    bool MouseInside() const { return mouseIn_; }
+    bool MouseOverTrail() const { return overTrail_; }
+    // The size the caption and trail label need (what AutoSize takes).
+    QSize Measure();
+
+    vcl::TNotifyEvent OnTrailLabelClick;
+
+    QAccessible::Role AccessibleRole() const override
+    {
+        return isHyperLink_ ? QAccessible::Link : QAccessible::StaticText;
+    }
+    QString AccessibleText() const override;
+
+protected:
+    void Paint() override;
+    void Click() override;
+    void MouseMove(vcl::TShiftState shift, int x, int y) override;
+
+private:
+    void Changed();
+    void AdjustBounds();
+    // Draws (or, with measureOnly, measures) into r; answers the rectangle used.
+    QRect DrawText(QPainter& p, QRect r, bool measureOnly);
+    QFont LinkFont(bool active, QColor& color) const;
+    int TextFlags() const;
+    void OnEnter(vcl::Message& m);
+    void OnLeave(vcl::Message& m);
+    void OnHintShow(vcl::Message& m);
+    void OnEnabledChanged(vcl::Message& m);
+    void OnTextChanged(vcl::Message& m);
+
+    bool isHyperLink_ = false;
+    QString hyperLink_;
+    THyperLinkUnderlineType underline_ = hlCover;
+    TColor activeColor_ = 204;
+    TColor inactiveColor_ = 10027008;
+    QString trail_;
+    int trailSpacing_ = 10;
+    QSize trailSize_;
+    bool autoSize_ = true;
+    bool showAccel_ = false;
+    bool wordWrap_ = false;
+    int alignment_ = 0;
+    TTextLayout layout_ = tlTop;
+    TEllipsisPosition ellipsis_ = epNone;
+    bool transparent_ = false;
+    bool mouseIn_ = false;
+    bool overTrail_ = false;
+};

@@ -1,0 +1,34 @@
+// The skinned container: state 0 of its skin part over the whole client
+// area, or its colour without a part. A transparent panel shows its
+// parent's look beneath.
+#pragma once
+#include "AccessibleControl.h"
+#include "ControlSkinPart.h"
+#include "Controls.h"
+
+class TRKPanel : public vcl::TCustomControl, public IAccessibleControl {
+    Q_OBJECT
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+
+public:
+    explicit TRKPanel(vcl::TComponent* owner);
+    ~TRKPanel() override;
+    QString SkinName() const { return skin_.GetSkinName(); }
+    void SetSkinName(const QString& name);
+    TSkinItemPart* SkinPart() const { return skin_.Part; }
+    bool Transparent() const { return ParentBackground(); }
+    void SetTransparent(bool on);
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Pane; }
+    QString AccessibleText() const override { return Caption(); }
+
+protected:
+    void Paint() override;
+
+private:
+    void ReadSkin();
+    void OnSkinChanged(vcl::Message& m);
+    void OnEraseBkgnd(vcl::Message& m);
+    TControlSkinPart skin_;
+};

@@ -1,0 +1,92 @@
+// A button drawn wholly from the skin (a face part and a glyph part, an
+// optional caption) that never takes the keyboard focus. Like a tool
+// button it can latch down: `Exclusive` buttons sharing a `GroupIndex`
+// under one parent act as a radio group (clicking one latches it and
+// releases the others, clicking the latched one keeps it down); an
+// exclusive button without a group toggles. A click is a press and a
+// release inside the button, as for every button.
+#pragma once
+#include "ButtonContent.h"
+#include "ControlSkinPart.h"
+#include "SkinEngine.h"
+
+#include <QAbstractButton>
+
+class TRKSkinButton : public QAbstractButton, private ISkinListener {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(QString GlyphSkinName READ GlyphSkinName WRITE SetGlyphSkinName)
+    Q_PROPERTY(bool Down READ Down WRITE SetDown)
+    Q_PROPERTY(bool Exclusive READ Exclusive WRITE SetExclusive)
+    Q_PROPERTY(bool AllowAllUp READ AllowAllUp WRITE SetAllowAllUp)
+    Q_PROPERTY(int GroupIndex READ GroupIndex WRITE SetGroupIndex)
+
+public:
+    explicit TRKSkinButton(QWidget* parent = nullptr);
+    ~TRKSkinButton() override;
+
+    QString SkinName() const { return face_.GetSkinName(); }
+    void SetSkinName(const QString& name);
+    QString GlyphSkinName() const { return glyphSkin_.GetSkinName(); }
+    void SetGlyphSkinName(const QString& name);
+    // Switches the glyph to another item and part (a play button becoming
+    // a pause button) and repaints.
+    void SetSkinItem(const QString& itemName, int32_t partId);
+
+    // Latched down.
+    bool Down() const { return latched_; }
+    void SetDown(bool on);
+    bool Exclusive() const { return exclusive_; }
+    void SetExclusive(bool on) { exclusive_ = on; }
+    bool AllowAllUp() const { return allowAllUp_; }
+    void SetAllowAllUp(bool on);
+    int GroupIndex() const { return groupIndex_; }
+    void SetGroupIndex(int index);
+
+    void SetGlyph(const QImage& glyph);
+    void SetThemedFrame(bool on);
+    void SetWordWrap(bool on);
+    void SetDownOffset(int px);
+    void SetMargin(int px);
+    void SetLayout(int layout);
+
+    bool Hot() const { return hot_; }
+    // Shown down: held by the mouse inside or latched.
+    bool ShownDown() const { return isDown() || latched_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void nextCheckState() override {}
+
+private:
+    void SkinChanged(TRKSkinEngine* engine, uint8_t kind) override;
+    void ReadFace();
+    void ReadGlyph();
+    void Clicked();
+    // Tells the other buttons of the group under the same parent.
+    void AnnounceToGroup();
+    void GroupButtonPressed(TRKSkinButton* sender);
+
+    TControlSkinPart face_;
+    TControlSkinPart glyphSkin_;
+    QImage glyph_;
+    bool faceStretch_ = false;
+    bool latched_ = false;
+    bool exclusive_ = false;
+    bool allowAllUp_ = false;
+    int groupIndex_ = 0;
+    bool themedFrame_ = false;
+    bool wordWrap_ = false;
+    int downOffset_ = 1;
+    int margin_ = 4;
+    int spacing_ = 4;
+    int layout_ = 0;
+    bool hot_ = false;
+    bool dragging_ = false;
+};

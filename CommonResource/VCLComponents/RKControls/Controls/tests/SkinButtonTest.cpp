@@ -1,0 +1,129 @@
+// The skin button: latching alone and in groups, clicks only on a release
+// inside, and the glyph part switched by SetSkinItem.
+#include "ControlsTestSupport.h"
+#include "RKSkinButton.h"
+
+#include <QTest>
+
+namespace {
+
+class SkinButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctltest::UseDefaultSkin();
+        for (int i = 0; i < 3; ++i) {
+            b[i] = new TRKSkinButton(&window);
+            b[i]->setGeometry(10 + i * 40, 10, 32, 24);
+            QObject::connect(b[i], &QAbstractButton::clicked, [this, i] { ++clicks[i]; });
+        }
+        ctltest::ShowActive(window, 200, 60);
+    }
+    void Click(int i) { QTest::mouseClick(b[i], Qt::LeftButton, {}, QPoint(10, 10)); }
+    bool DownStates(bool d0, bool d1, bool d2) const
+    {
+        return b[0]->Down() == d0 && b[1]->Down() == d1 && b[2]->Down() == d2;
+    }
+
+    QWidget window;
+    TRKSkinButton* b[3] = {};
+    int clicks[3] = {};
+};
+
+TEST_F(SkinButtonTest, ExclusiveGroupLatchesLikeRadioButtons)
+{
+    for (auto* x : b) {
+        x->SetExclusive(true);
+        x->SetGroupIndex(1);
+    }
+    Click(0);
+    EXPECT_TRUE(DownStates(true, false, false));
+    Click(1);
+    EXPECT_TRUE(DownStates(false, true, false));
+    Click(1);  // the latched one stays latched
+    EXPECT_TRUE(DownStates(false, true, false));
+    EXPECT_EQ(clicks[1], 2);
+
+    // Down in code releases the others; up in code tells nobody.
+    b[2]->SetDown(true);
+    EXPECT_TRUE(DownStates(false, false, true));
+    b[2]->SetDown(false);
+    EXPECT_TRUE(DownStates(false, false, false));
+
+    // Another group or another parent is not touched.
+    QWidget other;
+    auto* stranger = new TRKSkinButton(&other);
+    stranger->SetExclusive(true);
+    stranger->SetGroupIndex(1);
+    stranger->SetDown(true);
+    b[0]->SetGroupIndex(2);
+    b[0]->SetDown(true);
+    b[1]->SetDown(true);
+    EXPECT_TRUE(b[0]->Down());
+    EXPECT_TRUE(stranger->Down());
+}
+
+TEST_F(SkinButtonTest, AllowAllUpIsKeptEqualAcrossTheGroup)
+{
+    for (auto* x : b)
+        x->SetGroupIndex(3);
+    b[1]->SetAllowAllUp(true);
+    EXPECT_TRUE(b[0]->AllowAllUp());
+    EXPECT_TRUE(b[2]->AllowAllUp());
+}
+
+TEST_F(SkinButtonTest, NonExclusiveButtonComesBackUp)
+{
+    b[0]->SetGroupIndex(1);
+    QTest::mousePress(b[0], Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(b[0]->ShownDown());
+    QTest::mouseRelease(b[0], Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(b[0]->ShownDown());
+    EXPECT_FALSE(b[0]->Down());
+    EXPECT_EQ(clicks[0], 1);
+}
+
+TEST_F(SkinButtonTest, ToggleWithoutGroupAndReleaseOutside)
+{
+    b[0]->SetExclusive(true);
+    Click(0);
+    EXPECT_TRUE(b[0]->Down());
+    Click(0);
+    EXPECT_FALSE(b[0]->Down());
+    Click(0);
+    // Pressed, dragged off and released outside: no click, and it drops.
+    QTest::mousePress(b[0], Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(b[0], QPoint(10, 40));
+    QTest::mouseRelease(b[0], Qt::LeftButton, {}, QPoint(10, 40));
+    EXPECT_FALSE(b[0]->Down());
+    EXPECT_EQ(clicks[0], 3);
+
+    // One pixel below the button is outside.
+    QTest::mousePress(b[1], Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(b[1], QPoint(10, 24));
+    EXPECT_FALSE(b[1]->ShownDown());
+    QTest::mouseRelease(b[1], Qt::LeftButton, {}, QPoint(10, 24));
+    EXPECT_EQ(clicks[1], 0);
+}
+
+TEST_F(SkinButtonTest, NeverTakesTheFocusAndDisabledTakesNoClick)
+{
+    Click(0);
+    EXPECT_FALSE(b[0]->hasFocus());
+    b[1]->setEnabled(false);
+    Click(1);
+    EXPECT_EQ(clicks[1], 0);
+    EXPECT_FALSE(b[1]->Hot());
+}
+
+TEST_F(SkinButtonTest, SetSkinItemSwitchesTheGlyph)
+{
+    b[0]->SetSkinName("Button");
+    b[0]->SetSkinItem("ScrollBar", 4);
+    EXPECT_EQ(b[0]->GlyphSkinName(), "ScrollBar(4)");
+    b[0]->SetSkinItem("ScrollBar", 5);
+    EXPECT_EQ(b[0]->GlyphSkinName(), "ScrollBar(5)");
+    b[0]->grab();
+}
+
+} // namespace
