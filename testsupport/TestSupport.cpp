@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdlib>
@@ -112,6 +115,42 @@ bool processEnded(int pid)
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');
     return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+::testing::AssertionResult matchesReferencePicture(const QImage& image, const QString& path,
+                                                   const char* writeVariable)
+{
+    const QImage actual = image.convertToFormat(QImage::Format_ARGB32);
+    if (qEnvironmentVariableIsSet(writeVariable)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        actual.save(path);
+        return ::testing::AssertionSuccess() << "written";
+    }
+    const QString name = QFileInfo(path).completeBaseName();
+    const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    if (expected.isNull())
+        return ::testing::AssertionFailure() << "no reference picture " << path.toStdString();
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << name.toStdString() << ": size " << actual.width() << "x"
+                                             << actual.height() << ", reference " << expected.width() << "x"
+                                             << expected.height();
+    int64_t off = 0;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(e)) > 8 || std::abs(qGreen(a) - qGreen(e)) > 8 ||
+                std::abs(qBlue(a) - qBlue(e)) > 8 || std::abs(qAlpha(a) - qAlpha(e)) > 8)
+                ++off;
+        }
+    if (off * 200 > int64_t(actual.width()) * actual.height()) {
+        actual.save(name + "-actual.png");
+        return ::testing::AssertionFailure() << name.toStdString() << ": " << off << " pixels differ";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace testsupport

@@ -1,5 +1,8 @@
 // Small helpers shared by the test programs.
 #pragma once
+class QImage;
+class QString;
+#include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -39,6 +42,13 @@ void runOnSmallStack(const std::function<void()>& body, size_t stackBytes = 256 
 
 // Elements named name nested depth deep, innermost holding "x".
 std::string nestedElements(const std::string& name, int depth);
+
+// Compares a picture with the reference PNG at path: at most 8 per channel on
+// at most 0.5 % of the pixels (a picture that differs is saved beside the test
+// as <name>-actual.png). With the environment variable writeVariable set, the
+// picture is written as the reference instead, to be looked over and committed.
+::testing::AssertionResult matchesReferencePicture(const QImage& image, const QString& path,
+                                                   const char* writeVariable);
 
 // The program folder of the build (executable, libraries, tools, data).
 std::filesystem::path programDir();

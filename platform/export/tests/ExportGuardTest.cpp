@@ -81,12 +81,13 @@ TEST(LiveHandles, OnlyWhatIsHeldIsFound)
     EXPECT_EQ(seen, 7);
 
     EXPECT_TRUE(Live<Thing>().Remove(thing));
-    delete thing;
-    // Stale from now on: refused, and a second removal is not a second free.
+    // Stale from now on (the object is freed below): refused, and a second
+    // removal does not hand it out for a second free.
     EXPECT_EQ(Live<Thing>().Find(thing), nullptr);
     EXPECT_FALSE(Live<Thing>().Visit(thing, [&](Thing&) { seen = 0; }));
     EXPECT_FALSE(Live<Thing>().Remove(thing));
     EXPECT_EQ(WithLive<Thing>(thing, -1, [](Thing& t) { return t.value; }), -1);
+    delete thing;
 }
 
 } // namespace

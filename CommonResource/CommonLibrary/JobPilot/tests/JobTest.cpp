@@ -351,10 +351,11 @@ TEST_F(Job, AbortStopsEachStepWithinTwoSecondsAndLeavesNothingPartial)
         EXPECT_EQ(FilesOf(temp).size(), 3u);
         EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
         EXPECT_FALSE(fs::exists(dvd / "AUDIO_TS"));
-        if (tool)
+        if (tool) {
             EXPECT_TRUE(
                 testsupport::pumpUntil([&] { return tool->Ended(); }, std::chrono::seconds(2)))
                 << "the tool and the program it ran are gone";
+        }
     }
 }
 

@@ -204,10 +204,12 @@ TEST_F(PlayerTest, PausesSeeksAndResumes)
     EXPECT_GT(rest, 0.75);
     EXPECT_LT(rest, 1.8);
     const auto pictures = Presented(kMediaFrameVideo);
-    for (size_t i = 1; i < pictures.size(); ++i)
+    for (size_t i = 1; i < pictures.size(); ++i) {
         if (pictures[i].wallNs >= std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       resumed.time_since_epoch()).count())
+                                       resumed.time_since_epoch()).count()) {
             EXPECT_GT(pictures[i].mediaTime, 2.0) << "on from the seek, not from the pause";
+        }
+    }
 }
 
 TEST_F(PlayerTest, SeekAndStepWhileStoppedShowPictures)
