@@ -51,26 +51,17 @@ RECT FromQRect(const QRect& r)
 
 void TPen::SetColor(TColor c)
 {
-    if (c != color_) {
-        color_ = c;
-        Changed();
-    }
+    Update(color_, c);
 }
 
 void TPen::SetStyle(TPenStyle s)
 {
-    if (s != style_) {
-        style_ = s;
-        Changed();
-    }
+    Update(style_, s);
 }
 
 void TPen::SetWidth(int w)
 {
-    if (w != width_) {
-        width_ = w;
-        Changed();
-    }
+    Update(width_, w);
 }
 
 void TPen::Assign(const TPen& o)
@@ -94,10 +85,7 @@ void TBrush::SetColor(TColor c)
 
 void TBrush::SetStyle(TBrushStyle s)
 {
-    if (s != style_) {
-        style_ = s;
-        Changed();
-    }
+    Update(style_, s);
 }
 
 void TBrush::Assign(const TBrush& o)
@@ -111,18 +99,12 @@ TFont::TFont() = default;
 
 void TFont::SetName(const QString& n)
 {
-    if (n != name_) {
-        name_ = n;
-        Changed();
-    }
+    Update(name_, n);
 }
 
 void TFont::SetSize(int points)
 {
-    if (points != size_) {
-        size_ = points;
-        Changed();
-    }
+    Update(size_, points);
 }
 
 int TFont::Height() const
@@ -137,18 +119,12 @@ void TFont::SetHeight(int pixels)
 
 void TFont::SetColor(TColor c)
 {
-    if (c != color_) {
-        color_ = c;
-        Changed();
-    }
+    Update(color_, c);
 }
 
 void TFont::SetStyle(TFontStyles s)
 {
-    if (s != style_) {
-        style_ = s;
-        Changed();
-    }
+    Update(style_, s);
 }
 
 void TFont::SetCharset(uint8_t c)

@@ -189,6 +189,15 @@ protected:
         if (OnChange)
             OnChange();
     }
+    // Sets a field and tells the owner, only when the value differs.
+    template <class T, class V>
+    void Update(T& field, const V& value)
+    {
+        if (field != value) {
+            field = value;
+            Changed();
+        }
+    }
 };
 
 class TPen : public TGraphicsObject {

@@ -424,44 +424,44 @@ std::u16string PropKey(LPCWSTR name)
 {
     return win::ToUpper(win::View(name));
 }
+
+// Runs f on the property list of a live window, under the table's lock;
+// answers fallback for a dead window or a null name.
+template <class R, class F>
+R WithProps(HWND hwnd, LPCWSTR name, R fallback, F f)
+{
+    if (!name)
+        return fallback;
+    std::lock_guard lock(Table().mutex);
+    auto it = Table().entries.find(uintptr_t(hwnd));
+    return it == Table().entries.end() ? fallback : f(it->second.props);
+}
 } // namespace
 
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
 {
-    if (!name)
-        return FALSE;
-    std::lock_guard lock(Table().mutex);
-    auto it = Table().entries.find(uintptr_t(hwnd));
-    if (it == Table().entries.end())
-        return FALSE;
-    it->second.props[PropKey(name)] = data;
-    return TRUE;
+    return WithProps(hwnd, name, BOOL(FALSE), [&](auto& props) {
+        props[PropKey(name)] = data;
+        return BOOL(TRUE);
+    });
 }
 
 HANDLE GetPropW(HWND hwnd, LPCWSTR name)
 {
-    if (!name)
-        return nullptr;
-    std::lock_guard lock(Table().mutex);
-    auto it = Table().entries.find(uintptr_t(hwnd));
-    if (it == Table().entries.end())
-        return nullptr;
-    auto p = it->second.props.find(PropKey(name));
-    return p == it->second.props.end() ? nullptr : p->second;
+    return WithProps(hwnd, name, HANDLE(nullptr), [&](auto& props) {
+        auto p = props.find(PropKey(name));
+        return p == props.end() ? HANDLE(nullptr) : p->second;
+    });
 }
 
 HANDLE RemovePropW(HWND hwnd, LPCWSTR name)
 {
-    if (!name)
-        return nullptr;
-    std::lock_guard lock(Table().mutex);
-    auto it = Table().entries.find(uintptr_t(hwnd));
-    if (it == Table().entries.end())
-        return nullptr;
-    auto p = it->second.props.find(PropKey(name));
-    if (p == it->second.props.end())
-        return nullptr;
-    HANDLE h = p->second;
-    it->second.props.erase(p);
-    return h;
+    return WithProps(hwnd, name, HANDLE(nullptr), [&](auto& props) {
+        auto p = props.find(PropKey(name));
+        if (p == props.end())
+            return HANDLE(nullptr);
+        HANDLE h = p->second;
+        props.erase(p);
+        return h;
+    });
 }

@@ -247,7 +247,7 @@ bool Tile(QPainter& p, const QRect& target, const TSkinPicture& pic, const QRect
     const int W = src.width(), H = src.height();
     if (W <= 0 || H <= 0)
         return false;
-    const uint8_t fill = s.Part ? s.Part->FillMode : fmUnset;
+    const uint8_t fill = s.Part ? s.Part->FillMode : uint8_t(fmUnset);
     const TColor key = KeyOf(s);
     p.save();
     p.setClipRect(target, Qt::IntersectClip);  // the last tiles end at the target's edge
@@ -300,7 +300,7 @@ bool DrawPicture(TSkinItemState& s, QPainter& p, const QRect& target, int frame,
         src.moveTo(0, 0);
         pic = &greyed;
     }
-    const uint8_t fill = s.Part ? s.Part->FillMode : fmUnset;
+    const uint8_t fill = s.Part ? s.Part->FillMode : uint8_t(fmUnset);
     QRect placed = target;
     if (center || fill == fmCenter) {
         if (target.width() >= W && target.height() >= H)
