@@ -2,95 +2,22 @@
 // blue accent. Every picture is written twice, at its own size (name.png)
 // and at twice that size (name@2x.png, taken on screens of scale 2), and the
 // skin files name the pictures and cut the states from them. Run at build
-// time, so changing the look means changing the drawing here.
+// time, so changing the look means changing the drawing here. The frame,
+// buttons, scroll bars and the first controls are drawn in this file; later
+// families live beside it (SkinArt.h).
 //
 //   MakeDefaultSkin <skin folder>
+#include "SkinArt.h"
+
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLinearGradient>
-#include <QPainter>
 #include <QPainterPath>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
-// The palette.
-const QColor kWindow(0x2B, 0x2F, 0x36);
-const QColor kFrame(0x23, 0x26, 0x2C);
-const QColor kFrameInactive(0x2E, 0x31, 0x37);
-const QColor kEdge(0x16, 0x18, 0x1C);
-const QColor kSurface(0x3A, 0x40, 0x4A);
-const QColor kSurfaceHot(0x46, 0x4E, 0x5A);
-const QColor kSurfaceDown(0x2F, 0x34, 0x3C);
-const QColor kAccent(0x4C, 0x8D, 0xF6);
-const QColor kText(0xE6, 0xE9, 0xEE);
-const QColor kTextDim(0x8A, 0x90, 0x9A);
-const QColor kClose(0xD9, 0x4A, 0x4A);
-
-using Drawing = std::function<void(QPainter&)>;
-
-bool gFailed = false;
-
-// Writes name.png and name@2x.png of a drawing in logical units.
-void Picture(const QString& folder, const QString& name, int w, int h, const Drawing& draw)
-{
-    for (int scale : {1, 2}) {
-        QImage image(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        draw(p);
-        p.end();
-        const QString path = folder + "/" + name + (scale == 2 ? "@2x.png" : ".png");
-        if (!image.convertToFormat(QImage::Format_ARGB32).save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            gFailed = true;
-        }
-    }
-}
-
-void Text(const QString& folder, const QString& name, const QString& xml)
-{
-    QFile f(folder + "/" + name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml.toUtf8()) < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
-        gFailed = true;
-    }
-}
-
-void RoundBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, const QColor& edge)
-{
-    p.setPen(edge.isValid() ? QPen(edge, 1) : Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-}
-
-// An arrow glyph pointing to `dir` (0 left, 1 right, 2 up, 3 down) in a 16 box.
-void Arrow(QPainter& p, const QPointF& origin, int dir, const QColor& color)
-{
-    QPainterPath path;
-    const QPointF c = origin + QPointF(8, 8);
-    QPointF a(-2, -4), b(2, 0), d(-2, 4);  // pointing right
-    auto turn = [dir](QPointF v) {
-        switch (dir) {
-        case 0: return QPointF(-v.x(), v.y());
-        case 2: return QPointF(v.y(), -v.x());
-        case 3: return QPointF(v.y(), v.x());
-        default: return v;
-        }
-    };
-    path.moveTo(c + turn(a));
-    path.lineTo(c + turn(b));
-    path.lineTo(c + turn(d));
-    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-}
+using namespace skinart;
 
 // ---- Button: five 24 x 24 faces: normal, hot, down, disabled, focused ----
 void Button(const QString& dir)
@@ -274,23 +201,9 @@ void Form(const QString& dir)
     });
 }
 
-QString States(int x0, int y0, int w, int h, int count, const QString& inner = {})
-{
-    QString s;
-    for (int i = 0; i < count; ++i)
-        s += QString("      <State Left=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%4\">%5</State>\n")
-                 .arg(x0 + i * w).arg(y0).arg(w).arg(h).arg(inner);
-    return s;
-}
-
-QString ScrollPart(int id, const QString& attrs, const QString& states)
-{
-    return QString("    <Part id=\"%1\" %2>\n%3    </Part>\n").arg(id).arg(attrs, states);
-}
-
 void SkinFiles(const QString& dir)
 {
-    const QString font = "<Font Name=\"DejaVu Sans\" Size=\"9\" Color=\"$EEE9E6\"/>";
+    const QString& font = kFont;
     QString controls = "<Skin>\n";
     controls += "  <Item name=\"Button\">\n    <Graphic Name=\"button.png\"/>\n    <Part TransparentMode=\"Alpha\">\n" +
                 States(0, 0, 24, 24, 5, "<Margins Left=\"6\" Right=\"6\" Top=\"6\" Bottom=\"6\"/>" + font) +
@@ -396,5 +309,6 @@ int main(int argc, char** argv)
     Progress(dir);
     Form(dir);
     SkinFiles(dir);
-    return gFailed ? 1 : 0;
+    SkinFamily::MakeAll(dir);  // the families in files of their own
+    return Failed() ? 1 : 0;
 }

@@ -1,0 +1,122 @@
+// The Default skin's drawing kit and the family registry.
+#include "SkinArt.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainterPath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace skinart {
+
+namespace {
+
+bool gFailed = false;
+
+struct Family {
+    const char* name;
+    SkinFamily::Maker make;
+};
+
+std::vector<Family>& Families()
+{
+    static std::vector<Family> families;
+    return families;
+}
+
+} // namespace
+
+void Fail()
+{
+    gFailed = true;
+}
+
+bool Failed()
+{
+    return gFailed;
+}
+
+
+void Picture(const QString& folder, const QString& name, int w, int h, const Drawing& draw)
+{
+    for (int scale : {1, 2}) {
+        QImage image(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        draw(p);
+        p.end();
+        const QString path = folder + "/" + name + (scale == 2 ? "@2x.png" : ".png");
+        if (!image.convertToFormat(QImage::Format_ARGB32).save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            Fail();
+        }
+    }
+}
+
+void Text(const QString& folder, const QString& name, const QString& xml)
+{
+    QFile f(folder + "/" + name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml.toUtf8()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+        Fail();
+    }
+}
+
+void RoundBox(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, const QColor& edge)
+{
+    p.setPen(edge.isValid() ? QPen(edge, 1) : Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+void Arrow(QPainter& p, const QPointF& origin, int dir, const QColor& color)
+{
+    QPainterPath path;
+    const QPointF c = origin + QPointF(8, 8);
+    QPointF a(-2, -4), b(2, 0), d(-2, 4);  // pointing right
+    auto turn = [dir](QPointF v) {
+        switch (dir) {
+        case 0: return QPointF(-v.x(), v.y());
+        case 2: return QPointF(v.y(), -v.x());
+        case 3: return QPointF(v.y(), v.x());
+        default: return v;
+        }
+    };
+    path.moveTo(c + turn(a));
+    path.lineTo(c + turn(b));
+    path.lineTo(c + turn(d));
+    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+QString States(int x0, int y0, int w, int h, int count, const QString& inner)
+{
+    QString s;
+    for (int i = 0; i < count; ++i)
+        s += QString("      <State Left=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%4\">%5</State>\n")
+                 .arg(x0 + i * w).arg(y0).arg(w).arg(h).arg(inner);
+    return s;
+}
+
+QString ScrollPart(int id, const QString& attrs, const QString& states)
+{
+    return QString("    <Part id=\"%1\" %2>\n%3    </Part>\n").arg(id).arg(attrs, states);
+}
+
+SkinFamily::SkinFamily(const char* name, Maker make)
+{
+    Families().push_back({name, std::move(make)});
+}
+
+void SkinFamily::MakeAll(const QString& dir)
+{
+    for (const Family& f : Families())
+        f.make(dir);
+}
+
+} // namespace skinart
