@@ -76,7 +76,7 @@ void TRKCustomButton::ReadSkin()
 {
     ++skinReads_;
     skin_.UpdatePart();
-    skin_.ApplyToControl(this);
+    skin_.ApplyToControl(ButtonBox(this));
     update();
 }
 
@@ -200,4 +200,14 @@ void TRKCustomButton::changeEvent(QEvent* e)
     if (e->type() == QEvent::EnabledChange && !isEnabled())
         hot_ = false;
     QAbstractButton::changeEvent(e);
+}
+
+// ---- the control of the form files ----------------------------------------------
+
+TRKButton::TRKButton(vcl::TComponent* owner) : vcl::TCustomControl(owner), button_(new TRKCustomButton(this))
+{
+    SetBounds(0, 0, 75, 25);
+    HostButton(this, button_, {[this] { Click(); }, nullptr, [this] { button_->ReloadSkin(); }});
+    SetTabStop(true);
+    button_->ReloadSkin();
 }

@@ -1,4 +1,4 @@
-// The skinned push button. It is a QAbstractButton, so clicking follows the
+// The skinned push button. TRKCustomButton is a QAbstractButton, so clicking follows the
 // platform: a click is a press and a release inside the button, a press
 // that leaves and comes back shows down again, Space presses and releasing
 // it clicks, Alt with the caption's underlined letter clicks, and assistive
@@ -7,8 +7,11 @@
 // glyph, and takes part in the window's dialog keys: Enter clicks the
 // focused button, else the window's `Default` button; Esc clicks its
 // `Cancel` button. A click hands `ModalResult` to the button's form.
+// TRKButton is the control that form files place: it hosts a
+// TRKCustomButton (see ButtonHost.h) and publishes its properties.
 #pragma once
 #include "ButtonContent.h"
+#include "ButtonHost.h"
 #include "ControlSkinPart.h"
 #include "Forms.h"
 #include "SkinEngine.h"
@@ -42,6 +45,12 @@ public:
     QString GlyphSkinName() const { return glyphSkin_.GetSkinName(); }
     void SetGlyphSkinName(const QString& name);
     TSkinItemPart* SkinPart() const { return skin_.Part; }
+    // Reads the skin and the glyph skin again.
+    void ReloadSkin()
+    {
+        ReadSkin();
+        ReadGlyphSkin();
+    }
 
     bool Default() const { return default_; }
     void SetDefault(bool on);
@@ -58,7 +67,9 @@ public:
     // taLeftJustify 0, taRightJustify 1, taCenter 2; taAlignTop 0,
     // taAlignBottom 1, taVerticalCenter 2.
     void SetAlignment(int a) { Change(alignment_, a); }
+    int Alignment() const { return alignment_; }
     void SetVerticalAlignment(int a) { Change(verticalAlignment_, a); }
+    int VerticalAlignment() const { return verticalAlignment_; }
     int Margin() const { return margin_; }
     void SetMargin(int m) { Change(margin_, m); }
     int Spacing() const { return spacing_; }
@@ -117,8 +128,58 @@ private:
     int skinReads_ = 0;
 };
 
-class TRKButton : public TRKCustomButton {
+class TRKButton : public vcl::TCustomControl {
     Q_OBJECT
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(QString GlyphSkinName READ GlyphSkinName WRITE SetGlyphSkinName)
+    Q_PROPERTY(bool Default READ Default WRITE SetDefault)
+    Q_PROPERTY(bool Cancel READ Cancel WRITE SetCancel)
+    Q_PROPERTY(int ModalResult READ ModalResult WRITE SetModalResult)
+    Q_PROPERTY(int Margin READ Margin WRITE SetMargin)
+    Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
+    Q_PROPERTY(bool DownOffset READ DownOffset WRITE SetDownOffset)
+    Q_PROPERTY(LayoutKind Layout READ Layout WRITE SetLayout)
+    Q_PROPERTY(AlignmentKind Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(VerticalAlignmentKind VerticalAlignment READ VerticalAlignment WRITE SetVerticalAlignment)
+
 public:
-    using TRKCustomButton::TRKCustomButton;
+    // The enumerations as form files name them.
+    enum LayoutKind { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+    Q_ENUM(LayoutKind)
+    enum AlignmentKind { taLeftJustify, taRightJustify, taCenter };
+    Q_ENUM(AlignmentKind)
+    enum VerticalAlignmentKind { taAlignTop, taAlignBottom, taVerticalCenter };
+    Q_ENUM(VerticalAlignmentKind)
+
+    explicit TRKButton(vcl::TComponent* owner);
+    // The hosted button: everything the control does not publish.
+    TRKCustomButton* Button() const { return button_; }
+
+    QString SkinName() const { return button_->SkinName(); }
+    void SetSkinName(const QString& name) { button_->SetSkinName(name); }
+    void SetSkinItem(const QString& itemName, int32_t partId) { button_->SetSkinItem(itemName, partId); }
+    QString GlyphSkinName() const { return button_->GlyphSkinName(); }
+    void SetGlyphSkinName(const QString& name) { button_->SetGlyphSkinName(name); }
+    bool Default() const { return button_->Default(); }
+    void SetDefault(bool on) { button_->SetDefault(on); }
+    bool Cancel() const { return button_->Cancel(); }
+    void SetCancel(bool on) { button_->SetCancel(on); }
+    int ModalResult() const { return button_->ModalResult(); }
+    void SetModalResult(int r) { button_->SetModalResult(r); }
+    int Margin() const { return button_->Margin(); }
+    void SetMargin(int m) { button_->SetMargin(m); }
+    int Spacing() const { return button_->Spacing(); }
+    void SetSpacing(int s) { button_->SetSpacing(s); }
+    bool DownOffset() const { return button_->DownOffset(); }
+    void SetDownOffset(bool on) { button_->SetDownOffset(on); }
+    LayoutKind Layout() const { return LayoutKind(button_->Layout()); }
+    void SetLayout(LayoutKind l) { button_->SetLayout(TRKButtonLayout(l)); }
+    AlignmentKind Alignment() const { return AlignmentKind(button_->Alignment()); }
+    void SetAlignment(AlignmentKind a) { button_->SetAlignment(a); }
+    VerticalAlignmentKind VerticalAlignment() const { return VerticalAlignmentKind(button_->VerticalAlignment()); }
+    void SetVerticalAlignment(VerticalAlignmentKind a) { button_->SetVerticalAlignment(a); }
+    void SetGlyph(const QImage& glyph) { button_->SetGlyph(glyph); }
+
+private:
+    TRKCustomButton* button_;
 };

@@ -31,7 +31,7 @@ void CheckControlLook::ReadSkin()
 {
     checked_.UpdatePart();
     unchecked_.UpdatePart();
-    checked_.ApplyToControl(control_);
+    checked_.ApplyToControl(ButtonBox(control_));
     control_->update();
 }
 
@@ -62,6 +62,16 @@ QSize CheckControlLook::AutoSize() const
     const QRect room(0, 0, wordWrap ? std::max(1, control_->width() - g.width() - spacing) : 0, 0);
     const QSize t = control_->fontMetrics().boundingRect(room, TextFlags(), control_->text()).size();
     return {g.width() + spacing + t.width() + 1, std::max(g.height(), t.height() + 2)};
+}
+
+void CheckControlLook::Adjust()
+{
+    if (!autoSize)
+        return;
+    if (onAutoSize)
+        onAutoSize(AutoSize());
+    else
+        control_->resize(AutoSize());
 }
 
 void CheckControlLook::Paint(QPainter& p) const
@@ -141,18 +151,18 @@ void Hover(QAbstractButton* b, CheckControlLook& look, QEvent* e)
 
 // ---- check box --------------------------------------------------------------------
 
-TRKCheckBox::TRKCheckBox(QWidget* parent) : QCheckBox(parent), look_(this, QStringLiteral("CheckBox"), false)
+TRKCustomCheckBox::TRKCustomCheckBox(QWidget* parent) : QCheckBox(parent), look_(this, QStringLiteral("CheckBox"), false)
 {
     resize(121, 17);
     SkinEngine().AddListener(this);
 }
 
-TRKCheckBox::~TRKCheckBox()
+TRKCustomCheckBox::~TRKCustomCheckBox()
 {
     SkinEngine().RemoveListener(this);
 }
 
-void TRKCheckBox::SkinChanged(TRKSkinEngine*, uint8_t kind)
+void TRKCustomCheckBox::SkinChanged(TRKSkinEngine*, uint8_t kind)
 {
     if (kind != 1)
         return;
@@ -160,19 +170,13 @@ void TRKCheckBox::SkinChanged(TRKSkinEngine*, uint8_t kind)
     QMetaObject::invokeMethod(this, [this] { look_.ReadSkin(); AdjustSize(); }, Qt::QueuedConnection);
 }
 
-void TRKCheckBox::SetSkinName(const QString& name)
+void TRKCustomCheckBox::SetSkinName(const QString& name)
 {
     look_.SetSkinName(name);
     AdjustSize();
 }
 
-void TRKCheckBox::AdjustSize()
-{
-    if (look_.autoSize)
-        resize(look_.AutoSize());
-}
-
-bool TRKCheckBox::event(QEvent* e)
+bool TRKCustomCheckBox::event(QEvent* e)
 {
     if (Accelerator(this, e, true))
         return true;
@@ -180,13 +184,13 @@ bool TRKCheckBox::event(QEvent* e)
     return QCheckBox::event(e);
 }
 
-void TRKCheckBox::paintEvent(QPaintEvent*)
+void TRKCustomCheckBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     look_.Paint(p);
 }
 
-void TRKCheckBox::changeEvent(QEvent* e)
+void TRKCustomCheckBox::changeEvent(QEvent* e)
 {
     QCheckBox::changeEvent(e);
     if (e->type() == QEvent::FontChange)
@@ -197,7 +201,7 @@ void TRKCheckBox::changeEvent(QEvent* e)
 
 // ---- radio button -----------------------------------------------------------------
 
-TRKRadioButton::TRKRadioButton(QWidget* parent)
+TRKCustomRadioButton::TRKCustomRadioButton(QWidget* parent)
     : QRadioButton(parent), look_(this, QStringLiteral("RadioButton"), true)
 {
     InstallAccessibleControls();
@@ -205,15 +209,15 @@ TRKRadioButton::TRKRadioButton(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     resize(121, 17);
     SkinEngine().AddListener(this);
-    connect(this, &QAbstractButton::toggled, this, &TRKRadioButton::Toggled);
+    connect(this, &QAbstractButton::toggled, this, &TRKCustomRadioButton::Toggled);
 }
 
-TRKRadioButton::~TRKRadioButton()
+TRKCustomRadioButton::~TRKCustomRadioButton()
 {
     SkinEngine().RemoveListener(this);
 }
 
-void TRKRadioButton::SkinChanged(TRKSkinEngine*, uint8_t kind)
+void TRKCustomRadioButton::SkinChanged(TRKSkinEngine*, uint8_t kind)
 {
     if (kind != 1)
         return;
@@ -221,30 +225,24 @@ void TRKRadioButton::SkinChanged(TRKSkinEngine*, uint8_t kind)
     QMetaObject::invokeMethod(this, [this] { look_.ReadSkin(); AdjustSize(); }, Qt::QueuedConnection);
 }
 
-void TRKRadioButton::SetSkinName(const QString& name)
+void TRKCustomRadioButton::SetSkinName(const QString& name)
 {
     look_.SetSkinName(name);
     AdjustSize();
 }
 
-void TRKRadioButton::AdjustSize()
-{
-    if (look_.autoSize)
-        resize(look_.AutoSize());
-}
-
-void TRKRadioButton::Toggled(bool on)
+void TRKCustomRadioButton::Toggled(bool on)
 {
     // Only a checked radio button is a tab stop.
     setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-    if (!on || !parentWidget())
+    if (!on)
         return;
-    for (auto* r : parentWidget()->findChildren<TRKRadioButton*>(Qt::FindDirectChildrenOnly))
-        if (r != this && r->groupIndex_ == groupIndex_)
+    for (auto* r : SiblingButtons(this))
+        if (r->groupIndex_ == groupIndex_)
             r->setChecked(false);
 }
 
-bool TRKRadioButton::event(QEvent* e)
+bool TRKCustomRadioButton::event(QEvent* e)
 {
     if (Accelerator(this, e, false))
         return true;
@@ -252,13 +250,13 @@ bool TRKRadioButton::event(QEvent* e)
     return QRadioButton::event(e);
 }
 
-void TRKRadioButton::paintEvent(QPaintEvent*)
+void TRKCustomRadioButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     look_.Paint(p);
 }
 
-void TRKRadioButton::changeEvent(QEvent* e)
+void TRKCustomRadioButton::changeEvent(QEvent* e)
 {
     QRadioButton::changeEvent(e);
     if (e->type() == QEvent::FontChange)
@@ -268,16 +266,62 @@ void TRKRadioButton::changeEvent(QEvent* e)
 }
 
 // A checked radio button released is no click.
-void TRKRadioButton::mouseReleaseEvent(QMouseEvent* e)
+void TRKCustomRadioButton::mouseReleaseEvent(QMouseEvent* e)
 {
     if (isChecked())
         setDown(false);
     QRadioButton::mouseReleaseEvent(e);
 }
 
-void TRKRadioButton::keyReleaseEvent(QKeyEvent* e)
+void TRKCustomRadioButton::keyReleaseEvent(QKeyEvent* e)
 {
     if (isChecked() && e->key() == Qt::Key_Space && !e->isAutoRepeat())
         setDown(false);
     QRadioButton::keyReleaseEvent(e);
+}
+
+// ---- the controls of the form files -----------------------------------------------
+
+TRKCheckControl::TRKCheckControl(vcl::TComponent* owner) : vcl::TCustomControl(owner)
+{
+    SetBounds(0, 0, 121, 17);
+}
+
+void TRKCheckControl::Host(QAbstractButton* button, CheckControlLook& look)
+{
+    button_ = button;
+    look_ = &look;
+    look.onAutoSize = [this](QSize s) { SetBounds(Left(), Top(), s.width(), s.height()); };
+    HostButton(this, button, {[this] { Click(); }, [this] { look_->Adjust(); }, [this] {
+                                  look_->ReadSkin();
+                                  look_->Adjust();
+                              }});
+    SetTabStop(true);
+    look.ReadSkin();
+    look.Adjust();
+}
+
+void TRKCheckControl::SetSkinName(const QString& name)
+{
+    look_->SetSkinName(name);
+    look_->Adjust();
+}
+
+void TRKCheckControl::SetAlignment(LeftRight a)
+{
+    Change(look_->alignment, a == taLeftJustify ? ::taLeftJustify : ::taRightJustify);
+}
+
+TRKCheckBox::TRKCheckBox(vcl::TComponent* owner) : TRKCheckControl(owner), button_(new TRKCustomCheckBox(this))
+{
+    Host(button_, button_->Look());
+}
+
+TRKRadioButton::TRKRadioButton(vcl::TComponent* owner)
+    : TRKCheckControl(owner), button_(new TRKCustomRadioButton(this))
+{
+    Host(button_, button_->Look());
+    // Only a checked radio button is a tab stop.
+    SetTabStop(button_->isChecked());
+    connect(button_, &QAbstractButton::toggled, this, [this](bool on) { SetTabStop(on); });
 }

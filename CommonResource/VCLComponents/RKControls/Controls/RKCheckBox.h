@@ -7,9 +7,12 @@
 // check box without a click (a radio button only takes the focus); a radio
 // button excludes only the radio buttons with the same `GroupIndex` that
 // are direct children of the same parent, and clicking a checked one is no
-// click.
+// click. TRKCheckBox and TRKRadioButton are the controls that form files
+// place: each hosts its button (see ButtonHost.h) and publishes its
+// properties.
 #pragma once
 #include "AccessibleControl.h"
+#include "ButtonHost.h"
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
 
@@ -29,7 +32,12 @@ public:
     // The glyph's size for the current state (13 x 13 without a skin).
     QSize GlyphSize() const;
     QSize AutoSize() const;
+    // Sizes the control (or what hosts it, through onAutoSize) to glyph and
+    // caption when autoSize is on.
+    void Adjust();
     void Paint(QPainter& p) const;
+
+    std::function<void(QSize)> onAutoSize;
 
     bool hot = false;
     bool autoSize = true;
@@ -50,20 +58,20 @@ private:
     mutable TControlSkinPart unchecked_;
 };
 
-class TRKCheckBox : public QCheckBox, private ISkinListener {
+class TRKCustomCheckBox : public QCheckBox, private ISkinListener {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ text WRITE SetCaption)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(bool Checked READ isChecked WRITE setChecked)
 
 public:
-    explicit TRKCheckBox(QWidget* parent = nullptr);
-    ~TRKCheckBox() override;
+    explicit TRKCustomCheckBox(QWidget* parent = nullptr);
+    ~TRKCustomCheckBox() override;
     QString SkinName() const { return look_.SkinName(); }
     void SetSkinName(const QString& name);
     CheckControlLook& Look() { return look_; }
     // Sizes to glyph and caption when AutoSize is on.
-    void AdjustSize();
+    void AdjustSize() { look_.Adjust(); }
     // The caption, and the size that follows it.
     void SetCaption(const QString& text)
     {
@@ -83,7 +91,7 @@ private:
     CheckControlLook look_;
 };
 
-class TRKRadioButton : public QRadioButton, public IAccessibleControl, private ISkinListener {
+class TRKCustomRadioButton : public QRadioButton, public IAccessibleControl, private ISkinListener {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ text WRITE SetCaption)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
@@ -91,14 +99,14 @@ class TRKRadioButton : public QRadioButton, public IAccessibleControl, private I
     Q_PROPERTY(int GroupIndex READ GroupIndex WRITE SetGroupIndex)
 
 public:
-    explicit TRKRadioButton(QWidget* parent = nullptr);
-    ~TRKRadioButton() override;
+    explicit TRKCustomRadioButton(QWidget* parent = nullptr);
+    ~TRKCustomRadioButton() override;
     QString SkinName() const { return look_.SkinName(); }
     void SetSkinName(const QString& name);
     int GroupIndex() const { return groupIndex_; }
     void SetGroupIndex(int index) { groupIndex_ = index; }
     CheckControlLook& Look() { return look_; }
-    void AdjustSize();
+    void AdjustSize() { look_.Adjust(); }
     // The caption, and the size that follows it.
     void SetCaption(const QString& text)
     {
@@ -130,4 +138,84 @@ private:
     void Toggled(bool on);
     CheckControlLook look_;
     int groupIndex_ = 0;
+};
+
+// What the two controls of the form files share: the hosted button and the
+// properties of its look.
+class TRKCheckControl : public vcl::TCustomControl {
+    Q_OBJECT
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(bool Checked READ Checked WRITE SetChecked)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(LeftRight Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(TextLayout Layout READ Layout WRITE SetLayout)
+    Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
+    Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
+    Q_PROPERTY(bool Shadow READ Shadow WRITE SetShadow)
+
+public:
+    enum LeftRight { taLeftJustify, taRightJustify };
+    Q_ENUM(LeftRight)
+    enum TextLayout { tlTop, tlCenter, tlBottom };
+    Q_ENUM(TextLayout)
+
+    QString SkinName() const { return look_->SkinName(); }
+    void SetSkinName(const QString& name);
+    bool Checked() const { return button_->isChecked(); }
+    void SetChecked(bool on) { button_->setChecked(on); }
+    bool AutoSize() const { return look_->autoSize; }
+    void SetAutoSize(bool on) { Change(look_->autoSize, on); }
+    LeftRight Alignment() const { return LeftRight(look_->alignment); }
+    void SetAlignment(LeftRight a);
+    TextLayout Layout() const { return TextLayout(look_->layout); }
+    void SetLayout(TextLayout l) { Change(look_->layout, int(l)); }
+    int Spacing() const { return look_->spacing; }
+    void SetSpacing(int px) { Change(look_->spacing, px); }
+    bool WordWrap() const { return look_->wordWrap; }
+    void SetWordWrap(bool on) { Change(look_->wordWrap, on); }
+    bool Shadow() const { return look_->shadow; }
+    void SetShadow(bool on) { Change(look_->shadow, on); }
+
+protected:
+    explicit TRKCheckControl(vcl::TComponent* owner);
+    // Takes the button made by the derived class.
+    void Host(QAbstractButton* button, CheckControlLook& look);
+
+private:
+    template <typename T>
+    void Change(T& field, T v)
+    {
+        if (field == v)
+            return;
+        field = v;
+        look_->Adjust();
+        button_->update();
+    }
+    QAbstractButton* button_ = nullptr;
+    CheckControlLook* look_ = nullptr;
+};
+
+class TRKCheckBox : public TRKCheckControl {
+    Q_OBJECT
+public:
+    explicit TRKCheckBox(vcl::TComponent* owner);
+    // The hosted check box: everything the control does not publish.
+    TRKCustomCheckBox* Button() const { return button_; }
+
+private:
+    TRKCustomCheckBox* button_;
+};
+
+class TRKRadioButton : public TRKCheckControl {
+    Q_OBJECT
+    Q_PROPERTY(int GroupIndex READ GroupIndex WRITE SetGroupIndex)
+public:
+    explicit TRKRadioButton(vcl::TComponent* owner);
+    // The hosted radio button: everything the control does not publish.
+    TRKCustomRadioButton* Button() const { return button_; }
+    int GroupIndex() const { return button_->GroupIndex(); }
+    void SetGroupIndex(int index) { button_->SetGroupIndex(index); }
+
+private:
+    TRKCustomRadioButton* button_;
 };

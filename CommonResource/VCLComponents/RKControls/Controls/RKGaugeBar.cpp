@@ -1,5 +1,7 @@
 #include "RKGaugeBar.h"
 
+#include "ButtonHost.h"
+
 #include <QPainter>
 
 using namespace vcl;
@@ -55,8 +57,36 @@ GaugeLayout LayOutGauge(int width, int height, int position, TGaugeMode mode)
 
 TRKGaugeBar::TRKGaugeBar(TComponent* owner) : TGraphicControl(owner)
 {
+    PublishControlEvents(this);
     InstallAccessibleControls();
     SetBounds(0, 0, 200, 16);
+    SetHandler(vcl::CM_SKINCHANGED, [this](vcl::Message& m) {
+        Inherited(m);
+        ReadSkin();
+    });
+    skin_.Init(this);
+    skin_.SetSkinName(QStringLiteral("GaugeBar"));
+    ReadSkin();
+}
+
+TRKGaugeBar::~TRKGaugeBar()
+{
+    skin_.Done();
+}
+
+void TRKGaugeBar::SetSkinName(const QString& name)
+{
+    if (name == skin_.GetSkinName())
+        return;
+    skin_.SetSkinName(name);
+    ReadSkin();
+}
+
+void TRKGaugeBar::ReadSkin()
+{
+    skin_.UpdatePart();
+    skin_.ApplyToControl(this);
+    Invalidate();
 }
 
 void TRKGaugeBar::SetPosition(int mb)
@@ -105,9 +135,9 @@ void TRKGaugeBar::Paint()
     Bands(p, g.red, false);
     if (!g.free.isEmpty())
         p.fillRect(g.free, vcl::ToQColor(BarColor));
-    const int line = mode_ == GMD5 ? g.d5Line : g.d9Line;
+    const int line = mode_ == ::GMD5 ? g.d5Line : g.d9Line;
     if (line >= 0 && line < Width()) {
-        p.setPen(vcl::ToQColor(mode_ == GMD5 ? D5LineColor : D9LineColor));
+        p.setPen(vcl::ToQColor(mode_ == ::GMD5 ? D5LineColor : D9LineColor));
         p.drawLine(line, 0, line, Height() - 3);
     }
     p.setPen(Qt::black);
@@ -136,7 +166,7 @@ void TRKGaugeBar::MouseMove(TShiftState shift, int x, int y)
     const QPoint at(x, y);
     QString text;
     if (g.green.contains(at))
-        text = mode_ == GMD5 ? D5Hint : D9Hint;
+        text = mode_ == ::GMD5 ? D5Hint : D9Hint;
     else if (g.red.contains(at))
         text = OutHint;
     else if (g.free.contains(at))

@@ -4,6 +4,7 @@
 // dual-layer (8152 MB) disc, ticks with labels, and hints for each part.
 #pragma once
 #include "AccessibleControl.h"
+#include "ControlSkinPart.h"
 #include "Controls.h"
 
 #include <QRect>
@@ -34,8 +35,27 @@ GaugeLayout LayOutGauge(int width, int height, int position, TGaugeMode mode);
 
 class TRKGaugeBar : public vcl::TGraphicControl, public IAccessibleControl {
     Q_OBJECT
+    Q_PROPERTY(int Position READ Position WRITE SetPosition)
+    Q_PROPERTY(Mode GaugeMode READ GetMode WRITE SetMode)
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(int D5LineColor MEMBER D5LineColor)
+    Q_PROPERTY(int D9LineColor MEMBER D9LineColor)
+    Q_PROPERTY(int BarColor MEMBER BarColor)
+    Q_PROPERTY(QString D5Hint MEMBER D5Hint)
+    Q_PROPERTY(QString D9Hint MEMBER D9Hint)
+    Q_PROPERTY(QString OutHint MEMBER OutHint)
+    Q_PROPERTY(QString BarHint MEMBER BarHint)
 public:
+    // The modes as form files name them.
+    enum Mode { GMD5 = ::GMD5, GMD9 = ::GMD9 };
+    Q_ENUM(Mode)
     explicit TRKGaugeBar(vcl::TComponent* owner);
+    ~TRKGaugeBar() override;
+
+    // Item "GaugeBar": applied to the control only; the bars, ticks and
+    // background keep their own colours.
+    QString SkinName() const { return skin_.GetSkinName(); }
+    void SetSkinName(const QString& name);
 
     int Position() const { return position_; }
     void SetPosition(int mb);
@@ -58,5 +78,9 @@ protected:
 
 private:
     int position_ = 0;
-    TGaugeMode mode_ = GMD5;
+    TGaugeMode mode_ = ::GMD5;
+    TControlSkinPart skin_;
+    Mode GetMode() const { return Mode(mode_); }
+    void SetMode(Mode m) { SetGaugeMode(TGaugeMode(m)); }
+    void ReadSkin();
 };

@@ -1,5 +1,7 @@
 #include "RKGroupBox.h"
 
+#include "ButtonHost.h"
+
 #include <QPainter>
 #include <QShortcut>
 
@@ -7,6 +9,7 @@ using namespace vcl;
 
 TRKGroupBox::TRKGroupBox(TComponent* owner) : TCustomControl(owner)
 {
+    PublishControlEvents(this);
     InstallAccessibleControls();
     SetControlStyle(ControlStyle() | csAcceptsControls);
     SetBounds(0, 0, 185, 105);

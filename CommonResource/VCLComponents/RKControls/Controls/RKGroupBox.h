@@ -11,6 +11,8 @@ class QShortcut;
 class TRKGroupBox : public vcl::TCustomControl, public IAccessibleControl {
     Q_OBJECT
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
+    Q_PROPERTY(bool Transparent READ ParentBackground WRITE SetParentBackground)
 
 public:
     explicit TRKGroupBox(vcl::TComponent* owner);

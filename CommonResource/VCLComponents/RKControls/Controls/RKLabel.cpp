@@ -1,5 +1,7 @@
 #include "RKLabel.h"
 
+#include "ButtonHost.h"
+
 #include "Hints.h"
 #include "OpenLink.h"
 
@@ -9,6 +11,8 @@ using namespace vcl;
 
 TRKLabel::TRKLabel(TComponent* owner) : TGraphicControl(owner)
 {
+    PublishControlEvents(this);
+    vcl::PublishEvent(this, "OnTrailLabelClick", &OnTrailLabelClick);
     InstallAccessibleControls();
     SetParentColor(true);
     OnMessage(CM_MOUSEENTER, &TRKLabel::OnEnter);
@@ -129,8 +133,8 @@ QFont TRKLabel::LinkFont(bool active, QColor& color) const
     const TColor c = active ? activeColor_ : inactiveColor_;
     if (c != clNone)
         color = vcl::ToQColor(c);
-    if (underline_ != hlCover)
-        f.setUnderline(underline_ == hlAlways);
+    if (underline_ != ::hlCover)
+        f.setUnderline(underline_ == ::hlAlways);
     else
         f.setUnderline(active);
     return f;
@@ -145,8 +149,8 @@ QRect TRKLabel::DrawText(QPainter& p, QRect r, bool measureOnly)
     p.setFont(LinkFont(mouseIn_ && !overTrail_, color));
     int flags = TextFlags();
     Qt::TextElideMode elide = Qt::ElideNone;
-    if (ellipsis_ != epNone && !autoSize_)
-        elide = ellipsis_ == epPathEllipsis ? Qt::ElideMiddle : Qt::ElideRight;
+    if (ellipsis_ != ::epNone && !autoSize_)
+        elide = ellipsis_ == ::epPathEllipsis ? Qt::ElideMiddle : Qt::ElideRight;
 
     QRect captionRect = r;
     if (!trail_.isEmpty()) {

@@ -22,8 +22,24 @@ class TRKLabel : public vcl::TGraphicControl, public IAccessibleControl {
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
     Q_PROPERTY(int ActiveFontColor READ ActiveFontColor WRITE SetActiveFontColor)
     Q_PROPERTY(int InactiveFontColor READ InactiveFontColor WRITE SetInactiveFontColor)
+    Q_PROPERTY(UnderLine UnderLineType READ GetUnderLine WRITE SetUnderLine)
+    Q_PROPERTY(AlignmentKind Alignment READ GetAlignment WRITE SetAlignmentKind)
+    Q_PROPERTY(TextLayout Layout READ GetLayout WRITE SetLayoutKind)
+    Q_PROPERTY(Ellipsis EllipsisPosition READ GetEllipsis WRITE SetEllipsis)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
 
 public:
+    // The enumerations as form files name them.
+    enum UnderLine { hlNever = ::hlNever, hlAlways = ::hlAlways, hlCover = ::hlCover };
+    Q_ENUM(UnderLine)
+    enum AlignmentKind { taLeftJustify, taRightJustify, taCenter };
+    Q_ENUM(AlignmentKind)
+    enum TextLayout { tlTop = ::tlTop, tlCenter = ::tlCenter, tlBottom = ::tlBottom };
+    Q_ENUM(TextLayout)
+    enum Ellipsis { epNone = ::epNone, epPathEllipsis = ::epPathEllipsis, epEndEllipsis = ::epEndEllipsis,
+                    epWordEllipsis = ::epWordEllipsis };
+    Q_ENUM(Ellipsis)
+
     explicit TRKLabel(vcl::TComponent* owner);
 
     bool IsHyperLink() const { return isHyperLink_; }
@@ -84,9 +100,18 @@ private:
     void OnEnabledChanged(vcl::Message& m);
     void OnTextChanged(vcl::Message& m);
 
+    UnderLine GetUnderLine() const { return UnderLine(underline_); }
+    void SetUnderLine(UnderLine u) { SetUnderLineType(THyperLinkUnderlineType(u)); }
+    AlignmentKind GetAlignment() const { return AlignmentKind(alignment_); }
+    void SetAlignmentKind(AlignmentKind a) { SetAlignment(int(a)); }
+    TextLayout GetLayout() const { return TextLayout(layout_); }
+    void SetLayoutKind(TextLayout l) { SetLayout(::TTextLayout(l)); }
+    Ellipsis GetEllipsis() const { return Ellipsis(ellipsis_); }
+    void SetEllipsis(Ellipsis e) { SetEllipsisPosition(TEllipsisPosition(e)); }
+
     bool isHyperLink_ = false;
     QString hyperLink_;
-    THyperLinkUnderlineType underline_ = hlCover;
+    THyperLinkUnderlineType underline_ = ::hlCover;
     TColor activeColor_ = 204;
     TColor inactiveColor_ = 10027008;
     QString trail_;
@@ -96,8 +121,8 @@ private:
     bool showAccel_ = false;
     bool wordWrap_ = false;
     int alignment_ = 0;
-    TTextLayout layout_ = tlTop;
-    TEllipsisPosition ellipsis_ = epNone;
+    TTextLayout layout_ = ::tlTop;
+    TEllipsisPosition ellipsis_ = ::epNone;
     bool transparent_ = false;
     bool mouseIn_ = false;
     bool overTrail_ = false;

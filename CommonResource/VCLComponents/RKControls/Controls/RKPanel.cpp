@@ -1,5 +1,7 @@
 #include "RKPanel.h"
 
+#include "ButtonHost.h"
+
 #include "SkinRoutines.h"
 
 #include <QPainter>
@@ -8,6 +10,7 @@ using namespace vcl;
 
 TRKPanel::TRKPanel(TComponent* owner) : TCustomControl(owner)
 {
+    PublishControlEvents(this);
     InstallAccessibleControls();
     SetControlStyle(ControlStyle() | csAcceptsControls);
     SetBounds(0, 0, 185, 41);

@@ -1,5 +1,7 @@
 #include "RKProgressBar.h"
 
+#include "ButtonHost.h"
+
 #include "SkinDraw.h"
 
 #include <QPainter>
@@ -10,6 +12,8 @@ using namespace vcl;
 
 TRKProgressBar::TRKProgressBar(TComponent* owner) : TGraphicControl(owner)
 {
+    PublishControlEvents(this);
+    vcl::PublishEvent(this, "OnChange", &OnChange);
     InstallAccessibleControls();
     SetBounds(0, 0, 200, 16);
     OnMessage(CM_SKINCHANGED, &TRKProgressBar::OnSkinChanged);

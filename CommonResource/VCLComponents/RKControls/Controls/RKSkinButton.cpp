@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TRKSkinButton::TRKSkinButton(QWidget* parent) : QAbstractButton(parent)
+TRKCustomSkinButton::TRKCustomSkinButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     resize(75, 25);
@@ -13,17 +13,17 @@ TRKSkinButton::TRKSkinButton(QWidget* parent) : QAbstractButton(parent)
     glyphSkin_.Init(this);
     SkinEngine().AddListener(this);
     // Connected first, so the latch is settled before anyone hears the click.
-    connect(this, &QAbstractButton::clicked, this, &TRKSkinButton::Clicked);
+    connect(this, &QAbstractButton::clicked, this, &TRKCustomSkinButton::Clicked);
 }
 
-TRKSkinButton::~TRKSkinButton()
+TRKCustomSkinButton::~TRKCustomSkinButton()
 {
     SkinEngine().RemoveListener(this);
     face_.Done();
     glyphSkin_.Done();
 }
 
-void TRKSkinButton::SkinChanged(TRKSkinEngine*, uint8_t kind)
+void TRKCustomSkinButton::SkinChanged(TRKSkinEngine*, uint8_t kind)
 {
     if (kind != 1)
         return;
@@ -32,7 +32,7 @@ void TRKSkinButton::SkinChanged(TRKSkinEngine*, uint8_t kind)
     QMetaObject::invokeMethod(this, [this] { ReadFace(); ReadGlyph(); }, Qt::QueuedConnection);
 }
 
-void TRKSkinButton::SetSkinName(const QString& name)
+void TRKCustomSkinButton::SetSkinName(const QString& name)
 {
     if (name == face_.GetSkinName())
         return;
@@ -40,7 +40,7 @@ void TRKSkinButton::SetSkinName(const QString& name)
     ReadFace();
 }
 
-void TRKSkinButton::SetGlyphSkinName(const QString& name)
+void TRKCustomSkinButton::SetGlyphSkinName(const QString& name)
 {
     if (name == glyphSkin_.GetSkinName())
         return;
@@ -48,17 +48,17 @@ void TRKSkinButton::SetGlyphSkinName(const QString& name)
     ReadGlyph();
 }
 
-void TRKSkinButton::SetSkinItem(const QString& itemName, int32_t partId)
+void TRKCustomSkinButton::SetSkinItem(const QString& itemName, int32_t partId)
 {
     glyphSkin_.SetSkin(itemName, partId);
     ReadGlyph();
 }
 
-void TRKSkinButton::ReadFace()
+void TRKCustomSkinButton::ReadFace()
 {
     face_.UpdatePart();
     if (face_.Part) {
-        face_.ApplyToControl(this);
+        face_.ApplyToControl(ButtonBox(this));
         if (face_.Part->FillMode == fmNone)
             faceStretch_ = false;
         else if (face_.Part->FillMode == fmStretch)
@@ -67,15 +67,15 @@ void TRKSkinButton::ReadFace()
     update();
 }
 
-void TRKSkinButton::ReadGlyph()
+void TRKCustomSkinButton::ReadGlyph()
 {
     glyphSkin_.UpdatePart();
     if (glyphSkin_.Part)
-        glyphSkin_.ApplyToControl(this);
+        glyphSkin_.ApplyToControl(ButtonBox(this));
     update();
 }
 
-void TRKSkinButton::SetDown(bool on)
+void TRKCustomSkinButton::SetDown(bool on)
 {
     if (latched_ == on)
         return;
@@ -85,7 +85,7 @@ void TRKSkinButton::SetDown(bool on)
         AnnounceToGroup();
 }
 
-void TRKSkinButton::SetAllowAllUp(bool on)
+void TRKCustomSkinButton::SetAllowAllUp(bool on)
 {
     if (allowAllUp_ == on)
         return;
@@ -93,7 +93,7 @@ void TRKSkinButton::SetAllowAllUp(bool on)
     AnnounceToGroup();
 }
 
-void TRKSkinButton::SetGroupIndex(int index)
+void TRKCustomSkinButton::SetGroupIndex(int index)
 {
     if (groupIndex_ == index)
         return;
@@ -101,16 +101,15 @@ void TRKSkinButton::SetGroupIndex(int index)
     AnnounceToGroup();
 }
 
-void TRKSkinButton::AnnounceToGroup()
+void TRKCustomSkinButton::AnnounceToGroup()
 {
-    if (groupIndex_ == 0 || !parentWidget())
+    if (groupIndex_ == 0)
         return;
-    for (auto* b : parentWidget()->findChildren<TRKSkinButton*>(Qt::FindDirectChildrenOnly))
-        if (b != this)
-            b->GroupButtonPressed(this);
+    for (auto* b : SiblingButtons(this))
+        b->GroupButtonPressed(this);
 }
 
-void TRKSkinButton::GroupButtonPressed(TRKSkinButton* sender)
+void TRKCustomSkinButton::GroupButtonPressed(TRKCustomSkinButton* sender)
 {
     if (sender->groupIndex_ != groupIndex_)
         return;
@@ -121,7 +120,7 @@ void TRKSkinButton::GroupButtonPressed(TRKSkinButton* sender)
     allowAllUp_ = sender->allowAllUp_;
 }
 
-void TRKSkinButton::Clicked()
+void TRKCustomSkinButton::Clicked()
 {
     if (exclusive_ && groupIndex_ != 0)
         SetDown(true);
@@ -131,14 +130,14 @@ void TRKSkinButton::Clicked()
         SetDown(false);
 }
 
-void TRKSkinButton::mousePressEvent(QMouseEvent* e)
+void TRKCustomSkinButton::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && isEnabled())
         dragging_ = true;
     QAbstractButton::mousePressEvent(e);
 }
 
-void TRKSkinButton::mouseReleaseEvent(QMouseEvent* e)
+void TRKCustomSkinButton::mouseReleaseEvent(QMouseEvent* e)
 {
     const bool held = dragging_ && e->button() == Qt::LeftButton;
     if (held)
@@ -152,31 +151,31 @@ void TRKSkinButton::mouseReleaseEvent(QMouseEvent* e)
     }
 }
 
-void TRKSkinButton::SetGlyph(const QImage& glyph)
+void TRKCustomSkinButton::SetGlyph(const QImage& glyph)
 {
     glyph_ = glyph;
     update();
 }
 
-void TRKSkinButton::SetThemedFrame(bool on)
+void TRKCustomSkinButton::SetThemedFrame(bool on)
 {
     themedFrame_ = on;
     update();
 }
 
-void TRKSkinButton::SetWordWrap(bool on)
+void TRKCustomSkinButton::SetWordWrap(bool on)
 {
     wordWrap_ = on;
     update();
 }
 
-void TRKSkinButton::SetDownOffset(int px)
+void TRKCustomSkinButton::SetDownOffset(int px)
 {
     downOffset_ = px;
     update();
 }
 
-void TRKSkinButton::SetMargin(int px)
+void TRKCustomSkinButton::SetMargin(int px)
 {
     if (px < -1)
         return;
@@ -184,13 +183,19 @@ void TRKSkinButton::SetMargin(int px)
     update();
 }
 
-void TRKSkinButton::SetLayout(int layout)
+void TRKCustomSkinButton::SetSpacing(int px)
+{
+    spacing_ = px;
+    update();
+}
+
+void TRKCustomSkinButton::SetLayout(int layout)
 {
     layout_ = layout;
     update();
 }
 
-void TRKSkinButton::paintEvent(QPaintEvent*)
+void TRKCustomSkinButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const bool enabled = isEnabled();
@@ -237,23 +242,33 @@ void TRKSkinButton::paintEvent(QPaintEvent*)
     DrawButtonContent(p, at, text(), textColor, glyph_, glyphState, glyphSkin_.Frame(), enabled);
 }
 
-void TRKSkinButton::enterEvent(QEnterEvent* e)
+void TRKCustomSkinButton::enterEvent(QEnterEvent* e)
 {
     hot_ = true;
     update();
     QAbstractButton::enterEvent(e);
 }
 
-void TRKSkinButton::leaveEvent(QEvent* e)
+void TRKCustomSkinButton::leaveEvent(QEvent* e)
 {
     hot_ = false;
     update();
     QAbstractButton::leaveEvent(e);
 }
 
-void TRKSkinButton::changeEvent(QEvent* e)
+void TRKCustomSkinButton::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::EnabledChange && !isEnabled())
         hot_ = false;
     QAbstractButton::changeEvent(e);
+}
+
+// ---- the control of the form files ----------------------------------------------
+
+TRKSkinButton::TRKSkinButton(vcl::TComponent* owner)
+    : vcl::TGraphicControl(owner), button_(new TRKCustomSkinButton(this))
+{
+    SetBounds(0, 0, 75, 25);
+    HostButton(this, button_, {[this] { Click(); }, nullptr, [this] { button_->ReloadSkin(); }});
+    button_->ReloadSkin();
 }

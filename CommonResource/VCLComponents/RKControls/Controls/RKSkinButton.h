@@ -4,15 +4,18 @@
 // under one parent act as a radio group (clicking one latches it and
 // releases the others, clicking the latched one keeps it down); an
 // exclusive button without a group toggles. A click is a press and a
-// release inside the button, as for every button.
+// release inside the button, as for every button. TRKSkinButton is the
+// control that form files place: it hosts a TRKCustomSkinButton (see
+// ButtonHost.h) and publishes its properties.
 #pragma once
 #include "ButtonContent.h"
+#include "ButtonHost.h"
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
 
 #include <QAbstractButton>
 
-class TRKSkinButton : public QAbstractButton, private ISkinListener {
+class TRKCustomSkinButton : public QAbstractButton, private ISkinListener {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ text WRITE setText)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
@@ -23,8 +26,8 @@ class TRKSkinButton : public QAbstractButton, private ISkinListener {
     Q_PROPERTY(int GroupIndex READ GroupIndex WRITE SetGroupIndex)
 
 public:
-    explicit TRKSkinButton(QWidget* parent = nullptr);
-    ~TRKSkinButton() override;
+    explicit TRKCustomSkinButton(QWidget* parent = nullptr);
+    ~TRKCustomSkinButton() override;
 
     QString SkinName() const { return face_.GetSkinName(); }
     void SetSkinName(const QString& name);
@@ -33,6 +36,12 @@ public:
     // Switches the glyph to another item and part (a play button becoming
     // a pause button) and repaints.
     void SetSkinItem(const QString& itemName, int32_t partId);
+    // Reads the face and glyph skins again.
+    void ReloadSkin()
+    {
+        ReadFace();
+        ReadGlyph();
+    }
 
     // Latched down.
     bool Down() const { return latched_; }
@@ -48,8 +57,13 @@ public:
     void SetThemedFrame(bool on);
     void SetWordWrap(bool on);
     void SetDownOffset(int px);
+    int DownOffset() const { return downOffset_; }
     void SetMargin(int px);
+    int Margin() const { return margin_; }
+    void SetSpacing(int px);
+    int Spacing() const { return spacing_; }
     void SetLayout(int layout);
+    int Layout() const { return layout_; }
 
     bool Hot() const { return hot_; }
     // Shown down: held by the mouse inside or latched.
@@ -71,7 +85,7 @@ private:
     void Clicked();
     // Tells the other buttons of the group under the same parent.
     void AnnounceToGroup();
-    void GroupButtonPressed(TRKSkinButton* sender);
+    void GroupButtonPressed(TRKCustomSkinButton* sender);
 
     TControlSkinPart face_;
     TControlSkinPart glyphSkin_;
@@ -89,4 +103,45 @@ private:
     int layout_ = 0;
     bool hot_ = false;
     bool dragging_ = false;
+};
+
+class TRKSkinButton : public vcl::TGraphicControl {
+    Q_OBJECT
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(QString GlyphSkinName READ GlyphSkinName WRITE SetGlyphSkinName)
+    Q_PROPERTY(bool Down READ Down WRITE SetDown)
+    Q_PROPERTY(bool Exclusive READ Exclusive WRITE SetExclusive)
+    Q_PROPERTY(bool AllowAllUp READ AllowAllUp WRITE SetAllowAllUp)
+    Q_PROPERTY(int GroupIndex READ GroupIndex WRITE SetGroupIndex)
+    Q_PROPERTY(int DownOffset READ DownOffset WRITE SetDownOffset)
+    Q_PROPERTY(int Margin READ Margin WRITE SetMargin)
+    Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
+
+public:
+    explicit TRKSkinButton(vcl::TComponent* owner);
+    // The hosted button: everything the control does not publish.
+    TRKCustomSkinButton* Button() const { return button_; }
+
+    QString SkinName() const { return button_->SkinName(); }
+    void SetSkinName(const QString& name) { button_->SetSkinName(name); }
+    QString GlyphSkinName() const { return button_->GlyphSkinName(); }
+    void SetGlyphSkinName(const QString& name) { button_->SetGlyphSkinName(name); }
+    void SetSkinItem(const QString& itemName, int32_t partId) { button_->SetSkinItem(itemName, partId); }
+    bool Down() const { return button_->Down(); }
+    void SetDown(bool on) { button_->SetDown(on); }
+    bool Exclusive() const { return button_->Exclusive(); }
+    void SetExclusive(bool on) { button_->SetExclusive(on); }
+    bool AllowAllUp() const { return button_->AllowAllUp(); }
+    void SetAllowAllUp(bool on) { button_->SetAllowAllUp(on); }
+    int GroupIndex() const { return button_->GroupIndex(); }
+    void SetGroupIndex(int index) { button_->SetGroupIndex(index); }
+    int DownOffset() const { return button_->DownOffset(); }
+    void SetDownOffset(int px) { button_->SetDownOffset(px); }
+    int Margin() const { return button_->Margin(); }
+    void SetMargin(int px) { button_->SetMargin(px); }
+    int Spacing() const { return button_->Spacing(); }
+    void SetSpacing(int px) { button_->SetSpacing(px); }
+
+private:
+    TRKCustomSkinButton* button_;
 };

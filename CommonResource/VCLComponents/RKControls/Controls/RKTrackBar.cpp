@@ -1,5 +1,7 @@
 #include "RKTrackBar.h"
 
+#include "ButtonHost.h"
+
 #include "SkinDraw.h"
 #include "SkinEngine.h"
 
@@ -20,6 +22,13 @@ int64_t RoundDiv(int64_t n, int64_t d)
 
 TRKVideoTrackBar::TRKVideoTrackBar(TComponent* owner) : TGraphicControl(owner)
 {
+    PublishControlEvents(this);
+    vcl::PublishEvent(this, "OnChanging", &OnChanging);
+    vcl::PublishEvent(this, "OnChange", &OnChange);
+    vcl::PublishEvent(this, "OnTrackButtonDown", &OnTrackButtonDown);
+    vcl::PublishEvent(this, "OnTrackButtonUp", &OnTrackButtonUp);
+    vcl::PublishEvent(this, "OnCutButtonDown", &OnCutButtonDown);
+    vcl::PublishEvent(this, "OnCutButtonUp", &OnCutButtonUp);
     InstallAccessibleControls();
     SetBounds(0, 0, 360, 24);
     SetColor(clWindow);

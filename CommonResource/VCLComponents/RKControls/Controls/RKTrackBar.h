@@ -26,6 +26,14 @@ class TRKVideoTrackBar : public vcl::TGraphicControl, public IAccessibleControl 
     Q_PROPERTY(int Position READ Position WRITE SetPosition)
     Q_PROPERTY(int CutStartPos READ CutStartPos WRITE SetCutStartPos)
     Q_PROPERTY(int CutEndPos READ CutEndPos WRITE SetCutEndPos)
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(bool CutRangeSlide READ CutRangeSlide WRITE SetCutRangeSlide)
+    Q_PROPERTY(int TickStep READ TickStep WRITE SetTickStep)
+    Q_PROPERTY(bool SlideVisible MEMBER SlideVisible)
+    Q_PROPERTY(bool ShowCuts MEMBER ShowCuts)
+    Q_PROPERTY(bool ShowTicks MEMBER ShowTicks)
+    Q_PROPERTY(int TickColor MEMBER TickColor)
+    Q_PROPERTY(int CutRangeColor MEMBER CutRangeColor)
 
 public:
     explicit TRKVideoTrackBar(vcl::TComponent* owner);

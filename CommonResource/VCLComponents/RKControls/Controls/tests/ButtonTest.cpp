@@ -17,10 +17,10 @@ protected:
     void SetUp() override
     {
         ctltest::UseDefaultSkin();
-        ok = new TRKButton(&window);
+        ok = new TRKCustomButton(&window);
         ok->setText("&OK");
         ok->setGeometry(10, 10, 75, 25);
-        cancel = new TRKButton(&window);
+        cancel = new TRKCustomButton(&window);
         cancel->setText("Cancel");
         cancel->setGeometry(100, 10, 75, 25);
         edit = new QLineEdit(&window);
@@ -31,8 +31,8 @@ protected:
     }
 
     QWidget window;
-    TRKButton* ok = nullptr;
-    TRKButton* cancel = nullptr;
+    TRKCustomButton* ok = nullptr;
+    TRKCustomButton* cancel = nullptr;
     QLineEdit* edit = nullptr;
     int okClicks = 0;
     int cancelClicks = 0;
@@ -119,7 +119,7 @@ TEST_F(ButtonTest, DialogKeysSkipDisabledHiddenAndOtherWindows)
 
     // A default button of another window is not this window's.
     QWidget other;
-    auto* far = new TRKButton(&other);
+    auto* far = new TRKCustomButton(&other);
     far->SetDefault(true);
     int farClicks = 0;
     QObject::connect(far, &QAbstractButton::clicked, [&] { ++farClicks; });
@@ -174,12 +174,12 @@ TEST_F(ButtonTest, DisabledButtonTakesNoInput)
 TEST_F(ButtonTest, ClickHandsTheModalResultToTheForm)
 {
     vcl::TForm form(nullptr);
-    auto* b = new TRKButton(&form);
+    auto* b = new TRKCustomButton(&form);
     b->SetModalResult(vcl::mrOk);
     b->click();
     EXPECT_EQ(form.ModalResult(), vcl::mrOk);
 
-    auto* plain = new TRKButton(&form);
+    auto* plain = new TRKCustomButton(&form);
     form.SetModalResult(vcl::mrNone);
     plain->click();
     EXPECT_EQ(form.ModalResult(), vcl::mrNone);
@@ -200,7 +200,7 @@ TEST_F(ButtonTest, SkinNameReadsOnlyOnAChange)
 
 TEST_F(ButtonTest, SpacingOnlyBetweenACaptionAndAWholeGlyph)
 {
-    TRKButton b;
+    TRKCustomButton b;
     b.resize(100, 30);
     b.SetSpacing(10);
     b.SetMargin(4);

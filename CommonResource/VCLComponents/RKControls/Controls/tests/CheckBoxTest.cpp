@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         ctltest::UseDefaultSkin();
-        box = new TRKCheckBox(&window);
+        box = new TRKCustomCheckBox(&window);
         box->move(10, 10);
         box->SetCaption("&Deinterlace");
         QObject::connect(box, &QAbstractButton::clicked, [this] { ++boxClicks; });
@@ -21,7 +21,7 @@ protected:
     }
 
     QWidget window;
-    TRKCheckBox* box = nullptr;
+    TRKCustomCheckBox* box = nullptr;
     int boxClicks = 0;
 };
 
@@ -45,7 +45,7 @@ TEST_F(CheckBoxTest, ClickToggleOnceAndCodeFiresNothing)
 
 TEST_F(CheckBoxTest, AcceleratorTogglesWithoutAClick)
 {
-    auto* other = new TRKCheckBox(&window);
+    auto* other = new TRKCustomCheckBox(&window);
     other->move(10, 40);
     other->show();
     other->setFocus();
@@ -58,7 +58,7 @@ TEST_F(CheckBoxTest, AcceleratorTogglesWithoutAClick)
 
 TEST_F(CheckBoxTest, SizesToGlyphAndCaption)
 {
-    TRKCheckBox fresh;
+    TRKCustomCheckBox fresh;
     EXPECT_EQ(fresh.size(), QSize(121, 17));
     const QSize glyph = box->Look().GlyphSize();
     const QSize text = box->fontMetrics().boundingRect(QRect(), Qt::TextShowMnemonic, "&Deinterlace").size();
@@ -80,15 +80,15 @@ TEST_F(CheckBoxTest, RadioButtonsExcludeDirectSiblingsOfTheirGroupOnly)
 {
     QWidget* panel = new QWidget(&window);
     panel->setGeometry(0, 60, 300, 140);
-    TRKRadioButton* r[4];
+    TRKCustomRadioButton* r[4];
     for (int i = 0; i < 4; ++i) {
-        r[i] = new TRKRadioButton(panel);
+        r[i] = new TRKCustomRadioButton(panel);
         r[i]->move(10, 5 + i * 20);
         r[i]->SetCaption(QString("Option %1").arg(i));
     }
     r[3]->SetGroupIndex(1);
     QWidget* inner = new QWidget(panel);  // a radio one level down is not a sibling
-    auto* nested = new TRKRadioButton(inner);
+    auto* nested = new TRKCustomRadioButton(inner);
     panel->show();
     inner->show();
 
@@ -123,7 +123,7 @@ TEST_F(CheckBoxTest, RadioButtonsExcludeDirectSiblingsOfTheirGroupOnly)
 
 TEST_F(CheckBoxTest, RadioAcceleratorOnlyFocuses)
 {
-    auto* radio = new TRKRadioButton(&window);
+    auto* radio = new TRKCustomRadioButton(&window);
     radio->move(10, 40);
     radio->SetCaption("&Widescreen");
     radio->show();

@@ -29,46 +29,51 @@ void Gallery::Show()
     TRKButton* buttons[6];
     for (int i = 0; i < 6; ++i) {
         buttons[i] = new TRKButton(&form);
-        buttons[i]->setText(names[i]);
-        buttons[i]->setGeometry(10 + i * 82, 10, 75, 25);
+        buttons[i]->SetParent(&form);
+        buttons[i]->SetCaption(names[i]);
+        buttons[i]->SetBounds(10 + i * 82, 10, 75, 25);
     }
-    buttons[2]->setDown(true);
-    buttons[4]->setEnabled(false);
+    buttons[2]->Button()->setDown(true);
+    buttons[4]->SetEnabled(false);
     buttons[5]->SetDefault(true);
-    hotButton = buttons[1];
-    focusButton = buttons[3];
+    hotButton = buttons[1]->Button();
+    focusButton = buttons[3]->Button();
 
     const char* checks[] = {"Unchecked", "Checked", "Pressed", "Disabled"};
     for (int i = 0; i < 4; ++i) {
         auto* c = new TRKCheckBox(&form);
-        c->move(10 + i * 120, 48);
+        c->SetParent(&form);
+        c->SetBounds(10 + i * 120, 48, c->Width(), c->Height());
         c->SetCaption(checks[i]);
-        c->setChecked(i == 1 || i == 3);
-        c->setDown(i == 2);
-        c->setEnabled(i != 3);
+        c->SetChecked(i == 1 || i == 3);
+        c->Button()->setDown(i == 2);
+        c->SetEnabled(i != 3);
         auto* r = new TRKRadioButton(&form);
-        r->move(10 + i * 120, 72);
+        r->SetParent(&form);
+        r->SetBounds(10 + i * 120, 72, r->Width(), r->Height());
         r->SetGroupIndex(i);  // each its own group, so several show checked
         r->SetCaption(checks[i]);
-        r->setChecked(i == 1 || i == 3);
-        r->setDown(i == 2);
-        r->setEnabled(i != 3);
+        r->SetChecked(i == 1 || i == 3);
+        r->Button()->setDown(i == 2);
+        r->SetEnabled(i != 3);
     }
 
     for (int i = 0; i < 4; ++i) {
         auto* s = new TRKSkinButton(&form);
-        s->setGeometry(10 + i * 36, 100, 28, 24);
+        s->SetParent(&form);
+        s->SetBounds(10 + i * 36, 100, 28, 24);
         s->SetSkinName("Button");
         s->SetGlyphSkinName(QString("ScrollBar(%1)").arg(4 + i % 2));
         s->SetExclusive(true);
         s->SetGroupIndex(1);
         s->SetDown(i == 1);
-        s->setEnabled(i != 3);
+        s->SetEnabled(i != 3);
     }
     auto* captioned = new TRKSkinButton(&form);  // glyph and caption without a face
-    captioned->setGeometry(160, 100, 90, 24);
+    captioned->SetParent(&form);
+    captioned->SetBounds(160, 100, 90, 24);
     captioned->SetGlyphSkinName("ScrollBar(5)");
-    captioned->setText("Next");
+    captioned->SetCaption("Next");
 
     const char* labels[] = {"Plain label", "https://example.org", "Disabled label", "Version 1.0"};
     for (int i = 0; i < 4; ++i) {

@@ -13,7 +13,7 @@ protected:
     {
         ctltest::UseDefaultSkin();
         for (int i = 0; i < 3; ++i) {
-            b[i] = new TRKSkinButton(&window);
+            b[i] = new TRKCustomSkinButton(&window);
             b[i]->setGeometry(10 + i * 40, 10, 32, 24);
             QObject::connect(b[i], &QAbstractButton::clicked, [this, i] { ++clicks[i]; });
         }
@@ -26,7 +26,7 @@ protected:
     }
 
     QWidget window;
-    TRKSkinButton* b[3] = {};
+    TRKCustomSkinButton* b[3] = {};
     int clicks[3] = {};
 };
 
@@ -52,7 +52,7 @@ TEST_F(SkinButtonTest, ExclusiveGroupLatchesLikeRadioButtons)
 
     // Another group or another parent is not touched.
     QWidget other;
-    auto* stranger = new TRKSkinButton(&other);
+    auto* stranger = new TRKCustomSkinButton(&other);
     stranger->SetExclusive(true);
     stranger->SetGroupIndex(1);
     stranger->SetDown(true);

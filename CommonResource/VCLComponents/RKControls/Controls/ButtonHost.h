@@ -1,0 +1,54 @@
+// How the buttons take their place in forms. The buttons, check boxes and
+// radio buttons are the platform's buttons underneath (QAbstractButton), so
+// that clicks, Space, Enter and Esc, accelerators and assistive tools behave
+// as everywhere else; a form file, alignment, anchors, tab order and the
+// system's messages need a control of the class library. So each published
+// button class is a control that hosts its button: the button fills it and
+// takes its focus, the control's caption and font become the button's, and
+// the button's click is the control's click (OnClick, with the control as
+// sender).
+#pragma once
+#include "Controls.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+#include <vector>
+
+struct ButtonHostHooks {
+    // Runs when the button is clicked (after the button's own click work).
+    std::function<void()> click;
+    // Runs after the caption went to the button (a check box sizes itself).
+    std::function<void()> textChanged;
+    // Reads the button's skin again (CM_SKINCHANGED reaches the control).
+    std::function<void()> readSkin;
+};
+
+// Makes button fill host and take its focus, and routes caption, font,
+// tab stop, erasing and clicks as above; publishes OnClick, OnDblClick,
+// OnMouseEnter and OnMouseLeave of host.
+void HostButton(vcl::TControl* host, QAbstractButton* button, ButtonHostHooks hooks);
+
+// The widget that stands among its siblings for a button: its host control
+// when it has one, else the button itself.
+QWidget* ButtonBox(QWidget* button);
+
+// The buttons of type T that stand beside button under the same parent
+// (hosted or not), button itself left out.
+template <typename T>
+std::vector<T*> SiblingButtons(T* button)
+{
+    std::vector<T*> out;
+    QWidget* box = ButtonBox(button);
+    QWidget* parent = box->parentWidget();
+    if (!parent)
+        return out;
+    for (T* b : parent->findChildren<T*>())
+        if (b != button && ButtonBox(b)->parentWidget() == parent)
+            out.push_back(b);
+    return out;
+}
+
+// Publishes the notify events every control has (OnClick, OnDblClick,
+// OnMouseEnter, OnMouseLeave, OnResize) for form files.
+void PublishControlEvents(vcl::TControl* control);

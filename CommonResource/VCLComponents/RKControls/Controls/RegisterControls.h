@@ -1,0 +1,4 @@
+// Makes the published controls of this folder known to form files.
+#pragma once
+
+void RegisterControlClasses();

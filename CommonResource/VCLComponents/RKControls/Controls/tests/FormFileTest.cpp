@@ -1,0 +1,231 @@
+// The controls placed by a form file (built-in form data): every published
+// class is made, its properties and handlers are set, and the buttons work
+// inside the form: a click reaches the bound handler, tab order and anchors
+// hold, and a modal result closes a modal form.
+#include "ControlsTestSupport.h"
+#include "Forms.h"
+#include "RKButton.h"
+#include "RKCheckBox.h"
+#include "RKGaugeBar.h"
+#include "RKGroupBox.h"
+#include "RKLabel.h"
+#include "RKPanel.h"
+#include "RKProgressBar.h"
+#include "RKSkinButton.h"
+#include "RKTrackBar.h"
+#include "RegisterControls.h"
+#include "XmlFormReader.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class TCtlFormFileForm : public vcl::TForm {
+    Q_OBJECT
+public:
+    explicit TCtlFormFileForm(vcl::TComponent* owner = nullptr) : vcl::TForm(owner) {}
+    Q_INVOKABLE void OkClick(QObject* sender) { calls.push_back({"OkClick", sender}); }
+    Q_INVOKABLE void PlayClick(QObject* sender) { calls.push_back({"PlayClick", sender}); }
+    Q_INVOKABLE void EffectsClick(QObject* sender) { calls.push_back({"EffectsClick", sender}); }
+    Q_INVOKABLE void TrailClick(QObject* sender) { calls.push_back({"TrailClick", sender}); }
+    Q_INVOKABLE void ProgressChange(QObject* sender) { calls.push_back({"ProgressChange", sender}); }
+    Q_INVOKABLE void TrackChange(QObject* sender) { calls.push_back({"TrackChange", sender}); }
+    std::vector<std::pair<QString, QObject*>> calls;
+};
+
+class FormFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctltest::UseDefaultSkin();
+        RegisterControlClasses();
+        form = new TCtlFormFileForm;
+        ASSERT_TRUE(formkit::LoadFormLayout(form, "TForm"));
+    }
+    void TearDown() override { delete form; }
+
+    template <typename T>
+    T* Find(const char* name)
+    {
+        auto* c = dynamic_cast<T*>(form->FindComponent(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void ShowForm()
+    {
+        form->Show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    }
+    QStringList Calls(QObject* sender = nullptr) const
+    {
+        QStringList out;
+        for (const auto& [name, s] : form->calls)
+            if (!sender || s == sender)
+                out << name;
+        return out;
+    }
+
+    TCtlFormFileForm* form = nullptr;
+};
+
+TEST_F(FormFileTest, EveryControlIsMadeWithItsProperties)
+{
+    auto* panel = Find<TRKPanel>("pnlButtons");
+    auto* ok = Find<TRKButton>("btnOk");
+    auto* cancel = Find<TRKButton>("btnCancel");
+    auto* play = Find<TRKSkinButton>("sbPlay");
+    auto* effects = Find<TRKCheckBox>("chkEffects");
+    auto* pal = Find<TRKRadioButton>("rbPal");
+    auto* ntsc = Find<TRKRadioButton>("rbNtsc");
+    auto* site = Find<TRKLabel>("lblSite");
+    auto* group = Find<TRKGroupBox>("grpOutput");
+    auto* burn = Find<TRKCheckBox>("chkBurn");
+    auto* progress = Find<TRKProgressBar>("pbTotal");
+    auto* gauge = Find<TRKGaugeBar>("gauge");
+    auto* track = Find<TRKVideoTrackBar>("track");
+    ASSERT_FALSE(HasFailure());
+
+    EXPECT_EQ(ok->Parent(), panel);
+    EXPECT_EQ(play->Parent(), panel);
+    EXPECT_EQ(burn->Parent(), group);
+    EXPECT_EQ(ok->Caption(), "&OK");
+    EXPECT_EQ(ok->Button()->text(), "&OK");
+    EXPECT_TRUE(ok->Default());
+    EXPECT_FALSE(ok->Cancel());
+    EXPECT_EQ(ok->ModalResult(), vcl::mrOk);
+    EXPECT_EQ(ok->Layout(), TRKButton::blGlyphTop);
+    EXPECT_EQ(ok->GetAnchors(), vcl::akTop | vcl::akRight);
+    EXPECT_TRUE(ok->TabStop());
+    EXPECT_TRUE(cancel->Cancel());
+    EXPECT_EQ(cancel->ModalResult(), vcl::mrCancel);
+    EXPECT_EQ(cancel->SkinName(), "Button");
+    EXPECT_EQ(play->GlyphSkinName(), "ScrollBar(5)");
+    EXPECT_TRUE(play->Exclusive());
+    EXPECT_EQ(play->GroupIndex(), 3);
+    EXPECT_TRUE(effects->Checked());
+    EXPECT_EQ(effects->Spacing(), 6);
+    EXPECT_EQ(effects->Button()->text(), "Effects");
+    // A check box sizes itself to its glyph and caption.
+    EXPECT_EQ(QSize(effects->Width(), effects->Height()), effects->Button()->Look().AutoSize());
+    EXPECT_TRUE(pal->Checked());
+    EXPECT_FALSE(ntsc->Checked());
+    EXPECT_EQ(ntsc->GroupIndex(), 1);
+    EXPECT_TRUE(site->IsHyperLink());
+    EXPECT_EQ(site->HyperLink(), "https://example.org");
+    EXPECT_EQ(site->UnderLineType(), hlAlways);
+    EXPECT_EQ(site->TrailLabel(), "Update");
+    EXPECT_FALSE(group->Ctl3D());
+    EXPECT_EQ(progress->Max(), 1000);
+    EXPECT_EQ(progress->Position(), 250);
+    EXPECT_TRUE(progress->ShowPercent());
+    EXPECT_EQ(gauge->GaugeMode(), GMD9);
+    EXPECT_EQ(gauge->Position(), 5000);
+    EXPECT_EQ(gauge->BarHint, "Free");
+    EXPECT_EQ(track->Max(), 500);
+    EXPECT_EQ(track->Position(), 100);
+    EXPECT_TRUE(track->ShowTicks);
+
+    // Handlers bound by name, with the control as sender.
+    progress->SetPosition(300);
+    track->SetPosition(200);
+    EXPECT_EQ(Calls(progress), QStringList{"ProgressChange"});
+    EXPECT_EQ(Calls(track), QStringList{"TrackChange"});
+}
+
+TEST_F(FormFileTest, ClicksReachTheBoundHandlersWithTheControlAsSender)
+{
+    ShowForm();
+    auto* ok = Find<TRKButton>("btnOk");
+    auto* play = Find<TRKSkinButton>("sbPlay");
+    auto* effects = Find<TRKCheckBox>("chkEffects");
+    auto* ntsc = Find<TRKRadioButton>("rbNtsc");
+    auto* pal = Find<TRKRadioButton>("rbPal");
+    ASSERT_FALSE(HasFailure());
+
+    // What lies under the mouse on the control is its button.
+    ASSERT_EQ(form->childAt(ok->mapTo(form, QPoint(20, 12))), ok->Button());
+    QTest::mouseClick(ok->Button(), Qt::LeftButton, {}, QPoint(20, 12));
+    EXPECT_EQ(Calls(ok), QStringList{"OkClick"});
+    EXPECT_TRUE(ok->Focused());
+    EXPECT_EQ(form->ModalResult(), vcl::mrOk);  // handed over though the form is not modal
+
+    QTest::mouseClick(play->Button(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(Calls(play), QStringList{"PlayClick"});
+    EXPECT_TRUE(play->Down());
+
+    QTest::mouseClick(effects->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(effects->Checked());
+    EXPECT_EQ(Calls(effects), QStringList{"EffectsClick"});
+
+    // Radio buttons of one group under the same parent exclude each other;
+    // only the checked one is a tab stop.
+    QTest::mouseClick(ntsc->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(ntsc->Checked());
+    EXPECT_FALSE(pal->Checked());
+    EXPECT_TRUE(ntsc->TabStop());
+    EXPECT_FALSE(pal->TabStop());
+}
+
+TEST_F(FormFileTest, TabOrderAndAnchorsOfTheHostedButtons)
+{
+    ShowForm();
+    auto* ok = Find<TRKButton>("btnOk");
+    auto* cancel = Find<TRKButton>("btnCancel");
+    ASSERT_FALSE(HasFailure());
+    // Cancel comes first in the panel's tab order.
+    cancel->SetFocus();
+    ASSERT_TRUE(cancel->Focused());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(ok->Focused());
+
+    // Anchored right: the buttons follow the form's right edge.
+    const int left = ok->Left();
+    form->SetWidth(form->Width() + 40);
+    EXPECT_EQ(ok->Left(), left + 40);
+    EXPECT_EQ(ok->Button()->geometry(), ok->rect());
+
+    // A disabled control disables its button; a hidden one hides it.
+    ok->SetEnabled(false);
+    EXPECT_FALSE(ok->Button()->isEnabled());
+    ok->SetVisible(false);
+    EXPECT_FALSE(ok->Button()->isVisible());
+}
+
+TEST_F(FormFileTest, ModalResultOfAButtonClosesTheModalForm)
+{
+    auto* ok = Find<TRKButton>("btnOk");
+    ASSERT_FALSE(HasFailure());
+    QTimer::singleShot(0, form, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        QTest::mouseClick(ok->Button(), Qt::LeftButton, {}, QPoint(20, 12));
+    });
+    EXPECT_EQ(form->ShowModal(), vcl::mrOk);
+    EXPECT_EQ(Calls(ok), QStringList{"OkClick"});
+    EXPECT_FALSE(form->isVisible());
+
+    // Esc clicks the Cancel button, whose modal result closes the form again.
+    form->calls.clear();
+    int cancelClicks = 0;
+    QObject::connect(Find<TRKButton>("btnCancel")->Button(), &QAbstractButton::clicked, [&] { ++cancelClicks; });
+    QTimer::singleShot(0, form, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        Find<TRKCheckBox>("chkEffects")->SetFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(form->ShowModal(), vcl::mrCancel);
+    EXPECT_EQ(cancelClicks, 1);
+    EXPECT_TRUE(form->calls.empty());
+}
+
+TEST_F(FormFileTest, EveryPublishedControlIsRegistered)
+{
+    for (const char* name : {"TRKButton", "TRKSkinButton", "TRKCheckBox", "TRKRadioButton", "TRKLabel", "TRKPanel",
+                             "TRKGroupBox", "TRKProgressBar", "TRKGaugeBar", "TRKVideoTrackBar"})
+        EXPECT_TRUE(vcl::IsClassRegistered(name)) << name;
+}
+
+} // namespace
+
+#include "FormFileTest.moc"
