@@ -1,0 +1,45 @@
+// Shared pieces of the window tests: the Default skin, settings in a
+// temporary file, and the reference pictures of tests/data.
+#pragma once
+#include "SkinEngine.h"
+#include "SysConfigs.h"
+#include "TestSupport.h"
+#include "WinText.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace wintest {
+
+inline void UseDefaultSkin()
+{
+    const QString folder = QString::fromStdString((testsupport::programDir() / "Skin" / "Default").string());
+    if (SkinEngine().SkinPath() != folder)
+        SkinEngine().SetSkinPath(folder);
+    for (const char16_t* f : {u"Controls", u"SkinForm"})
+        ASSERT_TRUE(SkinEngine().LoadSkinFile(f));
+}
+
+inline ::testing::AssertionResult MatchesReference(const QImage& image, const char* name)
+{
+    return testsupport::matchesReferencePicture(image, QString(REEL_WINDOWS_TEST_DATA "/%1.png").arg(name),
+                                                "REEL_WRITE_WINDOWS_REFERENCES");
+}
+
+// The main settings in a file of the test's own for its lifetime.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseDefaultSkin();
+        saved = SysConfig;
+        SysConfig.Init(win::ToUtf16((dir / "Reelpress.ini").string()));
+    }
+    void TearDown() override { SysConfig = saved; }
+    QString Path(const std::string& name) const { return QString::fromStdString((dir / name).string()); }
+
+    testsupport::TempDir dir;
+    TConfig saved;
+};
+
+} // namespace wintest
