@@ -1,5 +1,6 @@
 // The properties dialog: each field shows what its label says.
 #include "Properties.h"
+#include "Phrasery.h"
 #include "RKButton.h"
 #include "WindowsTestSupport.h"
 
@@ -72,6 +73,27 @@ TEST_F(PropertiesDialog, LabelsNameWhatTheFieldsShowAndOkCloses)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
     });
     EXPECT_EQ(f.ShowModal(), vcl::mrOk) << "OK is the cancel button too";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PropertiesDialog, TheLanguageNamesTheLabelsAndKeepsTheRest)
+{
+    testsupport::writeFile(dir / "de.dat",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LanguageResource version=\"1.0\" name=\"Deutsch\">"
+                           "<Text><LBL_Total_Frame>Bilder gesamt:</LBL_Total_Frame><GB_Video_Caption>Bild</GB_Video_Caption>"
+                           "<BTN_OK_Caption>&amp;Gut</BTN_OK_Caption><LBL_Channel_Caption></LBL_Channel_Caption></Text>"
+                           "</LanguageResource>\n");
+    ASSERT_EQ(MLInit(win::ToUtf16((dir / "*.dat").string()).c_str()), 1);
+    TPropertiesForm f(nullptr, Audio(48000, 2), Video(720, 576, 25, 1500), "/v/a.mpg");
+    EXPECT_EQ(f.LabelText("lblVBitrate"), "Bilder gesamt:");
+    EXPECT_EQ(f.LabelText("gbvideo"), "Bild");
+    EXPECT_EQ(f.LabelText("btnOk"), "&Gut");
+    EXPECT_EQ(f.LabelText("lblChannel"), "Channels:") << "an empty text keeps the stored one";
+    EXPECT_EQ(f.LabelText("lblReso"), "Resolution:");
+    MLClose();
 }
 
 } // namespace

@@ -342,3 +342,25 @@ TEST_F(UpdateWindow, ARecordedInstallerRunsAtStartOnlyWhenTheUserAgreesAndItsSig
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UpdateWindow, TheUpdateCheckStartsTheOneWindow)
+{
+    InstallUpdateWindow();
+    ASSERT_TRUE(StartUpdateCheck(nullptr, 1, u"RP1", u"2.0.9.0"));
+    form = TUpdateMainForm::Instance();
+    ASSERT_NE(form, nullptr);
+    guard = form;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+    EXPECT_TRUE(form->isVisible());
+    // A second check while it is open reuses it.
+    ASSERT_TRUE(StartUpdateCheck(nullptr, 1, u"RP1", u"2.0.9.0"));
+    EXPECT_EQ(TUpdateMainForm::Instance(), form);
+    QTest::mouseClick(Part<TRKButton>("btnCancel2")->Button(), Qt::LeftButton);
+    EXPECT_TRUE(Gone());
+    EXPECT_EQ(TUpdateMainForm::Instance(), nullptr);
+    SetUpdateWindowStarter({});
+}
+
+} // namespace
