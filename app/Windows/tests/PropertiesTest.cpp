@@ -69,7 +69,7 @@ TEST_F(PropertiesDialog, LabelsNameWhatTheFieldsShowAndOkCloses)
     EXPECT_EQ(f.LabelText("lblChannel"), "Channels:");
     EXPECT_EQ(f.LabelText("lblLength"), "Media length:");
     QTimer::singleShot(100, [&] {
-        EXPECT_TRUE(wintest::MatchesReference(f.grab().toImage(), "properties"));
+        EXPECT_TRUE(wintest::MatchesReference(wintest::Look(f), "properties"));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
     });
     EXPECT_EQ(f.ShowModal(), vcl::mrOk) << "OK is the cancel button too";

@@ -108,7 +108,7 @@ TEST_F(ResetPath, TheStatusDecidesTheRowsAndTheNote)
         if (c.picture) {
             f.Show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-            EXPECT_TRUE(wintest::MatchesReference(f.grab().toImage(), c.picture));
+            EXPECT_TRUE(wintest::MatchesReference(wintest::Look(f), c.picture));
         }
     }
 }

@@ -1,6 +1,7 @@
 // Shared pieces of the window tests: the Default skin, settings in a
 // temporary file, and the reference pictures of tests/data.
 #pragma once
+#include "Forms.h"
 #include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
@@ -18,6 +19,14 @@ inline void UseDefaultSkin()
         SkinEngine().SetSkinPath(folder);
     for (const char16_t* f : {u"Controls", u"SkinForm"})
         ASSERT_TRUE(SkinEngine().LoadSkinFile(f));
+}
+
+// A window's picture with its caption drawn active, whichever window has
+// the focus at that moment.
+inline QImage Look(vcl::TCustomForm& form)
+{
+    form.Perform(WM_NCACTIVATE, TRUE, 0);
+    return form.grab().toImage();
 }
 
 inline ::testing::AssertionResult MatchesReference(const QImage& image, const char* name)
