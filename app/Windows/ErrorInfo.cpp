@@ -2,6 +2,7 @@
 
 #include "RKLabel.h"
 #include "RKSkinButton.h"
+#include "SkinRoutines.h"
 #include "WindowTexts.h"
 #include "XmlFormReader.h"
 
@@ -14,6 +15,7 @@ TErrorInfoForm::TErrorInfoForm(vcl::TComponent* owner, const QStringList& errors
     SetFullSkin(true);
     SetKeepingSize(kstClient);
     formkit::LoadFormLayout(this, "TSkinForm");
+    CenterWindow(dynamic_cast<QWidget*>(owner), this);
     lblErrorInfo_ = dynamic_cast<TRKLabel*>(FindComponent("lblErrorInfo"));
     lbErrorInfo_ = dynamic_cast<TRKLabel*>(FindComponent("lbErrorInfo"));
     if (lblErrorInfo_)

@@ -3,6 +3,7 @@
 #include "RKButton.h"
 #include "RKGroupBox.h"
 #include "RKLabel.h"
+#include "SkinRoutines.h"
 #include "WindowTexts.h"
 #include "XmlFormReader.h"
 
@@ -20,6 +21,7 @@ TPropertiesForm::TPropertiesForm(vcl::TComponent* owner, const QZAudioInfo& audi
     SetFullSkin(true);
     SetKeepingSize(kstClient);
     formkit::LoadFormLayout(this, "TSkinForm");
+    CenterWindow(dynamic_cast<QWidget*>(owner), this);
     FillTexts();
     FillValues();
 }

@@ -2,6 +2,7 @@
 
 #include "RKButton.h"
 #include "RKLabel.h"
+#include "SkinRoutines.h"
 #include "SysConfigs.h"
 #include "WindowTexts.h"
 #include "XmlFormReader.h"
@@ -45,6 +46,7 @@ TResetPathForm::TResetPathForm(vcl::TComponent* owner) : TSkinForm(owner)
     SetFullSkin(true);
     SetKeepingSize(kstClient);
     formkit::LoadFormLayout(this, "TSkinForm");
+    CenterWindow(nullptr, this);
 }
 
 QString TResetPathForm::NeedText(double mb) { return QString::number(mb + 0.01, 'f', 2) + QStringLiteral(" MB"); }

@@ -79,6 +79,14 @@ TEST_F(PropertiesDialog, LabelsNameWhatTheFieldsShowAndOkCloses)
 
 namespace {
 
+TEST_F(PropertiesDialog, OpensCentredOnItsOwner)
+{
+    TSkinForm owner;
+    owner.SetBounds(100, 80, 700, 560);
+    TPropertiesForm f(&owner, Audio(48000, 2), Video(720, 576, 25, 1500), "/v/a.mpg");
+    EXPECT_LE((f.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+}
+
 TEST_F(PropertiesDialog, TheLanguageNamesTheLabelsAndKeepsTheRest)
 {
     testsupport::writeFile(dir / "de.dat",
