@@ -22,6 +22,17 @@ std::map<HWND, TMediaPlayerView*>& Hosts()
     return hosts;
 }
 
+// The player's view windows, each with the procedure it had before.
+struct Subclassed {
+    TMediaPlayerView* view;
+    WNDPROC previous;
+};
+std::map<HWND, Subclassed>& ViewWindows()
+{
+    static std::map<HWND, Subclassed> windows;
+    return windows;
+}
+
 bool IsInput(UINT msg)
 {
     return (msg >= WM_MOUSEMOVE && msg <= WM_XBUTTONDBLCLK) || msg == WM_KEYDOWN || msg == WM_KEYUP ||
@@ -58,6 +69,28 @@ struct ViewHostAccess {
             break;
         }
         return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+
+    // The player's view window: the control learns when it goes, which
+    // without the control's doing means the player went.
+    static LRESULT ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        auto it = ViewWindows().find(hwnd);
+        if (it == ViewWindows().end())
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        const Subclassed s = it->second;
+        if (msg == WM_NCDESTROY) {
+            ViewWindows().erase(it);
+            s.view->ViewWindowGone(hwnd);
+        }
+        return CallWindowProcW(s.previous, hwnd, msg, wParam, lParam);
+    }
+
+    static void Subclass(TMediaPlayerView* view, HWND window)
+    {
+        const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, LONG_PTR(&ViewProc));
+        ViewWindows()[window] = Subclassed{view, previous};
     }
 
     // The full-screen window: the host fills it.
@@ -99,6 +132,7 @@ TMediaPlayerView::TMediaPlayerView(vcl::TComponent* owner) : vcl::TWinControl(ow
     for (UINT msg : {UINT(WM_KEYUP), UINT(WM_CHAR)})
         SetHandler(msg, [this](vcl::Message& m) { WMKeyOther(m); });
     vcl::PublishEvent(this, "OnCropAreaChange", &OnCropAreaChange);
+    vcl::PublishEvent(this, "OnDblClick", &OnDblClick);
 }
 
 TMediaPlayerView::~TMediaPlayerView()
@@ -111,9 +145,23 @@ TMediaPlayerView::~TMediaPlayerView()
     player_ = nullptr;
 }
 
-HWND TMediaPlayerView::ViewWindow() const
+void TMediaPlayerView::ViewWindowGone(HWND hwnd)
 {
-    return player_ && view_ ? player_->GetPlayerHwnd(view_) : nullptr;
+    if (hwnd != viewWindow_)
+        return;
+    viewWindow_ = nullptr;
+    if (destroyingView_)
+        return;
+    // Only a player going takes its views along: forget both.
+    view_ = nullptr;
+    player_ = nullptr;
+}
+
+void TMediaPlayerView::DestroyView(TMediaPlayer* player, HVPVIEW view)
+{
+    destroyingView_ = true;
+    player->DestroyView(view);
+    destroyingView_ = false;
 }
 
 void TMediaPlayerView::SetPlayer(TMediaPlayer* player)
@@ -160,7 +208,9 @@ void TMediaPlayerView::CreateViewWindow()
     const RECT rect{0, 0, Width(), Height()};
     const VPViewSize size{pictureSize_.cx, pictureSize_.cy, 0, 1};
     view_ = player_->CreateView(host_, rect, size, displayMode_);
-    if (HWND window = ViewWindow()) {
+    viewWindow_ = player_->GetPlayerHwnd(view_);
+    if (HWND window = viewWindow_) {
+        ViewHostAccess::Subclass(this, window);
         RECT client;
         GetClientRect(host_, &client);
         MoveWindow(window, 0, 0, client.right, client.bottom, TRUE);
@@ -175,8 +225,9 @@ void TMediaPlayerView::DestroyViewWindow()
     const vcl::TControlState state = ControlState();
     SetControlState(state | vcl::csDestroyingHandle);
     if (player_ && view_)
-        player_->DestroyView(view_);
+        DestroyView(player_, view_);
     view_ = nullptr;
+    viewWindow_ = nullptr;
     if (host_) {
         HWND host = host_;
         gui::DestroyWindow(host);
@@ -189,12 +240,11 @@ void TMediaPlayerView::DestroyViewWindow()
 void TMediaPlayerView::RecreateView(TMediaPlayer* previousPlayer, HVPVIEW previousView)
 {
     const bool hadFocus = Focused();
-    HWND oldWindow = previousPlayer && previousView ? previousPlayer->GetPlayerHwnd(previousView) : nullptr;
-    if (oldWindow)
-        gui::WidgetOf(oldWindow)->hide();
+    if (viewWindow_)
+        ShowWindow(viewWindow_, SW_HIDE);
     CreateViewWindow();
     if (previousPlayer && previousView)
-        previousPlayer->DestroyView(previousView);
+        DestroyView(previousPlayer, previousView);
     if (crop_ && crop_->Visible())
         crop_->Relayout();
     if (hadFocus && CanFocus())

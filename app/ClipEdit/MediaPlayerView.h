@@ -22,12 +22,13 @@ public:
 
     TMediaPlayer* Player() const { return player_; }
     // Attaching makes a view on the player (the frame stays); null detaches.
+    // A player destroyed first takes its view along and is forgotten.
     void SetPlayer(TMediaPlayer* player);
     HVPVIEW View() const { return view_; }
     // The window that holds the view (null without a player).
     HWND ViewHost() const { return host_; }
     // The player's window of the view.
-    HWND ViewWindow() const;
+    HWND ViewWindow() const { return viewWindow_; }
 
     int DisplayMode() const { return displayMode_; }
     // Only while no view exists.
@@ -79,11 +80,15 @@ private:
     void WMKeyDown(vcl::Message& m);
     void WMKeyOther(vcl::Message& m);
     void HostGone(HWND hwnd);
+    void ViewWindowGone(HWND hwnd);
+    void DestroyView(TMediaPlayer* player, HVPVIEW view);
     void FollowCursor(int x, int y);
 
     TMediaPlayer* player_ = nullptr;
     HVPVIEW view_ = nullptr;
     HWND host_ = nullptr;
+    HWND viewWindow_ = nullptr;
+    bool destroyingView_ = false;
     int displayMode_ = 0;
     SIZE pictureSize_{};
     bool fullScreen_ = false;

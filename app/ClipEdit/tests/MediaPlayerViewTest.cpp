@@ -320,4 +320,51 @@ TEST_F(MediaPlayerViewTest, PlayingViewsReportProgressThroughTheirWindow)
     EXPECT_FALSE(positions.empty());
 }
 
+TEST_F(MediaPlayerViewTest, TwoViewsShowOnePlayerAsTheDialogPlacesThem)
+{
+    // The source preview as it is, and the edit preview at the item's size.
+    auto* edited = new TMediaPlayerView(nullptr);
+    edited->SetParent(panel.get());
+    edited->SetBounds(kAt, kAt, 200, 150);
+    edited->SetDisplayMode(1);
+    edited->SetPictureSize(720, 576);
+    Load();
+    edited->SetPlayer(player.get());
+    ASSERT_NE(edited->View(), nullptr);
+    EXPECT_NE(edited->View(), view->View());
+    EXPECT_EQ(player->FirstView(), view->View());
+    EXPECT_EQ(player->HookedWindow(), view->ViewHost()) << "the first view's window hears the player";
+    const QZVideoInfo info = edited->GetVideoInfo();
+    EXPECT_EQ(info.width, 720) << "the edit chain makes pictures of the item's size";
+    EXPECT_EQ(info.height, 576);
+    EXPECT_EQ(view->GetVideoInfo().width, 320);
+
+    edited->SetCropVisible(true);
+    edited->SetCropRect(RECT{360, 288, 720, 576});
+    EXPECT_NEAR(edited->CropControl()->FrameRect().right, edited->VideoDisplayRect().right - 1, 1)
+        << "the picture's right edge is the view's last picture column, give or take the rounding";
+    player->Update();
+    EXPECT_TRUE(pumpUntil([&] { return Bright(edited->grab().toImage(), 50, 40); }));
+    delete edited;
+    EXPECT_NE(view->View(), nullptr) << "the other view stays";
+}
+
+TEST_F(MediaPlayerViewTest, APlayerDestroyedFirstIsForgotten)
+{
+    Load();
+    view->SetCropVisible(true);
+    view->SetCropRect(RECT{0, 0, 160, 120});
+    player.reset();
+    EXPECT_EQ(view->Player(), nullptr);
+    EXPECT_EQ(view->View(), nullptr);
+    EXPECT_EQ(view->VideoDisplayRect(), (RECT{0, 0, 400, 300}));
+    view->SetCropRect(RECT{10, 10, 100, 100});
+    EXPECT_EQ(Frame(), (RECT{10, 10, 100, 100})) << "without a player the frame is in view pixels";
+
+    Load();  // a new player takes the control again
+    EXPECT_NE(view->View(), nullptr);
+    view->SetCropRect(RECT{0, 0, 160, 120});
+    EXPECT_EQ(Frame(), (RECT{0, 0, 199, 149}));
+}
+
 } // namespace
