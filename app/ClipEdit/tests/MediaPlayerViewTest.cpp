@@ -2,6 +2,8 @@
 // mouse and key input through the window, offscreen.
 #include "MediaPlayerView.h"
 
+#include "FrameLook.h"
+
 #include "GuiWindows.h"
 #include "PlayerTestHooks.h"
 #include "TestClips.h"
@@ -365,6 +367,18 @@ TEST_F(MediaPlayerViewTest, APlayerDestroyedFirstIsForgotten)
     EXPECT_NE(view->View(), nullptr);
     view->SetCropRect(RECT{0, 0, 160, 120});
     EXPECT_EQ(Frame(), (RECT{0, 0, 199, 149}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CropFrameLook, LinesAndGripsMatchTheirReference)
+{
+    const QImage look = cliptest::CropFrameLook();
+    ASSERT_FALSE(look.isNull());
+    EXPECT_TRUE(testsupport::matchesReferencePicture(look, cliptest::Reference("crop-frame"),
+                                                     "REEL_WRITE_CLIPEDIT_REFERENCES"));
 }
 
 } // namespace
