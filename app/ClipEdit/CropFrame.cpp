@@ -16,9 +16,11 @@ bool TopEdge(int kind) { return kind == 0 || kind == 1 || kind == 2; }
 bool RightEdge(int kind) { return kind == 2 || kind == 4 || kind == 7; }
 bool BottomEdge(int kind) { return kind == 5 || kind == 6 || kind == 7; }
 
-// The parts draw over the picture without clearing what lies beneath.
+// The parts draw over the picture without clearing what lies beneath, and
+// leave the focus with the view.
 void KeepBackground(vcl::TControl& c)
 {
+    c.setFocusPolicy(Qt::NoFocus);
     c.SetHandler(WM_ERASEBKGND, [](vcl::Message& m) { m.result = 1; });
     c.AddHook(vcl::HookStage::Before, [](vcl::Message& m) {
         return m.msg == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE;
@@ -59,9 +61,17 @@ TMPVResizeHandler::TMPVResizeHandler(TMediaPlayerView* view, TMPVCropControl* fr
 {
     KeepBackground(*this);
     SetCursor(kGripCursors[kind]);
+    InstallAccessibleControls();
     SetParent(view);
     SetBounds(0, 0, kSize, kSize);
     SetVisible(false);
+}
+
+QString TMPVResizeHandler::AccessibleText() const
+{
+    static const char* const names[8] = {"Top-left corner", "Top edge",    "Top-right corner",    "Left edge",
+                                         "Right edge",      "Bottom-left corner", "Bottom edge", "Bottom-right corner"};
+    return QString::fromLatin1(names[kind_]);
 }
 
 void TMPVResizeHandler::Paint()

@@ -3,6 +3,7 @@
 // pixels (FrameRect, what the user drags) and in picture pixels (VideoRect,
 // what the owner reads and writes).
 #pragma once
+#include "AccessibleControl.h"
 #include "Controls.h"
 #include "ViewGeometry.h"
 
@@ -27,12 +28,14 @@ private:
 
 // Grip kinds: 0 top-left, 1 top, 2 top-right, 3 left, 4 right, 5 bottom-left,
 // 6 bottom, 7 bottom-right.
-class TMPVResizeHandler : public vcl::TCustomControl {
+class TMPVResizeHandler : public vcl::TCustomControl, public IAccessibleControl {
     Q_OBJECT
 public:
     static constexpr int kSize = 7;
     TMPVResizeHandler(TMediaPlayerView* view, TMPVCropControl* frame, int kind);
     int Kind() const { return kind_; }
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Grip; }
+    QString AccessibleText() const override;
 
 protected:
     void Paint() override;

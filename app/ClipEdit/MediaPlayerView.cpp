@@ -127,6 +127,7 @@ TMediaPlayerView::TMediaPlayerView(vcl::TComponent* owner) : vcl::TWinControl(ow
 {
     SetControlStyle(ControlStyle() | vcl::csAcceptsControls);
     SetColor(vcl::clBlack);
+    InstallAccessibleControls();
     SetHandler(WM_KEYDOWN, [this](vcl::Message& m) { WMKeyDown(m); });
     SetHandler(WM_SYSKEYDOWN, [this](vcl::Message& m) { WMKeyDown(m); });
     for (UINT msg : {UINT(WM_KEYUP), UINT(WM_CHAR)})

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-class TMediaPlayerView : public vcl::TWinControl {
+class TMediaPlayerView : public vcl::TWinControl, public IAccessibleControl {
     Q_OBJECT
 public:
     explicit TMediaPlayerView(vcl::TComponent* owner);
@@ -59,6 +59,10 @@ public:
     // else the source's.
     SIZE MappedPictureSize();
     void NotifyCropChange();
+
+    // Assistive tools see a moving picture named by the caption.
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Animation; }
+    QString AccessibleText() const override { return Caption(); }
 
     vcl::TNotifyEvent OnCropAreaChange;
     // Every key pressed on the view, full screen included, before the view's

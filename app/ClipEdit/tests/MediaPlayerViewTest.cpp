@@ -9,6 +9,7 @@
 #include "TestClips.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -250,6 +251,21 @@ TEST_F(MediaPlayerViewTest, TheCursorOverTheFrameMovesIt)
     EXPECT_EQ(view->CropControl()->Grip(1)->cursor().shape(), Qt::SizeVerCursor);
     EXPECT_EQ(view->CropControl()->Grip(2)->cursor().shape(), Qt::SizeBDiagCursor);
     EXPECT_EQ(view->CropControl()->Grip(4)->cursor().shape(), Qt::SizeHorCursor);
+}
+
+TEST_F(MediaPlayerViewTest, AssistiveToolsSeeTheViewAndItsGrips)
+{
+    view->SetCaption("Original Preview");
+    view->SetCropVisible(true);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Animation);
+    EXPECT_EQ(a->text(QAccessible::Name), "Original Preview");
+    QAccessibleInterface* grip = QAccessible::queryAccessibleInterface(view->CropControl()->Grip(7));
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->role(), QAccessible::Grip);
+    EXPECT_EQ(grip->text(QAccessible::Name), "Bottom-right corner");
+    EXPECT_EQ(view->CropControl()->Line(0)->focusPolicy(), Qt::NoFocus) << "the frame leaves the keys to the view";
 }
 
 TEST_F(MediaPlayerViewTest, ANewPictureSizeMakesANewViewAndKeepsTheFrame)
