@@ -2,6 +2,7 @@
 // and a watermark, carried into a timeline clip as the storyboard does and
 // encoded as the converting window does (track sources, then the conversion
 // engine through its binding), checked on the title it becomes.
+#include "ClipEditClips.h"
 #include "ConverterLib.h"
 #include "LaneReader.h"
 #include "MediaTaskMgr.h"
@@ -25,17 +26,6 @@ namespace {
 using testclips::Wide;
 
 constexpr double kNtscRate = 30000.0 / 1001.0;
-
-// 320 x 240 at 25 frames a second, 4 s: the left half dark (Y 40), the right
-// half telling its frame number n as Y 100 + n; a tone beside it.
-std::filesystem::path Source()
-{
-    auto args = testclips::Lavfi("nullsrc=s=320x240:r=25:d=4,geq=lum='if(lt(X,160),40,100+N)':cb=128:cr=128");
-    auto tone = testclips::Lavfi("sine=f=440:r=48000:d=4");
-    args.insert(args.end(), tone.begin(), tone.end());
-    args.insert(args.end(), {"-c:v", "ffv1", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2"});
-    return testclips::Make("edited-source.mkv", args);
-}
 
 template <typename T>
 void Put(std::array<uint8_t, kWatermarkDataSize>& rec, size_t at, T value)
@@ -124,7 +114,7 @@ double Luma(const MediaFrame* f, int x, int y, int size = 8)
 
 TEST(EditedItemEncode, TrimCropAndWatermarkReachTheTitle)
 {
-    const auto clipFile = Source();
+    const auto clipFile = cliptest::SplitClip();
     ASSERT_FALSE(clipFile.empty());
     testsupport::TempDir dir;
     QImage mark(32, 24, QImage::Format_RGB32);

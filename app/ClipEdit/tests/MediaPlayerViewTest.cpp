@@ -2,7 +2,10 @@
 // mouse and key input through the window, offscreen.
 #include "MediaPlayerView.h"
 
+#include "ClipEditClips.h"
 #include "FrameLook.h"
+#include "MediaTaskMgr.h"
+#include "WatermarkBounds.h"
 
 #include "GuiWindows.h"
 #include "PlayerTestHooks.h"
@@ -75,16 +78,16 @@ protected:
         VPTestForceSilent(FALSE);
     }
 
-    // A player on the clip in the view, its first picture shown.
-    void Load()
+    // A player on a clip in the view, its first picture shown.
+    void Load(const std::filesystem::path& clip = Clip())
     {
         player = std::make_unique<TMediaPlayer>();
         player->OnViewChange = [this](TMediaPlayer*) { ++viewChanges; };
         view->SetPlayer(player.get());
         ASSERT_NE(view->View(), nullptr);
-        ASSERT_TRUE(player->OpenFile(testclips::Wide(Clip()), 0, nullptr, nullptr));
+        ASSERT_TRUE(player->OpenFile(testclips::Wide(clip), 0, nullptr, nullptr));
         player->Seek(-1, 0.0);
-        ASSERT_TRUE(pumpUntil([&] { return Bright(Shot(), 200, 150); })) << "the picture shows";
+        ASSERT_TRUE(pumpUntil([&] { return Bright(Shot(), 300, 150); })) << "the picture shows";
     }
 
     QImage Shot() { return view->grab().toImage(); }
@@ -365,6 +368,49 @@ TEST_F(MediaPlayerViewTest, TwoViewsShowOnePlayerAsTheDialogPlacesThem)
     EXPECT_TRUE(pumpUntil([&] { return Bright(edited->grab().toImage(), 50, 40); }));
     delete edited;
     EXPECT_NE(view->View(), nullptr) << "the other view stays";
+}
+
+TEST_F(MediaPlayerViewTest, TheEditPreviewShowsCropAndWatermarkLive)
+{
+    testsupport::TempDir dir;
+    QImage white(32, 24, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const auto markFile = dir / "mark.png";
+    ASSERT_TRUE(white.save(QString::fromStdString(markFile.string())));
+    TMediaTaskMgr mgr;
+    TMediaTask* item = mgr.List().Add(testclips::Wide(cliptest::SplitClip()), 0);
+    ASSERT_TRUE(item->LoadMediaInfo());
+    item->SetWatermarkEnabled(true);
+    item->WatermarkImageFile = testclips::Wide(markFile);
+    item->WatermarkSize = SIZE{64, 48};
+    item->WatermarkPos = WatermarkMaxPos(item->GetVideoSize(), item->WatermarkSize);
+
+    // The edit preview as the dialog makes it: the item's size, its own shape.
+    auto* edited = new TMediaPlayerView(nullptr);
+    edited->SetParent(panel.get());
+    edited->SetBounds(kAt, kAt, 200, 150);
+    edited->SetDisplayMode(1);
+    edited->SetPictureSize(item->GetVideoSize().cx, item->GetVideoSize().cy);
+    Load(cliptest::SplitClip());
+    edited->SetPlayer(player.get());
+    edited->SetDisplayResizeMode(1);
+    std::unique_ptr<TVideoMediaProcessor> processor(edited->GetVideoProcessor());
+    ASSERT_NE(processor->GetHandle(), nullptr);
+    player->Update();
+    ASSERT_TRUE(pumpUntil([&] { return Bright(edited->grab().toImage(), 150, 75); }));
+    EXPECT_FALSE(Bright(edited->grab().toImage(), 40, 75)) << "the dark half before the crop";
+
+    processor->SetCrop(RECT{160, 0, 320, 240}, 1);  // the right half over the whole picture
+    ASSERT_TRUE(item->ApplyWatermark(processor.get()));
+    player->Update();
+    ASSERT_TRUE(pumpUntil([&] { return Bright(edited->grab().toImage(), 40, 75); })) << "the crop shows";
+    const QImage shot = edited->grab().toImage();
+    EXPECT_GT(qGray(shot.pixel(190, 140)), 200) << "the mark in the bottom-right corner";
+    EXPECT_GT(qGray(shot.pixel(199, 149)), 200) << "up to the last pixel";
+    EXPECT_LT(qGray(shot.pixel(150, 140)), 200) << "and only there";
+    EXPECT_FALSE(Bright(Shot(), 100, 150)) << "the source preview keeps the whole picture";
+    processor.reset();
+    delete edited;
 }
 
 TEST_F(MediaPlayerViewTest, APlayerDestroyedFirstIsForgotten)
