@@ -61,11 +61,9 @@ struct ViewHostAccess {
             if (HWND view = v->ViewWindow())
                 MoveWindow(view, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             return 0;
-        case WM_DESTROY:
         case WM_NCDESTROY:
+            Hosts().erase(hwnd);
             v->HostGone(hwnd);
-            if (msg == WM_NCDESTROY)
-                Hosts().erase(hwnd);
             break;
         }
         return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -93,13 +91,20 @@ struct ViewHostAccess {
         ViewWindows()[window] = Subclassed{view, previous};
     }
 
-    // The full-screen window: the host fills it.
+    // The full-screen window: the host fills it; closing it (the window
+    // manager's close button) ends full screen rather than taking the view.
     static LRESULT FullProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
-        if (msg == WM_SIZE)
-            for (auto& [host, view] : Hosts())
-                if (view->FullScreenWindow() == hwnd)
-                    MoveWindow(host, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        TMediaPlayerView* owner = nullptr;
+        for (auto& [host, view] : Hosts())
+            if (view->FullScreenWindow() == hwnd)
+                owner = view;
+        if (owner && msg == WM_SIZE)
+            MoveWindow(owner->ViewHost(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        if (owner && msg == WM_CLOSE) {
+            owner->SetFullScreen(false);
+            return 0;
+        }
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 
@@ -218,7 +223,6 @@ void TMediaPlayerView::CreateViewWindow()
         // Its input is the host's, which hands it to the control.
         gui::WidgetOf(window)->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    windowGone_ = false;
 }
 
 void TMediaPlayerView::DestroyViewWindow()
@@ -229,12 +233,9 @@ void TMediaPlayerView::DestroyViewWindow()
         DestroyView(player_, view_);
     view_ = nullptr;
     viewWindow_ = nullptr;
-    if (host_) {
-        HWND host = host_;
-        gui::DestroyWindow(host);
-        Hosts().erase(host);
-        host_ = nullptr;
-    }
+    if (host_)
+        gui::DestroyWindow(host_);  // its last message forgets it
+    host_ = nullptr;
     SetControlState(state);
 }
 
@@ -254,14 +255,8 @@ void TMediaPlayerView::RecreateView(TMediaPlayer* previousPlayer, HVPVIEW previo
 
 void TMediaPlayerView::HostGone(HWND hwnd)
 {
-    if (hwnd != host_)
-        return;
-    windowGone_ = true;
-    if (Destroying() || (ControlState() & vcl::csDestroyingHandle))
-        return;
-    // The host went from outside: the library's view went with it.
-    view_ = nullptr;
-    host_ = nullptr;
+    if (hwnd == host_)
+        host_ = nullptr;
 }
 
 void TMediaPlayerView::PlaceHost()

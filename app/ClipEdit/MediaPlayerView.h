@@ -98,5 +98,4 @@ private:
     bool fullScreen_ = false;
     HWND fullWindow_ = nullptr;
     std::unique_ptr<TMPVCropControl> crop_;
-    bool windowGone_ = false;
 };

@@ -322,11 +322,21 @@ TEST_F(MediaPlayerViewTest, FullScreenTakesTheViewAndGivesItBack)
     ASSERT_FALSE(keys.empty()) << "keys in full screen reach the owner";
     EXPECT_EQ(keys.back(), WORD(0x1B));
 
-    view->SetFullScreen(false);
+    // Closed by the window manager: full screen ends, the view stays.
+    full->close();
     EXPECT_FALSE(view->FullScreen());
     EXPECT_EQ(view->FullScreenWindow(), nullptr);
+    ASSERT_NE(view->ViewHost(), nullptr);
     EXPECT_EQ(gui::WidgetOf(view->ViewHost())->parentWidget(), view);
     EXPECT_EQ(gui::WidgetOf(view->ViewHost())->geometry(), QRect(0, 0, 400, 300));
+
+    view->SetFullScreen(true);
+    ASSERT_TRUE(view->FullScreen());
+    view->SetFullScreen(false);
+    EXPECT_FALSE(view->FullScreen());
+    EXPECT_EQ(gui::WidgetOf(view->ViewHost())->parentWidget(), view);
+    player->Update();
+    EXPECT_TRUE(pumpUntil([&] { return Bright(Shot(), 200, 150); })) << "the picture is back in the view";
 }
 
 TEST_F(MediaPlayerViewTest, PlayingViewsReportProgressThroughTheirWindow)
