@@ -87,8 +87,10 @@ void TMPVResizeHandler::Paint()
 void TMPVResizeHandler::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y)
 {
     vcl::TCustomControl::MouseDown(button, shift, x, y);
-    if (button == vcl::mbLeft)
+    if (button == vcl::mbLeft) {
+        outside_ = false;
         frame_->BeginGrip(InView(x, y));
+    }
 }
 
 void TMPVResizeHandler::MouseMove(vcl::TShiftState shift, int x, int y)
@@ -96,10 +98,10 @@ void TMPVResizeHandler::MouseMove(vcl::TShiftState shift, int x, int y)
     vcl::TCustomControl::MouseMove(shift, x, y);
     if (!frame_->Resizing())
         return;
-    if (x < 0 || y < 0 || x >= Width() || y >= Height()) {
-        // Outside the grip the edge follows from the grip's corner on.
-        frame_->GripLeft(this);
-    }
+    const bool outside = x < 0 || y < 0 || x >= Width() || y >= Height();
+    if (outside && !outside_)
+        frame_->GripLeft(this);  // leaving: the edge follows from the grip's corner on
+    outside_ = outside;
     frame_->DragGrip(kind_, InView(x, y));
 }
 

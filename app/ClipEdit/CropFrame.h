@@ -47,6 +47,7 @@ private:
     POINT InView(int x, int y) const { return POINT{Left() + x, Top() + y}; }
     TMPVCropControl* frame_;
     int kind_;
+    bool outside_ = false;  // the mouse has left the grip during its drag
 };
 
 class TMPVCropControl {
