@@ -351,6 +351,23 @@ TEST_F(MediaPlayerViewTest, PlayingViewsReportProgressThroughTheirWindow)
     EXPECT_FALSE(positions.empty());
 }
 
+TEST_F(MediaPlayerViewTest, ANewViewWhilePlayingKeepsThePlayerGoing)
+{
+    view->SetDisplayMode(1);
+    view->SetPictureSize(320, 240);
+    Load();
+    int ticks = 0;
+    player->OnProgress = [&](TMediaPlayer*, double, double) { ++ticks; };
+    player->Play();
+    ASSERT_TRUE(pumpUntil([&] { return ticks > 0; }));
+    view->SetPictureSize(640, 480);
+    EXPECT_EQ(player->State(), kPlayerPlaying) << "the window that hears the player stays";
+    EXPECT_EQ(player->HookedWindow(), view->ViewHost());
+    const int before = ticks;
+    EXPECT_TRUE(pumpUntil([&] { return ticks > before; })) << "and still hears it";
+    player->Stop();
+}
+
 TEST_F(MediaPlayerViewTest, TwoViewsShowOnePlayerAsTheDialogPlacesThem)
 {
     // The source preview as it is, and the edit preview at the item's size.
