@@ -122,8 +122,9 @@ bool RecreateFolder(const std::string& folder)
     const fs::path path = PathOf(target);
     std::error_code ec;
     if (fs::exists(path, ec)) {
+        // An empty folder is adopted; any other the program did not make stays.
         if (!IsWorkFolder(target))
-            return false;
+            return MakeWorkFolder(target);
         // Links inside are removed, never followed.
         fs::remove_all(path, ec);
     }
