@@ -1,7 +1,10 @@
 #include "SettingsRoutines.h"
 
+#include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,20 @@ TEST_F(SettingsFileTest, ProductNamesAndIdWithTheirDefaults)
     Use("[System]\nFullName=Reelpress Studio\nName=Reelpress\n");
     EXPECT_EQ(GetConfiguredProductName(true), u"Reelpress Studio");
     EXPECT_EQ(GetConfiguredProductName(false), u"Reelpress");
+}
+
+TEST_F(SettingsFileTest, SkinFolderComesFromTheSettingsBesideTheProgram)
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString before = SkinEngine().SkinPath();
+    Use("[System]\n");
+    EXPECT_TRUE(SetupSkinFromSettings());
+    EXPECT_EQ(SkinEngine().SkinPath(), programFolder + "/Skin/Default");
+    Use("[System]\nDefSkin=Blue\nSkinPath=Skins\n");
+    EXPECT_TRUE(SetupSkinFromSettings());
+    EXPECT_EQ(SkinEngine().SkinPath(), programFolder + "/Skins/Blue");
+    EXPECT_FALSE(SetupSkin(u""));
+    SkinEngine().SetSkinPath(before);
 }
 
 } // namespace
