@@ -22,8 +22,10 @@ bool TLoginManagerPowerOff::RequestPowerOff(std::string& error)
         "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PowerOff");
     call << true;  // interactive: the login manager may ask for consent
     call.setInteractiveAuthorizationAllowed(true);
-    // The GUI stays responsive while the login manager decides.
-    const QDBusMessage reply = bus_.call(call, QDBus::BlockWithGui);
+    // The GUI stays responsive while the login manager decides; asking the
+    // user for a password may take a while.
+    constexpr int kAnswerTimeoutMs = 120000;
+    const QDBusMessage reply = bus_.call(call, QDBus::BlockWithGui, kAnswerTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     error = (reply.errorName() + ": " + reply.errorMessage()).toStdString();
