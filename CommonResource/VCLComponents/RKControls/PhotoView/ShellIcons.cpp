@@ -7,12 +7,14 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 
 namespace {
 
-// When neither the desktop's theme nor its fallback has file-type icons (no
-// desktop session, as in a plain X server), the first installed theme that
-// has them becomes the fallback theme, once.
+// Without a desktop session (a plain X server, the offscreen platform) Qt
+// knows no icon theme and searches no system icon folder. Then, once, the
+// system's icon folders are added and the first installed theme that has
+// file-type icons is taken; a theme the desktop chose is left alone.
 void EnsureFileTypeIcons()
 {
     static bool done = false;
@@ -20,14 +22,21 @@ void EnsureFileTypeIcons()
         return;
     done = true;
     const QString probe = QStringLiteral("text-x-generic");
-    if (QIcon::hasThemeIcon(probe))
+    if (!QIcon::themeName().isEmpty() || QIcon::hasThemeIcon(probe))
         return;
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory)) {
+        if (!paths.contains(dir))
+            paths << dir;
+    }
+    QIcon::setThemeSearchPaths(paths);
     for (const char* theme : {"Adwaita", "breeze", "oxygen", "gnome"}) {
-        QIcon::setFallbackThemeName(QLatin1String(theme));
+        QIcon::setThemeName(QLatin1String(theme));
         if (QIcon::hasThemeIcon(probe))
             return;
     }
-    QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    QIcon::setThemeName(QString());
 }
 
 QImage ThemeIcon(const QString& name, int size)
