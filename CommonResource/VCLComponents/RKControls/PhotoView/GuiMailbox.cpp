@@ -61,7 +61,9 @@ bool TGuiMailbox::Call(const std::function<void()>& method)
             Qt::QueuedConnection);
     }
     std::unique_lock lock(mutex_);
+    ++waiting_;
     cond_.wait(lock, [&] { return request->state == Request::Done || (!receiver_ && request->state == Request::Pending); });
+    --waiting_;
     if (request->state != Request::Done) {
         request->state = Request::Dropped;
         return false;
@@ -118,6 +120,12 @@ bool TGuiMailbox::Closed() const
 {
     std::lock_guard lock(mutex_);
     return !receiver_;
+}
+
+int TGuiMailbox::WaitingCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 bool TGuiMailbox::InCall() const

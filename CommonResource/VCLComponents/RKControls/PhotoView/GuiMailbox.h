@@ -34,6 +34,8 @@ public:
     // GUI thread: true while a Call of this mailbox runs (a handler inside it
     // must not wait for the worker that made the call).
     bool InCall() const;
+    // Any thread: calls made and not yet run or dropped.
+    int WaitingCalls() const;
 
 private:
     TGuiMailbox() = default;
@@ -44,4 +46,5 @@ private:
     std::condition_variable cond_;
     QObject* receiver_ = nullptr; // lives on the GUI thread; null once closed
     int running_ = 0;
+    int waiting_ = 0;
 };

@@ -2,6 +2,9 @@
 
 #include "WideFileUtils.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <algorithm>
 #include <atomic>
 
@@ -104,6 +107,23 @@ TRKPhotoItem* TRKPhotoList::AddBitmap(const QString& caption, const QImage& bitm
         item->SetPicture(std::move(picture));
     }
     return Add(std::move(item));
+}
+
+int TRKPhotoList::AddDroppedFiles(const QMimeData& data,
+                                  const std::function<bool(const std::u16string&)>& checkAddFile)
+{
+    int added = 0;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        const std::u16string name = path.toStdU16String();
+        if (checkAddFile && !checkAddFile(name))
+            continue;
+        AddFile(QFileInfo(path).fileName(), name);
+        ++added;
+    }
+    return added;
 }
 
 void TRKPhotoList::Delete(int index)

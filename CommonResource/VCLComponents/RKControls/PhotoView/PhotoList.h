@@ -13,7 +13,10 @@
 #include "PhotoViewSite.h"
 #include "ThumbThread.h"
 
+#include <QMimeData>
 #include <QString>
+
+#include <functional>
 
 #include <memory>
 #include <mutex>
@@ -90,6 +93,10 @@ public:
     // A new item at the end with a private copy of the bitmap (none for an
     // empty bitmap).
     TRKPhotoItem* AddBitmap(const QString& caption, const QImage& bitmap);
+    // Files dropped on the view, whole names in their Unicode form: each
+    // one the check accepts (every one without a check) is added with the
+    // name part of its path as its caption. Answers how many were added.
+    int AddDroppedFiles(const QMimeData& data, const std::function<bool(const std::u16string&)>& checkAddFile);
     // Removes and frees the item; it leaves the loader's queue, and a
     // thumbnail the loader is building for it is dropped.
     void Delete(int index);

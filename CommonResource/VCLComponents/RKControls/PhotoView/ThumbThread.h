@@ -46,6 +46,8 @@ public:
 
     void SetItemsPerLine(int count) { itemsPerLine_ = std::max(count, 1); }
     bool Waiting() const { return waiting_; }
+    // The loader waits for a call on the GUI thread (a thumbnail event).
+    bool WaitingForGui() const { return mailbox_->WaitingCalls() > 0; }
     int QueueCount() const;
     // Icons made for files that are no pictures (for tests).
     int IconRenders() const { return iconRenders_; }
