@@ -275,10 +275,8 @@ void TRKPhotoList::InvalidateThumbnail(TRKPhotoItem* item)
 void TRKPhotoList::Rebuild(bool full)
 {
     StopLoader();
-    if (full) {
+    if (full)
         images_.Truncate(0);
-        EnsurePlaceholders();
-    }
     for (const auto& item : items_) {
         if (full)
             item->ImageIndex = -1;

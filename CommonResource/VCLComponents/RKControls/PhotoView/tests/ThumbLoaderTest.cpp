@@ -5,6 +5,7 @@
 #include "PhotoList.h"
 #include "Services.h"
 #include "TestSupport.h"
+#include "HeldFile.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -301,6 +302,54 @@ TEST_F(ThumbLoader, WithoutDefaultDrawingOnlyTheFrameAndTheHandlersDrawingShow)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !item->RebuildWanted; }));
     EXPECT_EQ(list->Images().Image(item->ImageIndex).pixel(41, 41), qRgb(255, 0, 0));
     EXPECT_EQ(list->Images().Image(item->ImageIndex).pixel(15, 15), qRgb(255, 255, 255));
+}
+
+TEST_F(ThumbLoader, RebuildsReplaceOrRenewTheThumbnails)
+{
+    AddPictures(3);
+    RequestAll();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return AllBuilt(); }));
+    const int first = list->Item(0)->ImageIndex;
+
+    // Partial: each item is built again into its own entry.
+    list->Rebuild(false);
+    EXPECT_FALSE(list->HasLoader());
+    RequestAll();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !list->Item(2)->RebuildWanted && !list->Item(0)->RebuildWanted; }));
+    EXPECT_EQ(list->Item(0)->ImageIndex, first);
+    EXPECT_EQ(list->Images().Count(), 5);
+
+    // Full: a new image list, placeholders made again with the first thumbnail.
+    list->Rebuild(true);
+    EXPECT_EQ(list->Images().Count(), 0);
+    EXPECT_EQ(list->Item(0)->ImageIndex, -1);
+    RequestAll();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return AllBuilt(); }));
+    EXPECT_EQ(list->Images().Count(), 5);
+    EXPECT_GE(list->Item(0)->ImageIndex, 2);
+}
+
+TEST_F(ThumbLoader, AFileHeldOpenByAnotherProgramIsTriedAgainLater)
+{
+    testsupport::TempDir dir;
+    const std::u16string name = (dir / "held.png").u16string();
+    QImage(10, 10, QImage::Format_RGB32).save(QString::fromStdU16String(name));
+    HeldFile held(name);
+    ASSERT_TRUE(held.Held());
+    ASSERT_TRUE(HeldFile::Locked(name));
+    TRKPhotoItem* item = list->AddFile("held", name);
+    EXPECT_TRUE(list->RequestThumbnail(item, true));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Loader() && list->Loader()->Waiting(); }));
+    QCoreApplication::processEvents();
+    // Nothing stored and nothing redrawn: no stale surface, no error picture.
+    EXPECT_EQ(item->ImageIndex, -1);
+    EXPECT_FALSE(item->LoadFailed);
+    EXPECT_EQ(site.invalidated + site.changed, 0);
+
+    held.Release();
+    EXPECT_TRUE(list->RequestThumbnail(item, true));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return item->ImageIndex >= 2; }));
+    EXPECT_TRUE(item->Built);
 }
 
 TEST_F(ThumbLoader, ACustomSizeOfZeroBuildsNothing)
