@@ -208,6 +208,26 @@ void TRKPhotoList::MoveItems(const std::vector<TRKPhotoItem*>& items, int to)
         items_.insert(items_.begin() + target++, std::move(item));
 }
 
+int TRKPhotoList::DropReorder(const std::vector<TRKPhotoItem*>& selected, int insertIndex, bool after, bool& moved)
+{
+    moved = false;
+    if (selected.empty() || int(selected.size()) >= Count())
+        return -1;
+    int target = insertIndex + (after ? 1 : 0);
+    moved = true;
+    if (selected.size() > 1) {
+        MoveItems(selected, target);
+        return target;
+    }
+    const int index = IndexOf(selected.front());
+    if (index <= target)
+        --target;
+    Move(index, target);
+    if (target < 0 || target > Count() - 1)
+        target = Count() - 1;
+    return target;
+}
+
 TRKPhotoItem* TRKPhotoList::FindSerial(uint64_t serial) const
 {
     if (placeholderItem_ && placeholderItem_->Serial() == serial)

@@ -115,6 +115,14 @@ public:
     // Moves the items, in their list order, to the target.
     void MoveItems(const std::vector<TRKPhotoItem*>& items, int to);
 
+    // Reordering by a drop inside the view: the selected items (in list
+    // order) go to the insert position (insertIndex, -1 when none; after: the
+    // mark is after that item). Nothing moves when every item is selected.
+    // One item: answers the index the view selects, focuses and scrolls to;
+    // several: answers the target (-1: the end). moved tells whether anything
+    // moved.
+    int DropReorder(const std::vector<TRKPhotoItem*>& selected, int insertIndex, bool after, bool& moved);
+
     // The view asks for an item's image (GUI thread): queues the item for the
     // loader when it needs a thumbnail; answers whether it was queued.
     bool RequestThumbnail(TRKPhotoItem* item, bool append);
