@@ -36,8 +36,23 @@ bool TGuiMailbox::Post(std::function<void()> method)
         receiver_,
         [self, method = std::move(method)] {
             auto box = self.lock();
-            if (box && !box->Closed())
-                method();
+            if (!box)
+                return;
+            {
+                std::lock_guard lock(box->mutex_);
+                if (!box->receiver_)
+                    return;
+                ++box->runningPosts_;
+            }
+            struct Done {
+                TGuiMailbox& box;
+                ~Done()
+                {
+                    std::lock_guard lock(box.mutex_);
+                    --box.runningPosts_;
+                }
+            } done{*box};
+            method();
         },
         Qt::QueuedConnection);
     return true;
@@ -104,7 +119,7 @@ void TGuiMailbox::Close()
     {
         std::lock_guard lock(mutex_);
         std::swap(receiver, receiver_);
-        inCall = running_ > 0;
+        inCall = running_ > 0 || runningPosts_ > 0;
     }
     cond_.notify_all();
     // Deleting the receiver drops the calls still queued for it; inside one

@@ -32,7 +32,7 @@ public:
     void Close();
     bool Closed() const;
     // GUI thread: true while a Call of this mailbox runs (a handler inside it
-    // must not wait for the worker that made the call).
+    // must not wait for the worker that made the call, which waits for it).
     bool InCall() const;
     // Any thread: calls made and not yet run or dropped.
     int WaitingCalls() const;
@@ -45,6 +45,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cond_;
     QObject* receiver_ = nullptr; // lives on the GUI thread; null once closed
-    int running_ = 0;
+    int running_ = 0;      // Calls running now
+    int runningPosts_ = 0; // posted calls running now
     int waiting_ = 0;
 };

@@ -360,7 +360,6 @@ bool TRKPhotoList::Store(TRKPhotoItem& item, const TThumbResult& result)
         return changed;
     }
     case TThumbResult::Thumbnail:
-        EnsurePlaceholders();
         if (item.ImageIndex < 2 || item.ImageIndex >= images_.Count())
             item.ImageIndex = images_.Add(result.Image);
         else
@@ -379,18 +378,28 @@ bool TRKPhotoList::Store(TRKPhotoItem& item, const TThumbResult& result)
 
 void TRKPhotoList::ThumbnailsBuilt(std::vector<TThumbResult>& results, bool invalidateView)
 {
-    std::vector<TRKPhotoItem*> changed;
+    // The placeholders come first when the image list is empty; their
+    // events may change the list, so items are looked up afterwards.
+    for (const TThumbResult& result : results) {
+        if (result.What == TThumbResult::Thumbnail) {
+            EnsurePlaceholders();
+            break;
+        }
+    }
+    std::vector<uint64_t> changed;
     for (const TThumbResult& result : results) {
         TRKPhotoItem* item = FindSerial(result.Serial);
         if (item && Store(*item, result))
-            changed.push_back(item);
+            changed.push_back(result.Serial);
     }
     if (changed.empty() || !view_)
         return;
     if (invalidateView) {
         view_->PhotoViewInvalidate();
-    } else {
-        for (TRKPhotoItem* item : changed)
+        return;
+    }
+    for (uint64_t serial : changed) {
+        if (TRKPhotoItem* item = FindSerial(serial))
             view_->PhotoItemChanged(item);
     }
 }

@@ -273,6 +273,24 @@ TEST_F(ThumbLoader, AThumbnailEventMayClearTheListOrDeleteItsItem)
     QCoreApplication::processEvents();
 }
 
+TEST_F(ThumbLoader, AnEventWhileThePlaceholdersAreMadeMayClearTheList)
+{
+    for (int round = 0; round < 20; ++round) {
+        site.settings.HasBeforeBuildThumb = false;
+        AddPictures(8);
+        list->Rebuild(true); // the placeholders are made again with the first thumbnail stored
+        site.settings.HasBeforeBuildThumb = true;
+        site.before = [&](TRKPhotoItem* item, QPainter*, QRect&, bool&) {
+            if (item->Caption.isEmpty()) // the placeholders' stand-in item
+                list->Clear();
+        };
+        RequestAll();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Count() == 0 && !list->HasLoader(); }));
+        site.before = nullptr;
+        list->Clear();
+    }
+}
+
 TEST_F(ThumbLoader, WithoutDefaultDrawingOnlyTheFrameAndTheHandlersDrawingShow)
 {
     site.settings.Size = ts80x60;
