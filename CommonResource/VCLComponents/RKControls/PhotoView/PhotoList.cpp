@@ -29,7 +29,7 @@ void TRKPhotoItem::SetFileName(const std::u16string& fileName)
 
 void TRKPhotoItem::Assign(const TRKPhotoItem& source)
 {
-    Caption = source.Caption;
+    caption_ = source.caption_;
     SetFileName(source.fileName_);
     FileSize = source.FileSize;
     FileAttr = source.FileAttr;
@@ -85,7 +85,7 @@ TRKPhotoItem* TRKPhotoList::Add(std::unique_ptr<TRKPhotoItem> item)
 TRKPhotoItem* TRKPhotoList::AddFile(const QString& caption, const std::u16string& fileName)
 {
     auto item = std::make_unique<TRKPhotoItem>();
-    item->Caption = caption;
+    item->SetCaption(caption);
     item->SetFileName(fileName);
     TSearchRecW entry;
     if (WideFindFirst(fileName, faAnyFile, entry) == 0) {
@@ -100,7 +100,7 @@ TRKPhotoItem* TRKPhotoList::AddFile(const QString& caption, const std::u16string
 TRKPhotoItem* TRKPhotoList::AddBitmap(const QString& caption, const QImage& bitmap)
 {
     auto item = std::make_unique<TRKPhotoItem>();
-    item->Caption = caption;
+    item->SetCaption(caption);
     if (!bitmap.isNull()) {
         auto picture = std::make_unique<TBMPImage>();
         picture->Assign(bitmap);
@@ -245,8 +245,8 @@ bool TRKPhotoList::NeedsThumbnail(const TRKPhotoItem& item) const
     const TThumbSettings settings = view_ ? view_->ThumbSettings() : TThumbSettings{};
     const bool hasFile = !item.FileName().empty();
     if (!settings.ThumbnailStyle)
-        return item.ListImageIndex == -1 && hasFile;
-    if (item.ImageIndex == -1)
+        return item.ListImageIndex() == -1 && hasFile;
+    if (item.ImageIndex() == -1)
         return item.Picture() || hasFile || settings.HasBeforeBuildThumb;
     return !item.Built && !item.LoadFailed && (item.Picture() || (hasFile && WideFileExists(item.FileName())));
 }
@@ -299,12 +299,21 @@ void TRKPhotoList::Rebuild(bool full)
         images_.Truncate(0);
     for (const auto& item : items_) {
         if (full)
-            item->ImageIndex = -1;
+            item->SetImageIndex(-1);
         item->LoadFailed = false;
         item->RebuildWanted = true;
     }
     if (view_)
         view_->PhotoViewInvalidate();
+}
+
+QImage TRKPhotoList::ItemPicture(const TRKPhotoItem& item, bool large) const
+{
+    if (view_ && view_->ThumbSettings().ThumbnailStyle) {
+        const int index = item.ImageIndex();
+        return index >= 0 && index < images_.Count() ? images_.Image(index) : QImage();
+    }
+    return TSystemImageList::Instance().Image(item.ListImageIndex(), large);
 }
 
 void TRKPhotoList::ItemsPerLineChanged()
@@ -346,24 +355,24 @@ bool TRKPhotoList::Store(TRKPhotoItem& item, const TThumbResult& result)
 {
     switch (result.What) {
     case TThumbResult::ListIcon: {
-        const bool changed = item.ListImageIndex != result.ListImageIndex;
-        item.ListImageIndex = result.ListImageIndex;
+        const bool changed = item.ListImageIndex() != result.ListImageIndex;
+        item.SetListImageIndex(result.ListImageIndex);
         item.RebuildWanted = result.ListImageIndex == -1;
         return changed;
     }
     case TThumbResult::Failed: {
-        const bool changed = item.ImageIndex != 0 || item.LoadFailed != result.LoadFailed;
-        item.ImageIndex = 0;
+        const bool changed = item.ImageIndex() != 0 || item.LoadFailed != result.LoadFailed;
+        item.SetImageIndex(0);
         item.LoadFailed = result.LoadFailed;
         item.Built = false;
         item.RebuildWanted = false;
         return changed;
     }
     case TThumbResult::Thumbnail:
-        if (item.ImageIndex < 2 || item.ImageIndex >= images_.Count())
-            item.ImageIndex = images_.Add(result.Image);
+        if (item.ImageIndex() < 2 || item.ImageIndex() >= images_.Count())
+            item.SetImageIndex(images_.Add(result.Image));
         else
-            images_.Replace(item.ImageIndex, result.Image);
+            images_.Replace(item.ImageIndex(), result.Image);
         item.Built = result.Built;
         item.LoadFailed = false;
         item.RebuildWanted = false;

@@ -34,7 +34,8 @@ public:
     // picture and the rebuild-wanted and built flags.
     void Assign(const TRKPhotoItem& source);
 
-    QString Caption;
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption) { caption_ = caption; }
     const std::u16string& FileName() const { return fileName_; }
     // Also sets FileExt: the extension in lower case, without its dot.
     void SetFileName(const std::u16string& fileName);
@@ -48,9 +49,11 @@ public:
     void SetPicture(std::unique_ptr<TGraphic> picture) { picture_ = std::move(picture); }
 
     // Index into the view's thumbnail image list, -1 when none.
-    int ImageIndex = -1;
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int index) { imageIndex_ = index; }
     // Index into the system image list (the styles without thumbnails).
-    int ListImageIndex = -1;
+    int ListImageIndex() const { return listImageIndex_; }
+    void SetListImageIndex(int index) { listImageIndex_ = index; }
     bool RebuildWanted = false;
     bool Built = false;
     bool LoadFailed = false;
@@ -59,6 +62,9 @@ public:
     uint64_t Serial() const { return serial_; }
 
 private:
+    QString caption_;
+    int imageIndex_ = -1;
+    int listImageIndex_ = -1;
     std::u16string fileName_;
     QString fileExt_;
     std::unique_ptr<TGraphic> picture_;
@@ -136,6 +142,10 @@ public:
     void ItemsPerLineChanged();
 
     const TThumbImageList& Images() const { return images_; }
+    // The picture the view shows for the item: its thumbnail in the
+    // thumbnail style; in every other style, the icon style included, its
+    // file-type icon (large: 32 pixels, else 16). Null while there is none.
+    QImage ItemPicture(const TRKPhotoItem& item, bool large) const;
     // Entry 0 and 1, made now when the image list is empty.
     void EnsurePlaceholders();
 

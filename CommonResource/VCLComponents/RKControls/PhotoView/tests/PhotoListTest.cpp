@@ -20,7 +20,7 @@ QString Captions(const TRKPhotoList& list)
 {
     QString text;
     for (int i = 0; i < list.Count(); ++i)
-        text += list.Item(i)->Caption;
+        text += list.Item(i)->Caption();
     return text;
 }
 

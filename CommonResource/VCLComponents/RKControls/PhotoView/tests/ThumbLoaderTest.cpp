@@ -128,7 +128,7 @@ protected:
     bool AllBuilt() const
     {
         for (int i = 0; i < list->Count(); ++i) {
-            if (list->Item(i)->ImageIndex == -1)
+            if (list->Item(i)->ImageIndex() == -1)
                 return false;
         }
         return true;
@@ -153,9 +153,9 @@ TEST_F(ThumbLoader, BuildsEveryThumbnailOnTheWorkerInRowBatches)
 
     for (int i = 0; i < Files::kPictures; ++i) {
         const TRKPhotoItem* item = list->Item(i);
-        ASSERT_GE(item->ImageIndex, 2) << i;
+        ASSERT_GE(item->ImageIndex(), 2) << i;
         EXPECT_TRUE(item->Built) << i;
-        const QImage& thumb = list->Images().Image(item->ImageIndex);
+        const QImage& thumb = list->Images().Image(item->ImageIndex());
         EXPECT_EQ(thumb.size(), QSize(42, 42));
         // The picture is drawn centred, the frame around the box.
         const QColor centre = thumb.pixelColor(21, 21);
@@ -164,14 +164,16 @@ TEST_F(ThumbLoader, BuildsEveryThumbnailOnTheWorkerInRowBatches)
         EXPECT_EQ(thumb.pixelColor(0, 0), site.settings.BorderColor);
     }
     // The missing file shows the error placeholder; the video its file icon.
-    EXPECT_EQ(missing->ImageIndex, 0);
+    EXPECT_EQ(missing->ImageIndex(), 0);
     EXPECT_TRUE(missing->LoadFailed);
-    EXPECT_GE(video->ImageIndex, 2);
+    EXPECT_GE(video->ImageIndex(), 2);
     EXPECT_TRUE(video->Built);
     EXPECT_FALSE(video->LoadFailed);
     ASSERT_TRUE(list->HasLoader());
     EXPECT_EQ(list->Loader()->IconRenders(), 1);
     EXPECT_EQ(list->Images().Count(), 2 + Files::kPictures + 1);
+    EXPECT_EQ(list->ItemPicture(*missing, true), list->Images().Image(0));
+    EXPECT_EQ(list->ItemPicture(*video, true), list->Images().Image(video->ImageIndex()));
 
     // Timed on the worker only, twice per item.
     EXPECT_EQ(clock->guiReads, 0);
@@ -208,7 +210,7 @@ TEST_F(ThumbLoader, AnIdleLoaderEndsAndTheNextRequestStartsAnother)
     TRKPhotoItem* late = list->AddFile("late", Files::Get().Picture(7));
     EXPECT_TRUE(list->RequestThumbnail(late, true));
     EXPECT_TRUE(list->HasLoader());
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return late->ImageIndex >= 2; }));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return late->ImageIndex() >= 2; }));
 }
 
 TEST_F(ThumbLoader, ClearAndDestroyWhileTheLoaderWaitsForTheGuiThreadDoNotDeadlock)
@@ -259,13 +261,13 @@ TEST_F(ThumbLoader, AThumbnailEventMayClearTheListOrDeleteItsItem)
         // Deleting the item being built: its thumbnail is dropped.
         AddPictures(6);
         site.before = [&](TRKPhotoItem* item, QPainter*, QRect&, bool&) {
-            if (item->Caption == "p2")
+            if (item->Caption() == "p2")
                 list->Delete(list->IndexOf(item));
         };
         RequestAll();
         ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Count() == 5 && AllBuilt(); })) << round;
         for (int i = 0; i < list->Count(); ++i)
-            EXPECT_NE(list->Item(i)->Caption, "p2");
+            EXPECT_NE(list->Item(i)->Caption(), "p2");
         site.before = nullptr;
         list->Clear();
     }
@@ -281,7 +283,7 @@ TEST_F(ThumbLoader, AnEventWhileThePlaceholdersAreMadeMayClearTheList)
         list->Rebuild(true); // the placeholders are made again with the first thumbnail stored
         site.settings.HasBeforeBuildThumb = true;
         site.before = [&](TRKPhotoItem* item, QPainter*, QRect&, bool&) {
-            if (item->Caption.isEmpty()) // the placeholders' stand-in item
+            if (item->Caption().isEmpty()) // the placeholders' stand-in item
                 list->Clear();
         };
         RequestAll();
@@ -303,9 +305,9 @@ TEST_F(ThumbLoader, WithoutDefaultDrawingOnlyTheFrameAndTheHandlersDrawingShow)
         defaultDraw = false;
     };
     EXPECT_TRUE(list->RequestThumbnail(item, true));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return item->ImageIndex >= 2; }));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return item->ImageIndex() >= 2; }));
     EXPECT_TRUE(item->Built);
-    const QImage& thumb = list->Images().Image(item->ImageIndex);
+    const QImage& thumb = list->Images().Image(item->ImageIndex());
     int redPixels = 0;
     for (int y = 0; y < thumb.height(); ++y)
         for (int x = 0; x < thumb.width(); ++x)
@@ -318,8 +320,8 @@ TEST_F(ThumbLoader, WithoutDefaultDrawingOnlyTheFrameAndTheHandlersDrawingShow)
     list->InvalidateThumbnail(item);
     EXPECT_TRUE(list->RequestThumbnail(item, true));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !item->RebuildWanted; }));
-    EXPECT_EQ(list->Images().Image(item->ImageIndex).pixel(41, 41), qRgb(255, 0, 0));
-    EXPECT_EQ(list->Images().Image(item->ImageIndex).pixel(15, 15), qRgb(255, 255, 255));
+    EXPECT_EQ(list->Images().Image(item->ImageIndex()).pixel(41, 41), qRgb(255, 0, 0));
+    EXPECT_EQ(list->Images().Image(item->ImageIndex()).pixel(15, 15), qRgb(255, 255, 255));
 }
 
 TEST_F(ThumbLoader, RebuildsReplaceOrRenewTheThumbnails)
@@ -327,24 +329,24 @@ TEST_F(ThumbLoader, RebuildsReplaceOrRenewTheThumbnails)
     AddPictures(3);
     RequestAll();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return AllBuilt(); }));
-    const int first = list->Item(0)->ImageIndex;
+    const int first = list->Item(0)->ImageIndex();
 
     // Partial: each item is built again into its own entry.
     list->Rebuild(false);
     EXPECT_FALSE(list->HasLoader());
     RequestAll();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !list->Item(2)->RebuildWanted && !list->Item(0)->RebuildWanted; }));
-    EXPECT_EQ(list->Item(0)->ImageIndex, first);
+    EXPECT_EQ(list->Item(0)->ImageIndex(), first);
     EXPECT_EQ(list->Images().Count(), 5);
 
     // Full: a new image list, placeholders made again with the first thumbnail.
     list->Rebuild(true);
     EXPECT_EQ(list->Images().Count(), 0);
-    EXPECT_EQ(list->Item(0)->ImageIndex, -1);
+    EXPECT_EQ(list->Item(0)->ImageIndex(), -1);
     RequestAll();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return AllBuilt(); }));
     EXPECT_EQ(list->Images().Count(), 5);
-    EXPECT_GE(list->Item(0)->ImageIndex, 2);
+    EXPECT_GE(list->Item(0)->ImageIndex(), 2);
 }
 
 TEST_F(ThumbLoader, AFileHeldOpenByAnotherProgramIsTriedAgainLater)
@@ -360,13 +362,13 @@ TEST_F(ThumbLoader, AFileHeldOpenByAnotherProgramIsTriedAgainLater)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Loader() && list->Loader()->Waiting(); }));
     QCoreApplication::processEvents();
     // Nothing stored and nothing redrawn: no stale surface, no error picture.
-    EXPECT_EQ(item->ImageIndex, -1);
+    EXPECT_EQ(item->ImageIndex(), -1);
     EXPECT_FALSE(item->LoadFailed);
     EXPECT_EQ(site.invalidated + site.changed, 0);
 
     held.Release();
     EXPECT_TRUE(list->RequestThumbnail(item, true));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return item->ImageIndex >= 2; }));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return item->ImageIndex() >= 2; }));
     EXPECT_TRUE(item->Built);
 }
 
@@ -387,12 +389,17 @@ TEST_F(ThumbLoader, OtherStylesGetSystemImageListIndexes)
     list->AddFile("clip", Files::Get().Video());
     list->AddFile("gone", Files::Get().Missing());
     RequestAll();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Item(4)->ListImageIndex != -1; }));
-    EXPECT_EQ(list->Item(0)->ListImageIndex, list->Item(2)->ListImageIndex); // both PNG
-    EXPECT_NE(list->Item(0)->ListImageIndex, list->Item(1)->ListImageIndex); // PNG and JPEG
-    EXPECT_NE(list->Item(4)->ListImageIndex, list->Item(0)->ListImageIndex);
-    EXPECT_EQ(list->Item(5)->ListImageIndex, -1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Item(4)->ListImageIndex() != -1; }));
+    EXPECT_EQ(list->Item(0)->ListImageIndex(), list->Item(2)->ListImageIndex()); // both PNG
+    EXPECT_NE(list->Item(0)->ListImageIndex(), list->Item(1)->ListImageIndex()); // PNG and JPEG
+    EXPECT_NE(list->Item(4)->ListImageIndex(), list->Item(0)->ListImageIndex());
+    EXPECT_EQ(list->Item(5)->ListImageIndex(), -1);
     EXPECT_EQ(list->Images().Count(), 0);
+    // Every style but thumbnails shows the file-type icon, the icon style in
+    // its large size.
+    EXPECT_EQ(list->ItemPicture(*list->Item(4), true).size(), QSize(32, 32));
+    EXPECT_EQ(list->ItemPicture(*list->Item(4), false).size(), QSize(16, 16));
+    EXPECT_TRUE(list->ItemPicture(*list->Item(5), true).isNull());
 }
 
 TEST_F(ThumbLoader, DroppedFilesPassTheCheckWithWholeUnicodeNames)
@@ -421,12 +428,12 @@ TEST_F(ThumbLoader, DroppedFilesPassTheCheckWithWholeUnicodeNames)
     ASSERT_EQ(list->Count(), 1);
     EXPECT_EQ(list->Item(0)->FileName(), kept.u16string());
     EXPECT_GT(list->Item(0)->FileName().size(), 520u);
-    EXPECT_EQ(list->Item(0)->Caption, QString::fromUtf8("снимок 写真.png"));
+    EXPECT_EQ(list->Item(0)->Caption(), QString::fromUtf8("снимок 写真.png"));
     EXPECT_EQ(list->Item(0)->FileExt(), "png");
     EXPECT_GT(list->Item(0)->FileSize, 0u);
 
     RequestAll();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return AllBuilt(); }));
-    EXPECT_GE(list->Item(0)->ImageIndex, 2);
+    EXPECT_GE(list->Item(0)->ImageIndex(), 2);
     EXPECT_TRUE(list->Item(0)->Built);
 }
