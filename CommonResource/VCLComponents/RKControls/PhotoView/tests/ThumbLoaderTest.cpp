@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <chrono>
 #include <thread>
 
@@ -436,4 +437,53 @@ TEST_F(ThumbLoader, DroppedFilesPassTheCheckWithWholeUnicodeNames)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return AllBuilt(); }));
     EXPECT_GE(list->Item(0)->ImageIndex(), 2);
     EXPECT_TRUE(list->Item(0)->Built);
+}
+
+TEST_F(ThumbLoader, MixedEditsWhileTheLoaderRunsKeepTheListWhole)
+{
+    // Adds, deletes, moves, clears, rebuilds and requests in a random order,
+    // with thumbnail events that delete items, while the loader works.
+    std::mt19937 random(20261214);
+    auto pick = [&](int n) { return int(random() % unsigned(std::max(n, 1))); };
+    site.settings.HasAfterBuildThumb = true;
+    site.after = [&](TRKPhotoItem* item) {
+        if (pick(10) == 0)
+            list->Delete(list->IndexOf(item));
+    };
+    list->LoaderIdleTime = 30;
+    for (int step = 0; step < 600; ++step) {
+        switch (pick(9)) {
+        case 0:
+        case 1: list->AddFile("f", Files::Get().Picture(pick(Files::kPictures))); break;
+        case 2: list->AddFile("gone", Files::Get().Missing()); break;
+        case 3: list->Delete(pick(list->Count())); break;
+        case 4: list->Move(pick(list->Count()), pick(list->Count() + 1) - 1); break;
+        case 5:
+            if (pick(8) == 0)
+                list->Clear();
+            else if (pick(4) == 0)
+                list->Rebuild(pick(2) == 0);
+            break;
+        default:
+            for (int i = 0; i < list->Count(); ++i)
+                list->RequestThumbnail(list->Item(i), pick(2) == 0);
+        }
+        if (pick(3) == 0)
+            QCoreApplication::processEvents();
+        else if (pick(20) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pick(40)));
+    }
+    // Whatever is left gets its thumbnail.
+    site.after = nullptr;
+    RequestAll();
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        for (int i = 0; i < list->Count(); ++i)
+            list->RequestThumbnail(list->Item(i), true);
+        return AllBuilt();
+    }, 30s));
+    for (int i = 0; i < list->Count(); ++i) {
+        const TRKPhotoItem* item = list->Item(i);
+        ASSERT_LT(item->ImageIndex(), list->Images().Count()) << i;
+        EXPECT_EQ(item->ImageIndex() == 0, item->Caption() == "gone") << i;
+    }
 }
