@@ -8,6 +8,7 @@
 #include "RKCheckBox.h"
 #include "RKGaugeBar.h"
 #include "RKGroupBox.h"
+#include "RKImage.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
 #include "RKProgressBar.h"
@@ -85,6 +86,8 @@ TEST_F(FormFileTest, EveryControlIsMadeWithItsProperties)
     auto* progress = Find<TRKProgressBar>("pbTotal");
     auto* gauge = Find<TRKGaugeBar>("gauge");
     auto* track = Find<TRKVideoTrackBar>("track");
+    auto* logo = Find<TRKSkinImage>("imgLogo");
+    auto* preview = Find<TRKImage>("imgPreview");
     ASSERT_FALSE(HasFailure());
 
     EXPECT_EQ(ok->Parent(), panel);
@@ -126,6 +129,14 @@ TEST_F(FormFileTest, EveryControlIsMadeWithItsProperties)
     EXPECT_EQ(track->Max(), 500);
     EXPECT_EQ(track->Position(), 100);
     EXPECT_TRUE(track->ShowTicks);
+    EXPECT_NE(logo->SkinPart(), nullptr);
+    EXPECT_EQ(QSize(logo->Width(), logo->Height()), QSize(48, 48));
+    ASSERT_EQ(preview->Picture().size(), QSize(3, 2));
+    EXPECT_EQ(preview->Picture().pixelColor(2, 0), QColor(0, 0, 255));
+    EXPECT_FLOAT_EQ(preview->Zoom(), 200);
+    EXPECT_FLOAT_EQ(preview->Rotation(), 270);
+    EXPECT_TRUE(preview->Center());
+    EXPECT_EQ(preview->ZoomedSize(), QSize(6, 4));
 
     // Handlers bound by name, with the control as sender.
     progress->SetPosition(300);
@@ -222,7 +233,7 @@ TEST_F(FormFileTest, ModalResultOfAButtonClosesTheModalForm)
 TEST_F(FormFileTest, EveryPublishedControlIsRegistered)
 {
     for (const char* name : {"TRKButton", "TRKSkinButton", "TRKCheckBox", "TRKRadioButton", "TRKLabel", "TRKPanel",
-                             "TRKGroupBox", "TRKProgressBar", "TRKGaugeBar", "TRKVideoTrackBar"})
+                             "TRKGroupBox", "TRKProgressBar", "TRKGaugeBar", "TRKVideoTrackBar", "TRKSkinImage", "TRKImage"})
         EXPECT_TRUE(vcl::IsClassRegistered(name)) << name;
 }
 

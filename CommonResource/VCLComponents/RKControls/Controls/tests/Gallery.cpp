@@ -5,13 +5,17 @@
 #include "RKCheckBox.h"
 #include "RKGaugeBar.h"
 #include "RKGroupBox.h"
+#include "RKImage.h"
 #include "RKLabel.h"
+#include "RKPanel.h"
 #include "RKProgressBar.h"
 #include "RKSkinButton.h"
 #include "RKTrackBar.h"
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTest>
 
 void Gallery::Show()
@@ -123,7 +127,47 @@ void Gallery::Show()
     track->SetCutStartPos(20);
     track->SetPosition(60);
 
-    ctltest::ShowActive(form, 500, 230);
+    auto* logo = new TRKSkinImage(&form);
+    logo->SetParent(&form);
+    logo->SetBounds(10, 234, 56, 56);
+    logo->SetSkinName("Logo");
+
+    // A picture at half size, centred, and the same picture turned.
+    QImage picture(160, 96, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        QLinearGradient g(0, 0, 160, 96);
+        g.setColorAt(0, QColor(0x4C, 0x8D, 0xF6));
+        g.setColorAt(1, QColor(0x2B, 0x2F, 0x36));
+        p.fillRect(picture.rect(), g);
+        p.fillRect(QRect(20, 20, 40, 40), QColor(0xE6, 0xE9, 0xEE));
+    }
+    auto* half = new TRKImage(&form);
+    half->SetParent(&form);
+    half->SetBounds(76, 234, 100, 56);
+    half->SetCenter(true);
+    half->SetPicture(picture);
+    half->SetZoom(50);
+    auto* turned = new TRKImage(&form);
+    turned->SetParent(&form);
+    turned->SetBounds(186, 234, 56, 56);
+    turned->SetCenter(true);
+    turned->SetPicture(picture);
+    turned->SetZoom(30);
+    turned->SetRotation(90);
+
+    auto* panel = new TRKPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(252, 234, 238, 56);
+    auto* inPanel = new TRKLabel(&form);
+    inPanel->SetParent(panel);
+    inPanel->Font().SetName("DejaVu Sans");
+    inPanel->Font().SetSize(9);
+    inPanel->Font().SetColor(vcl::TColor(0x00EEE9E6));
+    inPanel->SetBounds(10, 10, 0, 0);
+    inPanel->SetCaption("Panel");
+
+    ctltest::ShowActive(form, 500, 300);
     focusButton->setFocus();
     // The mouse enters the hot button (sent: where the pointer lands at
     // scale 2 is the platform's business).
