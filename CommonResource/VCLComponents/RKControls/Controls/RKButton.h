@@ -12,6 +12,7 @@
 #pragma once
 #include "ButtonContent.h"
 #include "ButtonHost.h"
+#include "ControlFade.h"
 #include "ControlSkinPart.h"
 #include "Forms.h"
 #include "SkinEngine.h"
@@ -78,6 +79,8 @@ public:
     void SetDownOffset(bool on) { downOffset_ = on; update(); }
 
     bool Hot() const { return hot_; }
+    // The hover fade (runs while the mouse comes or goes).
+    ControlFade& Fade() { return fade_; }
     // How many times the skin was read (for checking that a name change
     // that changes nothing reads nothing).
     int SkinReads() const { return skinReads_; }
@@ -111,6 +114,7 @@ private:
         }
     }
     void Clicked();
+    void PaintLook(QPainter& p);
 
     TControlSkinPart skin_;
     TControlSkinPart glyphSkin_;
@@ -126,6 +130,7 @@ private:
     vcl::TModalResult modalResult_ = vcl::mrNone;
     bool hot_ = false;
     int skinReads_ = 0;
+    ControlFade fade_;
 };
 
 class TRKButton : public vcl::TCustomControl {

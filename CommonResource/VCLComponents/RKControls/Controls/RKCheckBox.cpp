@@ -74,7 +74,13 @@ void CheckControlLook::Adjust()
         control_->resize(AutoSize());
 }
 
-void CheckControlLook::Paint(QPainter& p) const
+void CheckControlLook::Paint(QPainter& p)
+{
+    fade.Paint(control_, p, control_->isEnabled(), hot, control_->isDown(), control_->hasFocus(),
+               [this](QPainter& look) { PaintLook(look); });
+}
+
+void CheckControlLook::PaintLook(QPainter& p) const
 {
     const bool enabled = control_->isEnabled();
     const QSize g = GlyphSize();
@@ -197,6 +203,8 @@ void TRKCustomCheckBox::changeEvent(QEvent* e)
         AdjustSize();
     if (e->type() == QEvent::EnabledChange && !isEnabled())
         look_.hot = false;
+    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange)
+        look_.fade.Stop();
 }
 
 // ---- radio button -----------------------------------------------------------------
@@ -263,6 +271,8 @@ void TRKCustomRadioButton::changeEvent(QEvent* e)
         AdjustSize();
     if (e->type() == QEvent::EnabledChange && !isEnabled())
         look_.hot = false;
+    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange)
+        look_.fade.Stop();
 }
 
 // A checked radio button released is no click.
@@ -292,7 +302,10 @@ void TRKCheckControl::Host(QAbstractButton* button, CheckControlLook& look)
     button_ = button;
     look_ = &look;
     look.onAutoSize = [this](QSize s) { SetBounds(Left(), Top(), s.width(), s.height()); };
-    HostButton(this, button, {[this] { Click(); }, [this] { look_->Adjust(); }, [this] {
+    HostButton(this, button, {[this] { Click(); }, [this] {
+                                  look_->fade.Stop();
+                                  look_->Adjust();
+                              }, [this] {
                                   look_->ReadSkin();
                                   look_->Adjust();
                               }});

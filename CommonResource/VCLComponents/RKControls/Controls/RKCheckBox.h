@@ -13,6 +13,7 @@
 #pragma once
 #include "AccessibleControl.h"
 #include "ButtonHost.h"
+#include "ControlFade.h"
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
 
@@ -35,9 +36,11 @@ public:
     // Sizes the control (or what hosts it, through onAutoSize) to glyph and
     // caption when autoSize is on.
     void Adjust();
-    void Paint(QPainter& p) const;
+    // Paints through the hover fade.
+    void Paint(QPainter& p);
 
     std::function<void(QSize)> onAutoSize;
+    ControlFade fade;
 
     bool hot = false;
     bool autoSize = true;
@@ -48,6 +51,7 @@ public:
     int spacing = 4;
 
 private:
+    void PaintLook(QPainter& p) const;
     int TextFlags() const;
     TSkinItemState* State() const;
 

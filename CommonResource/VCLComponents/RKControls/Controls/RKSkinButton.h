@@ -10,6 +10,7 @@
 #pragma once
 #include "ButtonContent.h"
 #include "ButtonHost.h"
+#include "ControlFade.h"
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
 
@@ -66,6 +67,7 @@ public:
     int Layout() const { return layout_; }
 
     bool Hot() const { return hot_; }
+    ControlFade& Fade() { return fade_; }
     // Shown down: held by the mouse inside or latched.
     bool ShownDown() const { return isDown() || latched_; }
 
@@ -103,6 +105,8 @@ private:
     int layout_ = 0;
     bool hot_ = false;
     bool dragging_ = false;
+    ControlFade fade_;
+    void PaintLook(QPainter& p);
 };
 
 class TRKSkinButton : public vcl::TGraphicControl {

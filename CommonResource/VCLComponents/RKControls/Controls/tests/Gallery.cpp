@@ -1,6 +1,7 @@
 #include "Gallery.h"
 
 #include "ControlsTestSupport.h"
+#include "TestSupport.h"
 #include "RKButton.h"
 #include "RKCheckBox.h"
 #include "RKGaugeBar.h"
@@ -173,4 +174,7 @@ void Gallery::Show()
     // scale 2 is the platform's business).
     QEnterEvent enter(QPointF(30, 12), QPointF(30, 12), hotButton->mapToGlobal(QPointF(30, 12)));
     QApplication::sendEvent(hotButton, &enter);
+    // The hot look fades in: shown once it is all there.
+    hotButton->repaint();
+    testsupport::pumpUntil([this] { return !hotButton->Fade().Running(); });
 }
