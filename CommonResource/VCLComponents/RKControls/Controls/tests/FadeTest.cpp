@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "WinSystem.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QTest>
 #include <atomic>
@@ -46,6 +47,7 @@ protected:
         skinButton->SetParent(&window);
         skinButton->SetBounds(100, 10, 75, 25);
         skinButton->SetSkinName("Fade");
+        QCursor::setPos(0, 0);  // not over the buttons, wherever an earlier test left it
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }

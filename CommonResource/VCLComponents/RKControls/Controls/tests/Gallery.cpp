@@ -14,6 +14,7 @@
 #include "RKTrackBar.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -21,6 +22,8 @@
 
 void Gallery::Show()
 {
+    // Where an earlier test left the mouse would make a control hot.
+    QCursor::setPos(0, 0);
     form.SetColor(vcl::TColor(0x00362F2B));
     form.setFont(QFont("DejaVu Sans", 9));
     QPalette pal = form.palette();
