@@ -16,6 +16,7 @@
 #include "ControlSkinPart.h"
 #include "Forms.h"
 #include "SkinEngine.h"
+#include "XmlFormReader.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -133,8 +134,9 @@ private:
     ControlFade fade_;
 };
 
-class TRKButton : public vcl::TCustomControl {
+class TRKButton : public vcl::TCustomControl, public formkit::IXmlCustomProperties {
     Q_OBJECT
+    Q_PROPERTY(bool Transparent READ ParentBackground WRITE SetParentBackground)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(QString GlyphSkinName READ GlyphSkinName WRITE SetGlyphSkinName)
     Q_PROPERTY(bool Default READ Default WRITE SetDefault)
@@ -184,6 +186,11 @@ public:
     VerticalAlignmentKind VerticalAlignment() const { return VerticalAlignmentKind(button_->VerticalAlignment()); }
     void SetVerticalAlignment(VerticalAlignmentKind a) { button_->SetVerticalAlignment(a); }
     void SetGlyph(const QImage& glyph) { button_->SetGlyph(glyph); }
+    // "Glyph.Data": the bytes of a picture file.
+    void DefineProperties(formkit::TXmlFiler& filer) override
+    {
+        filer.DefineBinaryProperty("Glyph.Data", [this](const QByteArray& b) { SetGlyph(GlyphFromData(b)); });
+    }
 
 private:
     TRKCustomButton* button_;

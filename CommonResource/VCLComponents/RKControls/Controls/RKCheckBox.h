@@ -156,6 +156,7 @@ class TRKCheckControl : public vcl::TCustomControl {
     Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
     Q_PROPERTY(bool Shadow READ Shadow WRITE SetShadow)
+    Q_PROPERTY(bool Transparent READ ParentBackground WRITE SetParentBackground)
 
 public:
     enum LeftRight { taLeftJustify, taRightJustify };

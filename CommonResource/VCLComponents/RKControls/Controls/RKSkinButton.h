@@ -13,6 +13,7 @@
 #include "ControlFade.h"
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
+#include "XmlFormReader.h"
 
 #include <QAbstractButton>
 
@@ -55,8 +56,11 @@ public:
     void SetGroupIndex(int index);
 
     void SetGlyph(const QImage& glyph);
+    const QImage& Glyph() const { return glyph_; }
     void SetThemedFrame(bool on);
+    bool ThemedFrame() const { return themedFrame_; }
     void SetWordWrap(bool on);
+    bool WordWrap() const { return wordWrap_; }
     void SetDownOffset(int px);
     int DownOffset() const { return downOffset_; }
     void SetMargin(int px);
@@ -109,8 +113,11 @@ private:
     void PaintLook(QPainter& p);
 };
 
-class TRKSkinButton : public vcl::TGraphicControl {
+class TRKSkinButton : public vcl::TGraphicControl, public formkit::IXmlCustomProperties {
     Q_OBJECT
+    Q_PROPERTY(bool ThemedFrame READ ThemedFrame WRITE SetThemedFrame)
+    Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
+    Q_PROPERTY(LayoutKind Layout READ Layout WRITE SetLayout)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(QString GlyphSkinName READ GlyphSkinName WRITE SetGlyphSkinName)
     Q_PROPERTY(bool Down READ Down WRITE SetDown)
@@ -122,6 +129,9 @@ class TRKSkinButton : public vcl::TGraphicControl {
     Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
 
 public:
+    enum LayoutKind { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+    Q_ENUM(LayoutKind)
+
     explicit TRKSkinButton(vcl::TComponent* owner);
     // The hosted button: everything the control does not publish.
     TRKCustomSkinButton* Button() const { return button_; }
@@ -145,6 +155,18 @@ public:
     void SetMargin(int px) { button_->SetMargin(px); }
     int Spacing() const { return button_->Spacing(); }
     void SetSpacing(int px) { button_->SetSpacing(px); }
+    bool ThemedFrame() const { return button_->ThemedFrame(); }
+    void SetThemedFrame(bool on) { button_->SetThemedFrame(on); }
+    bool WordWrap() const { return button_->WordWrap(); }
+    void SetWordWrap(bool on) { button_->SetWordWrap(on); }
+    LayoutKind Layout() const { return LayoutKind(button_->Layout()); }
+    void SetLayout(LayoutKind l) { button_->SetLayout(int(l)); }
+    void SetGlyph(const QImage& glyph) { button_->SetGlyph(glyph); }
+    // "Glyph.Data": the bytes of a picture file.
+    void DefineProperties(formkit::TXmlFiler& filer) override
+    {
+        filer.DefineBinaryProperty("Glyph.Data", [this](const QByteArray& b) { SetGlyph(GlyphFromData(b)); });
+    }
 
 private:
     TRKCustomSkinButton* button_;

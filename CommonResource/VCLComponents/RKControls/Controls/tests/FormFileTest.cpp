@@ -101,12 +101,18 @@ TEST_F(FormFileTest, EveryControlIsMadeWithItsProperties)
     EXPECT_EQ(ok->Layout(), TRKButton::blGlyphTop);
     EXPECT_EQ(ok->GetAnchors(), vcl::akTop | vcl::akRight);
     EXPECT_TRUE(ok->TabStop());
+    EXPECT_EQ(ok->Button()->Glyph().size(), QSize(3, 2));
+    EXPECT_FALSE(ok->ParentFont());
+    EXPECT_TRUE(ok->Button()->font().bold());  // the control's font is the button's
+    EXPECT_FALSE(cancel->Button()->font().bold());
     EXPECT_TRUE(cancel->Cancel());
     EXPECT_EQ(cancel->ModalResult(), vcl::mrCancel);
     EXPECT_EQ(cancel->SkinName(), "Button");
     EXPECT_EQ(play->GlyphSkinName(), "ScrollBar(5)");
     EXPECT_TRUE(play->Exclusive());
     EXPECT_EQ(play->GroupIndex(), 3);
+    EXPECT_EQ(play->Layout(), TRKSkinButton::blGlyphRight);
+    EXPECT_TRUE(play->ThemedFrame());
     EXPECT_TRUE(effects->Checked());
     EXPECT_EQ(effects->Spacing(), 6);
     EXPECT_EQ(effects->Button()->text(), "Effects");
