@@ -215,7 +215,11 @@ void TRKCustomButton::changeEvent(QEvent* e)
 TRKButton::TRKButton(vcl::TComponent* owner) : vcl::TCustomControl(owner), button_(new TRKCustomButton(this))
 {
     SetBounds(0, 0, 75, 25);
-    HostButton(this, button_, {[this] { Click(); }, [this] { button_->Fade().Stop(); }, [this] { button_->ReloadSkin(); }});
+    ButtonHostHooks hooks;
+    hooks.click = [this] { Click(); };
+    hooks.textChanged = [this] { button_->Fade().Stop(); };
+    hooks.readSkin = [this] { button_->ReloadSkin(); };
+    HostButton(this, button_, hooks);
     SetTabStop(true);
     button_->ReloadSkin();
 }

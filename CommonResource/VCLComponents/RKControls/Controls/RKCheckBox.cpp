@@ -157,7 +157,8 @@ void Hover(QAbstractButton* b, CheckControlLook& look, QEvent* e)
 
 // ---- check box --------------------------------------------------------------------
 
-TRKCustomCheckBox::TRKCustomCheckBox(QWidget* parent) : QCheckBox(parent), look_(this, QStringLiteral("CheckBox"), false)
+TRKCustomCheckBox::TRKCustomCheckBox(QWidget* parent)
+    : QCheckBox(parent), look_(this, QStringLiteral("CheckBox"), false)
 {
     resize(121, 17);
     SkinEngine().AddListener(this);
@@ -302,13 +303,17 @@ void TRKCheckControl::Host(QAbstractButton* button, CheckControlLook& look)
     button_ = button;
     look_ = &look;
     look.onAutoSize = [this](QSize s) { SetBounds(Left(), Top(), s.width(), s.height()); };
-    HostButton(this, button, {[this] { Click(); }, [this] {
-                                  look_->fade.Stop();
-                                  look_->Adjust();
-                              }, [this] {
-                                  look_->ReadSkin();
-                                  look_->Adjust();
-                              }});
+    ButtonHostHooks hooks;
+    hooks.click = [this] { Click(); };
+    hooks.textChanged = [this] {
+        look_->fade.Stop();
+        look_->Adjust();
+    };
+    hooks.readSkin = [this] {
+        look_->ReadSkin();
+        look_->Adjust();
+    };
+    HostButton(this, button, hooks);
     SetTabStop(true);
     look.ReadSkin();
     look.Adjust();

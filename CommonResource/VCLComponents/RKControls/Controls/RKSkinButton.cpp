@@ -279,6 +279,10 @@ TRKSkinButton::TRKSkinButton(vcl::TComponent* owner)
     : vcl::TGraphicControl(owner), button_(new TRKCustomSkinButton(this))
 {
     SetBounds(0, 0, 75, 25);
-    HostButton(this, button_, {[this] { Click(); }, [this] { button_->Fade().Stop(); }, [this] { button_->ReloadSkin(); }});
+    ButtonHostHooks hooks;
+    hooks.click = [this] { Click(); };
+    hooks.textChanged = [this] { button_->Fade().Stop(); };
+    hooks.readSkin = [this] { button_->ReloadSkin(); };
+    HostButton(this, button_, hooks);
     button_->ReloadSkin();
 }

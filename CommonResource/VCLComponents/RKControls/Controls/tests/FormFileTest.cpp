@@ -239,7 +239,8 @@ TEST_F(FormFileTest, ModalResultOfAButtonClosesTheModalForm)
 TEST_F(FormFileTest, EveryPublishedControlIsRegistered)
 {
     for (const char* name : {"TRKButton", "TRKSkinButton", "TRKCheckBox", "TRKRadioButton", "TRKLabel", "TRKPanel",
-                             "TRKGroupBox", "TRKProgressBar", "TRKGaugeBar", "TRKVideoTrackBar", "TRKSkinImage", "TRKImage"})
+                             "TRKGroupBox", "TRKProgressBar", "TRKGaugeBar", "TRKVideoTrackBar", "TRKSkinImage",
+                             "TRKImage"})
         EXPECT_TRUE(vcl::IsClassRegistered(name)) << name;
 }
 

@@ -92,7 +92,8 @@ void Logo(const QString& dir)
         p.setBrush(kWindow);
         p.drawEllipse(QRectF(19.5, 19.5, 9, 9));
     });
-    Text(dir, "Logo.xml", Item("Logo", "logo.png", ScrollPart(0, "TransparentMode=\"Alpha\"", States(0, 0, 48, 48, 1))));
+    Text(dir, "Logo.xml",
+         Item("Logo", "logo.png", ScrollPart(0, "TransparentMode=\"Alpha\"", States(0, 0, 48, 48, 1))));
 }
 
 const SkinFamily controls("Controls", [](const QString& dir) {
