@@ -115,7 +115,7 @@ TEST_F(FormFileTest, EveryControlIsMadeWithItsProperties)
     EXPECT_TRUE(play->ThemedFrame());
     EXPECT_TRUE(effects->Checked());
     EXPECT_EQ(effects->Spacing(), 6);
-    EXPECT_EQ(effects->Button()->text(), "Effects");
+    EXPECT_EQ(effects->Button()->text(), "&Effects");
     // A check box sizes itself to its glyph and caption.
     EXPECT_EQ(QSize(effects->Width(), effects->Height()), effects->Button()->Look().AutoSize());
     EXPECT_TRUE(pal->Checked());
@@ -183,6 +183,27 @@ TEST_F(FormFileTest, ClicksReachTheBoundHandlersWithTheControlAsSender)
     EXPECT_FALSE(pal->Checked());
     EXPECT_TRUE(ntsc->TabStop());
     EXPECT_FALSE(pal->TabStop());
+}
+
+TEST_F(FormFileTest, KeysOfTheHostedButtons)
+{
+    ShowForm();
+    auto* ok = Find<TRKButton>("btnOk");
+    auto* effects = Find<TRKCheckBox>("chkEffects");
+    ASSERT_FALSE(HasFailure());
+    // The accelerator of a check box toggles it without a click.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !effects->Checked(); }, 2000));
+    EXPECT_TRUE(effects->Focused());
+    EXPECT_TRUE(Calls(effects).isEmpty());
+    // Enter on a check box is the default button's.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Calls(ok), QStringList{"OkClick"});
+    EXPECT_FALSE(effects->Checked());
+    // Space on the check box clicks it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(effects->Checked());
+    EXPECT_EQ(Calls(effects), QStringList{"EffectsClick"});
 }
 
 TEST_F(FormFileTest, TabOrderAndAnchorsOfTheHostedButtons)
