@@ -3,8 +3,13 @@
 // and panning under real mouse input.
 #include "ControlsTestSupport.h"
 #include "RKImage.h"
+#include "Services.h"
+#include "SkinEngine.h"
+#include "TestSupport.h"
 
+#include <QFile>
 #include <QTest>
+#include <atomic>
 
 namespace {
 
@@ -63,6 +68,51 @@ TEST_F(SkinImageTest, ReadsItsPartAndSizesToIt)
     banner.SetAutoSize(true);
     EXPECT_EQ(banner.Height(), 48);
     EXPECT_EQ(banner.TargetRect(), QRect((banner.Width() - 48) / 2, 0, 48, 48));
+}
+
+class TestClock : public vcl::PlatformServices {
+public:
+    DWORD TickCount() override { return now; }
+    std::atomic<DWORD> now{1000};
+};
+
+TEST(SkinImageAnimationTest, AStateOfSeveralFramesAnimates)
+{
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    QImage strip(30, 10, QImage::Format_RGB32);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                strip.setPixelColor(i * 10 + x, y, colours[i]);
+    ASSERT_TRUE(strip.save(folder + "/strip.png"));
+    QFile xml(folder + "/Strip.xml");
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<?xml version=\"1.0\"?><Skin><Item name=\"Strip\"><Graphic Name=\"strip.png\"/><Part>"
+              "<State Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\"><Animation FrameCount=\"3\" "
+              "FrameDelay=\"100\"/></State></Part></Item></Skin>");
+    xml.close();
+    auto clock = std::make_shared<TestClock>();
+    vcl::ScopedServices services(clock);
+    SkinEngine().SetSkinPath(folder);
+    {
+        vcl::TPanelControl window(nullptr);
+        window.SetBounds(40, 40, 60, 60);
+        auto* image = new TRKSkinImage(&window);
+        image->SetParent(&window);
+        image->SetBounds(0, 0, 10, 10);
+        image->SetSkinName("Strip");
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto colour = [&] { return QColor(window.grab().toImage().pixel(5, 5)); };
+        EXPECT_EQ(colour(), QColor(Qt::red));
+        for (const QColor& next : {QColor(Qt::green), QColor(Qt::blue), QColor(Qt::red)}) {
+            clock->now += 100;
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return colour() == next; })) << next.name().toStdString();
+        }
+    }
+    SkinEngine().SetSkinPath(QString());
 }
 
 class ImageViewTest : public ::testing::Test {
