@@ -506,3 +506,10 @@ void TRKCustomEdit::TextChanged()
     if (OnChange)
         OnChange(this);
 }
+
+// The field follows at once (a hidden control hears of its size only when shown).
+void TRKCustomEdit::SetBounds(int left, int top, int width, int height)
+{
+    TCustomControl::SetBounds(left, top, width, height);
+    LayoutField();
+}

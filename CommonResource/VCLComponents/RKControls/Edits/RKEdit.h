@@ -76,6 +76,7 @@ public:
     void PaintFrame(QPainter& p);
 
     void Loaded() override;
+    void SetBounds(int left, int top, int width, int height) override;
 
     vcl::TNotifyEvent OnChange;
     vcl::TNotifyEvent OnEnter;

@@ -182,3 +182,10 @@ void TRKCustomMemo::Paint()
     p.drawLine(r.left() + 1, r.top() + 1, r.right() - 1, r.top() + 1);
     p.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
 }
+
+// The field follows at once (a hidden control hears of its size only when shown).
+void TRKCustomMemo::SetBounds(int left, int top, int width, int height)
+{
+    TCustomControl::SetBounds(left, top, width, height);
+    field_->setGeometry(FieldRect());
+}

@@ -46,6 +46,7 @@ public:
     void SetMaxLength(int n);
 
     int BorderWidth() const;
+    void SetBounds(int left, int top, int width, int height) override;
     QRect FieldRect() const;
 
     vcl::TNotifyEvent OnChange;
