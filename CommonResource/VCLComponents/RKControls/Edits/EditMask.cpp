@@ -127,8 +127,9 @@ QString TEditMask::BlankText() const
 QString TEditMask::FormatValue(const QString& value) const
 {
     QString shown = BlankText();
-    // Without saved literals the value holds the editable characters only;
-    // with "!" a short value fills the last positions.
+    // A value's character that is the literal of its place is stepped
+    // over (a value with literals where the mask saves none still fits);
+    // with "!" a short value without literals fills the last positions.
     int editable = 0;
     for (int i = 0; i < Length(); ++i)
         editable += IsLiteral(i) ? 0 : 1;
@@ -138,7 +139,7 @@ QString TEditMask::FormatValue(const QString& value) const
     for (int i = 0; i < Length(); ++i) {
         const Position& p = positions_[size_t(i)];
         if (p.kind == Literal) {
-            if (saveLiterals_ && j >= 0 && j < value.size() && value[j] == p.literal)
+            if (j >= 0 && j < value.size() && value[j] == p.literal)
                 ++j;  // the value carries the literal
             continue;
         }

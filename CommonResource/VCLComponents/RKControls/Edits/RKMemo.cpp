@@ -22,8 +22,12 @@ TRKCustomMemo::TRKCustomMemo(TComponent* owner) : TCustomControl(owner), field_(
         OnMessage(m, &TRKCustomMemo::OnLooksChanged);
     auto* filter = new MessageFilter(field_);
     filter->AddHook(HookStage::Before, [this](Message& m) {
-        // Enter breaks the line only when the memo wants it (Ctrl+Enter always).
-        return m.msg == WM_KEYDOWN && m.wParam == VK_RETURN && !wantReturns_ && !(KeyDataToShiftState(m.lParam) & ssCtrl);
+        // Enter breaks the line only when the memo wants it; Ctrl+Enter always.
+        if (m.msg != WM_KEYDOWN || m.wParam != VK_RETURN || wantReturns_)
+            return false;
+        if (KeyDataToShiftState(m.lParam) & ssCtrl)
+            field_->textCursor().insertBlock();
+        return true;
     });
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         Limit();

@@ -34,6 +34,7 @@ TEST(EditMask, ParsesFieldsCaseAndEscapes)
         {">LL<ll;1;_", "abCD", "ABcd", "ABcd"},              // case conversion
         {"\\A00;1;*", "A42", "A42", "A42"},                  // an escaped mask letter is a literal
         {"00;1;*", "4x", "4*", "4*"},                         // what does not fit stays blank
+        {"00:00;0;_", "12:34", "12:34", "1234"},              // literals in the value still fit
         {"aa\\;0;1;_", "x1;9", "x1;9", "x1;9"},               // an escaped separator
     };
     for (const Case& c : cases) {

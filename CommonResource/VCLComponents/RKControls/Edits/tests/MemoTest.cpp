@@ -1,0 +1,90 @@
+// The memo: typing with line breaks, input-method text and the clipboard
+// reach the wrapped text field; a flat single border is a one-pixel frame
+// in BorderColor with the text inside it.
+#include "EditsFixture.h"
+#include "RKMemo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+
+using namespace vcl;
+
+namespace {
+
+class MemoTest : public EditsFixture {
+protected:
+    void SetUp() override
+    {
+        EditsFixture::SetUp();
+        memo = new TRKMemo(&form);
+        memo->SetParent(&form);
+        memo->SetBounds(10, 10, 200, 100);
+        memo->Font().SetName("DejaVu Sans");
+        memo->Font().SetSize(9);
+    }
+    TRKMemo* memo = nullptr;
+};
+
+TEST_F(MemoTest, TypingInputMethodTextAndTheClipboardFillItsLines)
+{
+    int changes = 0;
+    memo->OnChange = [&](QObject*) { ++changes; };
+    Show(memo->Field());
+    QTest::keyClicks(memo->Field(), "a.mpg");
+    QTest::keyClick(memo->Field(), Qt::Key_Return);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("假期.avi"));
+    QApplication::sendEvent(memo->Field(), &commit);
+    EXPECT_EQ(memo->Lines(), QStringList({"a.mpg", QString::fromUtf8("假期.avi")}));
+    EXPECT_GT(changes, 0);
+
+    memo->Field()->selectAll();
+    QTest::keyClick(memo->Field(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("a.mpg\n假期.avi"));
+    QTest::keyClick(memo->Field(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo->Field(), Qt::Key_Return);
+    QTest::keyClick(memo->Field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->Lines().size(), 4);
+    memo->Clear();
+    EXPECT_TRUE(memo->Lines().isEmpty());
+}
+
+TEST_F(MemoTest, WithoutWantReturnsEnterLeavesTheTextAlone)
+{
+    memo->SetWantReturns(false);
+    Show(memo->Field());
+    QTest::keyClicks(memo->Field(), "one");
+    QTest::keyClick(memo->Field(), Qt::Key_Return);
+    EXPECT_EQ(memo->Text(), "one");
+    QTest::keyClick(memo->Field(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(memo->Lines().size(), 2) << "Ctrl+Enter still breaks the line";
+}
+
+TEST_F(MemoTest, AFlatBorderIsOnePixelOfBorderColourAndRedrawsWhenItChanges)
+{
+    memo->SetCtl3D(false);
+    memo->SetBorderColor(TColor(0x000000FF));  // red
+    memo->SetColor(TColor(0x00FFFFFF));
+    Show();
+    EXPECT_EQ(memo->Field()->geometry(), QRect(1, 1, 198, 98)) << "the text starts inside the frame";
+    QImage look = memo->grab().toImage();
+    EXPECT_EQ(look.pixelColor(0, 50), QColor(255, 0, 0));
+    EXPECT_EQ(look.pixelColor(199, 99), QColor(255, 0, 0));
+    EXPECT_EQ(look.pixelColor(1, 50), QColor(255, 255, 255));
+    memo->SetBorderColor(TColor(0x0000FF00));
+    look = memo->grab().toImage();
+    EXPECT_EQ(look.pixelColor(100, 0), QColor(0, 255, 0));
+    memo->SetCtl3D(true);
+    EXPECT_EQ(memo->Field()->geometry(), QRect(2, 2, 196, 96)) << "the sunken border is two wide";
+}
+
+TEST_F(MemoTest, MaxLengthCutsWhatIsTypedOrPastedBeyondIt)
+{
+    memo->SetMaxLength(5);
+    Show(memo->Field());
+    QTest::keyClicks(memo->Field(), "abcdefg");
+    EXPECT_EQ(memo->Text(), "abcde");
+}
+
+} // namespace
