@@ -1,5 +1,6 @@
 #include "RKMemo.h"
 
+#include "SkinEngine.h"
 #include "SkinRoutines.h"
 
 #include <QPainter>
@@ -175,7 +176,11 @@ void TRKCustomMemo::Paint()
         DrawBorderFrame(p, r, clNone, borderColor_, false);
         return;
     }
-    // The sunken border of the platform.
+    // The sunken border: the edit's skinned frame, else the platform's lines.
+    if (TSkinItemState* frame = GetPartState(SkinEngine().GetItem(u"Edit"), 0, Enabled(), false, false)) {
+        frame->Draw(p, r);
+        return;
+    }
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(r.left(), r.top(), r.right(), r.top());
     p.drawLine(r.left(), r.top(), r.left(), r.bottom());

@@ -1,6 +1,6 @@
 // The skinned multi-line memo: a QPlainTextEdit does the text work; the
 // control draws the border around it, flat in `BorderColor` when `Ctl3D` is
-// off, sunken otherwise.
+// off, else the skinned edit frame (item "Edit"), or sunken lines without it.
 #pragma once
 #include "Controls.h"
 #include "RKEdit.h"

@@ -23,7 +23,7 @@ void FieldPictures(const QString& dir)
             RoundBox(p, QRectF(i * 24, 0, 24, 24), 3, fills[i], edges[i]);
     });
     Picture(dir, "editbuttons", 64, 32, [](QPainter& p) {
-        const QColor faces[] = {QColor(0, 0, 0, 0), kSurfaceHot, kSurfaceDown, QColor(0, 0, 0, 0)};
+        const QColor faces[] = {QColor(0, 0, 0, 0), kSurfaceHot, kAccent.darker(150), QColor(0, 0, 0, 0)};
         for (int i = 0; i < 4; ++i)
             if (faces[i].alpha())
                 RoundBox(p, QRectF(i * 16 + 1, 1, 14, 14), 2, faces[i], QColor());
