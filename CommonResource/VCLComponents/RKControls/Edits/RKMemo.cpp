@@ -3,7 +3,11 @@
 #include "SkinEngine.h"
 #include "SkinRoutines.h"
 
+#include "NCScrollBar.h"
+#include "ScrollBars.h"
+
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 
 using namespace vcl;
@@ -17,7 +21,20 @@ TRKCustomMemo::TRKCustomMemo(TComponent* owner) : TCustomControl(owner), field_(
     SetTabStop(true);
     SetColor(clWindow);
     SetBounds(0, 0, 185, 89);
-    SetScrollBars(ssNone);
+    field_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollBar_ = std::make_unique<formkit::TNCScrollBar>(this, &SkinEngine());
+    scrollBar_->AttachControl(this, true);
+    OnMessage(WM_VSCROLL, &TRKCustomMemo::OnScroll);
+    OnMessage(WM_HSCROLL, &TRKCustomMemo::OnScroll);
+    // The window's scroll model is the field's own scrolling; the skinned
+    // bars show it again whenever it moves.
+    vcl::AttachScrollBar(Handle(), SB_VERT, field_->verticalScrollBar());
+    vcl::AttachScrollBar(Handle(), SB_HORZ, field_->horizontalScrollBar());
+    for (QScrollBar* bar : {field_->verticalScrollBar(), field_->horizontalScrollBar()}) {
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { update(); });
+        connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
+    }
     OnMessage(WM_ERASEBKGND, &TRKCustomMemo::OnEraseBkgnd);
     for (UINT m : {CM_COLORCHANGED, CM_FONTCHANGED, CM_PARENTCOLORCHANGED, CM_SYSCOLORCHANGE, CM_ENABLEDCHANGED})
         OnMessage(m, &TRKCustomMemo::OnLooksChanged);
@@ -36,12 +53,13 @@ TRKCustomMemo::TRKCustomMemo(TComponent* owner) : TCustomControl(owner), field_(
             OnChange(this);
     });
     ApplyLooks();
-    Resize();
+    SetScrollBars(ssNone);
 }
 
 TRKCustomMemo::~TRKCustomMemo()
 {
     delete field_;
+    scrollBar_.reset();
 }
 
 void TRKCustomMemo::SetText(const QString& text)
@@ -76,15 +94,13 @@ void TRKCustomMemo::SetBorderColor(TColor c)
 void TRKCustomMemo::SetBorderStyle(TBorderStyle s)
 {
     borderStyle_ = s;
-    Resize();
-    update();
+    Relayout();
 }
 
 void TRKCustomMemo::SetCtl3D(bool on)
 {
     ctl3D_ = on;
-    Resize();
-    update();
+    Relayout();
 }
 
 void TRKCustomMemo::SetWordWrap(bool on)
@@ -100,8 +116,50 @@ void TRKCustomMemo::SetScrollBars(TScrollStyle s)
     const bool vert = s == ssVertical || s == ssBoth;
     // A wrapping memo never scrolls sideways.
     const bool horz = (s == ssHorizontal || s == ssBoth) && !wordWrap_;
-    field_->setVerticalScrollBarPolicy(vert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    field_->setHorizontalScrollBarPolicy(horz ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    DWORD style = Style() & ~DWORD(WS_VSCROLL | WS_HSCROLL);
+    if (vert)
+        style |= WS_VSCROLL;
+    if (horz)
+        style |= WS_HSCROLL;
+    SetStyle(style);
+    Relayout();
+}
+
+RECT TRKCustomMemo::ClientRect() const
+{
+    const int b = BorderWidth();
+    const int v = Style() & WS_VSCROLL ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const int h = Style() & WS_HSCROLL ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return RECT{0, 0, qMax(0, width() - 2 * b - v), qMax(0, height() - 2 * b - h)};
+}
+
+void TRKCustomMemo::Relayout()
+{
+    field_->setGeometry(FieldRect());
+    if (scrollBar_)
+        scrollBar_->Layout();
+    update();
+}
+
+void TRKCustomMemo::OnScroll(Message& m)
+{
+    QScrollBar* q = m.msg == WM_VSCROLL ? field_->verticalScrollBar() : field_->horizontalScrollBar();
+    switch (LOWORD(m.wParam)) {
+    case SB_LINEUP: q->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case SB_LINEDOWN: q->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case SB_PAGEUP: q->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case SB_PAGEDOWN: q->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case SB_TOP: q->setValue(q->minimum()); break;
+    case SB_BOTTOM: q->setValue(q->maximum()); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        vcl::GetScrollInfo(Handle(), m.msg == WM_VSCROLL ? SB_VERT : SB_HORZ, &si);
+        q->setValue(si.nTrackPos);
+        break;
+    }
+    default: break;
+    }
 }
 
 void TRKCustomMemo::SetMaxLength(int n)
@@ -132,14 +190,14 @@ int TRKCustomMemo::BorderWidth() const
 
 QRect TRKCustomMemo::FieldRect() const
 {
-    const int b = BorderWidth();
-    return rect().adjusted(b, b, -b, -b);
+    const RECT c = ClientRect();
+    return QRect(BorderWidth(), BorderWidth(), c.right, c.bottom);
 }
 
 void TRKCustomMemo::Resize()
 {
     TCustomControl::Resize();
-    field_->setGeometry(FieldRect());
+    Relayout();
 }
 
 void TRKCustomMemo::ApplyLooks()
@@ -196,5 +254,5 @@ void TRKCustomMemo::Paint()
 void TRKCustomMemo::SetBounds(int left, int top, int width, int height)
 {
     TCustomControl::SetBounds(left, top, width, height);
-    field_->setGeometry(FieldRect());
+    Relayout();
 }

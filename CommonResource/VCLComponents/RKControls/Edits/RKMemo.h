@@ -1,5 +1,7 @@
-// The skinned multi-line memo: a QPlainTextEdit does the text work; the
-// control draws the border around it, flat in `BorderColor` when `Ctl3D` is
+// The skinned multi-line memo: a QPlainTextEdit does the text work; its
+// scroll bars are the skinned ones ("ScrollBar", "SizeGrid") beside the
+// text, driving the field's own scrolling; the control draws the border
+// around it, flat in `BorderColor` when `Ctl3D` is
 // off, else the skinned edit frame (item "Edit"), or sunken lines without it.
 #pragma once
 #include "Controls.h"
@@ -7,6 +9,12 @@
 
 #include <QPlainTextEdit>
 #include <QStringList>
+
+#include <memory>
+
+namespace formkit {
+class TNCScrollBar;
+}
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
@@ -46,6 +54,10 @@ public:
     void SetMaxLength(int n);
 
     int BorderWidth() const;
+    formkit::TNCScrollBar* ScrollBar() const { return scrollBar_.get(); }
+    // The text lies in the client area; the scroll bars beside it.
+    RECT ClientRect() const override;
+    POINT ClientOffset() const override { return POINT{BorderWidth(), BorderWidth()}; }
     void SetBounds(int left, int top, int width, int height) override;
     QRect FieldRect() const;
 
@@ -58,6 +70,9 @@ protected:
 private:
     void ApplyLooks();
     void Limit();
+    void Relayout();
+    // The skinned bars' messages scroll the field.
+    void OnScroll(vcl::Message& m);
     void OnEraseBkgnd(vcl::Message& m);
     void OnLooksChanged(vcl::Message& m);
 
@@ -70,6 +85,7 @@ private:
     TScrollStyle scrollBars_ = ssNone;
     int maxLength_ = 0;
     bool limiting_ = false;
+    std::unique_ptr<formkit::TNCScrollBar> scrollBar_;
 };
 
 class TRKMemo : public TRKCustomMemo {

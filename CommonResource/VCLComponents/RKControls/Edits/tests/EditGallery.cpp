@@ -93,7 +93,10 @@ void EditGallery::Show()
         m->SetColor(vcl::TColor(0x0027221F));
         m->SetLines(lines);
     }
-    static_cast<TRKMemo*>(form.Controls(form.ControlCount() - 1))->SetBounds(235, 146, 215, 56);
+    auto* scrolled = static_cast<TRKMemo*>(form.Controls(form.ControlCount() - 1));
+    scrolled->SetBounds(235, 146, 215, 56);
+    scrolled->SetScrollBars(ssVertical);
+    scrolled->SetLines(lines + lines);
 
     ctltest::ShowActive(form, 460, 212);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), hot->mapToGlobal(QPointF(5, 5)));

@@ -2,11 +2,14 @@
 // reach the wrapped text field; a flat single border is a one-pixel frame
 // in BorderColor with the text inside it.
 #include "EditsFixture.h"
+#include "NCScrollBar.h"
 #include "RKMemo.h"
+#include "ScrollBars.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QScrollBar>
 
 using namespace vcl;
 
@@ -85,6 +88,30 @@ TEST_F(MemoTest, MaxLengthCutsWhatIsTypedOrPastedBeyondIt)
     Show(memo->Field());
     QTest::keyClicks(memo->Field(), "abcdefg");
     EXPECT_EQ(memo->Text(), "abcde");
+}
+
+TEST_F(MemoTest, TheSkinnedScrollBarFollowsTheTextAndScrollsIt)
+{
+    memo->SetScrollBars(ssVertical);
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QString("clip %1.mpg").arg(i);
+    memo->SetLines(lines);
+    Show(memo->Field());
+    QApplication::processEvents();
+    QScrollBar* own = memo->Field()->verticalScrollBar();
+    ASSERT_GT(own->maximum(), 0);
+    EXPECT_FALSE(own->isVisible()) << "the field's own bar stays hidden";
+    const QRect bar = memo->ScrollBar()->VertBarRect();
+    const int width = GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(bar, QRect(200 - 2 - width, 2, width, 96)) << "inside the border, right of the text";
+    EXPECT_EQ(memo->Field()->width(), 200 - 4 - width);
+
+    QTest::mouseClick(memo, Qt::LeftButton, {}, QPoint(bar.center().x(), bar.bottom() - 4));
+    EXPECT_EQ(own->value(), 1) << "the down arrow scrolls the text a line";
+    QTest::keyClick(memo->Field(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return own->value() == own->maximum(); }));
+    EXPECT_EQ(vcl::GetScrollPos(memo->Handle(), SB_VERT), own->maximum()) << "the bar follows the text";
 }
 
 } // namespace
