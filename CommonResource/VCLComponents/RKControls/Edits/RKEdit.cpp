@@ -160,7 +160,6 @@ void TRKCustomEdit::AdjustHeight()
 void TRKCustomEdit::Loaded()
 {
     TCustomControl::Loaded();
-    ReadSkin();
     if (!Designing())
         AdjustHeight();
 }
