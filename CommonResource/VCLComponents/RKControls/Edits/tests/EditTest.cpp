@@ -71,6 +71,19 @@ TEST_F(EditTest, NumberOnlyRefusesTypedNonDigits)
     EXPECT_EQ(edit->Text(), "12");
 }
 
+TEST_F(EditTest, APasswordCharacterHidesTheTextButKeepsIt)
+{
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    edit->SetPasswordChar(QChar('#'));
+    Show(edit->Field());
+    QTest::keyClicks(edit->Field(), "secret");
+    EXPECT_EQ(edit->Field()->displayText(), "######");
+    EXPECT_EQ(edit->Text(), "secret");
+    edit->SetPasswordChar(QChar());
+    EXPECT_EQ(edit->Field()->displayText(), "secret");
+}
+
 TEST_F(EditTest, TheSkinGivesFrameColourFontAndTransparency)
 {
     TRKEdit edit(nullptr);
