@@ -1,7 +1,7 @@
 # Third-party libraries, found once for the whole tree.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test Network DBus)
 find_package(Qt6 QUIET COMPONENTS Multimedia)
 find_package(pugixml REQUIRED)
 find_package(GTest REQUIRED)

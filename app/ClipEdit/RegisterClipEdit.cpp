@@ -1,0 +1,8 @@
+#include "RegisterClipEdit.h"
+
+#include "MediaPlayerView.h"
+
+void RegisterClipEditClasses()
+{
+    vcl::RegisterClass<TMediaPlayerView>("TMediaPlayerView");
+}

@@ -1,0 +1,36 @@
+// The crop frame as it looks: a view without a player (black) with the frame
+// shown, for the reference pictures at scale 1 and 2.
+#pragma once
+#include "MediaPlayerView.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <memory>
+
+namespace cliptest {
+
+inline QImage CropFrameLook()
+{
+    auto panel = std::make_unique<vcl::TPanelControl>(nullptr);
+    panel->SetColor(vcl::clGray);
+    panel->SetBounds(0, 0, 220, 170);
+    auto* view = new TMediaPlayerView(nullptr);
+    view->SetParent(panel.get());
+    view->SetBounds(10, 10, 200, 150);
+    view->SetCropVisible(true);
+    view->SetCropRect(RECT{40, 30, 160, 121});
+    panel->show();
+    if (!QTest::qWaitForWindowExposed(panel.get()))
+        return {};
+    const QImage look = panel->grab().toImage();
+    delete view;
+    return look;
+}
+
+inline QString Reference(const char* name)
+{
+    return QString(CLIPEDIT_TEST_DATA) + "/" + name + ".png";
+}
+
+} // namespace cliptest

@@ -1,0 +1,237 @@
+#include "Folders.h"
+
+#include "SysConfigs.h"
+#include "WideFileUtils.h"
+#include "WinSystem.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path PathOf(const std::string& folder)
+{
+    return fs::path(folder);
+}
+
+// The path with links and "..", "." resolved as far as it exists.
+fs::path Resolved(const fs::path& path)
+{
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec)
+        resolved = path.lexically_normal();
+    // "/a/b/" and "/a/b" are the same folder.
+    if (resolved.has_relative_path() && !resolved.has_filename())
+        resolved = resolved.parent_path();
+    return resolved;
+}
+
+// True when folder is guarded itself or lies above a guarded folder.
+bool IsAtOrAbove(const fs::path& folder, const fs::path& guarded)
+{
+    auto f = folder.begin();
+    auto g = guarded.begin();
+    for (; f != folder.end(); ++f, ++g)
+        if (g == guarded.end() || *f != *g)
+            return false;
+    return true;
+}
+
+bool IsEmptyFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    return fs::is_empty(folder, ec) && !ec;
+}
+
+bool WriteMarker(const fs::path& folder)
+{
+    std::ofstream marker(folder / kWorkFolderMarker, std::ios::trunc);
+    marker << "Work folder of Reelpress: emptied and deleted by the program.\n";
+    return bool(marker);
+}
+
+// The folder with one trailing "/" removed.
+std::string WithoutTrailingSlash(const std::string& folder)
+{
+    if (folder.size() > 1 && folder.back() == '/')
+        return folder.substr(0, folder.size() - 1);
+    return folder;
+}
+
+std::u16string WithTrailingSlash(const std::u16string& folder)
+{
+    return !folder.empty() && folder.back() == u'/' ? folder : folder + u'/';
+}
+
+// The folder part of a path, up to and including its last "/".
+std::u16string FolderOf(const std::u16string& fileName)
+{
+    const size_t slash = fileName.rfind(u'/');
+    return slash == std::u16string::npos ? std::u16string() : fileName.substr(0, slash + 1);
+}
+
+} // namespace
+
+bool IsProtectedFolder(const std::string& folder)
+{
+    const fs::path path = PathOf(folder);
+    if (folder.empty() || !path.is_absolute())
+        return true;
+    const fs::path resolved = Resolved(path);
+    if (resolved == resolved.root_path())
+        return true;
+    for (const fs::path& guarded : {Resolved(QDir::homePath().toStdString()), Resolved(win::DocumentsFolder())})
+        if (!guarded.empty() && IsAtOrAbove(resolved, guarded))
+            return true;
+    return false;
+}
+
+bool IsWorkFolder(const std::string& folder)
+{
+    std::error_code ec;
+    return !IsProtectedFolder(folder) && fs::is_directory(PathOf(folder), ec) &&
+           fs::is_regular_file(PathOf(folder) / kWorkFolderMarker, ec);
+}
+
+bool MakeWorkFolder(const std::string& folder)
+{
+    if (IsProtectedFolder(folder))
+        return false;
+    if (IsWorkFolder(folder))
+        return true;
+    const fs::path path = PathOf(folder);
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        if (!fs::is_directory(path, ec) || !IsEmptyFolder(path))
+            return false;
+    } else if (!fs::create_directory(path, ec)) {
+        return false;
+    }
+    return WriteMarker(path);
+}
+
+bool RecreateFolder(const std::string& folder)
+{
+    const std::string target = WithoutTrailingSlash(folder);
+    const fs::path path = PathOf(target);
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        // An empty folder is adopted; any other the program did not make stays.
+        if (!IsWorkFolder(target))
+            return MakeWorkFolder(target);
+        // Links inside are removed, never followed.
+        fs::remove_all(path, ec);
+    }
+    return MakeWorkFolder(target);
+}
+
+int DeleteFolderFiles(const std::string& folder)
+{
+    if (!IsWorkFolder(folder))
+        return 0;
+    int deleted = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(folder), ec)) {
+        std::error_code entryEc;
+        if (entry.path().filename() == kWorkFolderMarker || entry.is_directory(entryEc))
+            continue;
+        if (fs::remove(entry.path(), entryEc))
+            ++deleted;
+    }
+    return deleted;
+}
+
+std::string GetMyDocumentsFolder()
+{
+    std::string folder = win::DocumentsFolder().string();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool ForceDirectoriesW(const std::u16string& path)
+{
+    if (path.empty() || path.find(u'/') == std::u16string::npos)
+        return false;
+    bool result = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != u'/' && i + 1 != path.size())
+            continue;
+        const std::u16string prefix = path.substr(0, i + 1);
+        if (prefix == u"/" || WideDirectoryExists(prefix))
+            continue;
+        std::error_code ec;
+        result = fs::create_directory(fs::path(prefix), ec);
+    }
+    return result;
+}
+
+std::u16string VirtualStorePath(const std::u16string& fileName)
+{
+    const std::u16string data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdU16String();
+    std::u16string folder = FolderOf(fileName);
+    if (!folder.empty() && folder.front() == u'/')
+        folder.erase(0, 1);
+    return WithTrailingSlash(data) + u"VirtualStore/" + folder;
+}
+
+void ReadFileWriteTime(const std::u16string& fileName, TDateTime& time)
+{
+    TDateTime creation = 0;
+    TDateTime access = 0;
+    TDateTime write = 0;
+    if (GetFileTimes(widefmt::ToUtf8(fileName), creation, access, write))
+        time = write;
+}
+
+bool IsProgramOrWindowsPath(const std::u16string& fileName)
+{
+    const fs::path path(fileName);
+    auto first = path.begin();
+    if (!path.is_absolute() || first == path.end() || ++first == path.end())
+        return false;
+    return *first == "usr" || *first == "opt";
+}
+
+// The copy when both exist and the file is not newer than it; the one that
+// exists; with neither, the copy for a file in a system program folder.
+std::u16string PickNewerFileCopy(const std::u16string& fileName)
+{
+    const std::u16string copy = VirtualStorePath(fileName) + WideExtractFileName(fileName);
+    const bool fileExists = WideFileExists(fileName);
+    const bool copyExists = WideFileExists(copy);
+    if (fileExists && copyExists) {
+        TDateTime fileTime = 0;
+        TDateTime copyTime = 0;
+        ReadFileWriteTime(fileName, fileTime);
+        ReadFileWriteTime(copy, copyTime);
+        return fileTime <= copyTime ? copy : fileName;
+    }
+    if (fileExists || copyExists)
+        return fileExists ? fileName : copy;
+    return IsProgramOrWindowsPath(fileName) ? copy : fileName;
+}
+
+std::u16string MakeISOFileNameIn(const std::u16string& folder, TDateTime time)
+{
+    std::u16string base = folder;
+    if (base.find_first_not_of(u'/') == std::u16string::npos)
+        base = WithTrailingSlash(widefmt::ToUtf16(GetMyDocumentsFolder()) +
+                                 SysConfig.ReadString(u"System", u"name", u"")) + u"ISO";
+    int year, month, day, hour, minute, second, msec;
+    DecodeDateTime(time, year, month, day, hour, minute, second, msec);
+    return WithTrailingSlash(base) +
+           widefmt::ToUtf16(Format("%04d-%02d-%02d-%02d%02d%02d.iso", year, month, day, hour, minute, second));
+}
+
+std::u16string MakeISOFileName()
+{
+    return MakeISOFileNameIn(SysConfig.ReadString(u"System", u"ISOOutPath", u""), Now());
+}

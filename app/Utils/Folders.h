@@ -1,0 +1,54 @@
+// Folders: the program's work folders, which it alone empties or deletes,
+// the documents folder, folder creation, the per-user copy of files kept
+// beside the program, and the default image file name. Paths are UTF-8
+// unless a routine takes UTF-16; folders are joined with "/".
+#pragma once
+#include "RKSysUtils.h"
+
+#include <string>
+
+// The file the program writes into every work folder it makes; only a
+// folder holding it is ever emptied or deleted.
+constexpr char kWorkFolderMarker[] = ".reelpress-work";
+
+// Folders never emptied or deleted, also when marked: the root, the home
+// and documents folders, everything above them, and relative paths.
+bool IsProtectedFolder(const std::string& folder);
+// Creates the folder (one level) when missing, or adopts an existing empty
+// one, and marks it as a work folder; true when it is a marked work folder
+// now. A folder that holds anything but is not marked stays as it is.
+bool MakeWorkFolder(const std::string& folder);
+bool IsWorkFolder(const std::string& folder);
+
+// One trailing "/" removed; a work folder (see MakeWorkFolder) and
+// everything in it deleted, and made again, marked. False, with nothing
+// deleted, for a protected folder or one the program did not make.
+bool RecreateFolder(const std::string& folder);
+// Deletes the files directly inside a work folder (not its marker);
+// subfolders and their contents stay. Answers how many were deleted.
+int DeleteFolderFiles(const std::string& folder);
+
+// The user's documents folder with a trailing "/"; "/" alone when there is
+// none.
+std::string GetMyDocumentsFolder();
+// Creates every missing folder of the path; false for an empty path or one
+// without "/". Answers the result of the last creation tried (false when
+// every folder existed).
+bool ForceDirectoriesW(const std::u16string& path);
+
+// The per-user copy of a file kept in a folder users may not write to: the
+// user's data folder + "VirtualStore" + the file's folder.
+std::u16string VirtualStorePath(const std::u16string& fileName);
+// The file's last write time; time stays as it is when it cannot be read.
+void ReadFileWriteTime(const std::u16string& fileName, TDateTime& time);
+// True for paths under the system's program folders ("/usr", "/opt").
+bool IsProgramOrWindowsPath(const std::u16string& fileName);
+// The newer of the file and its per-user copy (see the .cpp).
+std::u16string PickNewerFileCopy(const std::u16string& fileName);
+
+// [System] ISOOutPath, "/", the local time as "YYYY-MM-DD-HHMMSS" and
+// ".iso". Without a folder, or with the root, the folder is the documents
+// folder + [System] name + "/ISO".
+std::u16string MakeISOFileName();
+// The same for a given folder and time (both spelt out for tests).
+std::u16string MakeISOFileNameIn(const std::u16string& folder, TDateTime time);

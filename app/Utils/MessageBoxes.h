@@ -1,0 +1,55 @@
+// The program's message boxes, the folder dialog and the check of a burn's
+// result. Texts are UTF-8 and shown as plain text, never as markup.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+// Type flags of a message box: the buttons in the low four bits, the icon
+// in bits 4 to 6.
+constexpr uint32_t MB_OK = 0x00;
+constexpr uint32_t MB_OKCANCEL = 0x01;
+constexpr uint32_t MB_ABORTRETRYIGNORE = 0x02;
+constexpr uint32_t MB_YESNOCANCEL = 0x03;
+constexpr uint32_t MB_YESNO = 0x04;
+constexpr uint32_t MB_RETRYCANCEL = 0x05;
+constexpr uint32_t MB_ICONERROR = 0x10;
+constexpr uint32_t MB_ICONQUESTION = 0x20;
+constexpr uint32_t MB_ICONWARNING = 0x30;
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
+
+// The button a box was closed with.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// A modal box over owner (may be null) with the caption given; answers the
+// button pressed. Closing the box without a button answers the cancelling
+// one (Cancel, No, or the only button there is).
+int ShowMessageBoxText(QWidget* owner, const std::string& text, const std::string& caption, uint32_t type);
+// The same, captioned after its icon (MessageBoxCaption).
+int ShowMessageBox(QWidget* owner, const std::string& text, uint32_t type);
+// "Warning" for the warning icon, else "Error", "Confirm" or "Information".
+std::string MessageBoxCaption(uint32_t type);
+
+// Options of SelectDirectory.
+constexpr int sdAllowCreate = 1;
+constexpr int sdPerformCreate = 2;
+constexpr int sdPrompt = 4;
+constexpr int sdNewUI = 8;
+constexpr int sdShowFiles = 16;
+constexpr int sdValidate = 32;
+
+// The folder dialog: starts at folder (cleared first when it does not
+// exist), else at root; true when a folder was chosen, which is written to
+// folder. The other windows of the program are blocked while it is up.
+bool SelectDirectory(QWidget* owner, const std::string& caption, const std::string& root, int options,
+                     std::string& folder);
+
+// True for 0; any other code is logged as "Burn error code : %d".
+bool CheckBurnResult(int code);

@@ -1,0 +1,28 @@
+// Reads of the main settings record (SysConfig): the skin, the product's
+// names and id, and settings stored scrambled.
+#pragma once
+#include <string>
+
+// [System] DefSkin (default "Default") handed to SetupSkin.
+bool SetupSkinFromSettings();
+// Points the skin engine at the program folder + [System] SkinPath
+// (default "Skin") + "/" + name and loads its "Controls", "Pictures" and
+// "SkinForm" files; true when the name is not empty.
+bool SetupSkin(const std::u16string& skinName);
+
+// [System] FullName (default "Norvale Morphwell") when full, else
+// [System] Name (default "Morphwell").
+std::u16string GetConfiguredProductName(bool full);
+// [System] ProductID.
+std::string ReadProductID();
+// [System] CodeKey2: the key of the settings stored scrambled.
+std::string ReadCodeKey();
+
+// A scrambled setting turned back into text with ReadCodeKey; empty without
+// a key or when it does not read back.
+std::u16string ReadDescrambledSetting(const std::string& section, const std::string& key);
+
+// The stored form of a text (hexadecimal digits) and the text again; a
+// stored form that does not read back, or an empty key, gives "".
+std::string ScrambleConfigValue(const std::string& text, const std::string& key);
+std::string DescrambleConfigValue(const std::string& stored, const std::string& key);

@@ -1,0 +1,56 @@
+// One running copy of the program per user and product: a lock file in the
+// user's runtime folder, and beside it a local socket on which the running
+// copy hears a later start asking it to come to the front.
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+class QLockFile;
+
+class TSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit TSingleInstance(const std::u16string& productName, QObject* parent = nullptr);
+    ~TSingleInstance() override;
+
+    // True when this process holds the product's lock now (a lock left by a
+    // process that has gone is taken over); it then listens for requests.
+    bool Acquire();
+    bool Held() const { return held_; }
+    // Gives the lock up (also done on destruction).
+    void Release();
+
+    // Called on the GUI thread when a later start asks to be shown instead;
+    // by default the main form is restored and brought to the front.
+    std::function<void()> OnRestoreRequest;
+
+    // The per-user paths for a product name.
+    static QString LockPath(const std::u16string& productName);
+    static QString ServerPath(const std::u16string& productName);
+
+private:
+    void ServeConnection();
+
+    std::u16string productName_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+    bool held_ = false;
+};
+
+// Asks the running copy of the product to come to the front; true when it
+// answered within the time.
+bool RestoreRunningInstance(const std::u16string& productName, int timeoutMs = 3000);
+// The same for the configured full product name.
+bool RestoreRunningInstance();
+
+// Brings a top-level window of the program back: restored from minimised,
+// raised and activated.
+void RestoreWindow(QWidget* window);
+// Finds the program's first visible top-level window of that class whose
+// caption is caption, and restores it; true when found.
+bool RestoreWindowByClass(const std::string& className, const std::string& caption);

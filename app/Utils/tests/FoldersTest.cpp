@@ -1,0 +1,206 @@
+#include "Folders.h"
+
+#include "SysConfigs.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A home folder of its own (with a documents folder) for each test, so that
+// the guards are tried on real folders holding real files.
+struct FoldersTest : ::testing::Test {
+    testsupport::TempDir dir;
+    fs::path home = dir / "home";
+    fs::path documents = home / "Documents";
+    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    std::string savedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+
+    void SetUp() override
+    {
+        fs::create_directories(documents);
+        testsupport::writeFile(home / "notes.txt", "mine");
+        testsupport::writeFile(documents / "letter.odt", "mine too");
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("HOME", savedHome.c_str(), 1);
+        if (savedData.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    }
+
+    static std::string S(const fs::path& p) { return p.string(); }
+    static void Mark(const fs::path& p) { testsupport::writeFile(p / kWorkFolderMarker, ""); }
+};
+
+TEST_F(FoldersTest, ProtectedFoldersAreTheRootHomeDocumentsAndAboveThem)
+{
+    struct Case {
+        std::string folder;
+        bool protectedFolder;
+    };
+    const Case cases[] = {
+        {"/", true},
+        {"//", true},
+        {"/tmp/..", true},
+        {"", true},
+        {"relative/Temp", true},
+        {S(home), true},
+        {S(home) + "/", true},
+        {S(home / "Documents/../"), true},
+        {S(documents), true},
+        {S(dir.path()), true},  // above the home folder
+        {S(home / "Temp"), false},
+        {S(documents / "Reelpress" / "ISO"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsProtectedFolder(c.folder), c.protectedFolder) << c.folder;
+}
+
+TEST_F(FoldersTest, RecreateRefusesProtectedFoldersEvenWhenMarked)
+{
+    Mark(home);
+    Mark(documents);
+    EXPECT_FALSE(RecreateFolder(S(home)));
+    EXPECT_FALSE(RecreateFolder(S(documents) + "/"));
+    EXPECT_FALSE(RecreateFolder(S(dir.path())));
+    EXPECT_EQ(DeleteFolderFiles(S(home)), 0);
+    EXPECT_EQ(DeleteFolderFiles(S(documents)), 0);
+    EXPECT_EQ(testsupport::readFile(home / "notes.txt"), "mine");
+    EXPECT_EQ(testsupport::readFile(documents / "letter.odt"), "mine too");
+}
+
+TEST_F(FoldersTest, RecreateRefusesAFolderTheProgramDidNotMake)
+{
+    const fs::path videos = home / "Videos";
+    fs::create_directories(videos / "Holiday");
+    testsupport::writeFile(videos / "Holiday" / "day1.mp4", "video");
+    testsupport::writeFile(videos / "day2.mp4", "video");
+    EXPECT_FALSE(RecreateFolder(S(videos)));
+    EXPECT_FALSE(MakeWorkFolder(S(videos)));
+    EXPECT_EQ(DeleteFolderFiles(S(videos)), 0);
+    EXPECT_TRUE(fs::exists(videos / "Holiday" / "day1.mp4"));
+    EXPECT_TRUE(fs::exists(videos / "day2.mp4"));
+    EXPECT_FALSE(fs::exists(videos / kWorkFolderMarker));
+}
+
+TEST_F(FoldersTest, RecreateEmptiesAWorkFolderAndMarksItAgain)
+{
+    const fs::path temp = home / "ReelpressTemp";
+    const fs::path outside = home / "Keep";
+    fs::create_directories(outside);
+    testsupport::writeFile(outside / "precious.txt", "keep");
+
+    EXPECT_TRUE(RecreateFolder(S(temp) + "/"));  // missing: made and marked
+    EXPECT_TRUE(IsWorkFolder(S(temp)));
+    fs::create_directories(temp / "VIDEO_TS");
+    testsupport::writeFile(temp / "VIDEO_TS" / "VTS_01_1.VOB", "vob");
+    testsupport::writeFile(temp / "Slide0.mpg", "mpg");
+    fs::create_directory_symlink(outside, temp / "link");
+
+    EXPECT_TRUE(RecreateFolder(S(temp) + "/"));
+    EXPECT_TRUE(IsWorkFolder(S(temp)));
+    EXPECT_FALSE(fs::exists(temp / "VIDEO_TS"));
+    EXPECT_FALSE(fs::exists(temp / "Slide0.mpg"));
+    EXPECT_FALSE(fs::exists(temp / "link"));
+    EXPECT_EQ(testsupport::readFile(outside / "precious.txt"), "keep");  // the link was not followed
+}
+
+TEST_F(FoldersTest, AnEmptyFolderIsAdoptedAsWorkFolder)
+{
+    const fs::path temp = home / "Chosen";
+    fs::create_directories(temp);
+    EXPECT_TRUE(RecreateFolder(S(temp)));
+    EXPECT_TRUE(fs::exists(temp / kWorkFolderMarker));
+}
+
+TEST_F(FoldersTest, DeleteFolderFilesKeepsSubfoldersAndTheMarker)
+{
+    const fs::path temp = home / "ReelpressTemp";
+    ASSERT_TRUE(MakeWorkFolder(S(temp)));
+    fs::create_directories(temp / "VIDEO_TS");
+    fs::create_directories(temp / "AUDIO_TS");
+    testsupport::writeFile(temp / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
+    testsupport::writeFile(temp / "Slide0.mpg", "mpg");
+    testsupport::writeFile(temp / "Slide1.mpg", "mpg");
+    testsupport::writeFile(temp / "dvdauthor.xml", "xml");
+
+    EXPECT_EQ(DeleteFolderFiles(S(temp)), 3);
+    EXPECT_EQ(testsupport::readFile(temp / "VIDEO_TS" / "VIDEO_TS.IFO"), "ifo");
+    EXPECT_TRUE(fs::is_directory(temp / "AUDIO_TS"));
+    EXPECT_FALSE(fs::exists(temp / "Slide0.mpg"));
+    EXPECT_TRUE(IsWorkFolder(S(temp)));
+}
+
+TEST_F(FoldersTest, ForceDirectoriesMakesTheMissingFoldersOnly)
+{
+    const fs::path deep = home / "a" / "b" / "c";
+    EXPECT_TRUE(ForceDirectoriesW(deep.u16string()));
+    EXPECT_TRUE(fs::is_directory(deep));
+    const auto before = fs::last_write_time(deep);
+    EXPECT_FALSE(ForceDirectoriesW(deep.u16string()));  // everything existed
+    EXPECT_FALSE(ForceDirectoriesW((deep.u16string()) + u"/"));
+    EXPECT_EQ(fs::last_write_time(deep), before);
+    EXPECT_FALSE(ForceDirectoriesW(u""));
+    EXPECT_FALSE(ForceDirectoriesW(u"no-slash"));
+}
+
+TEST_F(FoldersTest, DocumentsFolderEndsWithADelimiter)
+{
+    EXPECT_EQ(GetMyDocumentsFolder(), S(documents) + "/");
+}
+
+TEST_F(FoldersTest, ImageFileNameIsNeverPlacedAtTheRoot)
+{
+    testsupport::writeFile(dir / "Reelpress.ini", "[System]\nname=Reelpress\n");
+    const TConfig saved = SysConfig;
+    SysConfig.Init((dir / "Reelpress.ini").u16string());
+    const TDateTime time = EncodeDateTime(2026, 3, 4, 5, 6, 7, 0);
+    const std::u16string fallback = (documents / "Reelpress" / "ISO" / "2026-03-04-050607.iso").u16string();
+    struct Case {
+        std::u16string folder;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {u"/media/out", u"/media/out/2026-03-04-050607.iso"},
+        {u"/media/out/", u"/media/out/2026-03-04-050607.iso"},
+        {u"", fallback},
+        {u"/", fallback},
+        {u"///", fallback},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeISOFileNameIn(c.folder, time), c.name);
+    EXPECT_NE(MakeISOFileName().substr(0, 2), u"/2");
+    SysConfig = saved;
+}
+
+TEST_F(FoldersTest, PerUserCopyIsPickedWhenOnlyItExists)
+{
+    const std::u16string settings = (dir / "program" / "Reelpress.ini").u16string();
+    const std::u16string copy = VirtualStorePath(settings) + u"Reelpress.ini";
+    EXPECT_EQ(copy, (dir / "data" / "VirtualStore").u16string() + u"/" + (dir / "program").u16string().substr(1) +
+                        u"/Reelpress.ini");
+    EXPECT_EQ(PickNewerFileCopy(settings), settings);  // neither exists, not a system folder
+    EXPECT_EQ(PickNewerFileCopy(u"/usr/share/reelpress/Reelpress.ini"),
+              VirtualStorePath(u"/usr/share/reelpress/Reelpress.ini") + u"Reelpress.ini");
+    fs::create_directories(fs::path(copy).parent_path());
+    testsupport::writeFile(fs::path(copy), "[System]\n");
+    EXPECT_EQ(PickNewerFileCopy(settings), copy);
+    fs::create_directories(dir / "program");
+    testsupport::writeFile(fs::path(settings), "[System]\n");
+    fs::last_write_time(fs::path(settings), fs::last_write_time(fs::path(copy)) + std::chrono::hours(1));
+    EXPECT_EQ(PickNewerFileCopy(settings), settings);  // the file is newer
+    fs::last_write_time(fs::path(settings), fs::last_write_time(fs::path(copy)) - std::chrono::hours(1));
+    EXPECT_EQ(PickNewerFileCopy(settings), copy);
+}
+
+} // namespace

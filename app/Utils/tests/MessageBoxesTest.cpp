@@ -1,0 +1,114 @@
+#include "MessageBoxes.h"
+
+#include "ModalHelper.h"
+#include "TestSupport.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MessageBoxTest, CaptionFollowsTheIcon)
+{
+    struct Case {
+        uint32_t type;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {MB_ICONWARNING | MB_OK, "Warning"},
+        {MB_ICONQUESTION | MB_YESNO, "Confirm"},
+        {MB_ICONINFORMATION, "Information"},
+        {MB_ICONERROR | MB_RETRYCANCEL, "Error"},
+        {MB_OK, "Information"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MessageBoxCaption(c.type), c.caption) << c.type;
+}
+
+// Shows a real box, checks what it shows and presses one of its buttons.
+struct Pressed {
+    QString caption;
+    QString text;
+    QStringList buttons;
+};
+
+Pressed PressButton(uint32_t type, QMessageBox::StandardButton press, const std::string& text, int& answer)
+{
+    Pressed seen;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        seen.caption = box->windowTitle();
+        seen.text = box->findChild<QLabel*>("qt_msgbox_label")->text();
+        for (QAbstractButton* b : box->buttons())
+            seen.buttons << b->text().remove('&');
+        if (press == QMessageBox::NoButton)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            QTest::mouseClick(box->button(press), Qt::LeftButton);
+    });
+    answer = ShowMessageBox(nullptr, text, type);
+    return seen;
+}
+
+TEST(MessageBoxTest, AnswersTheButtonPressed)
+{
+    struct Case {
+        uint32_t type;
+        QMessageBox::StandardButton press;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK | MB_ICONWARNING, QMessageBox::Ok, IDOK},
+        {MB_OKCANCEL | MB_ICONINFORMATION, QMessageBox::Cancel, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Yes, IDYES},
+        {MB_YESNO | MB_ICONQUESTION, QMessageBox::No, IDNO},
+        {MB_RETRYCANCEL | MB_ICONINFORMATION, QMessageBox::Retry, IDRETRY},
+        {MB_YESNOCANCEL, QMessageBox::NoButton, IDCANCEL},  // Esc
+        {MB_OKCANCEL, QMessageBox::NoButton, IDCANCEL},
+        {MB_OK, QMessageBox::NoButton, IDOK},
+    };
+    for (const Case& c : cases) {
+        int answer = 0;
+        const Pressed seen = PressButton(c.type, c.press, "Go on?", answer);
+        EXPECT_EQ(answer, c.answer) << c.type << " " << c.press;
+        EXPECT_EQ(seen.caption.toStdString(), MessageBoxCaption(c.type));
+    }
+}
+
+TEST(MessageBoxTest, TextIsShownAsItIs)
+{
+    int answer = 0;
+    const std::string text = "Cannot write <b>%s</b> to 100% of C:\\DVD";
+    const Pressed seen = PressButton(MB_ICONERROR, QMessageBox::Ok, text, answer);
+    EXPECT_EQ(seen.text.toStdString(), text);
+    EXPECT_EQ(seen.caption, "Error");
+}
+
+TEST(SelectDirectoryTest, AnswersTheChosenFolderAndClearsAMissingOne)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "Output");
+    std::string folder = (dir / "Output").string();
+    WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+    EXPECT_TRUE(SelectDirectory(nullptr, "Choose", dir.path().string(), sdNewUI, folder));
+    EXPECT_EQ(folder, (dir / "Output").string());
+
+    folder = (dir / "Missing").string();
+    WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_FALSE(SelectDirectory(nullptr, "Choose", dir.path().string(), 0, folder));
+    EXPECT_EQ(folder, "");
+}
+
+TEST(CheckBurnResultTest, OnlyZeroIsSuccess)
+{
+    EXPECT_TRUE(CheckBurnResult(0));
+    EXPECT_FALSE(CheckBurnResult(-3));
+    EXPECT_FALSE(CheckBurnResult(0x1234));
+}
+
+} // namespace

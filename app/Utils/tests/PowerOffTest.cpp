@@ -1,0 +1,213 @@
+#include "PowerOff.h"
+
+#include "ModalHelper.h"
+#include "TestSupport.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::chrono::steady_clock::time_point now{};
+    TPowerOffCountdown::Clock Get()
+    {
+        return [this] { return now; };
+    }
+};
+
+TEST(PowerOffCountdownTest, CountsWholeSecondsDownToDue)
+{
+    ManualClock clock;
+    TPowerOffCountdown countdown(10, clock.Get());
+    EXPECT_EQ(countdown.GetState(), TPowerOffCountdown::State::Idle);
+    EXPECT_EQ(countdown.Poll(), 10);
+    countdown.Start();
+    EXPECT_EQ(countdown.Poll(), 10);
+    clock.now += 1ms;
+    EXPECT_EQ(countdown.Poll(), 10);  // counted up: 9.999 s show as 10
+    clock.now += 999ms;
+    EXPECT_EQ(countdown.Poll(), 9);
+    clock.now += 8500ms;
+    EXPECT_EQ(countdown.Poll(), 1);
+    EXPECT_EQ(countdown.GetState(), TPowerOffCountdown::State::Running);
+    clock.now += 500ms;
+    EXPECT_EQ(countdown.Poll(), 0);
+    EXPECT_EQ(countdown.GetState(), TPowerOffCountdown::State::Due);
+    clock.now += 1h;
+    EXPECT_EQ(countdown.Poll(), 0);
+}
+
+TEST(PowerOffCountdownTest, CancelStopsItForGood)
+{
+    ManualClock clock;
+    TPowerOffCountdown countdown(5, clock.Get());
+    countdown.Start();
+    clock.now += 2s;
+    countdown.Cancel();
+    EXPECT_EQ(countdown.GetState(), TPowerOffCountdown::State::Cancelled);
+    clock.now += 1h;
+    EXPECT_EQ(countdown.Poll(), 0);
+    EXPECT_EQ(countdown.GetState(), TPowerOffCountdown::State::Cancelled);
+    countdown.Start();  // a cancelled countdown does not start again
+    EXPECT_EQ(countdown.GetState(), TPowerOffCountdown::State::Cancelled);
+}
+
+// Records the requests instead of powering anything off.
+struct RecordingService : IPowerOffService {
+    int requests = 0;
+    bool RequestPowerOff(std::string&) override
+    {
+        ++requests;
+        return true;
+    }
+};
+
+TEST(PowerOffAfterCountdownTest, CancelInTheBoxAsksForNothing)
+{
+    RecordingService service;
+    ScopedPowerOffService use(service);
+    QString shown;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_FALSE(PowerOffAfterCountdown(nullptr, 30));
+    EXPECT_EQ(service.requests, 0);
+    EXPECT_EQ(shown, "The computer will be switched off in 30 seconds.");
+}
+
+TEST(PowerOffAfterCountdownTest, EscapeCancelsToo)
+{
+    RecordingService service;
+    ScopedPowerOffService use(service);
+    WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_FALSE(PowerOffAfterCountdown(nullptr, 30));
+    EXPECT_EQ(service.requests, 0);
+}
+
+TEST(PowerOffAfterCountdownTest, RunningOutAsksOnce)
+{
+    RecordingService service;
+    ScopedPowerOffService use(service);
+    ManualClock clock;
+    QStringList texts;
+    // Let the box show its count, then move the clock past its end.
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        clock.now += 1500ms;
+        // The box reads the clock on its own tick: wait for it, however busy the machine.
+        testsupport::pumpUntil([box] { return box->text().contains("2 seconds"); }, 10000ms);
+        texts << box->text();
+        clock.now += 2s;
+    });
+    EXPECT_TRUE(PowerOffAfterCountdown(nullptr, 3, clock.Get()));
+    EXPECT_EQ(service.requests, 1);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts.front(), "The computer will be switched off in 2 seconds.");
+}
+
+// A private message bus of its own, started for the test.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+        if (daemon.isEmpty())
+            return;
+        process_.start(daemon, {"--session", "--nofork", "--print-address=1"});
+        if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000))
+            return;
+        address_ = QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        for (const QString& name : names_)
+            QDBusConnection::disconnectFromBus(name);
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool Running() const { return !address_.isEmpty(); }
+    QDBusConnection Connect(const QString& name)
+    {
+        names_ << name;
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+private:
+    QProcess process_;
+    QString address_;
+    QStringList names_;
+};
+
+// The login manager's interface as far as the power-off goes.
+class LoginManager : public QObject {
+    Q_OBJECT
+public:
+    QList<bool> calls;
+};
+
+class LoginManagerAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    explicit LoginManagerAdaptor(LoginManager* manager) : QDBusAbstractAdaptor(manager), manager_(manager) {}
+
+public slots:
+    void PowerOff(bool interactive) { manager_->calls << interactive; }
+
+private:
+    LoginManager* manager_;
+};
+
+TEST(LoginManagerPowerOffTest, AsksThePowerOffInteractivelyOverTheBus)
+{
+    PrivateBus bus;
+    if (!bus.Running())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    QDBusConnection serviceSide = bus.Connect("login-manager");
+    LoginManager manager;
+    new LoginManagerAdaptor(&manager);
+    ASSERT_TRUE(serviceSide.registerObject("/org/freedesktop/login1", &manager));
+    ASSERT_TRUE(serviceSide.registerService("org.freedesktop.login1"));
+
+    TLoginManagerPowerOff powerOff(bus.Connect("program"));
+    std::string error;
+    EXPECT_TRUE(powerOff.RequestPowerOff(error)) << error;
+    ASSERT_EQ(manager.calls.size(), 1);
+    EXPECT_TRUE(manager.calls.front());  // interactive: never forced
+
+    ScopedPowerOffService use(powerOff);
+    EXPECT_TRUE(ShutdownWindows());
+    EXPECT_EQ(manager.calls.size(), 2);
+}
+
+TEST(LoginManagerPowerOffTest, NoLoginManagerIsAFailureWithItsReason)
+{
+    PrivateBus bus;
+    if (!bus.Running())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    TLoginManagerPowerOff powerOff(bus.Connect("lonely"));
+    std::string error;
+    EXPECT_FALSE(powerOff.RequestPowerOff(error));
+    EXPECT_NE(error.find("org.freedesktop.DBus.Error.ServiceUnknown"), std::string::npos) << error;
+    ScopedPowerOffService use(powerOff);
+    EXPECT_FALSE(ShutdownWindows());
+}
+
+} // namespace
+
+#include "PowerOffTest.moc"

@@ -1,0 +1,126 @@
+#include "SingleInstance.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+// Each test has a runtime folder of its own, for this process and the
+// second copy it starts.
+struct SingleInstanceTest : ::testing::Test {
+    testsupport::TempDir runtime;
+    std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const std::u16string product = u"Reelpress Studio";
+
+    void SetUp() override
+    {
+        chmod(runtime.path().c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (saved.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    }
+
+    // Starts the second copy and waits for its first word.
+    QString StartHolder(QProcess& holder, const std::u16string& name)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+        holder.setProcessEnvironment(env);
+        holder.start(INSTANCE_HOLDER_PATH, {QString::fromStdU16String(name)});
+        if (!holder.waitForStarted(5000) || !holder.waitForReadyRead(10000))
+            return {};
+        return QString::fromUtf8(holder.readLine()).trimmed();
+    }
+
+    // Starts a later copy that only asks the running one to come forward.
+    void StartAsker(QProcess& asker)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+        asker.setProcessEnvironment(env);
+        asker.start(INSTANCE_HOLDER_PATH, {"--restore", QString::fromStdU16String(product)});
+    }
+};
+
+TEST_F(SingleInstanceTest, SecondCopyFindsTheFirstAndBringsItToTheFront)
+{
+    QProcess first;
+    ASSERT_EQ(StartHolder(first, product), "held");
+
+    TSingleInstance second(product);
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(RestoreRunningInstance(product));
+    ASSERT_TRUE(first.waitForReadyRead(5000));
+    EXPECT_EQ(QString::fromUtf8(first.readLine()).trimmed(), "restored");
+    ASSERT_TRUE(first.waitForFinished(5000));
+    EXPECT_EQ(first.exitCode(), 0);
+
+    // The first copy has gone: the lock is free again.
+    EXPECT_TRUE(second.Acquire());
+}
+
+TEST_F(SingleInstanceTest, OtherProductsAndOtherUsersFoldersDoNotCount)
+{
+    QProcess first;
+    ASSERT_EQ(StartHolder(first, u"Another Product"), "held");
+    TSingleInstance mine(product);
+    EXPECT_TRUE(mine.Acquire());
+    EXPECT_FALSE(RestoreRunningInstance(product + u" (other)", 500));
+    EXPECT_TRUE(QFileInfo(TSingleInstance::LockPath(product)).absolutePath().startsWith(
+        QString::fromStdString(runtime.path().string())));
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+TEST_F(SingleInstanceTest, LockOfACopyThatDiedIsTakenOver)
+{
+    QProcess first;
+    ASSERT_EQ(StartHolder(first, product), "held");
+    first.kill();  // no chance to clean up
+    ASSERT_TRUE(first.waitForFinished(5000));
+    EXPECT_TRUE(QFileInfo::exists(TSingleInstance::LockPath(product)));
+
+    TSingleInstance next(product);
+    EXPECT_TRUE(next.Acquire());
+    // And it answers on the socket the dead copy left behind.
+    QProcess third;
+    EXPECT_EQ(StartHolder(third, product), "busy");
+    int restored = 0;
+    next.OnRestoreRequest = [&] { ++restored; };
+    QProcess asker;
+    EXPECT_TRUE(third.waitForFinished(5000));
+    StartAsker(asker);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return asker.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(QString::fromUtf8(asker.readAll()).trimmed(), "answered");
+    EXPECT_EQ(restored, 1);
+}
+
+TEST_F(SingleInstanceTest, RestoreBringsBackTheMainWindow)
+{
+    QWidget window;
+    window.setWindowTitle("Reelpress Studio - holiday.rpj");
+    window.show();
+    window.showMinimized();
+    EXPECT_TRUE(RestoreWindowByClass("QWidget", "Reelpress Studio - holiday.rpj"));
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_FALSE(RestoreWindowByClass("QWidget", "Reelpress Studio"));
+    EXPECT_FALSE(RestoreWindowByClass("QDialog", "Reelpress Studio - holiday.rpj"));
+}
+
+} // namespace
