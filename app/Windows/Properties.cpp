@@ -1,6 +1,7 @@
 #include "Properties.h"
 
 #include "RKButton.h"
+#include "RKEdit.h"
 #include "RKGroupBox.h"
 #include "RKLabel.h"
 #include "SkinRoutines.h"
@@ -28,12 +29,18 @@ TPropertiesForm::TPropertiesForm(vcl::TComponent* owner, const QZAudioInfo& audi
 
 void TPropertiesForm::SetText(const char* name, const QString& text)
 {
-    if (auto* control = dynamic_cast<vcl::TControl*>(FindComponent(name)))
+    if (auto* edit = dynamic_cast<TRKCustomEdit*>(FindComponent(name))) {
+        edit->SetText(text);
+        edit->Field()->setCursorPosition(int(text.size()));
+    } else if (auto* control = dynamic_cast<vcl::TControl*>(FindComponent(name))) {
         control->SetCaption(text);
+    }
 }
 
 QString TPropertiesForm::Value(const char* field) const
 {
+    if (auto* edit = dynamic_cast<TRKCustomEdit*>(FindComponent(field)))
+        return edit->Text();
     auto* control = dynamic_cast<vcl::TControl*>(FindComponent(field));
     return control ? control->Caption() : QString();
 }
