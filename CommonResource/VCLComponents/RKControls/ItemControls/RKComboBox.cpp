@@ -166,6 +166,12 @@ TRKCustomComboBox::TRKCustomComboBox(TComponent* owner)
     : TRKCustomCombo(owner, new TSkinComboWidget(this)), widget_(static_cast<TSkinComboWidget*>(ComboWidget()))
 {
     OnMessage(CM_SKINCHANGED, &TRKCustomComboBox::OnSkinMessage);
+    for (UINT msg : {CM_COLORCHANGED, CM_FONTCHANGED, CM_PARENTFONTCHANGED})
+        SetHandler(msg, [this](Message& m) {
+            Inherited(m);
+            ApplyEditLook();
+            widget_->update();
+        });
     SkinEngine().AddListener(this);
     focusHidden_ = Services().SystemParameter(SPI_GETKEYBOARDCUES) == 0;
     MakeEdit();
@@ -290,8 +296,11 @@ void TRKCustomComboBox::MakeEdit()
     auto* edit = new TComboEdit(this);
     widget_->setLineEdit(edit);
     widget_->setCompleter(nullptr);
-    QObject::connect(edit, &QLineEdit::textEdited, this, [this] {
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
         FixEditCase();
+        // Text the user changed away from the selected item selects none.
+        if (ItemIndex() >= 0 && Items().Get(ItemIndex()).compare(text, Qt::CaseInsensitive) != 0)
+            SelectQuietly(-1);
         Change();
     });
     edit->setReadOnly(readOnly_);

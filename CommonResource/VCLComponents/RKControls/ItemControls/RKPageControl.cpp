@@ -30,6 +30,8 @@ TRKCustomTabControl::TRKCustomTabControl(TComponent* owner) : TCustomControl(own
     SetTabStop(true);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    // With visual themes the parent shows round the tabs.
+    SetParentBackground(Services().ThemesEnabled());
     OnMessage(CM_SKINCHANGED, &TRKCustomTabControl::OnSkinMessage);
     OnMessage(CM_MOUSELEAVE, &TRKCustomTabControl::OnMouseLeft);
     OnMessage(WM_ERASEBKGND, &TRKCustomTabControl::OnEraseBkgnd);

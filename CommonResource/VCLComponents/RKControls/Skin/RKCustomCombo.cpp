@@ -118,7 +118,7 @@ int TRKComboBoxStrings::Add(const QString& text, void* object)
         while (at < Count() && Get(at).compare(text, Qt::CaseInsensitive) <= 0)
             ++at;
     }
-    combo_->combo_->insertItem(at, text);
+    combo_->InsertItem(at, text);
     if (object)
         SetObject(at, object);
     return at;
@@ -136,7 +136,7 @@ void TRKComboBoxStrings::Insert(int index, const QString& text)
 {
     if (index < 0 || index > Count())
         TList::Error("List index out of bounds (%d)", index);
-    combo_->combo_->insertItem(index, text);
+    combo_->InsertItem(index, text);
 }
 
 // ---- the combo base -------------------------------------------------------------
@@ -278,6 +278,20 @@ void TRKCustomCombo::SetSorted(bool on)
     SelectQuietly(newIndex);
     if (combo_->isEditable())
         combo_->setEditText(text);
+}
+
+// A new item leaves the selection as it was: no item selected stays so
+// (the widget would select the first item of an empty list).
+void TRKCustomCombo::InsertItem(int index, const QString& text)
+{
+    const int selected = combo_->currentIndex();
+    const QString shown = combo_->currentText();
+    combo_->insertItem(index, text);
+    if (selected < 0 && combo_->currentIndex() >= 0) {
+        combo_->setCurrentIndex(-1);
+        if (combo_->isEditable())
+            combo_->setEditText(shown);
+    }
 }
 
 QString TRKCustomCombo::ComboText() const

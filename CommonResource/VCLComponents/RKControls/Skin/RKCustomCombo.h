@@ -137,6 +137,7 @@ protected:
     void SetSorted(bool on);
     // Selects without telling anyone; the edit text stays for index -1.
     void SelectQuietly(int index);
+    void InsertItem(int index, const QString& text);
     void ListShown();
     void ListHidden();
     void resizeEvent(QResizeEvent* e) override;
