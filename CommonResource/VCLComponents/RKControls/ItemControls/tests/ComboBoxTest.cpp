@@ -83,6 +83,33 @@ TEST_F(ComboFixture, AnInputMethodCommitCompletesLikeTypedKeys)
     Commit(QString::fromUtf8("\xC3\xA9t\xC3\xA9"));  // "été": no item, every character kept
     EXPECT_EQ(Edit()->text(), QString::fromUtf8("bl\xC3\xA9t\xC3\xA9"));
     EXPECT_EQ(combo->ItemIndex(), -1);
+
+    // A character beyond the basic plane completes whole.
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    combo->Items().Add(clef + " Score");
+    combo->SetComboText("");
+    Commit(clef);
+    EXPECT_EQ(Edit()->text(), clef + " Score");
+    EXPECT_EQ(Edit()->selectedText(), " Score");
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    EXPECT_EQ(Edit()->text(), "") << "Backspace removes the pair whole";
+}
+
+TEST_F(ComboFixture, AutoDropDownOpensTheListAndAutoCloseUpClosesItOnAWholeItem)
+{
+    combo->SetStyle(TRKCustomComboBox::csDropDownList);
+    combo->AutoDropDown = true;
+    combo->AutoCloseUp = true;
+    QWidget* w = combo->ComboWidget();
+    QTest::keyClick(w, Qt::Key_C);
+    EXPECT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(combo->ItemIndex(), 4);
+    QTest::keyClicks(w, "herr");
+    EXPECT_TRUE(combo->DroppedDown());
+    QTest::keyClick(w, Qt::Key_Y);
+    EXPECT_FALSE(combo->DroppedDown()) << "the typed text is a whole item";
+    EXPECT_EQ(combo->TypedText(), "cherry");
 }
 
 TEST_F(ComboFixture, CopyAndPasteGoThroughTheClipboardWithoutCompletion)

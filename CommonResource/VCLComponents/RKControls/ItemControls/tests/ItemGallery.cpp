@@ -94,5 +94,5 @@ void ItemGallery::Hover()
 {
     QTest::mouseMove(pages, pages->TabRect(3).center());
     hotCombo->SetHot(true);
-    QApplication::processEvents();
+    QTest::qWait(300);  // the hot look has faded in
 }
