@@ -283,8 +283,11 @@ void TRKCustomComboBox::SetStyle(TComboBoxStyle style)
     const int index = ItemIndex();
     style_ = style;
     MakeEdit();
-    widget_->setItemDelegate(OwnerDrawStyle() ? static_cast<QAbstractItemDelegate*>(new TComboItemDelegate(this))
-                                              : new QStyledItemDelegate(widget_));
+    if (!plainDelegate_) {
+        plainDelegate_ = widget_->itemDelegate();
+        ownerDrawDelegate_ = new TComboItemDelegate(this);
+    }
+    widget_->setItemDelegate(OwnerDrawStyle() ? ownerDrawDelegate_ : plainDelegate_);
     SelectQuietly(index);
     if (EditStyle())
         widget_->setEditText(text);

@@ -105,6 +105,9 @@ private:
     void PaintContent(QPainter& painter);
     TSkinComboWidget* widget_;
     std::unique_ptr<TControlSkinFadeAnimator> fade_;
+    // The widget's own list delegate, and the owner-draw one (both kept).
+    class QAbstractItemDelegate* plainDelegate_ = nullptr;
+    class QAbstractItemDelegate* ownerDrawDelegate_ = nullptr;
     QString skinName_ = QStringLiteral("ComboBox");
     TSkinItem* item_ = nullptr;
     bool frameLayout_ = false;
