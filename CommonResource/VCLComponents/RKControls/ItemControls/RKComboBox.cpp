@@ -4,6 +4,7 @@
 #include "SkinAnimator.h"
 #include "SkinModel.h"
 #include "SkinRoutines.h"
+#include "SkinScrollBar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -174,6 +175,7 @@ TRKCustomComboBox::TRKCustomComboBox(TComponent* owner)
     : TRKCustomCombo(owner, new TSkinComboWidget(this)), widget_(static_cast<TSkinComboWidget*>(ComboWidget()))
 {
     OnMessage(CM_SKINCHANGED, &TRKCustomComboBox::OnSkinMessage);
+    OnMessage(WM_ERASEBKGND, &TRKCustomComboBox::OnEraseBkgnd);
     for (UINT msg : {CM_COLORCHANGED, CM_FONTCHANGED, CM_PARENTFONTCHANGED})
         SetHandler(msg, [this](Message& m) {
             Inherited(m);
@@ -182,6 +184,7 @@ TRKCustomComboBox::TRKCustomComboBox(TComponent* owner)
         });
     SkinEngine().AddListener(this);
     focusHidden_ = Services().SystemParameter(SPI_GETKEYBOARDCUES) == 0;
+    TSkinScrollBar::Install(widget_->view());
     MakeEdit();
     ReadSkin();
 }
@@ -205,6 +208,19 @@ void TRKCustomComboBox::OnSkinMessage(Message& m)
 {
     Inherited(m);
     ReadSkin();
+}
+
+// The skin's frame covers the control: nothing is erased beneath it, so
+// its rounded corners show the parent.
+void TRKCustomComboBox::OnEraseBkgnd(Message& m)
+{
+    if (Transparent() && Canvas().Painter())
+        DrawParentBackground(this, *Canvas().Painter());
+    if (GetPartStateAt(item_, 0, 0) || Transparent()) {
+        m.result = 1;
+        return;
+    }
+    Inherited(m);
 }
 
 void TRKCustomComboBox::SetSkinName(const QString& name)
@@ -399,8 +415,6 @@ void TRKCustomComboBox::PaintContent(QPainter& p)
     const bool enabled = isEnabled();
     const bool down = DroppedDown();
     const QRect all = rect();
-    if (Transparent())
-        DrawParentBackground(this, p);
     if (TSkinItemState* frame = GetPartState(item_, FramePartId(), enabled, hot_, down)) {
         frame->Draw(p, all);
     } else {

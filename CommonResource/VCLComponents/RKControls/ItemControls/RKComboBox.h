@@ -96,6 +96,7 @@ private:
     bool OwnerDrawStyle() const { return style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable; }
     void ReadSkin();
     void OnSkinMessage(vcl::Message& m);
+    void OnEraseBkgnd(vcl::Message& m);
     void MakeEdit();
     void ApplyEditLook();
     bool Backspace();
