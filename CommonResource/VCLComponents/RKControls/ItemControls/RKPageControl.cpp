@@ -564,6 +564,16 @@ void TRKPageControl::SetActivePage(TRKTabSheet* page)
     Invalidate();
 }
 
+QObject* TRKPageControl::ActivePageObject() const
+{
+    return activePage_;
+}
+
+void TRKPageControl::SetActivePageObject(QObject* page)
+{
+    SetActivePage(qobject_cast<TRKTabSheet*>(page));
+}
+
 void TRKPageControl::SetTabIndex(int index)
 {
     TRKCustomTabControl::SetTabIndex(index);

@@ -111,6 +111,7 @@ class TRKPageControl : public TRKCustomTabControl {
     Q_OBJECT
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(QObject* ActivePage READ ActivePageObject WRITE SetActivePageObject)
     Q_PROPERTY(int TabIndex READ TabIndex WRITE SetTabIndex STORED false)
     Q_PROPERTY(TTabPosition TabPosition READ TabPosition WRITE SetTabPosition)
     Q_PROPERTY(int TabHeight READ TabHeight WRITE SetTabHeight)
@@ -125,6 +126,9 @@ public:
     TRKTabSheet* Pages(int index) const { return pages_.at(size_t(index)); }
     TRKTabSheet* ActivePage() const { return activePage_; }
     void SetActivePage(TRKTabSheet* page);
+    // The same for the form files (a sheet named there).
+    QObject* ActivePageObject() const;
+    void SetActivePageObject(QObject* page);
     void SetTabIndex(int index) override;
     std::function<void(QObject* sender, int tabIndex, int& imageIndex)> OnGetImageIndex;
     // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous page with a tab.
