@@ -236,6 +236,37 @@ TEST_F(ComboFixture, TheListOpensAndAChosenItemSelects)
     EXPECT_EQ(selects, 1);
 }
 
+TEST_F(ComboFixture, OwnerDrawStylesDrawAndMeasureThroughTheirEvents)
+{
+    std::vector<std::pair<int, unsigned>> drawn;
+    combo->OnDrawItem = [&](QObject* sender, int index, const QRect& rect, unsigned state) {
+        drawn.push_back({index, state});
+        static_cast<TRKComboBox*>(sender)->Canvas().Painter()->fillRect(rect, Qt::magenta);
+    };
+    combo->OnMeasureItem = [](QObject*, int index, int& height) { height = 10 + index * 4; };
+    combo->SetStyle(TRKCustomComboBox::csOwnerDrawVariable);
+    combo->SetItemIndex(2);
+    const QImage face = combo->grab().toImage();
+    EXPECT_EQ(face.pixelColor(combo->InnerRect().center()), QColor(Qt::magenta)) << "the face shows the item drawn";
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().first, 2);
+    EXPECT_TRUE(drawn.back().second & TRKCustomComboBox::odComboBoxEdit);
+    EXPECT_TRUE(drawn.back().second & TRKCustomComboBox::odFocused) << "the focused control draws its item focused";
+
+    QAbstractItemView* view = combo->ComboWidget()->view();
+    combo->SetDroppedDown(true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return view->isVisible(); }));
+    EXPECT_EQ(view->visualRect(view->model()->index(0, 0)).height(), 10);
+    EXPECT_EQ(view->visualRect(view->model()->index(3, 0)).height(), 22) << "each item its own height";
+    combo->SetDroppedDown(false);
+    combo->SetStyle(TRKCustomComboBox::csOwnerDrawFixed);
+    combo->SetItemHeight(18);
+    combo->SetDroppedDown(true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return view->isVisible(); }));
+    EXPECT_EQ(view->visualRect(view->model()->index(3, 0)).height(), 18);
+    combo->SetDroppedDown(false);
+}
+
 // The skin's parts are found by their ids, whatever their order in the
 // file.
 TEST(ComboSkin, FrameButtonAndArrowAreFoundByPartId)
