@@ -5,7 +5,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyleHints>
+#include <QPalette>
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace vcl {
 namespace {
@@ -29,6 +32,57 @@ constexpr COLORREF kSystemColours[COLOR_COUNT] = {
     RGB(255, 255, 225), RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234),
     RGB(215, 228, 242), RGB(51, 153, 255),  RGB(240, 240, 240),
 };
+
+// The scheme in use; guarded by g_mutex (the services may be asked from
+// any thread).
+SystemColorScheme& CurrentColors()
+{
+    static SystemColorScheme colors = BuiltInSystemColors();
+    return colors;
+}
+
+QColor Qt(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// The application's palette from a scheme: what Qt draws on windows, in
+// fields and on buttons, selections and tips, and the greyed text.
+QPalette PaletteOf(const SystemColorScheme& c)
+{
+    QPalette p;
+    p.setColor(QPalette::Window, Qt(c[COLOR_BTNFACE]));
+    p.setColor(QPalette::WindowText, Qt(c[COLOR_WINDOWTEXT]));
+    p.setColor(QPalette::Base, Qt(c[COLOR_WINDOW]));
+    p.setColor(QPalette::AlternateBase, Qt(c[COLOR_BTNFACE]));
+    p.setColor(QPalette::Text, Qt(c[COLOR_WINDOWTEXT]));
+    p.setColor(QPalette::Button, Qt(c[COLOR_BTNFACE]));
+    p.setColor(QPalette::ButtonText, Qt(c[COLOR_BTNTEXT]));
+    p.setColor(QPalette::BrightText, Qt(c[COLOR_HIGHLIGHTTEXT]));
+    p.setColor(QPalette::Highlight, Qt(c[COLOR_HIGHLIGHT]));
+    p.setColor(QPalette::HighlightedText, Qt(c[COLOR_HIGHLIGHTTEXT]));
+    p.setColor(QPalette::ToolTipBase, Qt(c[COLOR_INFOBK]));
+    p.setColor(QPalette::ToolTipText, Qt(c[COLOR_INFOTEXT]));
+    p.setColor(QPalette::Light, Qt(c[COLOR_BTNHIGHLIGHT]));
+    p.setColor(QPalette::Midlight, Qt(c[COLOR_3DLIGHT]));
+    p.setColor(QPalette::Mid, Qt(c[COLOR_BTNSHADOW]));
+    p.setColor(QPalette::Dark, Qt(c[COLOR_BTNSHADOW]));
+    p.setColor(QPalette::Shadow, Qt(c[COLOR_3DDKSHADOW]));
+    p.setColor(QPalette::PlaceholderText, Qt(c[COLOR_GRAYTEXT]));
+    p.setColor(QPalette::Link, Qt(c[COLOR_HOTLIGHT]));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, Qt(c[COLOR_GRAYTEXT]));
+    return p;
+}
+
+// Gives the application the palette of a scheme; the built-in scheme
+// gives back the palette the application had before any scheme was set.
+void ApplyPalette(const SystemColorScheme& colors, bool builtIn)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    static std::optional<QPalette> original;
+    if (!original)
+        original = QGuiApplication::palette();
+    QGuiApplication::setPalette(builtIn ? *original : PaletteOf(colors));
+}
 
 RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
@@ -159,7 +213,34 @@ int PlatformServices::PixelsPerInch()
 
 COLORREF PlatformServices::SystemColor(int index)
 {
-    return index >= 0 && index < COLOR_COUNT ? kSystemColours[index] : 0;
+    std::lock_guard lock(g_mutex);
+    return index >= 0 && index < COLOR_COUNT ? CurrentColors()[size_t(index)] : 0;
+}
+
+const SystemColorScheme& BuiltInSystemColors()
+{
+    static const SystemColorScheme colors = [] {
+        SystemColorScheme c{};
+        std::copy(std::begin(kSystemColours), std::end(kSystemColours), c.begin());
+        return c;
+    }();
+    return colors;
+}
+
+void SetSystemColors(const SystemColorScheme& colors)
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (CurrentColors() == colors)
+            return;
+        CurrentColors() = colors;
+    }
+    ApplyPalette(colors, colors == BuiltInSystemColors());
+}
+
+void ResetSystemColors()
+{
+    SetSystemColors(BuiltInSystemColors());
 }
 
 int PlatformServices::SystemParameter(UINT setting)

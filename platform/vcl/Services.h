@@ -9,6 +9,7 @@
 
 #include <QCursor>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -168,6 +169,15 @@ Monitor PrimaryMonitor();
 RECT PrimaryWorkArea();
 Monitor MonitorFromPoint(POINT p);  // the primary one when no screen holds p
 Monitor MonitorFromRect(const RECT& r);
+
+// The system colours the default services give: the built-in light scheme
+// until a scheme is set (a skin brings its own). Setting or resetting one
+// also gives the application's palette the same colours, so the Qt widgets
+// the controls wrap and Qt's own dialogs match, and repaints every window.
+using SystemColorScheme = std::array<COLORREF, COLOR_COUNT>;
+const SystemColorScheme& BuiltInSystemColors();
+void SetSystemColors(const SystemColorScheme& colors);
+void ResetSystemColors();
 
 // The cursor table of the screen object: standard cursors at negative
 // indices, registered ones anywhere else; an unset index gives the default

@@ -144,6 +144,12 @@ bool TRKSkinEngine::Reload(bool preload)
         addName(f->FileName);
     for (const std::u16string& n : names)
         LoadSkinFile(n);
+    // A skin may bring its own system colours; any other skin has the
+    // built-in ones.
+    if (std::optional<vcl::SystemColorScheme> colors = reader_.ReadSystemColors())
+        vcl::SetSystemColors(*colors);
+    else
+        vcl::ResetSystemColors();
 
     struct FreeOld {
         std::vector<std::unique_ptr<TSkinFile>>& files;

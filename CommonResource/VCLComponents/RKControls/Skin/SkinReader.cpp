@@ -470,6 +470,30 @@ std::optional<TSkinPicture> TRKFileSkinReader::LoadImage(const std::u16string& n
     return picture;
 }
 
+std::optional<vcl::SystemColorScheme> TRKFileSkinReader::ReadSystemColors()
+{
+    IntfPtr<IXMLDocument> doc = OpenDocument(u"SystemColors");
+    IntfPtr<IXMLElement> root = doc ? doc->GetDocumentElement() : nullptr;
+    if (!root)
+        return std::nullopt;
+    vcl::SystemColorScheme colors = vcl::BuiltInSystemColors();
+    try {
+        for (const Node& c : Elements(root.get())) {
+            if (!Is(c.get(), "Color"))
+                continue;
+            const TColor which = ReadColor(Attr(c.get(), u"Name"));
+            const int index = int(uint32_t(which) & 0xFFu);
+            if ((uint32_t(which) & 0xFF000000u) != 0xFF000000u || index >= vcl::COLOR_COUNT)
+                throw EConvertError("'" + ToQString(Attr(c.get(), u"Name")).toStdString() + "' is no system colour");
+            colors[size_t(index)] = COLORREF(ColorToRGB(ReadColor(Attr(c.get(), u"Value"))));
+        }
+    } catch (const std::exception& e) {
+        qWarning("the skin's system colours are not read: %s", e.what());
+        return std::nullopt;
+    }
+    return colors;
+}
+
 void TRKFileSkinReader::SetSkinFolder(const QString& folder)
 {
     if (folder == SkinFolder)

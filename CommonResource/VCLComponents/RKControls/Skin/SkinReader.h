@@ -2,6 +2,7 @@
 // folder. Every name a skin file or a control gives stays inside the skin
 // folder: absolute names, drives and ".." steps are refused.
 #pragma once
+#include "Services.h"
 #include "RKxmldom.h"
 #include "SkinModel.h"
 
@@ -47,6 +48,10 @@ public:
                                           const std::u16string& folder);
     // Stores a changed folder and reloads the skin through the engine.
     void SetSkinFolder(const QString& folder);
+    // The skin's system colours ("SystemColors.xml": <Color Name="clWindow"
+    // Value="$00282220"/> elements over the built-in scheme); none when the
+    // skin has no such file or it does not read.
+    std::optional<vcl::SystemColorScheme> ReadSystemColors();
 };
 
 // Reading of the model's elements (exposed for the tests).
