@@ -127,15 +127,6 @@ TVideoEditForm::~TVideoEditForm()
     markPicture_.reset();
 }
 
-template <typename T>
-T* TVideoEditForm::Find(const char* name)
-{
-    auto* c = dynamic_cast<T*>(FindComponent(QString::fromLatin1(name)));
-    if (!c)
-        throw std::runtime_error(std::string("The clip edit window lacks ") + name);
-    return c;
-}
-
 void TVideoEditForm::FindControls()
 {
 #define FIND(name) name = Find<std::remove_pointer_t<decltype(name)>>(#name)

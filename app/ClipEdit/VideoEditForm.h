@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 class TMediaTask;
 class TDibImage;
@@ -252,3 +254,12 @@ private:
     TMediaFont subtitleFont_;
     bool loadingSubtitle_ = false;
 };
+
+template <typename T>
+T* TVideoEditForm::Find(const char* name)
+{
+    auto* c = dynamic_cast<T*>(FindComponent(QString::fromLatin1(name)));
+    if (!c)
+        throw std::runtime_error(std::string("The clip edit window lacks ") + name);
+    return c;
+}
