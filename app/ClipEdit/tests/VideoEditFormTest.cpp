@@ -428,13 +428,19 @@ TEST_F(VideoEditFormTest, SubtitleResetPlacesItByThePicturesSize)
     EXPECT_EQ(style.trackId, 0);
 }
 
-// The five pages as the user sees them, over a still clip, stopped.
+// The five pages as the user sees them, over a still clip, paused.
 TEST_F(VideoEditFormTest, ThePagesLookAsBefore)
 {
     Open(AddItem(StillClip()));
-    form->Player()->Stop();
-    ASSERT_TRUE(pumpUntil([&] { return form->Player()->State() == kPlayerStopped; }));
-    QApplication::processEvents();
+    Pause();
+    form->vtbPlayer->SetPosition(0);
+    form->btnOk->SetFocus();
+    // Both views show the still picture.
+    auto green = [&](QWidget* view) {
+        const QColor c = form->grab().toImage().pixelColor(view->mapTo(form.get(), view->rect().center()));
+        return c.green() > 150 && c.red() < 100;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return green(form->PlayWindow) && green(form->OutputWindow); }));
     const std::pair<TRKTabSheet*, const char*> pages[] = {
         {form->TabCrop, "crop"},           {form->TabEffect, "effect"},     {form->TabTrim, "trim"},
         {form->TabWatermark, "watermark"}, {form->TabSubtitle, "subtitle"},
