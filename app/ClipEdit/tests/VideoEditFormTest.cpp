@@ -333,6 +333,36 @@ TEST_F(VideoEditFormTest, CancelKeepsEverythingButMute)
     EXPECT_EQ(item->GetFlipFlags(), 0);
 }
 
+TEST_F(VideoEditFormTest, TheModalDialogAnswersWithItsBits)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->Brightness = 10;
+    // The user waits for the picture, raises the brightness and presses OK.
+    QTimer user;
+    int ticks = 0;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TVideoEditForm* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TVideoEditForm*>(w); f && f->isVisible())
+                dialog = f;
+        if (++ticks > 500 && dialog) {
+            user.stop();
+            dialog->SetModalResult(vcl::mrAbort);
+            return;
+        }
+        if (!dialog || !dialog->Player() || dialog->Player()->State() != kPlayerPlaying)
+            return;
+        user.stop();
+        dialog->tbBrightness->SetPosition(60);
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                          dialog->btnOk->mapTo(dialog, dialog->btnOk->rect().center()));
+    });
+    user.start();
+    EXPECT_EQ(ShowClipEditDialog(nullptr, item), kClipEditOk);
+    EXPECT_EQ(item->Brightness, 60);
+}
+
 TEST_F(VideoEditFormTest, ApplyToAllAnsweredNoStaysClear)
 {
     Open(AddItem(cliptest::SplitClip()));
