@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -297,6 +298,13 @@ void TVideoEditForm::BindEvents()
         bar->OnChanging = moved;
         bar->OnChange = moved;
     }
+    for (auto* bar : {tbBrightness, tbContrast, tbSaturation, tbVolume}) {
+        bar->TickStyle = tkOwnerDraw;
+        bar->OnDrawTick = [this, bar, percent = bar == tbVolume](QObject*, QPoint at, int, int value) {
+            DrawTickLabel(bar, at, value, percent);
+            return true;
+        };
+    }
     cbEffect->OnChange = [this](QObject*) {
         if (!processor_)
             return;
@@ -330,6 +338,31 @@ void TVideoEditForm::BindEvents()
 
     BindWatermarkEvents();
     BindSubtitleEvents();
+}
+
+// The value under a tick, only at the ends and at the middle value (0 for
+// the picture bars, 100 for the volume), above the bar's bottom.
+void TVideoEditForm::DrawTickLabel(TRKVideoTrackBar* bar, QPoint at, int value, bool percent)
+{
+    const int middle = percent ? 100 : 0;
+    if (value != bar->Min() && value != bar->Max() && value != middle)
+        return;
+    QPainter& p = *bar->Canvas().Painter();
+    const QString text = percent ? QStringLiteral("%1%").arg(value) : QString::number(value);
+    const QFontMetrics metrics(bar->font());
+    const int width = metrics.horizontalAdvance(text);
+    int x = at.x() - width / 2;
+    if (value == bar->Min() && !percent)
+        x += 12;
+    else if (value == bar->Max() && !percent)
+        x -= 10;
+    if (percent)
+        x = std::clamp(x, 0, bar->width() - width);
+    p.save();
+    p.setFont(bar->font());
+    p.setPen(vcl::ToQColor(Font().Color()));
+    p.drawText(x, bar->height() - metrics.descent(), text);
+    p.restore();
 }
 
 void TVideoEditForm::showEvent(QShowEvent* e)

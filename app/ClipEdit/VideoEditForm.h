@@ -173,6 +173,7 @@ private:
     bool Playing() const;
     bool Paused() const;
     void SetPlayGlyph(bool pause);
+    void DrawTickLabel(TRKVideoTrackBar* bar, QPoint at, int value, bool percent);
 
     // Crop.
     void CropSpinsChange();

@@ -184,6 +184,27 @@ TEST_F(VideoEditFormTest, OpensWithTheItemsSettingsAndTheLanguagesTexts)
     EXPECT_FALSE(form->chbSubTitle->Enabled()) << "the clip has no subtitle tracks";
 }
 
+TEST_F(VideoEditFormTest, ItemsThatCannotBeTrimmedShowNoTrim)
+{
+    TMediaTask* capped = AddItem(cliptest::SplitClip());
+    capped->VideoInfo.flags = 1;
+    form = std::make_unique<TVideoEditForm>(nullptr, capped);
+    EXPECT_FALSE(form->TabTrim->TabVisible());
+    EXPECT_EQ(form->PgControl->TabCount(), 4);
+    EXPECT_FALSE(form->vtbPlayer->Enabled());
+    EXPECT_FALSE(form->btnCutStart->Enabled());
+    EXPECT_FALSE(form->btnCutEnd->Enabled());
+
+    TMediaTask* endless = AddItem(cliptest::SplitClip());
+    endless->Duration = 0;
+    form = std::make_unique<TVideoEditForm>(nullptr, endless);
+    EXPECT_TRUE(form->TabTrim->TabVisible());
+    EXPECT_FALSE(form->vtbPlayer->ShowCuts) << "no length, no trim marks";
+    form->SaveToItem();
+    EXPECT_EQ(endless->TrimStart, 0);
+    EXPECT_EQ(endless->TrimEnd, 0);
+}
+
 TEST_F(VideoEditFormTest, TrimMarksFollowTheMouseAndNeverMeet)
 {
     Open(AddItem(cliptest::SplitClip()));
