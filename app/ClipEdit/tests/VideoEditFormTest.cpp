@@ -18,6 +18,7 @@
 #include "SkinEngine.h"
 #include "WatermarkBounds.h"
 
+#include "GuiWindows.h"
 #include "PlayerTestHooks.h"
 #include "TestClips.h"
 #include "TestSupport.h"
@@ -293,6 +294,22 @@ TEST_F(VideoEditFormTest, EffectSlidersChangeTheEditedPicture)
         << "the edited picture grows brighter";
     const double original = MeanGray(form->PlayWindow->grab().toImage());
     EXPECT_LT(original, MeanGray(out->grab().toImage()) - 20) << "the original keeps its look";
+}
+
+TEST_F(VideoEditFormTest, ADoubleClickShowsTheEditedPictureFullScreenAndEscapeEndsIt)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    auto* out = form->OutputWindow;
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, In(out, out->rect().center()));
+    ASSERT_TRUE(out->FullScreen());
+    QWidget* full = gui::WidgetOf(out->FullScreenWindow());
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
+    full->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(full));
+    QTest::keyClick(full->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(out->FullScreen());
+    EXPECT_TRUE(form->isVisible()) << "Escape there does not close the dialog";
 }
 
 TEST_F(VideoEditFormTest, SectionPlayStopsAtTheTrimEnd)
