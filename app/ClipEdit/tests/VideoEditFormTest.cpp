@@ -459,6 +459,37 @@ TEST_F(VideoEditFormTest, TheWatermarkStaysOnThePicture)
     EXPECT_EQ(item->WatermarkPos.y + item->WatermarkSize.cy, picture.cy);
 }
 
+TEST_F(VideoEditFormTest, EachWatermarkKindKeepsItsOwnPlacement)
+{
+    testsupport::TempDir dir;
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const auto markFile = dir / "mark.png";
+    ASSERT_TRUE(white.save(QString::fromStdString(markFile.string())));
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->SetWatermarkEnabled(true);
+    item->WatermarkImageFile = testclips::Wide(markFile);
+    item->WatermarkSize = SIZE{40, 30};
+    item->WatermarkPos = POINT{100, 50};
+    item->WatermarkTransparency = 30;
+    Open(item);
+    ShowPage(form->TabWatermark);
+    EXPECT_EQ(form->WatermarkPos().x, 100);
+    EXPECT_EQ(form->sedMarkTrans->Value(), 30);
+
+    Click(form->rbTextWM);
+    ASSERT_TRUE(form->IsTextWatermark());
+    EXPECT_EQ(form->WatermarkPos().x, 0) << "the text kind starts at its own place";
+    EXPECT_EQ(form->WatermarkTransparency(), 0);
+    EXPECT_EQ(form->sedMarkLeft->Value(), 0);
+    EXPECT_FALSE(form->edtMarkImage->Enabled());
+    EXPECT_TRUE(form->edtMarkText->Enabled());
+
+    Click(form->rbImageWM);
+    EXPECT_EQ(form->WatermarkPos().x, 100) << "and the picture kind's comes back";
+    EXPECT_EQ(form->sedMarkTrans->Value(), 30);
+}
+
 TEST_F(VideoEditFormTest, EveryTypedCharacterOfTheTextCounts)
 {
     TMediaTask* item = AddItem(cliptest::SplitClip());
