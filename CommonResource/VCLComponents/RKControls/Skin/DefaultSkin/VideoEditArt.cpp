@@ -123,7 +123,7 @@ void VideoEditForm(const QString& dir)
                 glyphs[size_t(row)].second(p, colors[s]);
                 p.restore();
             }
-        // Part 18: the time display's face, a sunken field.
+        // The item's part 18: the time display's face, a sunken field.
         const qreal y = kGlyph * rows;
         const QColor fills[kStates] = {QColor(0x1E, 0x21, 0x26), QColor(0x22, 0x26, 0x2C), QColor(0x1A, 0x1D, 0x22),
                                        QColor(0x26, 0x29, 0x2F)};
