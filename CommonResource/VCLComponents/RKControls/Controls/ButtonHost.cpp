@@ -81,3 +81,10 @@ void PublishControlEvents(TControl* control)
     PublishEvent(control, "OnMouseLeave", &control->OnMouseLeave);
     PublishEvent(control, "OnResize", &control->OnResize);
 }
+
+QImage GlyphFromData(const QByteArray& bytes)
+{
+    QImage image;
+    image.loadFromData(bytes);
+    return image;
+}

@@ -11,6 +11,7 @@
 #include "Controls.h"
 
 #include <QAbstractButton>
+#include <QImage>
 
 #include <functional>
 #include <vector>
@@ -48,6 +49,10 @@ std::vector<T*> SiblingButtons(T* button)
             out.push_back(b);
     return out;
 }
+
+// A glyph picture from a form file's "Glyph.Data": the bytes of a picture
+// file (PNG, BMP, ...); an empty or unreadable one gives no glyph.
+QImage GlyphFromData(const QByteArray& bytes);
 
 // Publishes the notify events every control has (OnClick, OnDblClick,
 // OnMouseEnter, OnMouseLeave, OnResize) for form files.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 namespace {
@@ -48,6 +49,7 @@ void InstallDialogKeys()
 
 bool TakesEnter(QWidget* focus)
 {
-    return qobject_cast<QAbstractButton*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
-           qobject_cast<QTextEdit*>(focus);
+    // A check box or radio button does not: Enter there is the default button's.
+    return qobject_cast<TRKCustomButton*>(focus) || qobject_cast<QPushButton*>(focus) ||
+           qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus);
 }

@@ -1,6 +1,6 @@
 // The window's dialog keys for the skinned buttons: Enter clicks the
 // window's default button unless the focused widget takes Enter itself (a
-// button, a multi-line text); Esc clicks the cancel button. Held Shift, Ctrl
+// push button, a multi-line text; a check box or radio button does not); Esc clicks the cancel button. Held Shift, Ctrl
 // or Alt leave both keys to the focused widget. One filter on the
 // application, installed by the first button.
 #pragma once

@@ -135,6 +135,11 @@ ButtonContent TRKCustomButton::Place(const QFont& font) const
 void TRKCustomButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    fade_.Paint(this, p, isEnabled(), hot_, isDown(), hasFocus(), [this](QPainter& look) { PaintLook(look); });
+}
+
+void TRKCustomButton::PaintLook(QPainter& p)
+{
     const bool enabled = isEnabled();
     const bool down = isDown();
     const bool focused = hasFocus() || default_;
@@ -197,8 +202,11 @@ void TRKCustomButton::leaveEvent(QEvent* e)
 
 void TRKCustomButton::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::EnabledChange && !isEnabled())
-        hot_ = false;
+    if (e->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            hot_ = false;
+        fade_.Stop();
+    }
     QAbstractButton::changeEvent(e);
 }
 
@@ -207,7 +215,11 @@ void TRKCustomButton::changeEvent(QEvent* e)
 TRKButton::TRKButton(vcl::TComponent* owner) : vcl::TCustomControl(owner), button_(new TRKCustomButton(this))
 {
     SetBounds(0, 0, 75, 25);
-    HostButton(this, button_, {[this] { Click(); }, nullptr, [this] { button_->ReloadSkin(); }});
+    ButtonHostHooks hooks;
+    hooks.click = [this] { Click(); };
+    hooks.textChanged = [this] { button_->Fade().Stop(); };
+    hooks.readSkin = [this] { button_->ReloadSkin(); };
+    HostButton(this, button_, hooks);
     SetTabStop(true);
     button_->ReloadSkin();
 }

@@ -12,9 +12,11 @@
 #pragma once
 #include "ButtonContent.h"
 #include "ButtonHost.h"
+#include "ControlFade.h"
 #include "ControlSkinPart.h"
 #include "Forms.h"
 #include "SkinEngine.h"
+#include "XmlFormReader.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -78,6 +80,8 @@ public:
     void SetDownOffset(bool on) { downOffset_ = on; update(); }
 
     bool Hot() const { return hot_; }
+    // The hover fade (runs while the mouse comes or goes).
+    ControlFade& Fade() { return fade_; }
     // How many times the skin was read (for checking that a name change
     // that changes nothing reads nothing).
     int SkinReads() const { return skinReads_; }
@@ -111,6 +115,7 @@ private:
         }
     }
     void Clicked();
+    void PaintLook(QPainter& p);
 
     TControlSkinPart skin_;
     TControlSkinPart glyphSkin_;
@@ -126,10 +131,12 @@ private:
     vcl::TModalResult modalResult_ = vcl::mrNone;
     bool hot_ = false;
     int skinReads_ = 0;
+    ControlFade fade_;
 };
 
-class TRKButton : public vcl::TCustomControl {
+class TRKButton : public vcl::TCustomControl, public formkit::IXmlCustomProperties {
     Q_OBJECT
+    Q_PROPERTY(bool Transparent READ ParentBackground WRITE SetParentBackground)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(QString GlyphSkinName READ GlyphSkinName WRITE SetGlyphSkinName)
     Q_PROPERTY(bool Default READ Default WRITE SetDefault)
@@ -179,6 +186,11 @@ public:
     VerticalAlignmentKind VerticalAlignment() const { return VerticalAlignmentKind(button_->VerticalAlignment()); }
     void SetVerticalAlignment(VerticalAlignmentKind a) { button_->SetVerticalAlignment(a); }
     void SetGlyph(const QImage& glyph) { button_->SetGlyph(glyph); }
+    // "Glyph.Data": the bytes of a picture file.
+    void DefineProperties(formkit::TXmlFiler& filer) override
+    {
+        filer.DefineBinaryProperty("Glyph.Data", [this](const QByteArray& b) { SetGlyph(GlyphFromData(b)); });
+    }
 
 private:
     TRKCustomButton* button_;

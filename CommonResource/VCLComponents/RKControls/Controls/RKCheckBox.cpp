@@ -74,7 +74,13 @@ void CheckControlLook::Adjust()
         control_->resize(AutoSize());
 }
 
-void CheckControlLook::Paint(QPainter& p) const
+void CheckControlLook::Paint(QPainter& p)
+{
+    fade.Paint(control_, p, control_->isEnabled(), hot, control_->isDown(), control_->hasFocus(),
+               [this](QPainter& look) { PaintLook(look); });
+}
+
+void CheckControlLook::PaintLook(QPainter& p) const
 {
     const bool enabled = control_->isEnabled();
     const QSize g = GlyphSize();
@@ -151,7 +157,8 @@ void Hover(QAbstractButton* b, CheckControlLook& look, QEvent* e)
 
 // ---- check box --------------------------------------------------------------------
 
-TRKCustomCheckBox::TRKCustomCheckBox(QWidget* parent) : QCheckBox(parent), look_(this, QStringLiteral("CheckBox"), false)
+TRKCustomCheckBox::TRKCustomCheckBox(QWidget* parent)
+    : QCheckBox(parent), look_(this, QStringLiteral("CheckBox"), false)
 {
     resize(121, 17);
     SkinEngine().AddListener(this);
@@ -197,6 +204,8 @@ void TRKCustomCheckBox::changeEvent(QEvent* e)
         AdjustSize();
     if (e->type() == QEvent::EnabledChange && !isEnabled())
         look_.hot = false;
+    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange)
+        look_.fade.Stop();
 }
 
 // ---- radio button -----------------------------------------------------------------
@@ -263,6 +272,8 @@ void TRKCustomRadioButton::changeEvent(QEvent* e)
         AdjustSize();
     if (e->type() == QEvent::EnabledChange && !isEnabled())
         look_.hot = false;
+    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange)
+        look_.fade.Stop();
 }
 
 // A checked radio button released is no click.
@@ -292,10 +303,17 @@ void TRKCheckControl::Host(QAbstractButton* button, CheckControlLook& look)
     button_ = button;
     look_ = &look;
     look.onAutoSize = [this](QSize s) { SetBounds(Left(), Top(), s.width(), s.height()); };
-    HostButton(this, button, {[this] { Click(); }, [this] { look_->Adjust(); }, [this] {
-                                  look_->ReadSkin();
-                                  look_->Adjust();
-                              }});
+    ButtonHostHooks hooks;
+    hooks.click = [this] { Click(); };
+    hooks.textChanged = [this] {
+        look_->fade.Stop();
+        look_->Adjust();
+    };
+    hooks.readSkin = [this] {
+        look_->ReadSkin();
+        look_->Adjust();
+    };
+    HostButton(this, button, hooks);
     SetTabStop(true);
     look.ReadSkin();
     look.Adjust();

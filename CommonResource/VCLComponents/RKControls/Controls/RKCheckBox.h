@@ -13,6 +13,7 @@
 #pragma once
 #include "AccessibleControl.h"
 #include "ButtonHost.h"
+#include "ControlFade.h"
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
 
@@ -35,9 +36,11 @@ public:
     // Sizes the control (or what hosts it, through onAutoSize) to glyph and
     // caption when autoSize is on.
     void Adjust();
-    void Paint(QPainter& p) const;
+    // Paints through the hover fade.
+    void Paint(QPainter& p);
 
     std::function<void(QSize)> onAutoSize;
+    ControlFade fade;
 
     bool hot = false;
     bool autoSize = true;
@@ -48,6 +51,7 @@ public:
     int spacing = 4;
 
 private:
+    void PaintLook(QPainter& p) const;
     int TextFlags() const;
     TSkinItemState* State() const;
 
@@ -152,6 +156,7 @@ class TRKCheckControl : public vcl::TCustomControl {
     Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
     Q_PROPERTY(bool Shadow READ Shadow WRITE SetShadow)
+    Q_PROPERTY(bool Transparent READ ParentBackground WRITE SetParentBackground)
 
 public:
     enum LeftRight { taLeftJustify, taRightJustify };

@@ -124,23 +124,46 @@ void Bands(QPainter& p, const QRect& r, bool green)
 
 } // namespace
 
+// With a skin part of three states (the free track, the used bar, the bar
+// beyond the capacity) the gauge draws from them and writes its ticks in
+// the first state's font colour; without one it keeps its fixed colours.
+TSkinItemState* TRKGaugeBar::SkinState(int index) const
+{
+    TSkinItemPart* part = skin_.Part;
+    return part && part->States.size() >= 3 ? part->States[size_t(index)].get() : nullptr;
+}
+
 void TRKGaugeBar::Paint()
 {
     QPainter& p = *Canvas().Painter();
-    p.fillRect(rect(), Qt::white);
+    TSkinItemState* track = SkinState(0);
+    if (track)
+        track->Draw(p, rect());
+    else
+        p.fillRect(rect(), Qt::white);
     const GaugeLayout g = Layout();
     if (!g.valid)
         return;
-    Bands(p, g.green, true);
-    Bands(p, g.red, false);
-    if (!g.free.isEmpty())
-        p.fillRect(g.free, vcl::ToQColor(BarColor));
+    if (track) {
+        if (!g.green.isEmpty())
+            SkinState(1)->Draw(p, g.green);
+        if (!g.red.isEmpty())
+            SkinState(2)->Draw(p, g.red);
+    } else {
+        Bands(p, g.green, true);
+        Bands(p, g.red, false);
+        if (!g.free.isEmpty())
+            p.fillRect(g.free, vcl::ToQColor(BarColor));
+    }
     const int line = mode_ == ::GMD5 ? g.d5Line : g.d9Line;
     if (line >= 0 && line < Width()) {
         p.setPen(vcl::ToQColor(mode_ == ::GMD5 ? D5LineColor : D9LineColor));
         p.drawLine(line, 0, line, Height() - 3);
     }
-    p.setPen(Qt::black);
+    QColor tickColor = Qt::black;
+    if (track && track->Font.Color != clNone)
+        tickColor = vcl::ToQColor(track->Font.Color);
+    p.setPen(tickColor);
     p.setFont(Font().ToQFont());
     int sinceLabel = 0;
     for (const auto& t : g.ticks) {

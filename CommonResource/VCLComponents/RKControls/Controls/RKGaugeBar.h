@@ -83,4 +83,5 @@ private:
     Mode GetMode() const { return Mode(mode_); }
     void SetMode(Mode m) { SetGaugeMode(TGaugeMode(m)); }
     void ReadSkin();
+    TSkinItemState* SkinState(int index) const;
 };

@@ -115,9 +115,11 @@ void TRKGroupBox::Paint()
     if (TSkinItemState* s = skin_.Part ? skin_.Part->GetState(Enabled(), hot_, false) : nullptr) {
         s->Draw(p, frame);
     } else if (ctl3D_) {
-        p.setPen(vcl::ToQColor(clBtnHighlight));
+        // Etched in the theme's light and mid shades, so that a dark theme
+        // gets no white frame.
+        p.setPen(palette().color(QPalette::Light));
         p.drawRect(frame.adjusted(1, 1, -1, -1));
-        p.setPen(vcl::ToQColor(clBtnShadow));
+        p.setPen(palette().color(QPalette::Mid));
         p.drawRect(frame.adjusted(0, 0, -2, -2));
     } else {
         p.setPen(vcl::ToQColor(clWindowFrame));

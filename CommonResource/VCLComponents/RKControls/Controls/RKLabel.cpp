@@ -175,9 +175,10 @@ QRect TRKLabel::DrawText(QPainter& p, QRect r, bool measureOnly)
         p.setPen(color);
         p.drawText(captionRect, flags, text);
     } else {
-        p.setPen(vcl::ToQColor(clBtnHighlight));
-        p.drawText(captionRect.translated(1, 1), flags, text);
-        p.setPen(vcl::ToQColor(clBtnShadow));
+        // Disabled: once, in the theme's dim text colour (an embossed copy
+        // shows as a bright smear on dark windows); the measured size keeps
+        // the extra pixel so that layouts do not move.
+        p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
         p.drawText(captionRect, flags, text);
     }
 

@@ -198,6 +198,11 @@ void TRKCustomSkinButton::SetLayout(int layout)
 void TRKCustomSkinButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    fade_.Paint(this, p, isEnabled(), hot_, ShownDown(), false, [this](QPainter& look) { PaintLook(look); });
+}
+
+void TRKCustomSkinButton::PaintLook(QPainter& p)
+{
     const bool enabled = isEnabled();
     const bool down = ShownDown();
     QFont font = this->font();
@@ -258,8 +263,13 @@ void TRKCustomSkinButton::leaveEvent(QEvent* e)
 
 void TRKCustomSkinButton::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::EnabledChange && !isEnabled())
-        hot_ = false;
+    if (e->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            hot_ = false;
+        fade_.Stop();
+    }
+    if (e->type() == QEvent::FontChange)
+        fade_.Stop();
     QAbstractButton::changeEvent(e);
 }
 
@@ -269,6 +279,10 @@ TRKSkinButton::TRKSkinButton(vcl::TComponent* owner)
     : vcl::TGraphicControl(owner), button_(new TRKCustomSkinButton(this))
 {
     SetBounds(0, 0, 75, 25);
-    HostButton(this, button_, {[this] { Click(); }, nullptr, [this] { button_->ReloadSkin(); }});
+    ButtonHostHooks hooks;
+    hooks.click = [this] { Click(); };
+    hooks.textChanged = [this] { button_->Fade().Stop(); };
+    hooks.readSkin = [this] { button_->ReloadSkin(); };
+    HostButton(this, button_, hooks);
     button_->ReloadSkin();
 }

@@ -10,8 +10,10 @@
 #pragma once
 #include "ButtonContent.h"
 #include "ButtonHost.h"
+#include "ControlFade.h"
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
+#include "XmlFormReader.h"
 
 #include <QAbstractButton>
 
@@ -54,8 +56,11 @@ public:
     void SetGroupIndex(int index);
 
     void SetGlyph(const QImage& glyph);
+    const QImage& Glyph() const { return glyph_; }
     void SetThemedFrame(bool on);
+    bool ThemedFrame() const { return themedFrame_; }
     void SetWordWrap(bool on);
+    bool WordWrap() const { return wordWrap_; }
     void SetDownOffset(int px);
     int DownOffset() const { return downOffset_; }
     void SetMargin(int px);
@@ -66,6 +71,7 @@ public:
     int Layout() const { return layout_; }
 
     bool Hot() const { return hot_; }
+    ControlFade& Fade() { return fade_; }
     // Shown down: held by the mouse inside or latched.
     bool ShownDown() const { return isDown() || latched_; }
 
@@ -103,10 +109,15 @@ private:
     int layout_ = 0;
     bool hot_ = false;
     bool dragging_ = false;
+    ControlFade fade_;
+    void PaintLook(QPainter& p);
 };
 
-class TRKSkinButton : public vcl::TGraphicControl {
+class TRKSkinButton : public vcl::TGraphicControl, public formkit::IXmlCustomProperties {
     Q_OBJECT
+    Q_PROPERTY(bool ThemedFrame READ ThemedFrame WRITE SetThemedFrame)
+    Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
+    Q_PROPERTY(LayoutKind Layout READ Layout WRITE SetLayout)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(QString GlyphSkinName READ GlyphSkinName WRITE SetGlyphSkinName)
     Q_PROPERTY(bool Down READ Down WRITE SetDown)
@@ -118,6 +129,9 @@ class TRKSkinButton : public vcl::TGraphicControl {
     Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
 
 public:
+    enum LayoutKind { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+    Q_ENUM(LayoutKind)
+
     explicit TRKSkinButton(vcl::TComponent* owner);
     // The hosted button: everything the control does not publish.
     TRKCustomSkinButton* Button() const { return button_; }
@@ -141,6 +155,18 @@ public:
     void SetMargin(int px) { button_->SetMargin(px); }
     int Spacing() const { return button_->Spacing(); }
     void SetSpacing(int px) { button_->SetSpacing(px); }
+    bool ThemedFrame() const { return button_->ThemedFrame(); }
+    void SetThemedFrame(bool on) { button_->SetThemedFrame(on); }
+    bool WordWrap() const { return button_->WordWrap(); }
+    void SetWordWrap(bool on) { button_->SetWordWrap(on); }
+    LayoutKind Layout() const { return LayoutKind(button_->Layout()); }
+    void SetLayout(LayoutKind l) { button_->SetLayout(int(l)); }
+    void SetGlyph(const QImage& glyph) { button_->SetGlyph(glyph); }
+    // "Glyph.Data": the bytes of a picture file.
+    void DefineProperties(formkit::TXmlFiler& filer) override
+    {
+        filer.DefineBinaryProperty("Glyph.Data", [this](const QByteArray& b) { SetGlyph(GlyphFromData(b)); });
+    }
 
 private:
     TRKCustomSkinButton* button_;

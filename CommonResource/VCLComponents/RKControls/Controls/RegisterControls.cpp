@@ -4,6 +4,7 @@
 #include "RKCheckBox.h"
 #include "RKGaugeBar.h"
 #include "RKGroupBox.h"
+#include "RKImage.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
 #include "RKProgressBar.h"
@@ -22,4 +23,6 @@ void RegisterControlClasses()
     vcl::RegisterClass<TRKProgressBar>("TRKProgressBar");
     vcl::RegisterClass<TRKGaugeBar>("TRKGaugeBar");
     vcl::RegisterClass<TRKVideoTrackBar>("TRKVideoTrackBar");
+    vcl::RegisterClass<TRKSkinImage>("TRKSkinImage");
+    vcl::RegisterClass<TRKImage>("TRKImage");
 }

@@ -18,10 +18,13 @@ TEST_F(BarsTest, PanelTakesTheTransparencyOfItsPart)
 {
     TRKPanel panel(nullptr);
     EXPECT_EQ(panel.SkinName(), "Panel");
-    EXPECT_EQ(panel.SkinPart(), nullptr);  // the Default skin has no panel item: plain colour
-    EXPECT_FALSE(panel.Transparent());
+    EXPECT_NE(panel.SkinPart(), nullptr);
+    EXPECT_FALSE(panel.Transparent());  // the Default skin's panel is opaque
     panel.SetSkinName("Panel(0)");
     EXPECT_EQ(panel.SkinName(), "Panel");
+    panel.SetSkinName("NoSuchItem");  // no part: plain colour
+    EXPECT_EQ(panel.SkinPart(), nullptr);
+    EXPECT_FALSE(panel.Transparent());
     panel.SetSkinName("ProgressBar");  // an alpha part
     ASSERT_NE(panel.SkinPart(), nullptr);
     EXPECT_TRUE(panel.Transparent());

@@ -8,6 +8,7 @@
 #include "RKCheckBox.h"
 #include "RKGaugeBar.h"
 #include "RKGroupBox.h"
+#include "RKImage.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
 #include "RKProgressBar.h"
@@ -85,6 +86,8 @@ TEST_F(FormFileTest, EveryControlIsMadeWithItsProperties)
     auto* progress = Find<TRKProgressBar>("pbTotal");
     auto* gauge = Find<TRKGaugeBar>("gauge");
     auto* track = Find<TRKVideoTrackBar>("track");
+    auto* logo = Find<TRKSkinImage>("imgLogo");
+    auto* preview = Find<TRKImage>("imgPreview");
     ASSERT_FALSE(HasFailure());
 
     EXPECT_EQ(ok->Parent(), panel);
@@ -98,15 +101,21 @@ TEST_F(FormFileTest, EveryControlIsMadeWithItsProperties)
     EXPECT_EQ(ok->Layout(), TRKButton::blGlyphTop);
     EXPECT_EQ(ok->GetAnchors(), vcl::akTop | vcl::akRight);
     EXPECT_TRUE(ok->TabStop());
+    EXPECT_EQ(ok->Button()->Glyph().size(), QSize(3, 2));
+    EXPECT_FALSE(ok->ParentFont());
+    EXPECT_TRUE(ok->Button()->font().bold());  // the control's font is the button's
+    EXPECT_FALSE(cancel->Button()->font().bold());
     EXPECT_TRUE(cancel->Cancel());
     EXPECT_EQ(cancel->ModalResult(), vcl::mrCancel);
     EXPECT_EQ(cancel->SkinName(), "Button");
     EXPECT_EQ(play->GlyphSkinName(), "ScrollBar(5)");
     EXPECT_TRUE(play->Exclusive());
     EXPECT_EQ(play->GroupIndex(), 3);
+    EXPECT_EQ(play->Layout(), TRKSkinButton::blGlyphRight);
+    EXPECT_TRUE(play->ThemedFrame());
     EXPECT_TRUE(effects->Checked());
     EXPECT_EQ(effects->Spacing(), 6);
-    EXPECT_EQ(effects->Button()->text(), "Effects");
+    EXPECT_EQ(effects->Button()->text(), "&Effects");
     // A check box sizes itself to its glyph and caption.
     EXPECT_EQ(QSize(effects->Width(), effects->Height()), effects->Button()->Look().AutoSize());
     EXPECT_TRUE(pal->Checked());
@@ -126,6 +135,14 @@ TEST_F(FormFileTest, EveryControlIsMadeWithItsProperties)
     EXPECT_EQ(track->Max(), 500);
     EXPECT_EQ(track->Position(), 100);
     EXPECT_TRUE(track->ShowTicks);
+    EXPECT_NE(logo->SkinPart(), nullptr);
+    EXPECT_EQ(QSize(logo->Width(), logo->Height()), QSize(48, 48));
+    ASSERT_EQ(preview->Picture().size(), QSize(3, 2));
+    EXPECT_EQ(preview->Picture().pixelColor(2, 0), QColor(0, 0, 255));
+    EXPECT_FLOAT_EQ(preview->Zoom(), 200);
+    EXPECT_FLOAT_EQ(preview->Rotation(), 270);
+    EXPECT_TRUE(preview->Center());
+    EXPECT_EQ(preview->ZoomedSize(), QSize(6, 4));
 
     // Handlers bound by name, with the control as sender.
     progress->SetPosition(300);
@@ -166,6 +183,27 @@ TEST_F(FormFileTest, ClicksReachTheBoundHandlersWithTheControlAsSender)
     EXPECT_FALSE(pal->Checked());
     EXPECT_TRUE(ntsc->TabStop());
     EXPECT_FALSE(pal->TabStop());
+}
+
+TEST_F(FormFileTest, KeysOfTheHostedButtons)
+{
+    ShowForm();
+    auto* ok = Find<TRKButton>("btnOk");
+    auto* effects = Find<TRKCheckBox>("chkEffects");
+    ASSERT_FALSE(HasFailure());
+    // The accelerator of a check box toggles it without a click.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !effects->Checked(); }, 2000));
+    EXPECT_TRUE(effects->Focused());
+    EXPECT_TRUE(Calls(effects).isEmpty());
+    // Enter on a check box is the default button's.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Calls(ok), QStringList{"OkClick"});
+    EXPECT_FALSE(effects->Checked());
+    // Space on the check box clicks it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(effects->Checked());
+    EXPECT_EQ(Calls(effects), QStringList{"EffectsClick"});
 }
 
 TEST_F(FormFileTest, TabOrderAndAnchorsOfTheHostedButtons)
@@ -222,7 +260,8 @@ TEST_F(FormFileTest, ModalResultOfAButtonClosesTheModalForm)
 TEST_F(FormFileTest, EveryPublishedControlIsRegistered)
 {
     for (const char* name : {"TRKButton", "TRKSkinButton", "TRKCheckBox", "TRKRadioButton", "TRKLabel", "TRKPanel",
-                             "TRKGroupBox", "TRKProgressBar", "TRKGaugeBar", "TRKVideoTrackBar"})
+                             "TRKGroupBox", "TRKProgressBar", "TRKGaugeBar", "TRKVideoTrackBar", "TRKSkinImage",
+                             "TRKImage"})
         EXPECT_TRUE(vcl::IsClassRegistered(name)) << name;
 }
 

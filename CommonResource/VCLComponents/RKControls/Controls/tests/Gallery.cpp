@@ -1,21 +1,29 @@
 #include "Gallery.h"
 
 #include "ControlsTestSupport.h"
+#include "TestSupport.h"
 #include "RKButton.h"
 #include "RKCheckBox.h"
 #include "RKGaugeBar.h"
 #include "RKGroupBox.h"
+#include "RKImage.h"
 #include "RKLabel.h"
+#include "RKPanel.h"
 #include "RKProgressBar.h"
 #include "RKSkinButton.h"
 #include "RKTrackBar.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTest>
 
 void Gallery::Show()
 {
+    // Where an earlier test left the mouse would make a control hot.
+    QCursor::setPos(0, 0);
     form.SetColor(vcl::TColor(0x00362F2B));
     form.setFont(QFont("DejaVu Sans", 9));
     QPalette pal = form.palette();
@@ -123,10 +131,53 @@ void Gallery::Show()
     track->SetCutStartPos(20);
     track->SetPosition(60);
 
-    ctltest::ShowActive(form, 500, 230);
+    auto* logo = new TRKSkinImage(&form);
+    logo->SetParent(&form);
+    logo->SetBounds(10, 234, 56, 56);
+    logo->SetSkinName("Logo");
+
+    // A picture at half size, centred, and the same picture turned.
+    QImage picture(160, 96, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        QLinearGradient g(0, 0, 160, 96);
+        g.setColorAt(0, QColor(0x4C, 0x8D, 0xF6));
+        g.setColorAt(1, QColor(0x2B, 0x2F, 0x36));
+        p.fillRect(picture.rect(), g);
+        p.fillRect(QRect(20, 20, 40, 40), QColor(0xE6, 0xE9, 0xEE));
+    }
+    auto* half = new TRKImage(&form);
+    half->SetParent(&form);
+    half->SetBounds(76, 234, 100, 56);
+    half->SetCenter(true);
+    half->SetPicture(picture);
+    half->SetZoom(50);
+    auto* turned = new TRKImage(&form);
+    turned->SetParent(&form);
+    turned->SetBounds(186, 234, 56, 56);
+    turned->SetCenter(true);
+    turned->SetPicture(picture);
+    turned->SetZoom(30);
+    turned->SetRotation(90);
+
+    auto* panel = new TRKPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(252, 234, 238, 56);
+    auto* inPanel = new TRKLabel(&form);
+    inPanel->SetParent(panel);
+    inPanel->Font().SetName("DejaVu Sans");
+    inPanel->Font().SetSize(9);
+    inPanel->Font().SetColor(vcl::TColor(0x00EEE9E6));
+    inPanel->SetBounds(10, 10, 0, 0);
+    inPanel->SetCaption("Panel");
+
+    ctltest::ShowActive(form, 500, 300);
     focusButton->setFocus();
     // The mouse enters the hot button (sent: where the pointer lands at
     // scale 2 is the platform's business).
     QEnterEvent enter(QPointF(30, 12), QPointF(30, 12), hotButton->mapToGlobal(QPointF(30, 12)));
     QApplication::sendEvent(hotButton, &enter);
+    // The hot look fades in: shown once it is all there.
+    hotButton->repaint();
+    testsupport::pumpUntil([this] { return !hotButton->Fade().Running(); });
 }

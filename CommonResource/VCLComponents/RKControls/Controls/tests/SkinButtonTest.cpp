@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+
 namespace {
 
 class SkinButtonTest : public ::testing::Test {
@@ -124,6 +125,45 @@ TEST_F(SkinButtonTest, SetSkinItemSwitchesTheGlyph)
     b[0]->SetSkinItem("ScrollBar", 5);
     EXPECT_EQ(b[0]->GlyphSkinName(), "ScrollBar(5)");
     b[0]->grab();
+}
+
+// Placed by forms, the buttons stand under their parent as hosted controls:
+// the group is still the parent's buttons of the same index, wherever else
+// buttons of that index are.
+TEST(HostedSkinButtonTest, GroupsAreTheButtonsUnderTheSameParent)
+{
+    ctltest::UseDefaultSkin();
+    vcl::TPanelControl form(nullptr);
+    auto* left = new vcl::TPanelControl(&form);
+    left->SetParent(&form);
+    auto* right = new vcl::TPanelControl(&form);
+    right->SetParent(&form);
+    auto make = [&](vcl::TWinControl* parent) {
+        auto* b = new TRKSkinButton(&form);
+        b->SetParent(parent);
+        b->SetExclusive(true);
+        b->SetGroupIndex(2);
+        return b;
+    };
+    TRKSkinButton* a = make(left);
+    TRKSkinButton* b = make(left);
+    TRKSkinButton* other = make(right);
+    other->SetDown(true);
+    a->SetDown(true);
+    b->SetDown(true);
+    EXPECT_FALSE(a->Down());
+    EXPECT_TRUE(b->Down());
+    EXPECT_TRUE(other->Down());
+    int clicks = 0;
+    a->OnClick = [&](QObject* sender) {
+        EXPECT_EQ(sender, a);
+        ++clicks;
+    };
+    a->Button()->click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(a->Down());
+    EXPECT_FALSE(b->Down());
+    EXPECT_TRUE(other->Down());
 }
 
 } // namespace

@@ -21,6 +21,6 @@ TEST(GalleryScale2, ControlsMatchTheirReferenceAtScaleTwo)
     ASSERT_TRUE(g.hotButton->Hot());
     const QImage look = g.form.grab().toImage();
     EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
-    EXPECT_EQ(look.size(), QSize(1000, 460));
+    EXPECT_EQ(look.size(), QSize(1000, 600));
     EXPECT_TRUE(ctltest::MatchesReference(look, "gallery-scale2"));
 }
