@@ -1,0 +1,85 @@
+// The skinned edit with a push button inside the right edge of its border
+// (the folder and file fields). Alt+Up or Alt+Down clicks the button too. In
+// button mode the whole edit acts as that button: a click anywhere clicks
+// it, and the field shows no text cursor but a focus frame.
+#pragma once
+#include "RKEdit.h"
+
+class TRKCustomButtonEdit : public TRKCustomEdit {
+    Q_OBJECT
+
+public:
+    explicit TRKCustomButtonEdit(vcl::TComponent* owner);
+
+    int ButtonWidth() const { return buttonWidth_; }
+    void SetButtonWidth(int w);
+    QString ButtonCaption() const { return buttonCaption_; }
+    void SetButtonCaption(const QString& caption);
+    bool ButtonMode() const { return buttonMode_; }
+    // On: the button look, and no selecting of all on entry (switching it
+    // off again leaves both).
+    void SetButtonMode(bool on);
+    bool ButtonHot() const { return buttonHot_; }
+    bool ButtonPressed() const { return buttonPressed_; }
+    QRect ButtonRect() const;
+
+    vcl::TNotifyEvent OnButtonClick;
+    vcl::TMouseEvent OnButtonMouseDown;
+    vcl::TMouseEvent OnButtonMouseUp;
+
+protected:
+    virtual void ButtonMouseDown(int x, int y);
+    virtual void ButtonMouseUp(int x, int y);
+    virtual void ButtonClick();
+
+    void PaintNCButtons(QPainter& p, const QRect& r) override;
+    int ButtonsWidth() const override { return buttonWidth_; }
+    bool KeyDown(WORD key, vcl::TShiftState shift) override;
+    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void MouseMove(vcl::TShiftState shift, int x, int y) override;
+    void FieldMouseMoved() override;
+    void FieldMouseLeft() override;
+
+private:
+    void SetButtonHot(bool on);
+    void OnLeave(vcl::Message& m);
+
+    int buttonWidth_ = 20;
+    QString buttonCaption_;
+    bool buttonMode_ = false;
+    bool buttonHot_ = false;
+    bool buttonPressed_ = false;
+};
+
+class TRKButtonEdit : public TRKCustomButtonEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
+    Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
+    Q_PROPERTY(bool ButtonMode READ ButtonMode WRITE SetButtonMode)
+    Q_PROPERTY(QString ButtonCaption READ ButtonCaption WRITE SetButtonCaption)
+    Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE SetButtonWidth)
+
+public:
+    explicit TRKButtonEdit(vcl::TComponent* owner) : TRKCustomButtonEdit(owner)
+    {
+        vcl::PublishEvent(this, "OnChange", &OnChange);
+        vcl::PublishEvent(this, "OnEnter", &OnEnter);
+        vcl::PublishEvent(this, "OnExit", &OnExit);
+        vcl::PublishEvent(this, "OnButtonClick", &OnButtonClick);
+    }
+    // Whether a form file holds SkinName: only when it differs from the
+    // default "ButtonEdit", as for every other published default.
+    bool SkinNameStored() const
+    {
+        return SkinName().compare(QStringLiteral("ButtonEdit"), Qt::CaseInsensitive) != 0;
+    }
+};

@@ -1,0 +1,515 @@
+#include "RKEdit.h"
+
+#include "FieldStyle.h"
+#include "SkinRoutines.h"
+
+#include <QApplication>
+#include <QPainter>
+
+using namespace vcl;
+
+QString SkinItemName(const QString& skinName)
+{
+    QString item;
+    int32_t id = 0;
+    ParseSkinName(skinName, item, id);
+    return item;
+}
+
+TRKCustomEdit::TRKCustomEdit(TComponent* owner, QLineEdit* field)
+    : TCustomControl(owner), field_(field ? field : new QLineEdit)
+{
+    field_->setParent(this);
+    field_->setFrame(false);
+    field_->setStyle(FieldStyle::For(field_));
+    field_->setMouseTracking(true);
+    setFocusProxy(field_);
+    setFocusPolicy(Qt::StrongFocus);
+    SetTabStop(true);
+    SetColor(clWindow);
+    SetBounds(0, 0, 121, 21);
+    OnMessage(CM_SKINCHANGED, &TRKCustomEdit::OnSkinMessage);
+    OnMessage(CM_ENABLEDCHANGED, &TRKCustomEdit::OnEnabledChanged);
+    OnMessage(CM_FONTCHANGED, &TRKCustomEdit::OnFontChanged);
+    OnMessage(CM_COLORCHANGED, &TRKCustomEdit::OnColorChanged);
+    OnMessage(CM_MOUSEENTER, &TRKCustomEdit::OnMouseEnter);
+    OnMessage(CM_MOUSELEAVE, &TRKCustomEdit::OnMouseLeave);
+    OnMessage(WM_ERASEBKGND, &TRKCustomEdit::OnEraseBkgnd);
+    InstallHooks();
+    connect(field_, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    SkinEngine().AddListener(this);
+    ReadSkin();
+    ApplyFont();
+    AdjustHeight();
+    LayoutField();
+}
+
+TRKCustomEdit::~TRKCustomEdit()
+{
+    SkinEngine().RemoveListener(this);
+    // The field goes before its style.
+    delete field_;
+}
+
+void TRKCustomEdit::SetText(const QString& text)
+{
+    if (text != field_->text())
+        field_->setText(text);
+}
+
+void TRKCustomEdit::SetSkinName(const QString& name)
+{
+    const QString item = SkinItemName(name);
+    if (item == skinName_)
+        return;
+    skinName_ = item;
+    ReadSkin();
+}
+
+void TRKCustomEdit::SetBorderColor(TColor c)
+{
+    if (c == borderColor_)
+        return;
+    borderColor_ = c;
+    RedrawFrame();
+}
+
+void TRKCustomEdit::SetAlignment(int a)
+{
+    alignment_ = a;
+    const Qt::Alignment h = a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    field_->setAlignment(h | Qt::AlignVCenter);
+}
+
+void TRKCustomEdit::SetTransparent(bool on)
+{
+    SetParentBackground(on);
+    update();
+}
+
+void TRKCustomEdit::SetBorderStyle(TBorderStyle s)
+{
+    borderStyle_ = s;
+    LayoutField();
+    update();
+}
+
+void TRKCustomEdit::SetCtl3D(bool on)
+{
+    ctl3D_ = on;
+    LayoutField();
+    update();
+}
+
+void TRKCustomEdit::SetAutoSize(bool on)
+{
+    autoSize_ = on;
+    AdjustHeight();
+}
+
+void TRKCustomEdit::SetReadOnly(bool on)
+{
+    field_->setReadOnly(on);
+    update();
+}
+
+void TRKCustomEdit::SetMaxLength(int n)
+{
+    maxLength_ = n < 0 ? 0 : n;
+    field_->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+}
+
+void TRKCustomEdit::SetPasswordChar(QChar c)
+{
+    passwordChar_ = c;
+    FieldStyle::For(field_)->SetPasswordChar(c);
+    field_->setEchoMode(c.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void TRKCustomEdit::SetCharCase(TEditCharCase c)
+{
+    charCase_ = c;
+    if (c != ecNormal)
+        SetText(c == ecUpperCase ? Text().toUpper() : Text().toLower());
+}
+
+int TRKCustomEdit::BorderWidth() const
+{
+    if (borderStyle_ == bsNone)
+        return 0;
+    return ctl3D_ ? 2 : 1;
+}
+
+QRect TRKCustomEdit::FieldRect() const
+{
+    const int b = BorderWidth();
+    return QRect(b, b, qMax(0, width() - 2 * b - ButtonsWidth()), qMax(0, height() - 2 * b));
+}
+
+int TRKCustomEdit::AutoHeight() const
+{
+    return QFontMetrics(const_cast<TRKCustomEdit*>(this)->Font().ToQFont()).height() + 8;
+}
+
+void TRKCustomEdit::AdjustHeight()
+{
+    if (autoSize_)
+        SetHeight(AutoHeight());
+}
+
+void TRKCustomEdit::Loaded()
+{
+    TCustomControl::Loaded();
+    ReadSkin();
+    if (!Designing())
+        AdjustHeight();
+}
+
+void TRKCustomEdit::SkinChanged(TRKSkinEngine*, uint8_t kind)
+{
+    if (kind != 1)
+        return;
+    // The item goes with the old skin: read the new one once the reload is done.
+    item_ = nullptr;
+    QMetaObject::invokeMethod(this, [this] { ReadSkin(); }, Qt::QueuedConnection);
+}
+
+void TRKCustomEdit::OnSkinMessage(Message& m)
+{
+    Inherited(m);
+    ReadSkin();
+}
+
+// The frame part is the first part, unless the item lays out a button
+// first ("Button" with more than two states among at least three parts):
+// then the third part frames and the button comes from the first two.
+void TRKCustomEdit::ReadSkin()
+{
+    item_ = SkinEngine().GetItem(skinName_.toStdU16String());
+    frameLayout_ = false;
+    TSkinItemPart* part = item_ ? item_->GetPartByIndex(0) : nullptr;
+    if (part && item_->GetPartCount() >= 3 && part->GetStateCount() > 2 &&
+        QString::fromStdU16String(part->Name).compare("Button", Qt::CaseInsensitive) == 0) {
+        part = item_->GetPartByIndex(2);
+        frameLayout_ = part && (part->GetStateCount() < 3 ||
+                                QString::fromStdU16String(part->Name).compare("Frame", Qt::CaseInsensitive) == 0);
+    }
+    if (part) {
+        part->Position.ApplyToControl(this);
+        if (part->GetColor() != clNone)
+            SetColor(part->GetColor());
+        TColor textColor = clNone;
+        QFont font = Font().ToQFont();
+        part->Font.AssignToFont(font, &textColor);
+        if (!part->Font.Name.empty())
+            Font().SetName(QString::fromStdU16String(part->Font.Name));
+        if (part->Font.Size)
+            Font().SetSize(part->Font.Size);
+        if (textColor != clNone)
+            Font().SetColor(textColor);
+        SetParentBackground(part->IsTransparent());
+    }
+    ApplyFont();
+    update();
+}
+
+void TRKCustomEdit::ApplyFont()
+{
+    field_->setFont(Font().ToQFont());
+    QPalette pal = field_->palette();
+    const QColor text = vcl::ToQColor(Font().Color());
+    pal.setColor(QPalette::Active, QPalette::Text, text);
+    pal.setColor(QPalette::Inactive, QPalette::Text, text);
+    pal.setColor(QPalette::Disabled, QPalette::Text, vcl::ToQColor(clGrayText));
+    // The control paints what lies behind the text.
+    pal.setColor(QPalette::Base, Qt::transparent);
+    field_->setPalette(pal);
+}
+
+void TRKCustomEdit::OnFontChanged(Message& m)
+{
+    Inherited(m);
+    ApplyFont();
+    if (!(Designing() && Loading()))
+        AdjustHeight();
+}
+
+void TRKCustomEdit::OnColorChanged(Message& m)
+{
+    Inherited(m);
+    update();
+}
+
+void TRKCustomEdit::OnEnabledChanged(Message& m)
+{
+    Inherited(m);
+    field_->setEnabled(Enabled());
+    RedrawFrame();
+}
+
+void TRKCustomEdit::OnMouseEnter(Message& m)
+{
+    Inherited(m);
+    SetHot(true);
+}
+
+void TRKCustomEdit::OnMouseLeave(Message& m)
+{
+    Inherited(m);
+    SetHot(false);
+}
+
+// Painting covers the whole control.
+void TRKCustomEdit::OnEraseBkgnd(Message& m)
+{
+    m.result = 1;
+}
+
+void TRKCustomEdit::Resize()
+{
+    TCustomControl::Resize();
+    LayoutField();
+}
+
+void TRKCustomEdit::LayoutField()
+{
+    field_->setGeometry(FieldRect());
+}
+
+void TRKCustomEdit::SetButtonLook(bool on)
+{
+    buttonLook_ = on;
+    FieldStyle::For(field_)->SetHideCursor(on);
+    field_->update();
+    update();
+}
+
+void TRKCustomEdit::SetHot(bool on)
+{
+    if (hot_ == on)
+        return;
+    hot_ = on;
+    RedrawFrame();
+}
+
+void TRKCustomEdit::SetPressed(bool on)
+{
+    if (pressed_ == on)
+        return;
+    pressed_ = on;
+    RedrawFrame();
+}
+
+TSkinItemState* TRKCustomEdit::FrameState()
+{
+    TSkinItemPart* part = item_ ? item_->GetPart(frameLayout_ ? 2 : 0) : nullptr;
+    return part ? part->GetState(Enabled(), hot_, pressed_) : nullptr;
+}
+
+bool TRKCustomEdit::CustomTextBackground() const
+{
+    if (field_->hasFocus() && !buttonLook_)
+        return false;
+    if (item_ && borderStyle_ == bsSingle && ctl3D_)
+        return true;
+    return Transparent() && borderStyle_ == bsNone;
+}
+
+bool TRKCustomEdit::CtrlHeld()
+{
+    const auto mods = QApplication::keyboardModifiers();
+    return (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
+}
+
+void TRKCustomEdit::PaintFrame(QPainter& p)
+{
+    const QRect r = rect();
+    const QColor color = vcl::ToQColor(Color());
+    if (Transparent())
+        DrawParentBackground(this, p);
+    else if (Color() != clNone)
+        p.fillRect(r, color);
+    if (borderStyle_ == bsSingle && ctl3D_) {
+        if (TSkinItemState* state = FrameState()) {
+            state->Draw(p, r);
+        } else {
+            // The plain sunken field of the platform.
+            p.fillRect(r, color);
+            const QColor edge = hot_ || field_->hasFocus() ? QColor(0x4C, 0x8D, 0xF6) : palette().color(QPalette::Mid);
+            p.setPen(edge);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.setPen(palette().color(QPalette::Dark));
+            p.drawLine(1, 1, r.width() - 2, 1);
+            p.drawLine(1, 1, 1, r.height() - 2);
+        }
+    } else if (borderStyle_ == bsSingle) {
+        DrawBorderFrame(p, r, Color(), borderColor_, false);
+    }
+    PaintNCButtons(p, r);
+    if (!CustomTextBackground() && Color() != clNone)
+        p.fillRect(FieldRect(), color);
+}
+
+void TRKCustomEdit::Paint()
+{
+    QPainter& p = *Canvas().Painter();
+    PaintFrame(p);
+    if (buttonLook_ && field_->hasFocus() && IsFocusCueVisible(window()))
+        DrawFocusRectangle(p, FieldRect());
+}
+
+void TRKCustomEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft)
+        return;
+    SetPressed(true);
+    if (CanFocus())
+        SetFocus();
+}
+
+void TRKCustomEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseUp(button, shift, x, y);
+    if (button == mbLeft)
+        SetPressed(false);
+}
+
+// ---- the field's messages ----
+
+void TRKCustomEdit::InstallHooks()
+{
+    auto* filter = new MessageFilter(field_);
+    filter->AddHook(HookStage::Before, [this](Message& m) { return BeforeField(m); });
+    filter->AddHook(HookStage::After, [this](Message& m) {
+        AfterField(m);
+        return false;
+    });
+}
+
+bool TRKCustomEdit::BeforeField(Message& m)
+{
+    const TShiftState shift = KeyDataToShiftState(m.lParam);
+    switch (m.msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        WORD key = WORD(m.wParam);
+        if (OnKeyDown) {
+            OnKeyDown(this, key, shift);
+            if (key == 0)
+                return true;
+        }
+        return KeyDown(key, shift);
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        return KeyUp(WORD(m.wParam), shift);
+    case WM_CHAR: {
+        QChar c(char16_t(m.wParam));
+        if (c.unicode() < 0x20 && c != QChar(0x08))
+            return false;  // the field's own keys (Enter, Tab, shortcuts)
+        if (CtrlHeld())
+            return false;
+        if (numberOnly_ && !c.isDigit() && c != QChar(0x08))
+            return true;
+        const QChar typed = c;
+        if (OnKeyPress) {
+            OnKeyPress(this, c);
+            if (c.isNull())
+                return true;
+        }
+        if (!KeyPress(c))
+            return true;
+        if (c != typed) {
+            field_->insert(QString(c));  // a handler changed the character
+            return true;
+        }
+        return false;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        SetPressed(true);
+        return false;
+    case WM_MOUSEMOVE:
+        FieldMouseMoved();
+        return false;
+    case WM_MOUSELEAVE:
+        FieldMouseLeft();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TRKCustomEdit::AfterField(Message& m)
+{
+    switch (m.msg) {
+    case WM_LBUTTONUP:
+        SetPressed(false);
+        break;
+    case WM_SETFOCUS:
+        if (!entered_) {
+            entered_ = true;
+            DoEnter();
+        }
+        RedrawFrame();
+        break;
+    case WM_KILLFOCUS:
+        // Leaving the window keeps the field its window's focus: no exit.
+        if (entered_ && window()->focusWidget() != field_) {
+            entered_ = false;
+            DoExit();
+        }
+        RedrawFrame();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TRKCustomEdit::KeyDown(WORD, TShiftState)
+{
+    return false;
+}
+
+bool TRKCustomEdit::KeyUp(WORD, TShiftState)
+{
+    return false;
+}
+
+bool TRKCustomEdit::KeyPress(QChar& key)
+{
+    if (charCase_ == ecUpperCase)
+        key = key.toUpper();
+    else if (charCase_ == ecLowerCase)
+        key = key.toLower();
+    return true;
+}
+
+void TRKCustomEdit::DoEnter()
+{
+    if (autoSelect_)
+        field_->selectAll();
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TRKCustomEdit::DoExit()
+{
+    if (OnExit)
+        OnExit(this);
+}
+
+void TRKCustomEdit::TextChanged()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+// The field follows at once (a hidden control hears of its size only when shown).
+void TRKCustomEdit::SetBounds(int left, int top, int width, int height)
+{
+    TCustomControl::SetBounds(left, top, width, height);
+    LayoutField();
+}

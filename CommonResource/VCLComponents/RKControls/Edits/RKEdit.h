@@ -1,0 +1,186 @@
+// The skinned single-line edit. A QLineEdit does the text work (typing,
+// input methods, selection, undo, clipboard, accessibility); the control
+// around it draws the border from its skin item ("Edit") and leaves room on
+// the right for the buttons a subclass places there (the button edit, the
+// spin edit). Behind the text the frame picture shows while the edit is not
+// focused; a focused edit shows its colour.
+#pragma once
+#include "ControlSkinPart.h"
+#include "Controls.h"
+#include "SkinEngine.h"
+
+#include <QLineEdit>
+
+enum TBorderStyle { bsNone, bsSingle };
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+class TRKCustomEdit : public vcl::TCustomControl, private ISkinListener {
+    Q_OBJECT
+
+public:
+    // `field` is the line edit to wrap (a subclass may bring its own); the
+    // control takes it.
+    explicit TRKCustomEdit(vcl::TComponent* owner, QLineEdit* field = nullptr);
+    ~TRKCustomEdit() override;
+
+    QLineEdit* Field() const { return field_; }
+
+    QString Text() const { return field_->text(); }
+    void SetText(const QString& text);
+    QString SkinName() const { return skinName_; }
+    // Only the item name counts: a part id is read and dropped.
+    void SetSkinName(const QString& name);
+    TSkinItem* SkinItem() const { return item_; }
+    bool FrameLayout() const { return frameLayout_; }
+
+    vcl::TColor BorderColor() const { return borderColor_; }
+    void SetBorderColor(vcl::TColor c);
+    bool NumberOnly() const { return numberOnly_; }
+    void SetNumberOnly(bool on) { numberOnly_ = on; }
+    // taLeftJustify 0, taRightJustify 1, taCenter 2.
+    int Alignment() const { return alignment_; }
+    void SetAlignment(int a);
+    bool Transparent() const { return ParentBackground(); }
+    void SetTransparent(bool on);
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle s);
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool on);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on);
+    bool AutoSelect() const { return autoSelect_; }
+    void SetAutoSelect(bool on) { autoSelect_ = on; }
+    bool ReadOnly() const { return field_->isReadOnly(); }
+    void SetReadOnly(bool on);
+    int MaxLength() const { return maxLength_; }
+    virtual void SetMaxLength(int n);
+    QChar PasswordChar() const { return passwordChar_; }
+    void SetPasswordChar(QChar c);
+    TEditCharCase CharCase() const { return charCase_; }
+    void SetCharCase(TEditCharCase c);
+    bool Modified() const { return field_->isModified(); }
+    void SetModified(bool on) { field_->setModified(on); }
+    void SelectAll() { field_->selectAll(); }
+
+    // Marks of the mouse and the look.
+    bool Hot() const { return hot_; }
+    bool Pressed() const { return pressed_; }
+    bool ButtonLook() const { return buttonLook_; }
+    // Border width and height for the border style.
+    int BorderWidth() const;
+    // Where the text field lies.
+    QRect FieldRect() const;
+    // The text height of the font plus 8 (the automatic height).
+    int AutoHeight() const;
+    // Draws what lies around the text (background, frame, buttons).
+    void PaintFrame(QPainter& p);
+
+    void Loaded() override;
+    void SetBounds(int left, int top, int width, int height) override;
+
+    vcl::TNotifyEvent OnChange;
+    vcl::TNotifyEvent OnEnter;
+    vcl::TNotifyEvent OnExit;
+    vcl::TKeyEvent OnKeyDown;
+    vcl::TKeyPressEvent OnKeyPress;
+
+protected:
+    // What a subclass places right of the text (the whole control rectangle).
+    virtual void PaintNCButtons(QPainter& p, const QRect& r) {}
+    // Room the buttons take on the right.
+    virtual int ButtonsWidth() const { return 0; }
+    // Keys of the field: answer true to take the key from it.
+    virtual bool KeyDown(WORD key, vcl::TShiftState shift);
+    virtual bool KeyUp(WORD key, vcl::TShiftState shift);
+    // A typed character: answer false to drop it.
+    virtual bool KeyPress(QChar& key);
+    virtual void DoEnter();
+    virtual void DoExit();
+    virtual void TextChanged();
+    void SetButtonLook(bool on);
+    void SetHot(bool on);
+    void SetPressed(bool on);
+    // The frame and the buttons need a repaint.
+    void RedrawFrame() { update(); }
+    // The frame part's state for the current marks.
+    TSkinItemState* FrameState();
+    // Whether the frame picture shows behind the text now.
+    bool CustomTextBackground() const;
+    // The keyboard hooks ask this for held Ctrl (clipboard shortcuts).
+    static bool CtrlHeld();
+    // The mouse moved over the text field, or left it.
+    virtual void FieldMouseMoved() {}
+    virtual void FieldMouseLeft() {}
+    // Places the field again (after the room for the buttons changed).
+    void LayoutField();
+
+    void Paint() override;
+    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void Resize() override;
+    void SkinChanged(TRKSkinEngine* engine, uint8_t kind) override;
+
+private:
+    void ReadSkin();
+    void ApplyLooks();
+    void ApplyFont();
+    void AdjustHeight();
+    void InstallHooks();
+    bool BeforeField(vcl::Message& m);
+    void AfterField(vcl::Message& m);
+    void OnSkinMessage(vcl::Message& m);
+    void OnEnabledChanged(vcl::Message& m);
+    void OnFontChanged(vcl::Message& m);
+    void OnColorChanged(vcl::Message& m);
+    void OnMouseEnter(vcl::Message& m);
+    void OnMouseLeave(vcl::Message& m);
+    void OnEraseBkgnd(vcl::Message& m);
+
+    QLineEdit* field_;
+    QString skinName_ = QStringLiteral("Edit");
+    TSkinItem* item_ = nullptr;
+    bool frameLayout_ = false;
+    vcl::TColor borderColor_ = vcl::clWindowFrame;
+    bool numberOnly_ = false;
+    int alignment_ = 0;
+    TBorderStyle borderStyle_ = bsSingle;
+    bool ctl3D_ = true;
+    bool autoSize_ = true;
+    bool autoSelect_ = true;
+    int maxLength_ = 0;
+    QChar passwordChar_;
+    TEditCharCase charCase_ = ecNormal;
+    bool buttonLook_ = false;
+    bool hot_ = false;
+    bool pressed_ = false;
+    bool entered_ = false;
+};
+
+// The published edit.
+class TRKEdit : public TRKCustomEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(bool NumberOnly READ NumberOnly WRITE SetNumberOnly)
+    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
+    Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
+
+public:
+    explicit TRKEdit(vcl::TComponent* owner) : TRKCustomEdit(owner)
+    {
+        vcl::PublishEvent(this, "OnChange", &OnChange);
+        vcl::PublishEvent(this, "OnEnter", &OnEnter);
+        vcl::PublishEvent(this, "OnExit", &OnExit);
+    }
+    // Whether a form file holds SkinName (it differs from the default).
+    bool SkinNameStored() const { return SkinName().compare(QStringLiteral("Edit"), Qt::CaseInsensitive) != 0; }
+};
+
+// The item name of a skin name ("Edit(3)" gives "Edit").
+QString SkinItemName(const QString& skinName);

@@ -1,0 +1,108 @@
+// The skinned multi-line memo: a QPlainTextEdit does the text work; its
+// scroll bars are the skinned ones ("ScrollBar", "SizeGrid") beside the
+// text, driving the field's own scrolling; the control draws the border
+// around it, flat in `BorderColor` when `Ctl3D` is
+// off, else the skinned edit frame (item "Edit"), or sunken lines without it.
+#pragma once
+#include "Controls.h"
+#include "RKEdit.h"
+
+#include <QPlainTextEdit>
+#include <QStringList>
+
+#include <memory>
+
+namespace formkit {
+class TNCScrollBar;
+}
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TRKCustomMemo : public vcl::TCustomControl {
+    Q_OBJECT
+
+public:
+    explicit TRKCustomMemo(vcl::TComponent* owner);
+    ~TRKCustomMemo() override;
+
+    QPlainTextEdit* Field() const { return field_; }
+
+    QString Text() const { return field_->toPlainText(); }
+    void SetText(const QString& text);
+    QStringList Lines() const;
+    void SetLines(const QStringList& lines);
+    void Clear() { field_->clear(); }
+
+    vcl::TColor BorderColor() const { return borderColor_; }
+    void SetBorderColor(vcl::TColor c);
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle s);
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool on);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool on);
+    bool ReadOnly() const { return field_->isReadOnly(); }
+    void SetReadOnly(bool on) { field_->setReadOnly(on); }
+    bool WantReturns() const { return wantReturns_; }
+    void SetWantReturns(bool on) { wantReturns_ = on; }
+    bool WantTabs() const { return !field_->tabChangesFocus(); }
+    void SetWantTabs(bool on) { field_->setTabChangesFocus(!on); }
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle s);
+    // 0: no limit.
+    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int n);
+
+    int BorderWidth() const;
+    formkit::TNCScrollBar* ScrollBar() const { return scrollBar_.get(); }
+    // The text lies in the client area; the scroll bars beside it.
+    RECT ClientRect() const override;
+    POINT ClientOffset() const override { return POINT{BorderWidth(), BorderWidth()}; }
+    void SetBounds(int left, int top, int width, int height) override;
+    QRect FieldRect() const;
+
+    vcl::TNotifyEvent OnChange;
+
+protected:
+    void Paint() override;
+    void Resize() override;
+
+private:
+    void ApplyLooks();
+    void Limit();
+    void Relayout();
+    // The skinned bars' messages scroll the field.
+    void OnScroll(vcl::Message& m);
+    void OnEraseBkgnd(vcl::Message& m);
+    void OnLooksChanged(vcl::Message& m);
+
+    QPlainTextEdit* field_;
+    vcl::TColor borderColor_ = vcl::clWindowFrame;
+    TBorderStyle borderStyle_ = bsSingle;
+    bool ctl3D_ = true;
+    bool wordWrap_ = true;
+    bool wantReturns_ = true;
+    TScrollStyle scrollBars_ = ssNone;
+    int maxLength_ = 0;
+    bool limiting_ = false;
+    std::unique_ptr<formkit::TNCScrollBar> scrollBar_;
+};
+
+class TRKMemo : public TRKCustomMemo {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
+    Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
+    Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool WantReturns READ WantReturns WRITE SetWantReturns)
+    Q_PROPERTY(bool WantTabs READ WantTabs WRITE SetWantTabs)
+    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
+
+public:
+    explicit TRKMemo(vcl::TComponent* owner) : TRKCustomMemo(owner)
+    {
+        vcl::PublishEvent(this, "OnChange", &OnChange);
+    }
+};

@@ -1,0 +1,146 @@
+// The skinned edit: real typing, input-method text and the clipboard reach
+// the wrapped field; the skin gives the frame, colour and font; the height
+// follows the font; the frame picture shows behind the text only while the
+// edit is not focused.
+#include "EditsFixture.h"
+#include "FieldStyle.h"
+#include "RKButtonEdit.h"
+#include "RKEdit.h"
+#include "RegisterEdits.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+
+using namespace vcl;
+
+namespace {
+
+class EditTest : public EditsFixture {};
+
+void Commit(QWidget* field, const QString& text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(field, &e);
+}
+
+TEST_F(EditTest, TypingAndInputMethodTextReachTheFieldAndTellOnChange)
+{
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    int changes = 0;
+    edit->OnChange = [&](QObject*) { ++changes; };
+    Show(edit->Field());
+    QTest::keyClicks(edit->Field(), "Disc 1");
+    EXPECT_EQ(edit->Text(), "Disc 1");
+    Commit(edit->Field(), QString::fromUtf8(" – 光盘"));
+    EXPECT_EQ(edit->Text(), QString::fromUtf8("Disc 1 – 光盘"));
+    EXPECT_EQ(changes, 7) << "six typed characters and one commit";
+    QTest::keyClick(edit->Field(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(edit->Text(), QString::fromUtf8("Disc 1 – 光盘")) << "the field's own undo";
+}
+
+TEST_F(EditTest, CopyAndPasteGoThroughTheClipboard)
+{
+    auto* from = new TRKEdit(&form);
+    from->SetParent(&form);
+    auto* to = new TRKEdit(&form);
+    to->SetParent(&form);
+    to->SetTop(40);
+    from->SetText("C:/Videos/holiday.mpg");
+    Show(from->Field());
+    from->SelectAll();
+    QTest::keyClick(from->Field(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "C:/Videos/holiday.mpg");
+    to->Field()->setFocus();
+    QTest::keyClicks(to->Field(), ">");
+    QTest::keyClick(to->Field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(to->Text(), ">C:/Videos/holiday.mpg");
+}
+
+TEST_F(EditTest, NumberOnlyRefusesTypedNonDigits)
+{
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    edit->SetNumberOnly(true);
+    Show(edit->Field());
+    QTest::keyClicks(edit->Field(), "1a2-3");
+    EXPECT_EQ(edit->Text(), "123");
+    QTest::keyClick(edit->Field(), Qt::Key_Backspace);
+    EXPECT_EQ(edit->Text(), "12");
+}
+
+TEST_F(EditTest, TheSkinGivesFrameColourFontAndTransparency)
+{
+    TRKEdit edit(nullptr);
+    ASSERT_NE(edit.SkinItem(), nullptr);
+    EXPECT_FALSE(edit.FrameLayout());
+    EXPECT_EQ(edit.Color(), TColor(0x0027221F)) << "the frame's colour";
+    EXPECT_EQ(edit.Font().Name(), "DejaVu Sans");
+    EXPECT_TRUE(edit.Transparent()) << "the frame picture has alpha";
+    EXPECT_FALSE(edit.SkinNameStored());
+
+    edit.SetSkinName("Edit(4)");
+    EXPECT_EQ(edit.SkinName(), "Edit") << "the part id is dropped";
+    edit.SetSkinName("NoSuchItem");
+    EXPECT_EQ(edit.SkinItem(), nullptr);
+    EXPECT_TRUE(edit.SkinNameStored());
+    EXPECT_FALSE(edit.grab().isNull()) << "the platform's border without an item";
+
+    TRKButtonEdit buttonEdit(nullptr);
+    ASSERT_NE(buttonEdit.SkinItem(), nullptr);
+    EXPECT_TRUE(buttonEdit.FrameLayout()) << "button first, frame third";
+}
+
+TEST_F(EditTest, TheHeightFollowsTheFontWhileAutoSizeIsOn)
+{
+    TRKEdit edit(nullptr);
+    EXPECT_EQ(edit.Height(), QFontMetrics(edit.Font().ToQFont()).height() + 8);
+    edit.Font().SetSize(16);
+    const int tall = QFontMetrics(edit.Font().ToQFont()).height() + 8;
+    EXPECT_EQ(edit.Height(), tall);
+    EXPECT_GT(tall, 30);
+    edit.SetAutoSize(false);
+    edit.Font().SetSize(8);
+    EXPECT_EQ(edit.Height(), tall) << "a fixed height stays";
+    EXPECT_EQ(edit.Field()->geometry(), edit.FieldRect());
+    EXPECT_EQ(edit.FieldRect(), QRect(2, 2, edit.Width() - 4, tall - 4));
+}
+
+TEST_F(EditTest, TheFramePictureShowsBehindTheTextOnlyWhileNotFocused)
+{
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 10, 120, 24);
+    edit->SetColor(TColor(0x000000C0));  // a red of its own
+    Show();
+    const QPoint inside = edit->FieldRect().center() + QPoint(40, 0);
+    EXPECT_EQ(edit->grab().toImage().pixelColor(inside), QColor(0x1F, 0x22, 0x27)) << "the frame's well";
+    edit->Field()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->Field()->hasFocus(); }));
+    EXPECT_EQ(edit->grab().toImage().pixelColor(inside), QColor(0xC0, 0, 0)) << "the edit's colour";
+}
+
+TEST_F(EditTest, TheHotMarkFollowsTheMouseOverTextAndBorder)
+{
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    Show();
+    QTest::mouseMove(edit->Field(), QPoint(5, 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->Hot(); }));
+    QTest::mouseMove(&form, QPoint(380, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->Hot(); }));
+}
+
+TEST_F(EditTest, TheFormFilesKnowEveryTextControl)
+{
+    RegisterEditClasses();
+    for (const char* name : {"TRKEdit", "TRKButtonEdit", "TRKSpinEdit", "TRKMaskEdit", "TRKMemo"})
+        EXPECT_TRUE(IsClassRegistered(name)) << name;
+    std::unique_ptr<TComponent> c(CreateComponent("TRKEdit", nullptr));
+    ASSERT_TRUE(SetPublishedProperty(c.get(), "Text", QString("abc")));
+    EXPECT_EQ(static_cast<TRKEdit*>(c.get())->Text(), "abc");
+}
+
+} // namespace

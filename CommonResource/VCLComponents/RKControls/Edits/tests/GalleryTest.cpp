@@ -1,0 +1,14 @@
+// Every text control in each of its states, compared with its reference picture.
+#include "ControlsTestSupport.h"
+#include "EditGallery.h"
+#include "RKEdit.h"
+
+TEST(EditGalleryTest, TextControlsInTheirStatesMatchTheirReference)
+{
+    ctltest::UseDefaultSkin();
+    EditGallery g;
+    g.Show();
+    ASSERT_TRUE(g.hot->Hot());
+    ASSERT_TRUE(g.focused->Field()->hasFocus());
+    EXPECT_TRUE(ctltest::MatchesReference(g.form.grab().toImage(), "edits-gallery"));
+}

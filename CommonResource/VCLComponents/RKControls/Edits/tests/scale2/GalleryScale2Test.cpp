@@ -1,0 +1,26 @@
+// The text controls on a screen at scale 2: frames and buttons draw from
+// the skin's twice-size pictures and the text stays sharp.
+#include "../EditGallery.h"
+#include "ControlsTestSupport.h"
+#include "RKEdit.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Chosen before the test program's application starts.
+const int g_scale = (setenv("QT_SCALE_FACTOR", "2", 1), 0);
+
+} // namespace
+
+TEST(EditGalleryScale2, TextControlsMatchTheirReferenceAtScaleTwo)
+{
+    ctltest::UseDefaultSkin();
+    EditGallery g;
+    g.Show();
+    ASSERT_TRUE(g.hot->Hot());
+    const QImage look = g.form.grab().toImage();
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_EQ(look.size(), QSize(920, 424));
+    EXPECT_TRUE(ctltest::MatchesReference(look, "edits-gallery-scale2"));
+}
