@@ -1,0 +1,656 @@
+#include "RKPageControl.h"
+
+#include "ControlSkinPart.h"
+#include "RKSysUtils.h"
+#include "SkinModel.h"
+#include "SkinRoutines.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <algorithm>
+
+using namespace vcl;
+
+namespace {
+
+constexpr int kTabPadding = 8;   // text to tab edge, each side
+constexpr int kPageMargin = 4;   // page area to display rectangle
+
+} // namespace
+
+// ---- the tab control ------------------------------------------------------------
+
+TRKCustomTabControl::TRKCustomTabControl(TComponent* owner) : TCustomControl(owner)
+{
+    InstallAccessibleControls();
+    SetControlStyle(ControlStyle() | csAcceptsControls);
+    SetBounds(0, 0, 289, 193);
+    SetTabStop(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    // With visual themes the parent shows round the tabs.
+    SetParentBackground(Services().ThemesEnabled());
+    OnMessage(CM_SKINCHANGED, &TRKCustomTabControl::OnSkinMessage);
+    OnMessage(CM_MOUSELEAVE, &TRKCustomTabControl::OnMouseLeft);
+    OnMessage(WM_ERASEBKGND, &TRKCustomTabControl::OnEraseBkgnd);
+    SkinEngine().AddListener(this);
+    ReadSkin();
+}
+
+TRKCustomTabControl::~TRKCustomTabControl()
+{
+    SkinEngine().RemoveListener(this);
+}
+
+void TRKCustomTabControl::SkinChanged(TRKSkinEngine*, uint8_t kind)
+{
+    if (kind != 1)
+        return;
+    item_ = nullptr;
+    QMetaObject::invokeMethod(this, [this] { ReadSkin(); }, Qt::QueuedConnection);
+}
+
+void TRKCustomTabControl::OnSkinMessage(Message& m)
+{
+    Inherited(m);
+    ReadSkin();
+}
+
+void TRKCustomTabControl::SetSkinName(const QString& name)
+{
+    QString item;
+    int32_t id = 0;
+    ParseSkinName(name, item, id);
+    if (item == skinName_)
+        return;
+    skinName_ = item;
+    ReadSkin();
+}
+
+// The parts are found by their ids: when part 0 has more than two states
+// (the tab states) and there is a part 1, part 1 is the control's part,
+// and frame mode holds when it has fewer than three states or is named
+// "Frame".
+void TRKCustomTabControl::ReadSkin()
+{
+    item_ = skinName_.isEmpty() ? nullptr : SkinEngine().GetItem(skinName_.toStdU16String());
+    frameMode_ = false;
+    TSkinItemPart* first = item_ ? item_->GetPart(0) : nullptr;
+    TSkinItemPart* second = item_ ? item_->GetPart(1) : nullptr;
+    TSkinItemPart* own = first;
+    if (first && second && first->GetStateCount() > 2) {
+        own = second;
+        frameMode_ = second->GetStateCount() < 3 || second->Name == u"Frame";
+    }
+    if (own)
+        own->ApplyToControl(this);
+    Invalidate();
+}
+
+void TRKCustomTabControl::SetTransparent(bool on)
+{
+    SetParentBackground(on);
+    Invalidate();
+}
+
+QString TRKCustomTabControl::AccessibleText() const
+{
+    return tabIndex_ >= 0 ? tabs_[size_t(tabIndex_)].caption : QString();
+}
+
+void TRKCustomTabControl::SetTabIndex(int index)
+{
+    if (index < -1 || index >= TabCount())
+        index = -1;
+    if (index == tabIndex_)
+        return;
+    tabIndex_ = index;
+    Invalidate();
+}
+
+void TRKCustomTabControl::SetTabPosition(TTabPosition p)
+{
+    tabPosition_ = p;
+    Realign();
+    Invalidate();
+}
+
+void TRKCustomTabControl::SetTabHeight(int h)
+{
+    tabHeight_ = std::max(0, h);
+    Realign();
+    Invalidate();
+}
+
+void TRKCustomTabControl::SetTabWidth(int w)
+{
+    tabWidth_ = std::max(0, w);
+    Invalidate();
+}
+
+// ---- geometry ----
+
+int TRKCustomTabControl::BandDepth() const
+{
+    return tabHeight_ > 0 ? tabHeight_ : QFontMetrics(font()).height() + 8;
+}
+
+int TRKCustomTabControl::NaturalTabLength(int index) const
+{
+    if (tabWidth_ > 0)
+        return tabWidth_;
+    return QFontMetrics(font()).horizontalAdvance(tabs_[size_t(index)].caption) + 2 * kTabPadding;
+}
+
+QRect TRKCustomTabControl::DisplayRect() const
+{
+    const int band = TabCount() > 0 ? BandDepth() : 0;
+    QRect r = rect().adjusted(kPageMargin, kPageMargin, -kPageMargin, -kPageMargin);
+    switch (tabPosition_) {
+    case tpTop: r.setTop(r.top() + band); break;
+    case tpBottom: r.setBottom(r.bottom() - band); break;
+    case tpLeft: r.setLeft(r.left() + band); break;
+    case tpRight: r.setRight(r.right() - band); break;
+    }
+    return r;
+}
+
+QRect TRKCustomTabControl::TabRect(int index) const
+{
+    if (index < 0 || index >= TabCount())
+        return {};
+    int along = kPageMargin;
+    for (int i = 0; i < index; ++i)
+        along += NaturalTabLength(i);
+    const int length = NaturalTabLength(index), depth = BandDepth();
+    const QRect display = DisplayRect();
+    switch (tabPosition_) {
+    case tpTop: return QRect(along, display.top() - depth, length, depth);
+    case tpBottom: return QRect(along, display.bottom() + 1, length, depth);
+    case tpLeft: return QRect(display.left() - depth, along, depth, length);
+    case tpRight: return QRect(display.right() + 1, along, depth, length);
+    }
+    return {};
+}
+
+int TRKCustomTabControl::TabAt(const QPoint& p) const
+{
+    for (int i = 0; i < TabCount(); ++i)
+        if (TabRect(i).contains(p))
+            return i;
+    return -1;
+}
+
+QRect TRKCustomTabControl::TabBand() const
+{
+    const QRect d = DisplayRect();
+    switch (tabPosition_) {
+    case tpTop: return QRect(QPoint(0, 0), QPoint(width() - 1, height() - d.height() - 5 - 1));
+    case tpBottom: return QRect(QPoint(0, d.height() - 5), QPoint(width() - 1, height() - 1));
+    case tpLeft: return QRect(QPoint(0, 0), QPoint(width() - d.width() - 5 - 1, height() - 1));
+    case tpRight: return QRect(QPoint(d.width() - 5, 0), QPoint(width() - 1, height() - 1));
+    }
+    return rect();
+}
+
+int TRKCustomTabControl::TabStateIndex(int index) const
+{
+    return index == tabIndex_ ? 2 : index == hotTab_ ? 1 : 0;
+}
+
+// ---- painting ----
+
+void TRKCustomTabControl::OnEraseBkgnd(Message& m)
+{
+    QPainter* p = Canvas().Painter();
+    if (Transparent() && p) {
+        p->save();
+        p->setClipRegion(QRegion(rect()).subtracted(DisplayRect()));
+        DrawParentBackground(this, *p);
+        p->restore();
+        m.result = 1;
+        return;
+    }
+    Inherited(m);
+}
+
+void TRKCustomTabControl::Paint()
+{
+    PaintTabs(*Canvas().Painter());
+}
+
+void TRKCustomTabControl::PaintTabs(QPainter& p)
+{
+    QRect page = DisplayRect().adjusted(-kPageMargin, -kPageMargin, kPageMargin, kPageMargin);
+    switch (tabPosition_) {
+    case tpTop: page.setTop(page.top() + 1); break;
+    case tpBottom: page.setBottom(page.bottom() - 1); break;
+    case tpLeft: page.setLeft(page.left() + 1); break;
+    case tpRight: page.setRight(page.right() - 1); break;
+    }
+    auto grown = [](const QRect& r) { return r.adjusted(-2, -2, -2, 2); };
+    if (page.height() >= 3) {
+        p.save();
+        if (tabIndex_ >= 0)
+            p.setClipRegion(QRegion(rect()).subtracted(grown(TabRect(tabIndex_))));
+        if (TSkinItemState* area = GetPartStateAt(item_, PagePartId(), 0)) {
+            area->Draw(p, page);
+        } else {
+            p.setPen(vcl::ToQColor(clBtnShadow));
+            p.setBrush(vcl::ToQColor(Color()));
+            p.drawRect(page.adjusted(0, 0, -1, -1));
+        }
+        p.restore();
+    }
+    for (int i = 0; i < TabCount(); ++i)
+        DrawTab(p, i, grown(TabRect(i)), i == tabIndex_);
+}
+
+void TRKCustomTabControl::DrawTab(QPainter& p, int index, const QRect& rect, bool selected)
+{
+    if (TSkinItemState* state = GetPartStateAt(item_, TabsPartId(), TabStateIndex(index))) {
+        state->Draw(p, rect);
+    } else {
+        p.setPen(vcl::ToQColor(clBtnShadow));
+        p.setBrush(vcl::ToQColor(selected ? clWindow : clBtnFace));
+        p.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+    if (OwnerDraw) {
+        if (OnDrawTab) {
+            Canvas().BeginOn(&p);
+            OnDrawTab(this, index, rect, selected);
+            Canvas().End();
+        }
+        return;
+    }
+    QRect r = rect;
+    int angle = 0;
+    switch (tabPosition_) {
+    case tpTop: r.setTop(r.top() + 2); break;
+    case tpBottom: r.setBottom(r.bottom() - 2); break;
+    case tpLeft: r.setLeft(r.left() + 2); angle = -90; break;
+    case tpRight: r.setRight(r.right() - 2); angle = 90; break;
+    }
+    p.save();
+    p.setFont(Font().ToQFont());
+    p.setPen(vcl::ToQColor(Font().Color()));
+    p.translate(r.center());
+    p.rotate(angle);
+    const QSize along = angle ? QSize(r.height(), r.width()) : r.size();
+    const QRect text(QPoint(-along.width() / 2, -along.height() / 2), along);
+    p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, tabs_[size_t(index)].caption);
+    if (selected && hasFocus()) {
+        p.setPen(QPen(vcl::ToQColor(Font().Color()), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(text.adjusted(3, 1, -4, -2));
+    }
+    p.restore();
+}
+
+// ---- input ----
+
+void TRKCustomTabControl::SetHotTab(int index)
+{
+    if (index == hotTab_)
+        return;
+    hotTab_ = index;
+    if (item_)
+        InvalidateRect(Rect(TabBand().left(), TabBand().top(), TabBand().right() + 1, TabBand().bottom() + 1));
+}
+
+void TRKCustomTabControl::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    SetHotTab(TabAt(QPoint(x, y)));
+}
+
+void TRKCustomTabControl::OnMouseLeft(Message& m)
+{
+    Inherited(m);
+    SetHotTab(-1);
+}
+
+void TRKCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft)
+        return;
+    const int tab = TabAt(QPoint(x, y));
+    if (tab >= 0) {
+        setFocus(Qt::MouseFocusReason);
+        SelectByUser(tab);
+    }
+}
+
+void TRKCustomTabControl::keyPressEvent(QKeyEvent* e)
+{
+    const bool back = e->key() == Qt::Key_Left || e->key() == Qt::Key_Up;
+    const bool next = e->key() == Qt::Key_Right || e->key() == Qt::Key_Down;
+    if ((back || next) && TabCount() > 0 && !(e->modifiers() & Qt::ControlModifier)) {
+        SelectByUser(std::clamp(tabIndex_ + (next ? 1 : -1), 0, TabCount() - 1));
+        e->accept();
+        return;
+    }
+    TCustomControl::keyPressEvent(e);
+}
+
+bool TRKCustomTabControl::CanChange()
+{
+    bool allow = true;
+    if (OnChanging)
+        OnChanging(this, allow);
+    return allow;
+}
+
+void TRKCustomTabControl::SelectByUser(int index)
+{
+    if (index == tabIndex_ || !CanChange())
+        return;
+    SetTabIndex(index);
+    Change();
+}
+
+void TRKCustomTabControl::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+// ---- the page control -----------------------------------------------------------
+
+TRKPageControl::TRKPageControl(TComponent* owner) : TRKCustomTabControl(owner)
+{
+    auto shortcut = [this](QKeyCombination keys, bool forward) {
+        auto* s = new QShortcut(QKeySequence(keys), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        QObject::connect(s, &QShortcut::activated, this, [this, forward] { SelectNextPage(forward); });
+    };
+    shortcut(Qt::CTRL | Qt::Key_Tab, true);
+    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, false);
+    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, false);
+}
+
+TRKPageControl::~TRKPageControl()
+{
+    BeginDestroy();
+    for (TRKTabSheet* page : pages_)
+        page->pageControl_ = nullptr;
+    pages_.clear();
+}
+
+TRKTabSheet* TRKPageControl::PageOfTab(int tabIndex) const
+{
+    int seen = -1;
+    for (TRKTabSheet* page : pages_)
+        if (page->TabVisible() && ++seen == tabIndex)
+            return page;
+    return nullptr;
+}
+
+int TRKPageControl::TabOfPage(const TRKTabSheet* page) const
+{
+    int seen = -1;
+    for (TRKTabSheet* p : pages_) {
+        if (p->TabVisible())
+            ++seen;
+        if (p == page)
+            return p->TabVisible() ? seen : -1;
+    }
+    return -1;
+}
+
+void TRKPageControl::RebuildTabs()
+{
+    tabs_.clear();
+    for (TRKTabSheet* page : pages_)
+        if (page->TabVisible())
+            tabs_.push_back(Tab{page->Caption(), page->Highlighted()});
+    tabIndex_ = TabOfPage(activePage_);
+    SetHotTab(-1);
+    PlacePages();
+    Invalidate();
+}
+
+void TRKPageControl::PlacePages()
+{
+    const QRect d = DisplayRect();
+    for (TRKTabSheet* page : pages_)
+        page->SetBounds(d.left(), d.top(), d.width(), d.height());
+}
+
+void TRKPageControl::resizeEvent(QResizeEvent* e)
+{
+    TRKCustomTabControl::resizeEvent(e);
+    PlacePages();
+}
+
+void TRKPageControl::InsertPage(TRKTabSheet* page)
+{
+    pages_.push_back(page);
+    page->pageControl_ = this;
+    page->SetVisible(false);
+    RebuildTabs();
+    if (!activePage_ && page->TabVisible() && !Loading())
+        SetActivePage(page);
+}
+
+void TRKPageControl::RemovePage(TRKTabSheet* page)
+{
+    const auto it = std::find(pages_.begin(), pages_.end(), page);
+    if (it == pages_.end())
+        return;
+    const int at = int(it - pages_.begin());
+    pages_.erase(it);
+    page->pageControl_ = nullptr;
+    if (page == activePage_) {
+        activePage_ = nullptr;
+        // The next page takes its place, else the one before.
+        TRKTabSheet* next = nullptr;
+        for (int i = at; i < PageCount() && !next; ++i)
+            if (pages_[size_t(i)]->TabVisible())
+                next = pages_[size_t(i)];
+        for (int i = at - 1; i >= 0 && !next; --i)
+            if (pages_[size_t(i)]->TabVisible())
+                next = pages_[size_t(i)];
+        RebuildTabs();
+        SetActivePage(next);
+        return;
+    }
+    RebuildTabs();
+}
+
+void TRKPageControl::MovePage(TRKTabSheet* page, int index)
+{
+    pages_.erase(std::find(pages_.begin(), pages_.end(), page));
+    pages_.insert(pages_.begin() + index, page);
+    RebuildTabs();
+}
+
+void TRKPageControl::PageTabChanged(TRKTabSheet* page)
+{
+    if (page == activePage_ && !page->TabVisible()) {
+        // The selection moves to the tab at the same place, or the last one.
+        const int at = tabIndex_;
+        RebuildTabs();
+        const int tab = std::min(at, TabCount() - 1);
+        SetActivePage(PageOfTab(tab));
+        return;
+    }
+    RebuildTabs();
+}
+
+void TRKPageControl::SetActivePage(TRKTabSheet* page)
+{
+    if (page && page->PageControl() != this)
+        return;
+    if (page == activePage_) {
+        tabIndex_ = TabOfPage(page);
+        Invalidate();
+        return;
+    }
+    TRKTabSheet* old = activePage_;
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = old && focus && old->isAncestorOf(focus);
+    settingActive_ = true;
+    activePage_ = page;
+    if (page) {
+        page->raise();
+        page->SetVisible(true);
+        page->Showing(true);
+    }
+    if (old) {
+        if (hadFocus)
+            setFocus();
+        old->SetVisible(false);
+        old->Showing(false);
+    }
+    if (page && hadFocus) {
+        page->focusNextChild();
+        if (!page->isAncestorOf(QApplication::focusWidget()))
+            setFocus();
+    }
+    TRKCustomTabControl::SetTabIndex(TabOfPage(page));
+    settingActive_ = false;
+    Invalidate();
+}
+
+void TRKPageControl::SetTabIndex(int index)
+{
+    TRKCustomTabControl::SetTabIndex(index);
+    if (!settingActive_ && PageOfTab(index))
+        SetActivePage(PageOfTab(index));
+}
+
+void TRKPageControl::UpdateActivePage()
+{
+    SetActivePage(PageOfTab(TabIndex()));
+}
+
+void TRKPageControl::Change()
+{
+    UpdateActivePage();
+    TRKCustomTabControl::Change();
+}
+
+void TRKPageControl::SelectNextPage(bool forward)
+{
+    if (TabCount() < 2)
+        return;
+    const int next = ((TabIndex() < 0 ? (forward ? -1 : 0) : TabIndex()) + (forward ? 1 : -1) + TabCount()) % TabCount();
+    SelectByUser(next);
+}
+
+void TRKPageControl::Loaded()
+{
+    TRKCustomTabControl::Loaded();
+    RebuildTabs();
+    if (!activePage_)
+        SetActivePage(PageOfTab(0));
+}
+
+// ---- the tab sheet --------------------------------------------------------------
+
+TRKTabSheet::TRKTabSheet(TComponent* owner) : TWinControl(owner)
+{
+    SetControlStyle(ControlStyle() | csAcceptsControls);
+    SetParentBackground(true);
+    SetVisible(false);
+    OnMessage(CM_TEXTCHANGED, &TRKTabSheet::OnTextChanged);
+    OnMessage(WM_ERASEBKGND, &TRKTabSheet::OnEraseBkgnd);
+}
+
+TRKTabSheet::~TRKTabSheet()
+{
+    BeginDestroy();
+    if (pageControl_)
+        pageControl_->RemovePage(this);
+}
+
+void TRKTabSheet::SetParent(TWinControl* parent)
+{
+    TWinControl::SetParent(parent);
+    if (auto* pc = dynamic_cast<TRKPageControl*>(parent); pc != pageControl_)
+        SetPageControl(pc);
+}
+
+void TRKTabSheet::SetPageControl(TRKPageControl* control)
+{
+    if (control == pageControl_)
+        return;
+    if (pageControl_)
+        pageControl_->RemovePage(this);
+    if (control) {
+        if (Parent() != control)
+            TWinControl::SetParent(control);
+        control->InsertPage(this);
+    }
+}
+
+int TRKTabSheet::PageIndex() const
+{
+    if (!pageControl_)
+        return -1;
+    const auto& pages = pageControl_->pages_;
+    return int(std::find(pages.begin(), pages.end(), this) - pages.begin());
+}
+
+void TRKTabSheet::SetPageIndex(int index)
+{
+    if (!pageControl_)
+        return;
+    const int last = pageControl_->PageCount() - 1;
+    if (index < 0 || index > last)
+        throw EListError(Format("%d is an invalid PageIndex value.  PageIndex must be between 0 and %d", index, last));
+    pageControl_->MovePage(this, index);
+}
+
+void TRKTabSheet::SetTabVisible(bool on)
+{
+    if (on == tabVisible_)
+        return;
+    tabVisible_ = on;
+    if (pageControl_)
+        pageControl_->PageTabChanged(this);
+}
+
+void TRKTabSheet::SetHighlighted(bool on)
+{
+    if (!pageControl_ && !Loading())
+        throw EListError("PageControl must first be assigned");
+    highlighted_ = on;
+    if (pageControl_)
+        pageControl_->RebuildTabs();
+}
+
+void TRKTabSheet::Showing(bool on)
+{
+    if (on == showing_)
+        return;
+    showing_ = on;
+    try {
+        if (on && OnShow)
+            OnShow(this);
+        if (!on && OnHide)
+            OnHide(this);
+    } catch (const std::exception& e) {
+        qWarning("tab sheet %s: %s", qPrintable(Name()), e.what());
+    }
+}
+
+void TRKTabSheet::OnTextChanged(Message& m)
+{
+    Inherited(m);
+    if (pageControl_)
+        pageControl_->RebuildTabs();
+}
+
+// The page area of the page control shows through the sheet.
+void TRKTabSheet::OnEraseBkgnd(Message& m)
+{
+    if (pageControl_ && (pageControl_->SkinItem() || Services().ThemesEnabled())) {
+        m.result = 1;
+        return;
+    }
+    Inherited(m);
+}

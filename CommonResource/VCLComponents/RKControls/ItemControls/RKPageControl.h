@@ -1,0 +1,187 @@
+// The skinned page control: a tab bar painted from the skin item
+// "TabControl" (page area and tab states), with hot tracking, over a stack
+// of tab sheets of which the active one shows.
+#pragma once
+#include "AccessibleControl.h"
+#include "Controls.h"
+#include "SkinEngine.h"
+
+#include <functional>
+#include <vector>
+
+class TSkinItem;
+class TRKTabSheet;
+
+class TRKCustomTabControl : public vcl::TCustomControl, public IAccessibleControl, private ISkinListener {
+    Q_OBJECT
+public:
+    enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
+    Q_ENUM(TTabPosition)
+    using TDrawTabEvent = std::function<void(QObject* sender, int tabIndex, const QRect& rect, bool active)>;
+    using TTabChangingEvent = std::function<void(QObject* sender, bool& allowChange)>;
+
+    explicit TRKCustomTabControl(vcl::TComponent* owner);
+    ~TRKCustomTabControl() override;
+
+    QString SkinName() const { return skinName_; }
+    void SetSkinName(const QString& name);
+    TSkinItem* SkinItem() const { return item_; }
+    // Frame mode: the tab states in part 0 and the page area in part 1;
+    // otherwise the page area in part 0 and the tabs in part 1.
+    bool FrameMode() const { return frameMode_; }
+    int TabsPartId() const { return frameMode_ ? 0 : 1; }
+    int PagePartId() const { return frameMode_ ? 1 : 0; }
+    bool Transparent() const { return ParentBackground(); }
+    void SetTransparent(bool on);
+
+    int TabCount() const { return int(tabs_.size()); }
+    QString TabCaption(int index) const { return tabs_.at(size_t(index)).caption; }
+    int TabIndex() const { return tabIndex_; }
+    virtual void SetTabIndex(int index);
+    int HotTab() const { return hotTab_; }
+    TTabPosition TabPosition() const { return tabPosition_; }
+    void SetTabPosition(TTabPosition p);
+    int TabHeight() const { return tabHeight_; }
+    void SetTabHeight(int h);
+    int TabWidth() const { return tabWidth_; }
+    void SetTabWidth(int w);
+    bool OwnerDraw = false;
+
+    // Where the pages lie, and each tab's rectangle (client coordinates).
+    QRect DisplayRect() const;
+    QRect TabRect(int index) const;
+    int TabAt(const QPoint& p) const;
+    // The band the tabs lie in: what a hot-tab change repaints.
+    QRect TabBand() const;
+    // The skin state a tab is drawn with (2 active, 1 hot, 0 normal).
+    int TabStateIndex(int index) const;
+
+    vcl::TNotifyEvent OnChange;
+    TTabChangingEvent OnChanging;
+    TDrawTabEvent OnDrawTab;
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::PageTabList; }
+    QString AccessibleText() const override;
+
+protected:
+    struct Tab {
+        QString caption;
+        bool highlighted = false;
+    };
+    // Paints the page area and the tabs.
+    virtual void PaintTabs(QPainter& p);
+    virtual void DrawTab(QPainter& p, int index, const QRect& rect, bool selected);
+    void Paint() override;
+    void MouseMove(vcl::TShiftState shift, int x, int y) override;
+    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void SkinChanged(TRKSkinEngine* engine, uint8_t kind) override;
+    bool CanChange();
+    // A change the user made (a click, a key).
+    virtual void Change();
+    void SelectByUser(int index);
+    void SetHotTab(int index);
+    std::vector<Tab> tabs_;
+    int tabIndex_ = -1;
+
+private:
+    void ReadSkin();
+    void OnSkinMessage(vcl::Message& m);
+    void OnMouseLeft(vcl::Message& m);
+    void OnEraseBkgnd(vcl::Message& m);
+    int NaturalTabLength(int index) const;
+    int BandDepth() const;
+    QString skinName_ = QStringLiteral("TabControl");
+    TSkinItem* item_ = nullptr;
+    bool frameMode_ = false;
+    int hotTab_ = -1;
+    TTabPosition tabPosition_ = tpTop;
+    int tabHeight_ = 0;
+    int tabWidth_ = 0;
+};
+
+class TRKPageControl : public TRKCustomTabControl {
+    Q_OBJECT
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(int TabIndex READ TabIndex WRITE SetTabIndex STORED false)
+    Q_PROPERTY(TTabPosition TabPosition READ TabPosition WRITE SetTabPosition)
+    Q_PROPERTY(int TabHeight READ TabHeight WRITE SetTabHeight)
+    Q_PROPERTY(int TabWidth READ TabWidth WRITE SetTabWidth)
+    Q_PROPERTY(bool OwnerDraw MEMBER OwnerDraw)
+
+public:
+    explicit TRKPageControl(vcl::TComponent* owner);
+    ~TRKPageControl() override;
+
+    int PageCount() const { return int(pages_.size()); }
+    TRKTabSheet* Pages(int index) const { return pages_.at(size_t(index)); }
+    TRKTabSheet* ActivePage() const { return activePage_; }
+    void SetActivePage(TRKTabSheet* page);
+    void SetTabIndex(int index) override;
+    // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous page with a tab.
+    void SelectNextPage(bool forward);
+    // The page of a visible tab, and a page's tab (-1 when it has none).
+    TRKTabSheet* PageOfTab(int tabIndex) const;
+    int TabOfPage(const TRKTabSheet* page) const;
+
+    void Loaded() override;
+
+protected:
+    void Change() override;
+    void resizeEvent(QResizeEvent* e) override;
+    // Makes the page of the current tab the active page.
+    virtual void UpdateActivePage();
+
+private:
+    friend class TRKTabSheet;
+    void InsertPage(TRKTabSheet* page);
+    void RemovePage(TRKTabSheet* page);
+    void MovePage(TRKTabSheet* page, int index);
+    void PageTabChanged(TRKTabSheet* page);
+    void RebuildTabs();
+    void PlacePages();
+    std::vector<TRKTabSheet*> pages_;
+    TRKTabSheet* activePage_ = nullptr;
+    bool settingActive_ = false;
+};
+
+class TRKTabSheet : public vcl::TWinControl {
+    Q_OBJECT
+    Q_PROPERTY(int PageIndex READ PageIndex WRITE SetPageIndex STORED false)
+    Q_PROPERTY(bool TabVisible READ TabVisible WRITE SetTabVisible)
+    Q_PROPERTY(bool Highlighted READ Highlighted WRITE SetHighlighted)
+    Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
+
+public:
+    explicit TRKTabSheet(vcl::TComponent* owner);
+    ~TRKTabSheet() override;
+
+    TRKPageControl* PageControl() const { return pageControl_; }
+    void SetPageControl(TRKPageControl* control);
+    int PageIndex() const;
+    // Raises EListError beyond the last page.
+    void SetPageIndex(int index);
+    bool TabVisible() const { return tabVisible_; }
+    void SetTabVisible(bool on);
+    bool Highlighted() const { return highlighted_; }
+    // Raises EListError without a page control (unless loading).
+    void SetHighlighted(bool on);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int index) { imageIndex_ = index; }
+    void SetParent(vcl::TWinControl* parent) override;
+
+    vcl::TNotifyEvent OnShow;
+    vcl::TNotifyEvent OnHide;
+
+private:
+    friend class TRKPageControl;
+    void Showing(bool on);
+    void OnTextChanged(vcl::Message& m);
+    void OnEraseBkgnd(vcl::Message& m);
+    TRKPageControl* pageControl_ = nullptr;
+    bool tabVisible_ = true;
+    bool highlighted_ = false;
+    int imageIndex_ = 0;
+    bool showing_ = false;
+};

@@ -1,0 +1,240 @@
+#include "RKToolBar.h"
+
+#include "SkinRoutines.h"
+
+#include <QPainter>
+#include <QShortcut>
+
+using namespace vcl;
+
+namespace {
+
+constexpr int kCaptionPadding = 6;
+
+} // namespace
+
+TRKToolBar::TRKToolBar(TComponent* owner) : TCustomControl(owner)
+{
+    InstallAccessibleControls();
+    SetBounds(0, 0, 150, 29);
+    setMouseTracking(true);
+    OnMessage(WM_ERASEBKGND, &TRKToolBar::OnEraseBkgnd);
+    OnMessage(CM_MOUSELEAVE, &TRKToolBar::OnMouseLeft);
+}
+
+TRKToolBar::~TRKToolBar()
+{
+    BeginDestroy();
+    for (Button& b : buttons_)
+        if (b.menu)
+            b.menu->disconnect(this);
+}
+
+int TRKToolBar::AddButton(const QString& caption, QMenu* menu, TNotifyEvent onClick)
+{
+    buttons_.push_back(Button{caption, menu, std::move(onClick)});
+    const int index = ButtonCount() - 1;
+    if (menu) {
+        QObject::connect(menu, &QMenu::aboutToHide, this, [this, index] {
+            if (down_ == index) {
+                down_ = -1;
+                update();
+            }
+        });
+    }
+    AddMnemonic(index);
+    update();
+    return index;
+}
+
+// Alt with the underlined letter of a caption drops its menu down (or
+// clicks the button).
+void TRKToolBar::AddMnemonic(int index)
+{
+    const QKeySequence keys = QKeySequence::mnemonic(buttons_[size_t(index)].caption);
+    if (keys.isEmpty())
+        return;
+    auto* s = new QShortcut(keys, this, nullptr, nullptr, Qt::WindowShortcut);
+    QObject::connect(s, &QShortcut::activated, this, [this, index] {
+        if (ButtonMenu(index))
+            OpenMenu(index);
+        else if (buttons_[size_t(index)].onClick)
+            buttons_[size_t(index)].onClick(this);
+    });
+}
+
+void TRKToolBar::SetMenu(const std::vector<QMenu*>& menus)
+{
+    buttons_.clear();
+    for (QObject* child : children())
+        if (auto* s = qobject_cast<QShortcut*>(child))
+            delete s;
+    for (QMenu* m : menus)
+        AddButton(m->title(), m);
+}
+
+QRect TRKToolBar::ButtonRect(int index) const
+{
+    int x = 0;
+    for (int i = 0; i <= index && i < ButtonCount(); ++i) {
+        int w = buttonWidth_;
+        if (showCaptions_) {
+            const QString text = QString(buttons_[size_t(i)].caption).remove('&');
+            w = std::max(w, QFontMetrics(const_cast<TRKToolBar*>(this)->Font().ToQFont()).horizontalAdvance(text) + 2 * kCaptionPadding);
+        }
+        if (i == index)
+            return QRect(x, 0, w, buttonHeight_);
+        x += w;
+    }
+    return {};
+}
+
+int TRKToolBar::ButtonAt(const QPoint& p) const
+{
+    for (int i = 0; i < ButtonCount(); ++i)
+        if (ButtonRect(i).contains(p))
+            return i;
+    return -1;
+}
+
+void TRKToolBar::OpenMenu(int index)
+{
+    QMenu* menu = ButtonMenu(index);
+    if (!menu)
+        return;
+    down_ = index;
+    update();
+    menu->popup(mapToGlobal(ButtonRect(index).bottomLeft() + QPoint(0, 1)));
+}
+
+void TRKToolBar::SetTransparent(bool on)
+{
+    SetParentBackground(on);
+    update();
+}
+
+void TRKToolBar::SetList(bool on)
+{
+    list_ = on;
+    update();
+}
+
+void TRKToolBar::SetShowCaptions(bool on)
+{
+    showCaptions_ = on;
+    update();
+}
+
+void TRKToolBar::SetButtonWidth(int w)
+{
+    buttonWidth_ = std::max(1, w);
+    update();
+}
+
+void TRKToolBar::SetButtonHeight(int h)
+{
+    buttonHeight_ = std::max(1, h);
+    update();
+}
+
+// With Transparent on and visual themes off the parent shows through;
+// otherwise the bar erases in its colour. At design time a dashed frame
+// marks the bar.
+void TRKToolBar::OnEraseBkgnd(Message& m)
+{
+    QPainter* p = Canvas().Painter();
+    if (!Transparent() || Services().ThemesEnabled()) {
+        if (p)
+            p->fillRect(rect(), vcl::ToQColor(Color()));
+    } else if (p) {
+        DrawParentBackground(this, *p);
+    }
+    if (p && Designing())
+        DrawDesignFrame(this, *p);
+    m.result = 1;
+}
+
+void TRKToolBar::Paint()
+{
+    QPainter& p = *Canvas().Painter();
+    for (int i = 0; i < ButtonCount(); ++i)
+        DrawButton(p, i);
+}
+
+void TRKToolBar::DrawButton(QPainter& p, int index)
+{
+    unsigned state = 0;
+    if (index == hot_)
+        state |= cdsHot;
+    if (index == down_)
+        state |= cdsSelected;
+    if (!isEnabled())
+        state |= cdsDisabled;
+    bool defaultDraw = true;
+    if (OnCustomDrawButton) {
+        Canvas().BeginOn(&p);
+        OnCustomDrawButton(this, index, state, defaultDraw);
+        Canvas().End();
+    }
+    if (!defaultDraw)
+        return;
+    const QRect r = ButtonRect(index);
+    if (state & (cdsHot | cdsSelected)) {
+        const QColor face = vcl::ToQColor(clHighlight);
+        p.fillRect(r.adjusted(1, 1, -1, -1), (state & cdsSelected) ? face.darker(120) : face);
+    }
+    if (!showCaptions_)
+        return;
+    p.setFont(Font().ToQFont());
+    p.setPen(vcl::ToQColor((state & (cdsHot | cdsSelected)) ? clHighlightText
+                                                           : (state & cdsDisabled) ? clGrayText : Font().Color()));
+    const int align = list_ ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter;
+    p.drawText(r.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0), align | Qt::TextShowMnemonic,
+               buttons_[size_t(index)].caption);
+}
+
+void TRKToolBar::SetHot(int index)
+{
+    if (index == hot_)
+        return;
+    hot_ = index;
+    update();
+}
+
+void TRKToolBar::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    SetHot(ButtonAt(QPoint(x, y)));
+}
+
+void TRKToolBar::OnMouseLeft(Message& m)
+{
+    Inherited(m);
+    SetHot(-1);
+}
+
+void TRKToolBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseDown(button, shift, x, y);
+    const int index = ButtonAt(QPoint(x, y));
+    if (button != mbLeft || index < 0)
+        return;
+    if (ButtonMenu(index)) {
+        OpenMenu(index);
+        return;
+    }
+    down_ = index;
+    update();
+}
+
+void TRKToolBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseUp(button, shift, x, y);
+    if (button != mbLeft || down_ < 0 || ButtonMenu(down_))
+        return;
+    const int index = down_;
+    down_ = -1;
+    update();
+    if (ButtonAt(QPoint(x, y)) == index && buttons_[size_t(index)].onClick)
+        buttons_[size_t(index)].onClick(this);
+}

@@ -1,0 +1,268 @@
+#include "RKTreeView.h"
+
+#include "SkinRoutines.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+using namespace vcl;
+
+namespace {
+
+QPoint PointOf(LPARAM l)
+{
+    return QPoint(int16_t(l & 0xFFFF), int16_t((l >> 16) & 0xFFFF));
+}
+
+} // namespace
+
+// The wrapped tree: it lends its item options to the check-box hit test.
+class TTreeWidget : public QTreeWidget {
+public:
+    explicit TTreeWidget(QWidget* parent) : QTreeWidget(parent)
+    {
+        setHeaderHidden(true);
+        setFrameShape(QFrame::NoFrame);
+    }
+    QStyleOptionViewItem ItemOption() const
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        return option;
+    }
+    QModelIndex IndexOf(const QTreeWidgetItem* node) const { return indexFromItem(node); }
+};
+
+// Item heights, check-box places, and no toggling of a check box by the
+// mouse: the tree view reports the click instead.
+class TTreeItemDelegate : public QStyledItemDelegate {
+public:
+    TTreeItemDelegate(TRKCustomTreeView* owner) : QStyledItemDelegate(owner), owner_(owner) {}
+    QRect CheckRect(QStyleOptionViewItem option, const QModelIndex& index, const QWidget* view) const
+    {
+        initStyleOption(&option, index);
+        if (!(option.features & QStyleOptionViewItem::HasCheckIndicator))
+            return {};
+        return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (owner_->ItemHeight() > 0)
+            s.setHeight(owner_->ItemHeight());
+        return s;
+    }
+    bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonPress ||
+            e->type() == QEvent::MouseButtonDblClick) {
+            const auto* me = static_cast<QMouseEvent*>(e);
+            if (CheckRect(option, index, option.widget).contains(me->position().toPoint()))
+                return true;
+        }
+        return QStyledItemDelegate::editorEvent(e, model, option, index);
+    }
+
+private:
+    TRKCustomTreeView* owner_;
+};
+
+TRKCustomTreeView::TRKCustomTreeView(TComponent* owner)
+    : TWinControl(owner), tree_(new TTreeWidget(this)), delegate_(new TTreeItemDelegate(this))
+{
+    tree_->setItemDelegate(delegate_);
+    tree_->setUniformRowHeights(false);
+    setFocusProxy(tree_);
+    SetTabStop(true);
+    SetColor(clWindow);
+    SetBounds(0, 0, 121, 97);
+    auto* filter = new MessageFilter(tree_->viewport());
+    filter->AddHook(HookStage::Before, [this](Message& m) { return ViewportMouse(m); });
+    filter->AddHook(HookStage::After, [this](Message& m) {
+        ViewportMouseAfter(m);
+        return false;
+    });
+    SetHandler(CM_COLORCHANGED, [this](Message& m) {
+        Inherited(m);
+        ApplyColours();
+    });
+    ApplyColours();
+    PlaceTree();
+    tree_->show();
+}
+
+TRKCustomTreeView::~TRKCustomTreeView() = default;
+
+QTreeWidget* TRKCustomTreeView::Tree() const
+{
+    return tree_;
+}
+
+TTreeNode* TRKCustomTreeView::AddChild(TTreeNode* parent, const QString& text)
+{
+    auto* node = parent ? new QTreeWidgetItem(parent, QStringList{text}) : new QTreeWidgetItem(tree_, QStringList{text});
+    if (checkboxes_)
+        node->setCheckState(0, Qt::Unchecked);
+    return node;
+}
+
+TTreeNode* TRKCustomTreeView::Selected() const
+{
+    return tree_->currentItem();
+}
+
+// ---- border and colours ----
+
+int TRKCustomTreeView::BorderWidth() const
+{
+    if (borderStyle_ == bsNone)
+        return 0;
+    return ctl3D_ ? 2 : 1;
+}
+
+void TRKCustomTreeView::PlaceTree()
+{
+    const int b = BorderWidth();
+    tree_->setGeometry(rect().adjusted(b, b, -b, -b));
+}
+
+void TRKCustomTreeView::resizeEvent(QResizeEvent* e)
+{
+    TWinControl::resizeEvent(e);
+    PlaceTree();
+}
+
+void TRKCustomTreeView::SetBorderColor(TColor c)
+{
+    if (c == borderColor_)
+        return;
+    borderColor_ = c;
+    update();
+}
+
+void TRKCustomTreeView::SetBorderStyle(TBorderStyle b)
+{
+    borderStyle_ = b;
+    PlaceTree();
+    update();
+}
+
+void TRKCustomTreeView::SetCtl3D(bool on)
+{
+    ctl3D_ = on;
+    PlaceTree();
+    update();
+}
+
+void TRKCustomTreeView::SetTransparent(bool on)
+{
+    SetParentBackground(on);
+    ApplyColours();
+}
+
+void TRKCustomTreeView::ApplyColours()
+{
+    QPalette pal = tree_->palette();
+    pal.setColor(QPalette::Base, Transparent() ? QColor(Qt::transparent) : vcl::ToQColor(Color()));
+    pal.setColor(QPalette::Text, vcl::ToQColor(Font().Color()));
+    tree_->setPalette(pal);
+    tree_->viewport()->setAutoFillBackground(!Transparent());
+    update();
+}
+
+// With a single flat border: one line in BorderColor round the control and
+// one in Color inside it; with Ctl3D a sunken edge.
+void TRKCustomTreeView::Paint()
+{
+    QPainter& p = *Canvas().Painter();
+    if (Transparent())
+        DrawParentBackground(this, p);
+    if (borderStyle_ != bsSingle)
+        return;
+    if (!ctl3D_) {
+        DrawBorderFrame(p, rect(), Color(), borderColor_, false);
+        return;
+    }
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    p.setPen(vcl::ToQColor(clBtnShadow));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(vcl::ToQColor(clBtnHighlight));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+}
+
+// ---- check boxes ----
+
+void TRKCustomTreeView::SetCheckboxes(bool on)
+{
+    if (on == checkboxes_)
+        return;
+    checkboxes_ = on;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        if (on && !(*it)->data(0, Qt::CheckStateRole).isValid())
+            (*it)->setCheckState(0, Qt::Unchecked);
+        else if (!on)
+            (*it)->setData(0, Qt::CheckStateRole, QVariant());
+    }
+}
+
+bool TRKCustomTreeView::NodeChecked(const TTreeNode* node)
+{
+    return node && node->data(0, Qt::CheckStateRole).isValid() && node->checkState(0) == Qt::Checked;
+}
+
+void TRKCustomTreeView::SetNodeChecked(TTreeNode* node, bool checked)
+{
+    if (node)
+        node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+QRect TRKCustomTreeView::CheckBoxRect(const TTreeNode* node) const
+{
+    const QModelIndex index = tree_->IndexOf(node);
+    if (!index.isValid())
+        return {};
+    QStyleOptionViewItem option = tree_->ItemOption();
+    option.rect = tree_->visualRect(index);
+    return delegate_->CheckRect(option, index, tree_);
+}
+
+void TRKCustomTreeView::SetItemHeight(int height)
+{
+    if (height == itemHeight_)
+        return;
+    itemHeight_ = height;
+    tree_->doItemsLayout();
+}
+
+// A click on a check box is reported with the node's present state and
+// goes no further: the box does not change by itself.
+bool TRKCustomTreeView::ViewportMouse(Message& m)
+{
+    if ((m.msg != WM_LBUTTONDOWN && m.msg != WM_LBUTTONDBLCLK) || !checkboxes_)
+        return false;
+    const QPoint at = PointOf(m.lParam);
+    QTreeWidgetItem* node = tree_->itemAt(at);
+    if (!node || !CheckBoxRect(node).contains(at))
+        return false;
+    if (OnCheckItem)
+        OnCheckItem(this, node, NodeChecked(node));
+    return true;
+}
+
+void TRKCustomTreeView::ViewportMouseAfter(Message& m)
+{
+    if (!ClickExpand || (m.msg != WM_LBUTTONDOWN && m.msg != WM_RBUTTONDOWN && m.msg != WM_MBUTTONDOWN))
+        return;
+    const QPoint at = PointOf(m.lParam);
+    QTreeWidgetItem* node = tree_->itemAt(at);
+    // The branch indicator left of the item toggles by itself.
+    if (node && at.x() >= tree_->visualItemRect(node).left())
+        node->setExpanded(!node->isExpanded());
+}
+
+TRKTreeView::TRKTreeView(TComponent* owner) : TRKCustomTreeView(owner) {}

@@ -1,0 +1,60 @@
+// The item controls in a form file: registered classes, published
+// properties by name, tab sheets joining the page control they are read in.
+#include "ItemsTestSupport.h"
+#include "RKComboBox.h"
+#include "RKPageControl.h"
+#include "RKToolBar.h"
+#include "RKTreeView.h"
+#include "RegisterItemControls.h"
+#include "XmlFormReader.h"
+
+TEST(ItemFormFile, TheControlsAreReadWithTheirPublishedProperties)
+{
+    itemtest::UseDefaultSkin();
+    RegisterItemControlClasses();
+    for (const char* name : {"TRKComboBox", "TRKPageControl", "TRKTabSheet", "TRKTreeView", "TRKToolBar"})
+        EXPECT_TRUE(vcl::IsClassRegistered(name)) << name;
+
+    vcl::TPanelControl form(nullptr);
+    formkit::TXmlFormReader reader;
+    ASSERT_TRUE(reader.LoadFromData(
+        "<?xml version=\"1.0\"?><xform><TPanelControl Name='Form'>"
+        "<TRKComboBox Name='cbDisc' Style='csDropDownList' AutoCompleteDelay='300' SkinName='ComboBox(2)'/>"
+        "<TRKPageControl Name='pcEdit' TabPosition='tpBottom' Transparent='True'>"
+        "  <TRKTabSheet Name='tsCrop' Caption='Crop'/>"
+        "  <TRKTabSheet Name='tsTrim' Caption='Trim' TabVisible='False'/>"
+        "  <TRKTabSheet Name='tsWatermark' Caption='Watermark'/>"
+        "</TRKPageControl>"
+        "<TRKTreeView Name='tvStoryBoard' Checkboxes='True' ClickExpand='True' ItemHeight='20' BorderColor='255'/>"
+        "<TRKToolBar Name='tbMenu' ShowCaptions='True' List='True' ButtonWidth='15' ButtonHeight='19'/>"
+        "</TPanelControl></xform>"));
+    ASSERT_NE(reader.ReadRootComponent(&form), nullptr);
+
+    auto* combo = dynamic_cast<TRKComboBox*>(form.FindComponent("cbDisc"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->Style(), TRKCustomComboBox::csDropDownList);
+    EXPECT_EQ(combo->AutoCompleteDelay, 300);
+    EXPECT_EQ(combo->SkinName(), "ComboBox");
+
+    auto* pages = dynamic_cast<TRKPageControl*>(form.FindComponent("pcEdit"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->PageCount(), 3);
+    EXPECT_EQ(pages->Pages(2)->Name(), "tsWatermark");
+    EXPECT_EQ(pages->TabCount(), 2);
+    EXPECT_EQ(pages->TabCaption(1), "Watermark");
+    EXPECT_EQ(pages->ActivePage(), pages->Pages(0)) << "the first page with a tab shows after loading";
+    EXPECT_EQ(pages->TabPosition(), TRKCustomTabControl::tpBottom);
+    EXPECT_TRUE(pages->Transparent());
+
+    auto* tree = dynamic_cast<TRKTreeView*>(form.FindComponent("tvStoryBoard"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->Checkboxes());
+    EXPECT_TRUE(tree->ClickExpand);
+    EXPECT_EQ(tree->ItemHeight(), 20);
+    EXPECT_EQ(tree->BorderColor(), vcl::TColor(255));
+
+    auto* bar = dynamic_cast<TRKToolBar*>(form.FindComponent("tbMenu"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->ShowCaptions());
+    EXPECT_EQ(bar->ButtonHeight(), 19);
+}

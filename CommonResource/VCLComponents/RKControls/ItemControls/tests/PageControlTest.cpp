@@ -1,0 +1,201 @@
+// The page control: which skin part draws tabs and page area, hot tabs and
+// the band they repaint, hidden tabs, page indexes and Ctrl+Tab.
+#include "ItemsTestSupport.h"
+#include "RKPageControl.h"
+#include "RKSysUtils.h"
+#include "TestSupport.h"
+
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QTest>
+
+using namespace vcl;
+
+namespace {
+
+// Colours of the test skin's box states, by role.
+const QColor kNormal(200, 0, 0), kHot(0, 200, 0), kActive(0, 0, 200), kPage(200, 200, 0);
+
+QString Box(const QColor& c)
+{
+    // Skin colours are written blue, green, red.
+    return QString("<State type=\"box\"><Brush Color=\"$%1%2%3\"/><Pen Style=\"clear\"/></State>")
+        .arg(c.blue(), 2, 16, QChar('0')).arg(c.green(), 2, 16, QChar('0')).arg(c.red(), 2, 16, QChar('0'));
+}
+
+QString TabStates()
+{
+    return Box(kNormal) + Box(kHot) + Box(kActive);
+}
+
+// Records the regions the control is asked to repaint.
+struct PaintSpy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+struct PageFixture : ::testing::Test {
+    testsupport::TempDir dir;
+    TPanelControl form{nullptr};
+    TRKPageControl* pages = nullptr;
+    TRKTabSheet* sheets[3]{};
+    QLineEdit* edit = nullptr;
+    int changes = 0;
+
+    void UseTabSkin(const QString& parts)
+    {
+        itemtest::UseSkin(QString::fromStdString(dir.path().string()),
+                          {{"TabControl", "<Skin><Item name=\"TabControl\">" + parts + "</Item></Skin>"},
+                           {"Controls", "<Skin/>"}});
+    }
+    void Build()
+    {
+        itemtest::StyleForm(form);
+        pages = new TRKPageControl(&form);
+        pages->SetParent(&form);
+        pages->SetBounds(10, 10, 320, 160);
+        const char* captions[] = {"Crop", "Effect", "Trim"};
+        for (int i = 0; i < 3; ++i) {
+            sheets[i] = new TRKTabSheet(&form);
+            sheets[i]->SetCaption(captions[i]);
+            sheets[i]->SetPageControl(pages);
+        }
+        edit = new QLineEdit(sheets[0]);
+        pages->OnChange = [this](QObject*) { ++changes; };
+        itemtest::ShowActive(form, 360, 200);
+    }
+    QColor At(const QPoint& p) { return pages->grab().toImage().pixelColor(p); }
+    // A point inside a tab, clear of its caption.
+    QPoint InTab(int i) { return pages->TabRect(i).topLeft() + QPoint(1, 2); }
+    QPoint InPage() { return pages->DisplayRect().bottomRight() - QPoint(2, 2); }
+    void TearDown() override { itemtest::UseDefaultSkin(); }
+};
+
+TEST_F(PageFixture, TheSkinPartsOfTabsAndPageAreaFollowFromTheirStates)
+{
+    struct Case {
+        const char* what;
+        QString parts;
+        bool frameMode;
+    };
+    const Case cases[] = {
+        {"tab states first, one page state", "<Part id=\"0\">" + TabStates() + "</Part><Part id=\"1\">" + Box(kPage) + "</Part>",
+         true},
+        {"page state first, tab states second", "<Part id=\"0\">" + Box(kPage) + "</Part><Part id=\"1\">" + TabStates() + "</Part>",
+         false},
+        {"listed in another order", "<Part id=\"1\">" + Box(kPage) + "</Part><Part id=\"0\">" + TabStates() + "</Part>",
+         true},
+        {"a second part named Frame", "<Part id=\"0\">" + TabStates() + "</Part><Part id=\"1\" Name=\"Frame\">" +
+                                           Box(kPage) + Box(kPage) + Box(kPage) + "</Part>",
+         true},
+    };
+    bool built = false;
+    for (const Case& c : cases) {
+        UseTabSkin(c.parts);
+        if (!built) {
+            Build();
+            built = true;
+        }
+        pages->SetSkinName("Other");
+        pages->SetSkinName("TabControl");
+        ASSERT_NE(pages->SkinItem(), nullptr) << c.what;
+        EXPECT_EQ(pages->FrameMode(), c.frameMode) << c.what;
+        pages->SetActivePage(sheets[0]);
+        EXPECT_EQ(At(InTab(0)), kActive) << c.what;
+        EXPECT_EQ(At(InTab(1)), kNormal) << c.what;
+        EXPECT_EQ(At(InPage()), kPage) << c.what;
+    }
+}
+
+TEST_F(PageFixture, AHotTabRepaintsOnlyTheTabBandAndTheActiveTabStaysActive)
+{
+    UseTabSkin("<Part id=\"0\">" + TabStates() + "</Part><Part id=\"1\">" + Box(kPage) + "</Part>");
+    Build();
+    QTest::mouseMove(pages, InTab(2));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return pages->HotTab() == 2; }));
+    PaintSpy spy;
+    pages->installEventFilter(&spy);
+    QTest::mouseMove(pages, InTab(1));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !spy.painted.isEmpty(); }));
+    EXPECT_EQ(pages->HotTab(), 1);
+    EXPECT_TRUE(QRegion(pages->TabBand()).contains(spy.painted.boundingRect())) << "only the band repaints";
+    EXPECT_FALSE(spy.painted.intersects(pages->DisplayRect()));
+    pages->removeEventFilter(&spy);
+    EXPECT_EQ(At(InTab(1)), kHot);
+    QTest::mouseMove(pages, InTab(0));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return pages->HotTab() == 0; }));
+    EXPECT_EQ(pages->TabStateIndex(0), 2) << "the selected tab is drawn active, also when hot";
+    EXPECT_EQ(At(InTab(0)), kActive);
+}
+
+TEST_F(PageFixture, TabsMapToTheirPagesAroundHiddenTabs)
+{
+    itemtest::UseDefaultSkin();
+    Build();
+    std::vector<QString> shown;
+    sheets[2]->OnShow = [&](QObject* s) { shown.push_back(static_cast<TRKTabSheet*>(s)->Caption()); };
+    sheets[1]->SetTabVisible(false);
+    ASSERT_EQ(pages->TabCount(), 2);
+    EXPECT_EQ(pages->TabCaption(1), "Trim");
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(1).center());
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_EQ(pages->TabIndex(), 1);
+    EXPECT_TRUE(sheets[2]->isVisible());
+    EXPECT_FALSE(sheets[0]->isVisible());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(shown, std::vector<QString>{"Trim"});
+
+    // Hiding the active page's tab moves to the tab at its place, or the last.
+    sheets[2]->SetTabVisible(false);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    sheets[1]->SetTabVisible(true);
+    pages->SetTabIndex(1);
+    EXPECT_EQ(pages->ActivePage(), sheets[1]);
+}
+
+TEST_F(PageFixture, APageIndexBeyondTheLastPageRaises)
+{
+    itemtest::UseDefaultSkin();
+    Build();
+    sheets[0]->SetPageIndex(2);
+    EXPECT_EQ(pages->Pages(2), sheets[0]);
+    EXPECT_EQ(pages->TabCaption(2), "Crop");
+    try {
+        sheets[1]->SetPageIndex(pages->PageCount());
+        ADD_FAILURE() << "no error";
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), "3 is an invalid PageIndex value.  PageIndex must be between 0 and 2");
+    }
+    TRKTabSheet loose(nullptr);
+    EXPECT_THROW(loose.SetHighlighted(true), EListError);
+    pages->SetSkinName("TabControl(4)");
+    EXPECT_EQ(pages->SkinName(), "TabControl") << "the part id is dropped";
+}
+
+TEST_F(PageFixture, CtrlTabMovesThroughThePagesFromInsideAPage)
+{
+    itemtest::UseDefaultSkin();
+    Build();
+    pages->SetActivePage(sheets[0]);
+    edit->setFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return edit->hasFocus(); }));
+    QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->ActivePage(), sheets[1]);
+    EXPECT_EQ(changes, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]) << "wraps round";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    pages->OnChanging = [](QObject*, bool& allow) { allow = false; };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]) << "a refused change keeps the page";
+    EXPECT_EQ(changes, 4);
+}
+
+} // namespace

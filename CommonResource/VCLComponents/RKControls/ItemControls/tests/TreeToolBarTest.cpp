@@ -1,0 +1,191 @@
+// The tree view (reported check clicks, click expansion, item height,
+// border) and the toolbar (menus, buttons, its background) with real input.
+#include "ItemsTestSupport.h"
+#include "RKToolBar.h"
+#include "RKTreeView.h"
+#include "TestSupport.h"
+
+#include <QTest>
+
+using namespace vcl;
+
+namespace {
+
+struct TreeFixture : ::testing::Test {
+    TPanelControl form{nullptr};
+    TRKTreeView* tree = nullptr;
+    TTreeNode *root = nullptr, *child = nullptr, *other = nullptr;
+    std::vector<std::pair<TTreeNode*, bool>> reports;
+
+    void SetUp() override
+    {
+        itemtest::UseDefaultSkin();
+        itemtest::StyleForm(form);
+        tree = new TRKTreeView(&form);
+        tree->SetParent(&form);
+        tree->SetBounds(10, 10, 220, 160);
+        root = tree->AddChild(nullptr, "DVD-Video");
+        child = tree->AddChild(root, "Titleset1");
+        other = tree->AddChild(nullptr, "Titleset2");
+        tree->AddChild(other, "Title");
+        tree->OnCheckItem = [this](QObject*, TTreeNode* node, bool checked) { reports.push_back({node, checked}); };
+        itemtest::ShowActive(form, 260, 200);
+    }
+    QWidget* Viewport() const { return tree->Tree()->viewport(); }
+    QPoint TextOf(TTreeNode* node) const
+    {
+        const QRect r = tree->Tree()->visualItemRect(node);
+        return QPoint(r.right() - 4, r.center().y());
+    }
+};
+
+TEST_F(TreeFixture, ACheckBoxClickIsReportedAndDoesNotToggle)
+{
+    tree->SetCheckboxes(true);
+    tree->SetNodeChecked(other, true);
+    for (TTreeNode* node : {root, other}) {
+        const QPoint box = tree->CheckBoxRect(node).center();
+        ASSERT_FALSE(tree->CheckBoxRect(node).isEmpty());
+        reports.clear();
+        QTest::mouseClick(Viewport(), Qt::LeftButton, {}, box);
+        const decltype(reports) once{{node, node == other}};
+        EXPECT_EQ(reports, once) << "a click reports the unchanged state";
+        QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, box);
+        EXPECT_GE(reports.size(), 2u) << "so does a double click";
+        for (const auto& r : reports)
+            EXPECT_EQ(r, once.front());
+    }
+    EXPECT_FALSE(TRKCustomTreeView::NodeChecked(root));
+    EXPECT_TRUE(TRKCustomTreeView::NodeChecked(other));
+
+    // A click beside the box selects as usual and reports nothing.
+    reports.clear();
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, TextOf(root));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(tree->Selected(), root);
+}
+
+TEST_F(TreeFixture, ANodeWithoutACheckBoxReadsUnchecked)
+{
+    EXPECT_FALSE(TRKCustomTreeView::NodeChecked(root)) << "no check image: not checked";
+    EXPECT_TRUE(tree->CheckBoxRect(root).isEmpty());
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, tree->Tree()->visualItemRect(root).topLeft() + QPoint(4, 4));
+    EXPECT_TRUE(reports.empty()) << "no check box, no report";
+
+    tree->SetCheckboxes(true);
+    EXPECT_FALSE(tree->CheckBoxRect(child).isEmpty()) << "turning check boxes on gives every node one";
+    tree->SetNodeChecked(child, true);
+    tree->SetCheckboxes(false);
+    EXPECT_FALSE(TRKCustomTreeView::NodeChecked(child)) << "turning them off takes them away";
+    EXPECT_TRUE(tree->CheckBoxRect(child).isEmpty());
+}
+
+TEST_F(TreeFixture, ClickExpandTogglesANodeWithAnyButton)
+{
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, TextOf(root));
+    EXPECT_FALSE(root->isExpanded()) << "off: a click only selects";
+    tree->ClickExpand = true;
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, TextOf(root));
+    EXPECT_TRUE(root->isExpanded());
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, TextOf(root));
+    EXPECT_FALSE(root->isExpanded());
+    QTest::mouseClick(Viewport(), Qt::RightButton, {}, TextOf(other));
+    EXPECT_TRUE(other->isExpanded());
+    EXPECT_FALSE(child->isExpanded()) << "not recursive";
+}
+
+TEST_F(TreeFixture, ItemHeightAndTheFlatBorder)
+{
+    const int natural = tree->Tree()->visualItemRect(root).height();
+    tree->SetItemHeight(30);
+    EXPECT_EQ(tree->Tree()->visualItemRect(root).height(), 30);
+    tree->SetItemHeight(-1);
+    EXPECT_EQ(tree->Tree()->visualItemRect(root).height(), natural);
+
+    tree->SetBorderColor(TColor(0x0000FF));
+    tree->SetCtl3D(false);
+    QImage look = tree->grab().toImage();
+    EXPECT_EQ(look.pixelColor(0, 50), QColor(255, 0, 0));
+    EXPECT_EQ(look.pixelColor(tree->Width() - 1, 50), QColor(255, 0, 0));
+    tree->SetCtl3D(true);
+    EXPECT_NE(tree->grab().toImage().pixelColor(0, 50), QColor(255, 0, 0)) << "Ctl3D: no coloured border";
+    tree->SetBorderStyle(TRKCustomTreeView::bsNone);
+    EXPECT_EQ(tree->Tree()->geometry(), tree->rect());
+}
+
+struct ToolBarFixture : ::testing::Test {
+    TPanelControl form{nullptr};
+    TRKToolBar* bar = nullptr;
+    QMenu file{"&File"};
+    QMenu edit{"&Edit"};
+    std::vector<QString> ran;
+
+    void SetUp() override
+    {
+        itemtest::UseDefaultSkin();
+        itemtest::StyleForm(form);
+        bar = new TRKToolBar(&form);
+        bar->SetParent(&form);
+        bar->SetBounds(0, 0, 300, 22);
+        bar->SetShowCaptions(true);
+        bar->SetList(true);
+        for (const char* name : {"New project", "Open project"})
+            QObject::connect(file.addAction(name), &QAction::triggered, [this, name] { ran.push_back(name); });
+        QObject::connect(edit.addAction("Options"), &QAction::triggered, [this] { ran.push_back("Options"); });
+        bar->SetMenu({&file, &edit});
+        itemtest::ShowActive(form, 320, 120);
+    }
+    void Choose(QMenu& menu, int action)
+    {
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return menu.isVisible(); }));
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(menu.actions().at(action)).center());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !menu.isVisible(); }));
+    }
+};
+
+TEST_F(ToolBarFixture, ItsMenusOpenBelowTheirButtonsAndTheirItemsRun)
+{
+    ASSERT_EQ(bar->ButtonCount(), 2);
+    EXPECT_EQ(bar->ButtonCaption(1), "&Edit");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ButtonRect(0).center());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return file.isVisible(); }));
+    EXPECT_EQ(bar->DownButton(), 0);
+    EXPECT_EQ(file.pos(), bar->mapToGlobal(bar->ButtonRect(0).bottomLeft() + QPoint(0, 1)));
+    Choose(file, 1);
+    EXPECT_EQ(bar->DownButton(), -1);
+
+    QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);  // the underlined letter
+    Choose(edit, 0);
+    EXPECT_EQ(ran, (std::vector<QString>{"Open project", "Options"}));
+}
+
+TEST_F(ToolBarFixture, APlainButtonClicksOnReleaseInside)
+{
+    int clicks = 0;
+    const int b = bar->AddButton("Help", nullptr, [&](QObject*) { ++clicks; });
+    QTest::mouseMove(bar, bar->ButtonRect(b).center());
+    EXPECT_EQ(bar->HotButton(), b);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ButtonRect(b).center());
+    EXPECT_EQ(clicks, 1);
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->ButtonRect(b).center());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->ButtonRect(0).center());
+    EXPECT_EQ(clicks, 1) << "released elsewhere: no click";
+}
+
+TEST_F(ToolBarFixture, ATransparentBarShowsItsParentOnlyWithoutThemes)
+{
+    itemtest::InjectedServices services;
+    form.SetColor(TColor(0x0000FF));
+    bar->SetColor(TColor(0xFF0000));
+    bar->SetTransparent(true);
+    const QPoint empty(290, 10);
+    services->themes = false;
+    EXPECT_EQ(bar->grab().toImage().pixelColor(empty), QColor(255, 0, 0)) << "the parent shows through";
+    services->themes = true;
+    EXPECT_EQ(bar->grab().toImage().pixelColor(empty), QColor(0, 0, 255)) << "with themes the bar erases";
+    bar->SetTransparent(false);
+    services->themes = false;
+    EXPECT_EQ(bar->grab().toImage().pixelColor(empty), QColor(0, 0, 255));
+}
+
+} // namespace
