@@ -4,6 +4,7 @@
 #include "LanguageMgr.h"
 #include "LiveUpdateCheck.h"
 #include "SysConfigs.h"
+#include "UpdateInstaller.h"
 #include "WideFileUtils.h"
 #include "WinSystem.h"
 #include "WinText.h"
@@ -103,7 +104,7 @@ bool TLiveUpdateMgr::DownloadUpdate(THTTPClient::TProgressEvent onProgress, THtt
     std::filesystem::path folder = win::MakeTempDir(win::TempFolder(), "UPD");
     if (folder.empty())
         return false;
-    downloadFile_ = win::ToUtf16((folder / (folder.filename().string() + ".run")).string());
+    downloadFile_ = win::ToUtf16((folder / (folder.filename().string() + InstallerExtension(Response->ExeUrl))).string());
     OnDownloadProgress = onProgress;
     OnDownloadDone = onDone;
     return HttpGet->GetFile(win::ToUtf8(Response->ExeUrl), "", downloadFile_, onProgress, onDone, this);

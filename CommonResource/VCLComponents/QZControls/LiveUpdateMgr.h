@@ -44,7 +44,8 @@ public:
     // Fetches the response from address (its own tasks cancelled first).
     bool CheckUpdate(const std::u16string& address, TCheckDoneEvent onCheckDone);
     // Downloads ExeUrl into a new private folder under the temporary folder,
-    // under a name of our own ("UPD….run"); false without ExeUrl.
+    // under a name of our own ("UPD…" with an installer extension, see
+    // InstallerExtension); false without ExeUrl.
     bool DownloadUpdate(THTTPClient::TProgressEvent onProgress, THttpGetFileTask::TDoneEvent onDone);
     void CancelAll();
     // Whether a downloaded file carries the response's valid signature.
