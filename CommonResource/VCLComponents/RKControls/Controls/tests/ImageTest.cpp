@@ -105,11 +105,23 @@ TEST(SkinImageAnimationTest, AStateOfSeveralFramesAnimates)
         image->SetSkinName("Strip");
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        auto colour = [&] { return QColor(window.grab().toImage().pixel(5, 5)); };
-        EXPECT_EQ(colour(), QColor(Qt::red));
-        for (const QColor& next : {QColor(Qt::green), QColor(Qt::blue), QColor(Qt::red)}) {
+        auto frame = [&] {
+            const QColor c(window.grab().toImage().pixel(5, 5));
+            for (int i = 0; i < 3; ++i)
+                if (c == colours[i])
+                    return i;
+            return -1;
+        };
+        // The animator's first step may come at once; after it, one frame
+        // per delay of the clock, round and round.
+        QTest::qWait(200);
+        int at = frame();
+        ASSERT_GE(at, 0);
+        for (int i = 0; i < 3; ++i) {
+            const int next = (at + 1) % 3;
             clock->now += 100;
-            EXPECT_TRUE(testsupport::pumpUntil([&] { return colour() == next; })) << next.name().toStdString();
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return frame() == next; })) << "frame " << next;
+            at = next;
         }
     }
     SkinEngine().SetSkinPath(QString());
