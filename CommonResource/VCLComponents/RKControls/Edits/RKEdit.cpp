@@ -124,6 +124,9 @@ void TRKCustomEdit::SetPasswordChar(QChar c)
     passwordChar_ = c;
     FieldStyle::For(field_)->SetPasswordChar(c);
     field_->setEchoMode(c.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+    // The field reads the character from its style when the style changes.
+    QEvent styleChanged(QEvent::StyleChange);
+    QApplication::sendEvent(field_, &styleChanged);
 }
 
 void TRKCustomEdit::SetCharCase(TEditCharCase c)
@@ -160,7 +163,6 @@ void TRKCustomEdit::AdjustHeight()
 void TRKCustomEdit::Loaded()
 {
     TCustomControl::Loaded();
-    ReadSkin();
     if (!Designing())
         AdjustHeight();
 }

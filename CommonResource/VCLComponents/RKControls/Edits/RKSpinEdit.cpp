@@ -245,6 +245,10 @@ void TRKCustomSpinEdit::MouseUp(TMouseButton button, TShiftState shift, int x, i
 
 bool TRKCustomSpinEdit::KeyDown(WORD key, TShiftState shift)
 {
+    // Only digits are typed: the clipboard shortcuts are dropped with the
+    // other characters.
+    if (CtrlHeld() && (key == 'C' || key == 'V' || key == 'X'))
+        return true;
     if (key != VK_UP && key != VK_DOWN)
         return TRKCustomEdit::KeyDown(key, shift);
     const bool up = key == VK_UP;

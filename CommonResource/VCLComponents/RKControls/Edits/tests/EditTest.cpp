@@ -71,6 +71,19 @@ TEST_F(EditTest, NumberOnlyRefusesTypedNonDigits)
     EXPECT_EQ(edit->Text(), "12");
 }
 
+TEST_F(EditTest, APasswordCharacterHidesTheTextButKeepsIt)
+{
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    edit->SetPasswordChar(QChar('#'));
+    Show(edit->Field());
+    QTest::keyClicks(edit->Field(), "secret");
+    EXPECT_EQ(edit->Field()->displayText(), "######");
+    EXPECT_EQ(edit->Text(), "secret");
+    edit->SetPasswordChar(QChar());
+    EXPECT_EQ(edit->Field()->displayText(), "secret");
+}
+
 TEST_F(EditTest, TheSkinGivesFrameColourFontAndTransparency)
 {
     TRKEdit edit(nullptr);
@@ -120,6 +133,34 @@ TEST_F(EditTest, TheFramePictureShowsBehindTheTextOnlyWhileNotFocused)
     edit->Field()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit->Field()->hasFocus(); }));
     EXPECT_EQ(edit->grab().toImage().pixelColor(inside), QColor(0xC0, 0, 0)) << "the edit's colour";
+}
+
+TEST_F(EditTest, ABorderlessTransparentEditShowsItsParentUnlessFocused)
+{
+    struct Case {
+        bool transparent;
+        bool focused;
+        QColor behindText;
+    };
+    const QColor parent(0x2B, 0x2F, 0x36), own(0xC0, 0, 0);
+    const Case cases[] = {{true, false, parent}, {true, true, own}, {false, false, own}, {false, true, own}};
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    edit->SetSkinName("NoSuchItem");
+    edit->SetBorderStyle(bsNone);
+    edit->SetBounds(10, 10, 120, 24);
+    edit->SetColor(TColor(0x000000C0));
+    Show();
+    for (const Case& c : cases) {
+        edit->SetTransparent(c.transparent);
+        if (c.focused)
+            edit->Field()->setFocus();
+        else
+            other->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->Field()->hasFocus() == c.focused; }));
+        EXPECT_EQ(edit->grab().toImage().pixelColor(100, 12), c.behindText)
+            << "transparent " << c.transparent << ", focused " << c.focused;
+    }
 }
 
 TEST_F(EditTest, TheHotMarkFollowsTheMouseOverTextAndBorder)

@@ -6,6 +6,9 @@
 #include "EditsFixture.h"
 #include "RKSpinEdit.h"
 
+#include <QApplication>
+#include <QClipboard>
+
 #include <climits>
 
 using namespace vcl;
@@ -117,6 +120,9 @@ TEST_F(SpinEditTest, TheMinusSignIsTypedOnlyWhereNegativesAreAllowed)
         QTest::keyClicks(spin->Field(), c.typed);
         EXPECT_EQ(spin->Text(), c.text) << c.typed << " with MinValue " << c.minValue;
     }
+    QApplication::clipboard()->setText("x9");
+    QTest::keyClick(spin->Field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(spin->Text(), "12") << "the clipboard shortcuts go with the other characters";
 }
 
 TEST_F(SpinEditTest, StepsUseTheWholeIntegerRangeAndStopAtItsEnds)
