@@ -1,8 +1,10 @@
 #include "RKComboBox.h"
 
 #include "ControlSkinPart.h"
+#include "SkinAnimator.h"
 #include "SkinModel.h"
 #include "SkinRoutines.h"
+#include "SkinScrollBar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -118,8 +120,15 @@ protected:
             QLineEdit::inputMethodEvent(e);
             return;
         }
-        for (QChar c : e->commitString()) {
-            QChar key = c;
+        const QString commit = e->commitString();
+        for (int i = 0; i < commit.size(); ++i) {
+            if (commit.at(i).isHighSurrogate() && i + 1 < commit.size() && commit.at(i + 1).isLowSurrogate()) {
+                const QString pair = commit.mid(i++, 2);
+                if (!owner_->TypeAhead(pair))
+                    insert(pair);
+                continue;
+            }
+            QChar key = commit.at(i);
             if (!owner_->KeyPress(key) && !key.isNull())
                 insert(QString(key));
         }
@@ -166,6 +175,7 @@ TRKCustomComboBox::TRKCustomComboBox(TComponent* owner)
     : TRKCustomCombo(owner, new TSkinComboWidget(this)), widget_(static_cast<TSkinComboWidget*>(ComboWidget()))
 {
     OnMessage(CM_SKINCHANGED, &TRKCustomComboBox::OnSkinMessage);
+    OnMessage(WM_ERASEBKGND, &TRKCustomComboBox::OnEraseBkgnd);
     for (UINT msg : {CM_COLORCHANGED, CM_FONTCHANGED, CM_PARENTFONTCHANGED})
         SetHandler(msg, [this](Message& m) {
             Inherited(m);
@@ -174,6 +184,7 @@ TRKCustomComboBox::TRKCustomComboBox(TComponent* owner)
         });
     SkinEngine().AddListener(this);
     focusHidden_ = Services().SystemParameter(SPI_GETKEYBOARDCUES) == 0;
+    TSkinScrollBar::Install(widget_->view());
     MakeEdit();
     ReadSkin();
 }
@@ -197,6 +208,19 @@ void TRKCustomComboBox::OnSkinMessage(Message& m)
 {
     Inherited(m);
     ReadSkin();
+}
+
+// The skin's frame covers the control: nothing is erased beneath it, so
+// its rounded corners show the parent.
+void TRKCustomComboBox::OnEraseBkgnd(Message& m)
+{
+    if (Transparent() && Canvas().Painter())
+        DrawParentBackground(this, *Canvas().Painter());
+    if (GetPartStateAt(item_, 0, 0) || Transparent()) {
+        m.result = 1;
+        return;
+    }
+    Inherited(m);
 }
 
 void TRKCustomComboBox::SetSkinName(const QString& name)
@@ -275,8 +299,11 @@ void TRKCustomComboBox::SetStyle(TComboBoxStyle style)
     const int index = ItemIndex();
     style_ = style;
     MakeEdit();
-    widget_->setItemDelegate(OwnerDrawStyle() ? static_cast<QAbstractItemDelegate*>(new TComboItemDelegate(this))
-                                              : new QStyledItemDelegate(widget_));
+    if (!plainDelegate_) {
+        plainDelegate_ = widget_->itemDelegate();
+        ownerDrawDelegate_ = new TComboItemDelegate(this);
+    }
+    widget_->setItemDelegate(OwnerDrawStyle() ? ownerDrawDelegate_ : plainDelegate_);
     SelectQuietly(index);
     if (EditStyle())
         widget_->setEditText(text);
@@ -370,13 +397,24 @@ void TRKCustomComboBox::SetReadOnly(bool on)
 
 // ---- painting ----
 
-void TRKCustomComboBox::PaintCombo(QPainter& p)
+// Through the fade animator: the hot look fades in and out.
+void TRKCustomComboBox::PaintCombo(QPainter& target)
+{
+    if (!fade_)
+        fade_ = std::make_unique<TControlSkinFadeAnimator>(widget_, true);
+    fade_->SetControlState(isEnabled(), hot_, DroppedDown(), ComboFocused());
+    QPainter* p = fade_->BeginPaint(target, rect());
+    if (!p)
+        return;
+    PaintContent(*p);
+    fade_->EndPaint(true);
+}
+
+void TRKCustomComboBox::PaintContent(QPainter& p)
 {
     const bool enabled = isEnabled();
     const bool down = DroppedDown();
     const QRect all = rect();
-    if (Transparent())
-        DrawParentBackground(this, p);
     if (TSkinItemState* frame = GetPartState(item_, FramePartId(), enabled, hot_, down)) {
         frame->Draw(p, all);
     } else {
@@ -449,9 +487,19 @@ bool TRKCustomComboBox::KeyPress(QChar& key)
 {
     if (OnKeyPress)
         OnKeyPress(this, key);
-    if (key.isNull() || !AutoComplete)
+    if (key.isNull())
         return false;
-    key = ApplyCase(QString(key)).at(0);
+    return TypeAhead(QString(key));
+}
+
+// A character (a surrogate pair whole) against the items; true when taken.
+// Nothing here waits: whole characters arrive at once.
+bool TRKCustomComboBox::TypeAhead(const QString& typedChar)
+{
+    if (!AutoComplete || typedChar.isEmpty())
+        return false;
+    const QString key = ApplyCase(typedChar);
+    const QChar first = key.at(0);
     QLineEdit* edit = widget_->lineEdit();
     if (!EditStyle()) {
         // The clock of the platform services: a pause starts a new search.
@@ -462,14 +510,14 @@ bool TRKCustomComboBox::KeyPress(QChar& key)
     } else if (edit) {
         typed_ = edit->text();
     }
-    if (key == kBackspace)
+    if (first == kBackspace)
         return Backspace();
-    if (key == kTab) {
+    if (first == kTab) {
         if (AutoDropDown && DroppedDown())
             SetDroppedDown(false);
         return false;
     }
-    if (key == kEscape || key.unicode() < 0x20)
+    if (first == kEscape || first.unicode() < 0x20)
         return false;
     if (AutoDropDown && !DroppedDown())
         SetDroppedDown(true);
@@ -487,7 +535,7 @@ bool TRKCustomComboBox::KeyPress(QChar& key)
         return true;
     // No item goes on with the typed text: the character alone starts a
     // new search. A list without an edit takes every character.
-    SelectItemByText(QString(key));
+    SelectItemByText(key);
     return true;
 }
 

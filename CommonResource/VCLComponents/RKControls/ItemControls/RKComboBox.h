@@ -6,9 +6,11 @@
 #include "SkinEngine.h"
 
 #include <QStyleOptionViewItem>
+#include <memory>
 
 class TSkinItem;
 class TSkinComboWidget;
+class TControlSkinFadeAnimator;
 
 class TRKCustomComboBox : public TRKCustomCombo, private ISkinListener {
     Q_OBJECT
@@ -75,6 +77,8 @@ public:
     virtual void MeasureItem(int index, int& height);
     // A typed character: OnKeyPress, then type-ahead; true when taken.
     virtual bool KeyPress(QChar& key);
+    // Type-ahead with one typed character (a surrogate pair whole).
+    bool TypeAhead(const QString& typedChar);
     // Selects the first item beginning with text; true when one was found.
     bool SelectItemByText(const QString& text);
 
@@ -92,13 +96,19 @@ private:
     bool OwnerDrawStyle() const { return style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable; }
     void ReadSkin();
     void OnSkinMessage(vcl::Message& m);
+    void OnEraseBkgnd(vcl::Message& m);
     void MakeEdit();
     void ApplyEditLook();
     bool Backspace();
     QString ApplyCase(const QString& text) const;
     void FixEditCase();
 
+    void PaintContent(QPainter& painter);
     TSkinComboWidget* widget_;
+    std::unique_ptr<TControlSkinFadeAnimator> fade_;
+    // The widget's own list delegate, and the owner-draw one (both kept).
+    class QAbstractItemDelegate* plainDelegate_ = nullptr;
+    class QAbstractItemDelegate* ownerDrawDelegate_ = nullptr;
     QString skinName_ = QStringLiteral("ComboBox");
     TSkinItem* item_ = nullptr;
     bool frameLayout_ = false;

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kTabPadding = 8;   // text to tab edge, each side
 constexpr int kPageMargin = 4;   // page area to display rectangle
+constexpr int kImageGap = 4;     // tab image to caption
 
 } // namespace
 
@@ -134,14 +135,38 @@ void TRKCustomTabControl::SetTabWidth(int w)
 
 int TRKCustomTabControl::BandDepth() const
 {
-    return tabHeight_ > 0 ? tabHeight_ : QFontMetrics(font()).height() + 8;
+    if (tabHeight_ > 0)
+        return tabHeight_;
+    int content = QFontMetrics(font()).height();
+    for (const QPixmap& image : images_)
+        content = std::max(content, image.deviceIndependentSize().toSize().height());
+    return content + 8;
+}
+
+void TRKCustomTabControl::SetImages(const std::vector<QPixmap>& images)
+{
+    images_ = images;
+    Invalidate();
+}
+
+int TRKCustomTabControl::GetImageIndex(int tabIndex) const
+{
+    return tabIndex;
+}
+
+QPixmap TRKCustomTabControl::TabImage(int tabIndex) const
+{
+    const int i = GetImageIndex(tabIndex);
+    return i >= 0 && i < int(images_.size()) ? images_[size_t(i)] : QPixmap();
 }
 
 int TRKCustomTabControl::NaturalTabLength(int index) const
 {
     if (tabWidth_ > 0)
         return tabWidth_;
-    return QFontMetrics(font()).horizontalAdvance(tabs_[size_t(index)].caption) + 2 * kTabPadding;
+    const QPixmap image = TabImage(index);
+    const int imageLength = image.isNull() ? 0 : image.deviceIndependentSize().toSize().width() + kImageGap;
+    return QFontMetrics(font()).horizontalAdvance(tabs_[size_t(index)].caption) + 2 * kTabPadding + imageLength;
 }
 
 QRect TRKCustomTabControl::DisplayRect() const
@@ -195,9 +220,13 @@ QRect TRKCustomTabControl::TabBand() const
     return rect();
 }
 
+// A highlighted tab shows the hot look.
 int TRKCustomTabControl::TabStateIndex(int index) const
 {
-    return index == tabIndex_ ? 2 : index == hotTab_ ? 1 : 0;
+    if (index == tabIndex_)
+        return 2;
+    const bool highlighted = index >= 0 && index < TabCount() && tabs_[size_t(index)].highlighted;
+    return index == hotTab_ || highlighted ? 1 : 0;
 }
 
 // ---- painting ----
@@ -280,7 +309,27 @@ void TRKCustomTabControl::DrawTab(QPainter& p, int index, const QRect& rect, boo
     p.rotate(angle);
     const QSize along = angle ? QSize(r.height(), r.width()) : r.size();
     const QRect text(QPoint(-along.width() / 2, -along.height() / 2), along);
-    p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, tabs_[size_t(index)].caption);
+    const QString caption = tabs_[size_t(index)].caption;
+    const QPixmap image = TabImage(index);
+    if (image.isNull()) {
+        p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption);
+    } else {
+        // Image first along the tab (below the text on the left, above it
+        // on the right), both centred together; the image stays upright.
+        const QSize imageSize = image.deviceIndependentSize().toSize();
+        const int imageAlong = angle ? imageSize.height() : imageSize.width();
+        const int imageAcross = angle ? imageSize.width() : imageSize.height();
+        const int textWidth = p.fontMetrics().horizontalAdvance(caption);
+        const int start = -(imageAlong + kImageGap + textWidth) / 2;
+        const QRect imageAt(start, -imageAcross / 2, imageAlong, imageAcross);
+        p.drawText(QRect(start + imageAlong + kImageGap, text.top(), textWidth + 1, text.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+        const QRect device = p.transform().mapRect(imageAt);
+        p.save();
+        p.resetTransform();
+        p.drawPixmap(device.topLeft(), image);
+        p.restore();
+    }
     if (selected && hasFocus()) {
         p.setPen(QPen(vcl::ToQColor(Font().Color()), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
@@ -515,11 +564,33 @@ void TRKPageControl::SetActivePage(TRKTabSheet* page)
     Invalidate();
 }
 
+QObject* TRKPageControl::ActivePageObject() const
+{
+    return activePage_;
+}
+
+void TRKPageControl::SetActivePageObject(QObject* page)
+{
+    SetActivePage(qobject_cast<TRKTabSheet*>(page));
+}
+
 void TRKPageControl::SetTabIndex(int index)
 {
     TRKCustomTabControl::SetTabIndex(index);
     if (!settingActive_ && PageOfTab(index))
         SetActivePage(PageOfTab(index));
+}
+
+// The sheet's image, counted over the visible tabs, unless
+// OnGetImageIndex answers.
+int TRKPageControl::GetImageIndex(int tabIndex) const
+{
+    int index = -1;
+    if (TRKTabSheet* page = PageOfTab(tabIndex))
+        index = page->ImageIndex();
+    if (OnGetImageIndex)
+        OnGetImageIndex(const_cast<TRKPageControl*>(this), tabIndex, index);
+    return index;
 }
 
 void TRKPageControl::UpdateActivePage()

@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "SkinEngine.h"
 
+#include <QPixmap>
 #include <functional>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     int TabWidth() const { return tabWidth_; }
     void SetTabWidth(int w);
     bool OwnerDraw = false;
+    // The tab images; a tab shows the image of its image index.
+    void SetImages(const std::vector<QPixmap>& images);
 
     // Where the pages lie, and each tab's rectangle (client coordinates).
     QRect DisplayRect() const;
@@ -53,7 +56,8 @@ public:
     int TabAt(const QPoint& p) const;
     // The band the tabs lie in: what a hot-tab change repaints.
     QRect TabBand() const;
-    // The skin state a tab is drawn with (2 active, 1 hot, 0 normal).
+    // The skin state a tab is drawn with (2 active, 1 hot or highlighted,
+    // 0 normal).
     int TabStateIndex(int index) const;
 
     vcl::TNotifyEvent OnChange;
@@ -70,6 +74,8 @@ protected:
     };
     // Paints the page area and the tabs.
     virtual void PaintTabs(QPainter& p);
+    virtual int GetImageIndex(int tabIndex) const;
+    QPixmap TabImage(int tabIndex) const;
     virtual void DrawTab(QPainter& p, int index, const QRect& rect, bool selected);
     void Paint() override;
     void MouseMove(vcl::TShiftState shift, int x, int y) override;
@@ -96,6 +102,7 @@ private:
     bool frameMode_ = false;
     int hotTab_ = -1;
     TTabPosition tabPosition_ = tpTop;
+    std::vector<QPixmap> images_;
     int tabHeight_ = 0;
     int tabWidth_ = 0;
 };
@@ -104,6 +111,7 @@ class TRKPageControl : public TRKCustomTabControl {
     Q_OBJECT
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(QObject* ActivePage READ ActivePageObject WRITE SetActivePageObject)
     Q_PROPERTY(int TabIndex READ TabIndex WRITE SetTabIndex STORED false)
     Q_PROPERTY(TTabPosition TabPosition READ TabPosition WRITE SetTabPosition)
     Q_PROPERTY(int TabHeight READ TabHeight WRITE SetTabHeight)
@@ -118,7 +126,11 @@ public:
     TRKTabSheet* Pages(int index) const { return pages_.at(size_t(index)); }
     TRKTabSheet* ActivePage() const { return activePage_; }
     void SetActivePage(TRKTabSheet* page);
+    // The same for the form files (a sheet named there).
+    QObject* ActivePageObject() const;
+    void SetActivePageObject(QObject* page);
     void SetTabIndex(int index) override;
+    std::function<void(QObject* sender, int tabIndex, int& imageIndex)> OnGetImageIndex;
     // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous page with a tab.
     void SelectNextPage(bool forward);
     // The page of a visible tab, and a page's tab (-1 when it has none).
@@ -129,6 +141,7 @@ public:
 
 protected:
     void Change() override;
+    int GetImageIndex(int tabIndex) const override;
     void resizeEvent(QResizeEvent* e) override;
     // Makes the page of the current tab the active page.
     virtual void UpdateActivePage();

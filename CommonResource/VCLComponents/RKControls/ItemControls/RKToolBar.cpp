@@ -65,7 +65,11 @@ void TRKToolBar::AddMnemonic(int index)
 
 void TRKToolBar::SetMenu(const std::vector<QMenu*>& menus)
 {
+    for (Button& b : buttons_)
+        if (b.menu)
+            b.menu->disconnect(this);
     buttons_.clear();
+    hot_ = down_ = -1;
     for (QObject* child : children())
         if (auto* s = qobject_cast<QShortcut*>(child))
             delete s;

@@ -1,6 +1,7 @@
 #include "RKTreeView.h"
 
 #include "SkinRoutines.h"
+#include "SkinScrollBar.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -74,6 +75,7 @@ TRKCustomTreeView::TRKCustomTreeView(TComponent* owner)
     : TWinControl(owner), tree_(new TTreeWidget(this)), delegate_(new TTreeItemDelegate(this))
 {
     tree_->setItemDelegate(delegate_);
+    TSkinScrollBar::Install(tree_);
     tree_->setUniformRowHeights(false);
     setFocusProxy(tree_);
     SetTabStop(true);

@@ -83,6 +83,33 @@ TEST_F(ComboFixture, AnInputMethodCommitCompletesLikeTypedKeys)
     Commit(QString::fromUtf8("\xC3\xA9t\xC3\xA9"));  // "été": no item, every character kept
     EXPECT_EQ(Edit()->text(), QString::fromUtf8("bl\xC3\xA9t\xC3\xA9"));
     EXPECT_EQ(combo->ItemIndex(), -1);
+
+    // A character beyond the basic plane completes whole.
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    combo->Items().Add(clef + " Score");
+    combo->SetComboText("");
+    Commit(clef);
+    EXPECT_EQ(Edit()->text(), clef + " Score");
+    EXPECT_EQ(Edit()->selectedText(), " Score");
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    EXPECT_EQ(Edit()->text(), "") << "Backspace removes the pair whole";
+}
+
+TEST_F(ComboFixture, AutoDropDownOpensTheListAndAutoCloseUpClosesItOnAWholeItem)
+{
+    combo->SetStyle(TRKCustomComboBox::csDropDownList);
+    combo->AutoDropDown = true;
+    combo->AutoCloseUp = true;
+    QWidget* w = combo->ComboWidget();
+    QTest::keyClick(w, Qt::Key_C);
+    EXPECT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(combo->ItemIndex(), 4);
+    QTest::keyClicks(w, "herr");
+    EXPECT_TRUE(combo->DroppedDown());
+    QTest::keyClick(w, Qt::Key_Y);
+    EXPECT_FALSE(combo->DroppedDown()) << "the typed text is a whole item";
+    EXPECT_EQ(combo->TypedText(), "cherry");
 }
 
 TEST_F(ComboFixture, CopyAndPasteGoThroughTheClipboardWithoutCompletion)
@@ -207,6 +234,37 @@ TEST_F(ComboFixture, TheListOpensAndAChosenItemSelects)
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(combo->ItemIndex(), 1);
     EXPECT_EQ(selects, 1);
+}
+
+TEST_F(ComboFixture, OwnerDrawStylesDrawAndMeasureThroughTheirEvents)
+{
+    std::vector<std::pair<int, unsigned>> drawn;
+    combo->OnDrawItem = [&](QObject* sender, int index, const QRect& rect, unsigned state) {
+        drawn.push_back({index, state});
+        static_cast<TRKComboBox*>(sender)->Canvas().Painter()->fillRect(rect, Qt::magenta);
+    };
+    combo->OnMeasureItem = [](QObject*, int index, int& height) { height = 10 + index * 4; };
+    combo->SetStyle(TRKCustomComboBox::csOwnerDrawVariable);
+    combo->SetItemIndex(2);
+    const QImage face = combo->grab().toImage();
+    EXPECT_EQ(face.pixelColor(combo->InnerRect().center()), QColor(Qt::magenta)) << "the face shows the item drawn";
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().first, 2);
+    EXPECT_TRUE(drawn.back().second & TRKCustomComboBox::odComboBoxEdit);
+    EXPECT_TRUE(drawn.back().second & TRKCustomComboBox::odFocused) << "the focused control draws its item focused";
+
+    QAbstractItemView* view = combo->ComboWidget()->view();
+    combo->SetDroppedDown(true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return view->isVisible(); }));
+    EXPECT_EQ(view->visualRect(view->model()->index(0, 0)).height(), 10);
+    EXPECT_EQ(view->visualRect(view->model()->index(3, 0)).height(), 22) << "each item its own height";
+    combo->SetDroppedDown(false);
+    combo->SetStyle(TRKCustomComboBox::csOwnerDrawFixed);
+    combo->SetItemHeight(18);
+    combo->SetDroppedDown(true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return view->isVisible(); }));
+    EXPECT_EQ(view->visualRect(view->model()->index(3, 0)).height(), 18);
+    combo->SetDroppedDown(false);
 }
 
 // The skin's parts are found by their ids, whatever their order in the

@@ -20,7 +20,7 @@ TEST(ItemFormFile, TheControlsAreReadWithTheirPublishedProperties)
     ASSERT_TRUE(reader.LoadFromData(
         "<?xml version=\"1.0\"?><xform><TPanelControl Name='Form'>"
         "<TRKComboBox Name='cbDisc' Style='csDropDownList' AutoCompleteDelay='300' SkinName='ComboBox(2)'/>"
-        "<TRKPageControl Name='pcEdit' TabPosition='tpBottom' Transparent='True'>"
+        "<TRKPageControl Name='pcEdit' TabPosition='tpBottom' Transparent='True' ActivePage='tsWatermark'>"
         "  <TRKTabSheet Name='tsCrop' Caption='Crop'/>"
         "  <TRKTabSheet Name='tsTrim' Caption='Trim' TabVisible='False'/>"
         "  <TRKTabSheet Name='tsWatermark' Caption='Watermark'/>"
@@ -42,7 +42,8 @@ TEST(ItemFormFile, TheControlsAreReadWithTheirPublishedProperties)
     EXPECT_EQ(pages->Pages(2)->Name(), "tsWatermark");
     EXPECT_EQ(pages->TabCount(), 2);
     EXPECT_EQ(pages->TabCaption(1), "Watermark");
-    EXPECT_EQ(pages->ActivePage(), pages->Pages(0)) << "the first page with a tab shows after loading";
+    EXPECT_EQ(pages->ActivePage(), pages->Pages(2)) << "the page the file names";
+    EXPECT_EQ(pages->TabIndex(), 1);
     EXPECT_EQ(pages->TabPosition(), TRKCustomTabControl::tpBottom);
     EXPECT_TRUE(pages->Transparent());
 

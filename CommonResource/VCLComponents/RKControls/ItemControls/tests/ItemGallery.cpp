@@ -79,7 +79,7 @@ void ItemGallery::Show()
     tree->SetColor(vcl::TColor(0x00261F1E));
     tree->SetCheckboxes(true);
     TTreeNode* root = tree->AddChild(nullptr, "DVD-Video");
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 14; ++i)
         tree->SetNodeChecked(tree->AddChild(root, QString("Titleset%1").arg(i)), i != 2);
     root->setExpanded(true);
     tree->Tree()->setCurrentItem(root->child(0));
@@ -94,5 +94,5 @@ void ItemGallery::Hover()
 {
     QTest::mouseMove(pages, pages->TabRect(3).center());
     hotCombo->SetHot(true);
-    QApplication::processEvents();
+    QTest::qWait(300);  // the hot look has faded in
 }

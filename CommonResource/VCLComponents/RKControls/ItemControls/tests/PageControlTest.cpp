@@ -171,6 +171,8 @@ TEST_F(PageFixture, APageIndexBeyondTheLastPageRaises)
     } catch (const EListError& e) {
         EXPECT_EQ(e.Message(), "3 is an invalid PageIndex value.  PageIndex must be between 0 and 2");
     }
+    sheets[2]->SetHighlighted(true);
+    EXPECT_EQ(pages->TabStateIndex(1), 1) << "a highlighted tab shows the hot look";
     TRKTabSheet loose(nullptr);
     EXPECT_THROW(loose.SetHighlighted(true), EListError);
     pages->SetSkinName("TabControl(4)");
@@ -196,6 +198,36 @@ TEST_F(PageFixture, CtrlTabMovesThroughThePagesFromInsideAPage)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->ActivePage(), sheets[2]) << "a refused change keeps the page";
     EXPECT_EQ(changes, 4);
+}
+
+TEST_F(PageFixture, TabsShowTheImagesOfTheirSheets)
+{
+    itemtest::UseDefaultSkin();
+    Build();
+    QPixmap red(12, 12), green(12, 12);
+    red.fill(Qt::red);
+    green.fill(Qt::green);
+    pages->SetImages({red, green});
+    sheets[0]->SetImageIndex(1);
+    sheets[1]->SetImageIndex(0);
+    sheets[2]->SetImageIndex(5);  // no such image
+    auto shows = [&](int tab, const QColor& colour) {
+        const QImage look = pages->grab().toImage();
+        const QRect r = pages->TabRect(tab);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (look.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(0, Qt::green));
+    EXPECT_TRUE(shows(1, Qt::red));
+    EXPECT_FALSE(shows(2, Qt::red) || shows(2, Qt::green));
+    const int wide = pages->TabRect(0).width();
+    pages->OnGetImageIndex = [](QObject*, int, int& index) { index = -1; };
+    pages->Invalidate();
+    EXPECT_FALSE(shows(0, Qt::green)) << "the event has the last word";
+    EXPECT_EQ(pages->TabRect(0).width(), wide - 12 - 4);
 }
 
 } // namespace

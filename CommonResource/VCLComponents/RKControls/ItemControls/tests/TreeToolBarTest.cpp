@@ -3,6 +3,10 @@
 #include "ItemsTestSupport.h"
 #include "RKToolBar.h"
 #include "RKTreeView.h"
+#include "SkinScrollBar.h"
+
+#include <QApplication>
+#include <QStyleOptionSlider>
 #include "TestSupport.h"
 
 #include <QTest>
@@ -111,6 +115,30 @@ TEST_F(TreeFixture, ItemHeightAndTheFlatBorder)
     EXPECT_NE(tree->grab().toImage().pixelColor(0, 50), QColor(255, 0, 0)) << "Ctl3D: no coloured border";
     tree->SetBorderStyle(TRKCustomTreeView::bsNone);
     EXPECT_EQ(tree->Tree()->geometry(), tree->rect());
+}
+
+TEST_F(TreeFixture, TheSkinnedScrollBarScrollsAsQtsDoes)
+{
+    for (int i = 0; i < 30; ++i)
+        tree->AddChild(nullptr, QString("Title %1").arg(i));
+    auto* bar = dynamic_cast<TSkinScrollBar*>(tree->Tree()->verticalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->SkinItem(), nullptr) << "drawn from the skin";
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return bar->isVisible(); }));
+    ASSERT_GT(bar->maximum(), 0);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->value();
+    option.pageStep = bar->pageStep();
+    const QRect down = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, down.center());
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    const QImage look = bar->grab().toImage();
+    EXPECT_NE(look.pixelColor(down.center()), look.pixelColor(QPoint(down.center().x(), down.top() - 30)))
+        << "arrow and track differ";
 }
 
 struct ToolBarFixture : ::testing::Test {
