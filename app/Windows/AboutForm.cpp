@@ -8,6 +8,7 @@
 #include "SkinRoutines.h"
 #include "TextRoutines.h"
 #include "WindowForms.h"
+#include "WindowTexts.h"
 
 TAboutForm::TAboutForm(vcl::TComponent* owner) : TSkinForm(owner)
 {
@@ -42,7 +43,7 @@ void TAboutForm::FormCreate()
         FillPlaceholder(lblVersion_->Caption().toStdString(), "%s", GetProgramVersionText())));
     lblSupurl_->SetCaption(QString::fromStdU16String(ReadDescrambledSetting("HTTP", "SupportPage")));
     lblHPurl_->SetCaption(QString::fromStdU16String(ReadDescrambledSetting("HTTP", "HomePage")));
-    lblCompany_->SetCaption(LangText(u"LBL_Company_Caption"));
+    lblCompany_->SetCaption(LangText(u"LBL_Company_Caption", lblCompany_->Caption()));
 }
 
 void TAboutForm::btnOKClick(QObject*)

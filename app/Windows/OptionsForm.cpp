@@ -11,6 +11,7 @@
 #include "SkinRoutines.h"
 #include "SysConfigs.h"
 #include "WindowForms.h"
+#include "WindowTexts.h"
 
 #include <QDir>
 
@@ -72,20 +73,25 @@ TOptionForm::TOptionForm(vcl::TComponent* owner) : TSkinForm(owner)
 
 void TOptionForm::FormCreate()
 {
-    SetCaption(LangText(u"Title_Option"));
+    SetCaption(LangText(u"Title_Option", Caption()));
     const std::pair<const char*, const char16_t*> texts[] = {
         {"lblDir", u"LBL_Option_Dir_Caption"}, {"lblformat", u"LBL_FormatPhoto_Caption"},
         {"lblTemppath", u"LBL_Temppath_Caption"}, {"lblCheckUpdate", u"Info_CheckforUpdate"}};
-    for (const auto& [name, key] : texts)
-        FindFormControl<TRKLabel>(this, name)->SetCaption(LangText(key));
-    btnOK_->SetCaption(LangText(u"BTN_OK_Caption"));
-    btnDefault_->SetCaption(LangText(u"BTN_Default_Caption"));
-    btnCancel_->SetCaption(LangText(u"BTN_Cancel_Caption"));
-    btnBrowse_->SetCaption(LangText(u"BTN_Browse_Caption"));
+    for (const auto& [name, key] : texts) {
+        auto* label = FindFormControl<TRKLabel>(this, name);
+        label->SetCaption(LangText(key, label->Caption()));
+    }
+    const std::pair<TRKButton*, const char16_t*> buttons[] = {{btnOK_, u"BTN_OK_Caption"},
+                                                              {btnDefault_, u"BTN_Default_Caption"},
+                                                              {btnCancel_, u"BTN_Cancel_Caption"},
+                                                              {btnBrowse_, u"BTN_Browse_Caption"}};
+    for (const auto& [button, key] : buttons)
+        button->SetCaption(LangText(key, button->Caption()));
     // The form reader takes no lists: the items are made here.
     cboformat_->Items().AddStrings({"(*.jpg)", "(*.bmp)"});
-    cbbUpdatePeriod_->Items().AddStrings(
-        {LangText(u"UpdateTime1"), LangText(u"UpdateTime2"), LangText(u"UpdateTime3"), LangText(u"UpdateTime4")});
+    cbbUpdatePeriod_->Items().AddStrings({LangText(u"UpdateTime1", "Never"), LangText(u"UpdateTime2", "Every Day"),
+                                          LangText(u"UpdateTime3", "Every Week"),
+                                          LangText(u"UpdateTime4", "Every Month")});
 
     ShowFolder(bePhotoDir_, ReadSystem(u"SnapshotPath"));
     ShowFolder(beTemppath_, ReadSystem(u"TempPath"));
@@ -153,7 +159,7 @@ void TOptionForm::btnBrowseClick(QObject*)
 
 bool TOptionForm::PickFolder(const QString& start, QString& folder)
 {
-    const std::string caption = LangText(u"INF_Select_Folder").toStdString();
+    const std::string caption = LangText(u"INF_Select_Folder", "Select a folder").toStdString();
     for (;;) {
         std::string chosen = start.toStdString();
         if (!SelectDirectory(this, caption, "", sdNewUI, chosen))
@@ -162,8 +168,8 @@ bool TOptionForm::PickFolder(const QString& start, QString& folder)
             folder = QString::fromStdString(chosen);
             return true;
         }
-        ShowMessageBoxText(this, LangText(u"INF_Folder_UnExists").toStdString(),
-                           LangText(u"Info_Title").toStdString(), MB_OK | MB_ICONINFORMATION);
+        ShowWindowMessage(this, LangText(u"INF_Folder_UnExists", "The folder does not exist."),
+                          QMessageBox::Information);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "SkinRoutines.h"
 #include "TextRoutines.h"
 #include "WindowForms.h"
+#include "WindowTexts.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TSplashForm::~TSplashForm()
 
 void TSplashForm::FormCreate()
 {
-    lblCompany_->SetCaption(LangText(u"LBL_Company_Caption"));
+    lblCompany_->SetCaption(LangText(u"LBL_Company_Caption", lblCompany_->Caption()));
     lblVersion_->SetCaption(QString::fromStdString(
         FillPlaceholder(lblVersion_->Caption().toStdString(), "%s", GetProgramVersionText())));
 }

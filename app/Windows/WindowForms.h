@@ -1,17 +1,15 @@
-// What the windows of this folder share: their texts in the current
-// language, and their layouts read from the form files (built in, or a file
-// beside the program in their place).
+// Reading a window's form file with every control family of the skinned
+// controls known (the push buttons, labels and pictures, the edits, the
+// combo boxes), and finding the controls it made.
 #pragma once
 #include "Classes.h"
 
 #include <QString>
 #include <stdexcept>
+#include <string>
 
-// The text of a key in the current language; empty when it is missing.
-QString LangText(const char16_t* key);
-
-// Reads the form file of the window's class; the control classes are
-// registered first. Throws std::runtime_error when there is none.
+// Reads the form file of the window's class (PrepareWindowForms first).
+// Throws std::runtime_error when there is none.
 void LoadWindowForm(vcl::TComponent* form);
 
 // The control the form file made under that name; throws when it is missing

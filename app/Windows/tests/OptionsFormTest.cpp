@@ -34,6 +34,7 @@ std::string U8(const std::u16string& s)
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override { wintest::UseProgramFolder(); }
+    void TearDown() override { wintest::LeaveProgramFolder(); }
 
     // Shows the dialog modally, runs act once it is up and answers how it closed.
     int RunModal(TOptionForm& dialog, const std::function<void(TOptionForm&)>& act)

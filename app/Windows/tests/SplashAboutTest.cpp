@@ -31,7 +31,11 @@ std::string LinkSettings(const std::string& codeKey)
 class SplashTest : public ::testing::Test {
 protected:
     void SetUp() override { wintest::UseProgramFolder(); }
-    void TearDown() override { CloseSplash(); }
+    void TearDown() override
+    {
+        CloseSplash();
+        wintest::LeaveProgramFolder();
+    }
 
     TSplashForm* ShowAndWait()
     {
@@ -102,6 +106,7 @@ TEST_F(SplashTest, AClickClosesItAndTheLaterCloseSplashDoesNothing)
 class AboutTest : public ::testing::Test {
 protected:
     void SetUp() override { wintest::UseProgramFolder(); }
+    void TearDown() override { wintest::LeaveProgramFolder(); }
 
     void ShowAbout(TAboutForm& about)
     {

@@ -20,6 +20,11 @@ void UseProgramFolder()
     ASSERT_TRUE(MLLoadLanguageResByName(u"English"));
 }
 
+void LeaveProgramFolder()
+{
+    MLClose();
+}
+
 TestSettings::TestSettings(const std::string& ini) : saved_(SysConfig)
 {
     testsupport::writeFile(dir_ / "Reelpress.ini", ini);
@@ -41,13 +46,6 @@ UrlRecorder::~UrlRecorder()
 {
     QDesktopServices::unsetUrlHandler("http");
     QDesktopServices::unsetUrlHandler("https");
-}
-
-::testing::AssertionResult MatchesReference(const QImage& image, const std::string& name)
-{
-    return testsupport::matchesReferencePicture(
-        image, QString(REEL_WINDOWS_TEST_DATA "/%1.png").arg(QString::fromStdString(name)),
-        "REEL_WRITE_WINDOW_REFERENCES");
 }
 
 } // namespace wintest

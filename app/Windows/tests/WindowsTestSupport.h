@@ -1,26 +1,61 @@
-// What the window tests share: the program folder's Default skin and real
-// language file in use, a settings file of the test's own, a recorder of the
-// addresses handed to the desktop, and the comparison with the committed
-// reference pictures.
+// Shared pieces of the window tests: the Default skin, settings in a
+// temporary file, and the reference pictures of tests/data; the program
+// folder's skin and language file, settings files with given contents and
+// a recorder of the addresses handed to the desktop
+// (WindowsTestSupport.cpp).
 #pragma once
+#include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
+#include "WinText.h"
 
 #include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <gtest/gtest.h>
-#include <string>
 
 namespace wintest {
 
-// The skin and the language files of the program folder (build/bin), as the
-// program reads them at start-up.
-void UseProgramFolder();
+inline void UseDefaultSkin()
+{
+    const QString folder = QString::fromStdString((testsupport::programDir() / "Skin" / "Default").string());
+    if (SkinEngine().SkinPath() != folder)
+        SkinEngine().SetSkinPath(folder);
+    for (const char16_t* f : {u"Controls", u"SkinForm"})
+        ASSERT_TRUE(SkinEngine().LoadSkinFile(f));
+}
 
-// The main settings in a file of the test's own, with the text given; the
-// settings before come back with the object.
+inline ::testing::AssertionResult MatchesReference(const QImage& image, const char* name)
+{
+    return testsupport::matchesReferencePicture(image, QString(REEL_WINDOWS_TEST_DATA "/%1.png").arg(name),
+                                                "REEL_WRITE_WINDOWS_REFERENCES");
+}
+
+// The main settings in a file of the test's own for its lifetime.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseDefaultSkin();
+        saved = SysConfig;
+        SysConfig.Init(win::ToUtf16((dir / "Reelpress.ini").string()));
+    }
+    void TearDown() override { SysConfig = saved; }
+    QString Path(const std::string& name) const { return QString::fromStdString((dir / name).string()); }
+
+    testsupport::TempDir dir;
+    TConfig saved;
+};
+
+// The skin and the language files of the program folder (build/bin), as the
+// program reads them at start-up; LeaveProgramFolder unloads the language
+// again, so that later tests see the texts the form files store.
+void UseProgramFolder();
+void LeaveProgramFolder();
+
+// The main settings in a file of the test's own, holding the text given;
+// the settings before come back with the object.
 class TestSettings {
 public:
     explicit TestSettings(const std::string& ini = {});
@@ -44,8 +79,5 @@ public:
 public slots:
     void Open(const QUrl& url) { urls << url.toString(); }
 };
-
-// Compares with tests/data/<name>.png; REEL_WRITE_WINDOW_REFERENCES writes it.
-::testing::AssertionResult MatchesReference(const QImage& image, const std::string& name);
 
 } // namespace wintest

@@ -33,6 +33,7 @@ TEST(WindowsScale2, SplashAndAboutMatchTheirReferencesAtScaleTwo)
     about.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     EXPECT_TRUE(wintest::MatchesReference(about.grab().toImage(), "about-scale2"));
+    wintest::LeaveProgramFolder();
 }
 
 } // namespace

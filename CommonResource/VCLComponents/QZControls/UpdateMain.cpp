@@ -1,0 +1,299 @@
+#include "UpdateMain.h"
+
+#include "LanguageMgr.h"
+#include "LiveUpdateCheck.h"
+#include "RKButton.h"
+#include "RKLabel.h"
+#include "RKPanel.h"
+#include "RKProgressBar.h"
+#include "RegisterControls.h"
+#include "SkinRoutines.h"
+#include "SysConfigs.h"
+#include "UpdateInstaller.h"
+#include "WBHelper.h"
+#include "WinSystem.h"
+#include "WinText.h"
+#include "XmlFormReader.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+
+static void InitUpdateForms() { Q_INIT_RESOURCE(update_forms); }
+
+namespace {
+
+TUpdateMainForm* instance = nullptr;
+
+QString UpdateText(const char16_t* key, const char16_t* builtIn)
+{
+    return QString::fromStdU16String(LanguageMgr().GetText(key, builtIn));
+}
+
+QString CaptionFor(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Warning: return QStringLiteral("Warning");
+    case QMessageBox::Critical: return QStringLiteral("Error");
+    case QMessageBox::Question: return QStringLiteral("Confirm");
+    default: return QStringLiteral("Information");
+    }
+}
+
+} // namespace
+
+void RegisterUpdateWindowClasses()
+{
+    RegisterControlClasses();
+    vcl::RegisterClass<TWBHtmlView>("TWBHtmlView");
+}
+
+bool TUpdateMainForm::MessageBox(QWidget* owner, const QString& text, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, CaptionFor(icon), text,
+                    icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("UpdateMessageBox"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+TUpdateMainForm* TUpdateMainForm::Instance() { return instance; }
+
+template <typename T>
+T* TUpdateMainForm::Part(const char* name) const
+{
+    return dynamic_cast<T*>(FindComponent(name));
+}
+
+TUpdateMainForm::TUpdateMainForm(vcl::TComponent* owner)
+    : TSkinForm(owner), manager_(std::make_unique<TLiveUpdateMgr>())
+{
+    InitUpdateForms();
+    RegisterUpdateWindowClasses();
+    SetBorderStyle(vcl::bsSingle);
+    SetBorderIcons(vcl::biSystemMenu | vcl::biMinimize);
+    SetFullSkin(true);
+    SetKeepingSize(kstClient);
+    SetShowAnimate(false);
+    formkit::LoadFormLayout(this, "TSkinForm");
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("system-software-update")));
+
+    pages_ = {{1, Part<TRKPanel>("CheckPanel")}, {2, Part<TRKPanel>("WhatNewPanel")},
+              {3, Part<TRKPanel>("InformationPanel")}};
+    for (auto& [key, panel] : pages_)
+        if (panel)
+            panel->SetVisible(false);
+    lblProgressMsg_ = Part<TRKLabel>("lblProgressMsg");
+    lblInformation_ = Part<TRKLabel>("lblInformation");
+    progressBar_ = Part<TRKProgressBar>("ProgressBar");
+    btnSetup_ = Part<TRKButton>("btnSetup");
+    whatNew_ = Part<TWBHtmlView>("WhatNewWEB");
+    ShowPage(1);
+
+    marquee_.setInterval(100);
+    connect(&marquee_, &QTimer::timeout, this, [this] {
+        if (progressBar_)
+            progressBar_->SetPosition((progressBar_->Position() + 5) % (progressBar_->Max() + 1));
+    });
+    InstallFolder = QString::fromStdString(win::ProgramPath().parent_path().string());
+    TerminateApplication = [] { QCoreApplication::quit(); };
+    OnClose = [](QObject*, vcl::TCloseAction& action) { action = vcl::caFree; };
+    LanguageMgr().ApplyToForm(this);
+    instance = this;
+}
+
+TUpdateMainForm::~TUpdateMainForm()
+{
+    manager_->CancelAll();
+    if (instance == this)
+        instance = nullptr;
+}
+
+void TUpdateMainForm::ShowPage(uint8_t key)
+{
+    if (key == currentPage_)
+        return;
+    auto next = pages_.find(key);
+    if (next == pages_.end() || !next->second)
+        return;
+    next->second->SetVisible(true);
+    next->second->raise();
+    auto old = pages_.find(currentPage_);
+    if (old != pages_.end() && old->second)
+        old->second->SetVisible(false);
+    currentPage_ = key;
+}
+
+void TUpdateMainForm::SetProgressText(const QString& text)
+{
+    if (lblProgressMsg_)
+        lblProgressMsg_->SetCaption(text);
+}
+
+void TUpdateMainForm::SetMarquee(bool on)
+{
+    if (on) {
+        progressBar_->SetMax(100);
+        progressBar_->SetPosition(0);
+        marquee_.start();
+    } else {
+        marquee_.stop();
+        progressBar_->SetPosition(0);
+    }
+}
+
+void TUpdateMainForm::Start(int mode, const std::u16string& productId, const std::u16string& version)
+{
+    runningVersion_ = version;
+    if (mode != 0)
+        Show();
+    // An installer fetched before runs only when the user agrees and its
+    // signature still verifies; otherwise a normal check runs.
+    std::u16string setup;
+    if (DownloadedUpdateReady(version, setup)
+        && OfferInstaller(setup, SysConfig.ReadString(u"DownloadedUpdate", u"Version", u"")))
+        return;
+
+    const std::u16string templ = GetUpdateUrl();
+    if (templ.empty()) {
+        MessageBox(nullptr, UpdateText(u"INF_LiveUpdateConfigInvalid", u"The LiveUpdate.ini config file is incorrect."),
+                   QMessageBox::Critical);
+        Close();
+        return;
+    }
+    std::u16string address;
+    if (!FillUpdateAddress(templ, productId, version, address)) {
+        SetProgressText(UpdateText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."));
+        return;
+    }
+    SetProgressText(UpdateText(u"INF_UpdateConnectServer", u"Checking new version."));
+    manager_->CheckUpdate(address, TLiveUpdateMgr::TCheckDoneEvent::Of<&TUpdateMainForm::CheckDone>(this));
+    SetMarquee(true);
+}
+
+void TUpdateMainForm::CheckDone(THttpTask*, uint8_t status, TUpdateResponse* response)
+{
+    SetMarquee(false);
+    if (status != 1) {
+        SetProgressText(UpdateText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."));
+        return;
+    }
+    const bool hasInstaller = !response->ExeUrl.empty();
+    btnSetup_->SetEnabled(hasInstaller);
+    if (hasInstaller && CompareVersionText(response->NewestVersion(), runningVersion_) > 0) {
+        btnSetup_->SetVisible(true);
+        ShowPage(2);
+        Show();
+        const QString heading = UpdateText(u"INF_UpdateNewVersion", u"Find new version.Would you like to update now?");
+        LoadHtmlBody(whatNew_, u"<p><b>" + heading.toHtmlEscaped().toStdU16String() + u"</b></p>"
+                                   + response->WhatsNewHtml());
+        update();
+        return;
+    }
+    lblInformation_->SetCaption(UpdateText(u"INF_UpdateLastVersion", u"Your current use is the latest version!"));
+    ShowPage(3);
+    if (!isVisible())
+        Close();
+}
+
+void TUpdateMainForm::btnCancelClick(QObject*) { Close(); }
+
+void TUpdateMainForm::btnSetupClick(QObject*)
+{
+    if (manager_->Response->ExeUrl.empty()) {
+        Close();
+        return;
+    }
+    downloadingText_ = UpdateText(u"INF_UpdateDownloading", u"Downloading update, please wait...");
+    percentFormat_ = UpdateText(u"INF_DownloadingPercent", u"(downloaded %s, total %s)");
+    SetProgressText(downloadingText_);
+    if (!manager_->DownloadUpdate(THTTPClient::TProgressEvent::Of<&TUpdateMainForm::DownloadProgress>(this),
+                                  THttpGetFileTask::TDoneEvent::Of<&TUpdateMainForm::DownloadDone>(this)))
+        DownloadDone(nullptr, 2, {});
+    ShowPage(1);
+}
+
+void TUpdateMainForm::DownloadProgress(TObject*, int64_t done, int64_t total)
+{
+    if (total > 0) {
+        // The language text is never used as a format: its two "%s" are
+        // replaced in order, nothing else.
+        QString sizes = percentFormat_;
+        for (const QString& value : {FormatFileSize(done), FormatFileSize(total)}) {
+            const qsizetype at = sizes.indexOf(QStringLiteral("%s"));
+            if (at >= 0)
+                sizes.replace(at, 2, value);
+        }
+        SetProgressText(downloadingText_ + sizes);
+    }
+    const int scale = total > INT32_MAX ? int(total / INT32_MAX + 1) : 1;
+    progressBar_->SetMax(int(total / scale));
+    progressBar_->SetPosition(int(done / scale));
+}
+
+void TUpdateMainForm::DownloadDone(THttpTask*, uint8_t status, const std::u16string& file)
+{
+    const QString failed = UpdateText(u"INF_DownloadUpdateFileFail", u"download file failed.");
+    if (status != 1) {
+        MessageBox(this, failed, QMessageBox::Critical);
+        return;
+    }
+    // A file that does not carry the publisher's signature is never kept.
+    if (!manager_->VerifyDownload(file)) {
+        RemoveInstallerFile(QString::fromStdU16String(file));
+        MessageBox(this, failed, QMessageBox::Critical);
+        return;
+    }
+    const std::u16string version = manager_->Response->NewestVersion();
+    RecordDownloadedUpdate(version, file, manager_->Response->Signature);
+    if (!OfferInstaller(file, version))
+        Close(); // kept: the next start offers it again
+}
+
+bool TUpdateMainForm::OfferInstaller(const std::u16string& file, const std::u16string& version)
+{
+    const QString question = UpdateText(u"INF_UpdateReadyToInstall",
+                                  u"Version %s is downloaded. Install it now? Reelpress closes when it is done.");
+    QString text = question;
+    const qsizetype at = text.indexOf(QStringLiteral("%s"));
+    if (at >= 0)
+        text.replace(at, 2, QString::fromStdU16String(version));
+    if (!MessageBox(isVisible() ? this : nullptr, text, QMessageBox::Question))
+        return false;
+    RunInstaller(file);
+    return true;
+}
+
+void TUpdateMainForm::RunInstaller(const std::u16string& file)
+{
+    ShowPage(1);
+    SetProgressText(UpdateText(u"INF_UpdateInstalling", u"Installing the update, please wait..."));
+    if (btnSetup_)
+        btnSetup_->SetEnabled(false);
+    SetMarquee(true);
+    installer_ = new TInstallerRun(this);
+    connect(installer_, &TInstallerRun::finished, this, &TUpdateMainForm::InstallerEnded);
+    installer_->Start(QString::fromStdU16String(file), InstallerArguments(InstallFolder));
+}
+
+void TUpdateMainForm::InstallerEnded(bool started, int)
+{
+    SetMarquee(false);
+    if (!started) {
+        MessageBox(this, UpdateText(u"INF_UpdateInstallFailed", u"The update could not be installed."),
+                   QMessageBox::Critical);
+        return;
+    }
+    if (TerminateApplication)
+        TerminateApplication();
+    Close();
+}
+
+void InstallUpdateWindow()
+{
+    SetUpdateWindowStarter([](TObject*, int mode, const std::u16string& productId, const std::u16string& version) {
+        TUpdateMainForm* form = TUpdateMainForm::Instance();
+        if (!form)
+            form = new TUpdateMainForm;
+        form->Start(mode, productId, version);
+    });
+}

@@ -1,0 +1,366 @@
+// The Live Update window against a scripted server on 127.0.0.1: the check,
+// the what's-new page, the download with its progress, a refused signature,
+// and a verified installer that runs (a small script) once the user agrees.
+#include "../HttpTestSupport.h"
+#include "Base64.h"
+#include "LiveUpdateCheck.h"
+#include "ModalAnswer.h"
+#include "RKButton.h"
+#include "RKLabel.h"
+#include "RKProgressBar.h"
+#include "SkinEngine.h"
+#include "SysConfigs.h"
+#include "UpdateMain.h"
+#include "WBHelper.h"
+#include "WinText.h"
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <QPointer>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+using nettest::HttpRequest;
+using nettest::LoopbackServer;
+using nettest::Response;
+using nettest::ServerConnection;
+using nettest::Serve;
+using testsupport::ModalAnswer;
+
+namespace {
+
+std::string PublicKeyOf(EVP_PKEY* key)
+{
+    unsigned char* der = nullptr;
+    int n = i2d_PUBKEY(key, &der);
+    std::string out = Base64Encode(std::string(reinterpret_cast<char*>(der), size_t(n)));
+    OPENSSL_free(der);
+    return out;
+}
+
+std::string SignWith(EVP_PKEY* key, const std::string& data)
+{
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+    size_t n = 0;
+    auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    EVP_DigestSign(ctx, nullptr, &n, in, data.size());
+    std::string sig(n, '\0');
+    EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &n, in, data.size());
+    EVP_MD_CTX_free(ctx);
+    return Base64Encode(sig);
+}
+
+void UseDefaultSkin()
+{
+    const QString folder = QString::fromStdString((testsupport::programDir() / "Skin" / "Default").string());
+    if (SkinEngine().SkinPath() != folder)
+        SkinEngine().SetSkinPath(folder);
+    for (const char16_t* f : {u"Controls", u"SkinForm"})
+        ASSERT_TRUE(SkinEngine().LoadSkinFile(f));
+}
+
+::testing::AssertionResult MatchesReference(const QImage& image, const char* name)
+{
+    return testsupport::matchesReferencePicture(image, QString(QZ_WINDOW_TEST_DATA "/%1.png").arg(name),
+                                                "REEL_WRITE_UPDATE_WINDOW_REFERENCES");
+}
+
+class UpdateWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseDefaultSkin();
+        savedSys = SysConfig;
+        savedLive = LiveUpdateConfig();
+        SysConfig.Init(win::ToUtf16((dir / "Reelpress.ini").string()));
+        LiveUpdateConfig().Init(win::ToUtf16((dir / "LiveUpdate.ini").string()));
+        publisher = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+        SysConfig.WriteStringA("System", "UpdatePublicKey", PublicKeyOf(publisher));
+        std::filesystem::create_directories(dir / "app");
+        // A harmless installer: it notes its arguments, one a line, and ends.
+        installer = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (dir / "ran.txt").string()
+            + "'\n# padding so the download reports progress more than once\n#"
+            + std::string(60000, 'x') + "\n";
+        signature = SignWith(publisher, installer);
+        server = std::make_unique<LoopbackServer>(Serve([this](const HttpRequest& r, ServerConnection&) {
+            std::lock_guard lock(mutex);
+            targets.push_back(r.target);
+            if (r.target.rfind("/check", 0) == 0)
+                return Response(200, responseXml);
+            return Response(200, installer);
+        }));
+        responseXml = ResponseXml("2.0.10.0", server->Url("/download/Setup.run"), signature);
+        Template(server->Url("/check?p=%s&v=%s"));
+    }
+    void TearDown() override
+    {
+        delete form;
+        FreeHttpThreadPool();
+        server.reset();
+        EVP_PKEY_free(publisher);
+        SysConfig = savedSys;
+        LiveUpdateConfig() = savedLive;
+    }
+    static std::string ResponseXml(const std::string& newest, const std::string& exeUrl, const std::string& sig)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Update><ExeUrl>" + exeUrl + "</ExeUrl><Signature>" + sig
+            + "</Signature><WhatNews><Item><Version>" + newest
+            + "</Version><Text>Faster encoding\nA &lt;new&gt; menu</Text></Item></WhatNews></Update>";
+    }
+    void Template(const std::string& templ)
+    {
+        LiveUpdateConfig().WriteString(u"System", u"UpdateUrl", win::ToUtf16(templ));
+    }
+    TUpdateMainForm* NewForm()
+    {
+        form = new TUpdateMainForm;
+        guard = form;
+        form->InstallFolder = QString::fromStdString((dir / "app").string());
+        form->TerminateApplication = [this] { ++terminated; };
+        return form;
+    }
+    template <typename T>
+    T* Part(const char* name)
+    {
+        return dynamic_cast<T*>(form->FindComponent(name));
+    }
+    QString Message() { return Part<TRKLabel>("lblProgressMsg")->Caption(); }
+    size_t Requests()
+    {
+        std::lock_guard lock(mutex);
+        return targets.size();
+    }
+    // Waits for the window to go (it frees itself when closed).
+    bool Gone()
+    {
+        bool gone = testsupport::pumpUntil([&] { return guard.isNull(); });
+        if (gone)
+            form = nullptr;
+        return gone;
+    }
+
+    testsupport::TempDir dir;
+    TConfig savedSys, savedLive;
+    EVP_PKEY* publisher = nullptr;
+    std::string installer, signature, responseXml;
+    std::unique_ptr<LoopbackServer> server;
+    std::mutex mutex;
+    std::vector<std::string> targets;
+    TUpdateMainForm* form = nullptr;
+    QPointer<TUpdateMainForm> guard;
+    int terminated = 0;
+};
+
+TEST_F(UpdateWindow, ShowsWhatIsNewDownloadsWithProgressAndRunsTheVerifiedInstallerWhenAsked)
+{
+    NewForm()->Start(1, u"RP1", u"2.0.9.0");
+    EXPECT_EQ(Message(), "Checking new version.");
+    // 2.0.10.0 is newer than 2.0.9.0: versions compare by number.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+    EXPECT_EQ(targets.at(0), "/check?p=RP1&v=2.0.9.0");
+    auto* setup = Part<TRKButton>("btnSetup");
+    EXPECT_TRUE(setup->Visible());
+    EXPECT_TRUE(setup->Enabled());
+    const QString notes = Part<TWBHtmlView>("WhatNewWEB")->Browser()->toPlainText();
+    EXPECT_TRUE(notes.contains("Find new version.Would you like to update now?")) << notes.toStdString();
+    EXPECT_TRUE(notes.contains("Version: 2.0.10.0")) << notes.toStdString();
+    EXPECT_TRUE(notes.contains("A <new> menu")) << notes.toStdString();
+    EXPECT_TRUE(MatchesReference(form->grab().toImage(), "whats-new"));
+
+    // Update: the download reports its progress; the verified installer is
+    // offered, and runs only on Yes.
+    ModalAnswer answer(QMessageBox::Yes);
+    QString progressText;
+    int barMax = -1, barPosition = -1;
+    QImage downloading;
+    answer.inspect = [&](QMessageBox&) {
+        progressText = Message();
+        barMax = Part<TRKProgressBar>("ProgressBar")->Max();
+        barPosition = Part<TRKProgressBar>("ProgressBar")->Position();
+        downloading = form->grab().toImage();
+        EXPECT_FALSE(std::filesystem::exists(dir / "ran.txt")) << "nothing runs before the user agrees";
+    };
+    QTest::mouseClick(setup->Button(), Qt::LeftButton);
+    EXPECT_EQ(form->CurrentPage(), 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return terminated > 0; }));
+    ASSERT_EQ(answer.seen.size(), 1u);
+    EXPECT_EQ(answer.seen[0].caption, "Confirm");
+    EXPECT_EQ(answer.seen[0].icon, QMessageBox::Question);
+    EXPECT_TRUE(answer.seen[0].text.contains("2.0.10.0"));
+    const QString size = QString("%1KB").arg(installer.size() / 1024.0, 0, 'f', 1);
+    EXPECT_EQ(progressText, "Downloading update, please wait...(downloaded " + size + ", total " + size + ")");
+    EXPECT_EQ(barMax, int(installer.size()));
+    EXPECT_EQ(barPosition, barMax);
+    EXPECT_TRUE(MatchesReference(downloading, "downloaded"));
+
+    const std::string app = (dir / "app").string() + "/";
+    EXPECT_EQ(testsupport::readFile(dir / "ran.txt"), "/SILENT\n/DIR=" + app + "\n");
+    const std::u16string file = SysConfig.ReadString(u"DownloadedUpdate", u"SetupFile", u"");
+    EXPECT_TRUE(file.empty()) << "the record goes with the installer";
+    EXPECT_TRUE(Gone());
+}
+
+TEST_F(UpdateWindow, AnInstallerWithoutTheRightSignatureIsRefusedAndNothingRuns)
+{
+    responseXml = ResponseXml("2.1.0.0", server->Url("/download/Setup.run"), SignWith(publisher, installer + "!"));
+    NewForm()->Start(1, u"RP1", u"2.0.9.0");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+    ModalAnswer answer(QMessageBox::Ok);
+    QTest::mouseClick(Part<TRKButton>("btnSetup")->Button(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !answer.seen.empty(); }));
+    EXPECT_EQ(answer.seen[0].caption, "Error");
+    EXPECT_EQ(answer.seen[0].text, "download file failed.");
+    testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(answer.seen.size(), 1u) << "no offer to run it";
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran.txt"));
+    EXPECT_EQ(terminated, 0);
+    EXPECT_FALSE(SysConfig.ValueExists(u"DownloadedUpdate", u"SetupFile"));
+    EXPECT_EQ(form->CurrentPage(), 1);
+    EXPECT_FALSE(guard.isNull()) << "the window stays and can be cancelled";
+    // Nothing of the refused file is left in the temporary folder.
+    const std::filesystem::path local = win::ToUtf8(form->Manager().DownloadFile());
+    EXPECT_FALSE(std::filesystem::exists(local));
+    EXPECT_FALSE(std::filesystem::exists(local.parent_path()));
+    QTest::mouseClick(Part<TRKButton>("btnCancel")->Button(), Qt::LeftButton);
+    EXPECT_TRUE(Gone());
+}
+
+TEST_F(UpdateWindow, ChecksThatFindNothingNewOrFail)
+{
+    LoopbackServer secure(Serve([&](const HttpRequest&, ServerConnection&) {
+                              return Response(200, ResponseXml("2.0.9.0", "https://x/Setup.run", signature));
+                          }),
+                          qztest::Tls::Get().loopback);
+    struct Case {
+        const char* name;
+        std::string templ;
+        std::string newest;
+        int mode;
+        int page; // 0: the window closes
+        const char* text;
+        bool asksServer;
+    } cases[] = {
+        {"same version, asked for", "", "2.0.9.0", 1, 3, "Your current use is the latest version!", true},
+        {"same version, automatic", "", "2.0.9.0", 0, 0, nullptr, true},
+        {"older by number (2.0.10 > 2.0.9)", "", "2.0.8.99", 1, 3, "Your current use is the latest version!", true},
+        {"https address as such", secure.Url("/check?p=%s&v=%s"), "", 1, 3, "Your current use is the latest version!",
+         false},
+        {"template with a third place", server->Url("/check?p=%s&v=%s&x=%s"), "2.1.0.0", 1, 1,
+         "Fail to check update.", false},
+        {"template with a format letter", server->Url("/check?p=%s&v=%d"), "2.1.0.0", 1, 1, "Fail to check update.",
+         false},
+        {"server error page", server->Url("/missing/check"), "", 1, 1, "Fail to check update.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Template(c.templ.empty() ? server->Url("/check?p=%s&v=%s") : c.templ);
+        if (!c.newest.empty())
+            responseXml = ResponseXml(c.newest, server->Url("/Setup.run"), signature);
+        if (std::string(c.name) == "server error page")
+            responseXml = "<html>not an update</html";
+        const size_t before = Requests();
+        NewForm()->Start(c.mode, u"RP1", u"2.0.9.0");
+        if (c.page == 0) {
+            EXPECT_TRUE(Gone());
+        } else {
+            testsupport::pumpUntil([&] { return Message() == c.text || form->CurrentPage() == c.page && c.page != 1; });
+            EXPECT_EQ(form->CurrentPage(), c.page);
+            const auto* label = Part<TRKLabel>(c.page == 3 ? "lblInformation" : "lblProgressMsg");
+            EXPECT_EQ(label->Caption(), c.text);
+            if (c.page == 3 && std::string(c.name) == "same version, asked for")
+                EXPECT_TRUE(MatchesReference(form->grab().toImage(), "up-to-date"));
+            delete form;
+            form = nullptr;
+        }
+        EXPECT_EQ(Requests() > before, c.asksServer);
+    }
+}
+
+TEST_F(UpdateWindow, WithoutAnAddressTheWindowSaysSoAndGoes)
+{
+    Template("");
+    ModalAnswer answer(QMessageBox::Ok);
+    NewForm()->Start(1, u"RP1", u"2.0.9.0");
+    ASSERT_EQ(answer.seen.size(), 1u);
+    EXPECT_EQ(answer.seen[0].text, "The LiveUpdate.ini config file is incorrect.");
+    EXPECT_EQ(answer.seen[0].caption, "Error");
+    EXPECT_TRUE(Gone());
+    EXPECT_EQ(Requests(), 0u);
+}
+
+TEST_F(UpdateWindow, ARecordedInstallerRunsAtStartOnlyWhenTheUserAgreesAndItsSignatureHolds)
+{
+    auto record = [&](const std::string& body) {
+        std::filesystem::path folder = dir / "UPDrecorded";
+        std::filesystem::create_directories(folder);
+        testsupport::writeFile(folder / "UPDrecorded.run", body);
+        RecordDownloadedUpdate(u"2.1.0.0", win::ToUtf16((folder / "UPDrecorded.run").string()), signature);
+        return folder / "UPDrecorded.run";
+    };
+    std::filesystem::path file = record(installer);
+    {
+        // No: a normal check runs and nothing is started.
+        ModalAnswer answer(QMessageBox::No);
+        NewForm()->Start(0, u"RP1", u"2.0.9.0");
+        ASSERT_EQ(answer.seen.size(), 1u);
+        EXPECT_EQ(answer.seen[0].caption, "Confirm");
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+        EXPECT_EQ(Requests(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(dir / "ran.txt"));
+        delete form;
+        form = nullptr;
+    }
+    {
+        // A tampered file is not offered at all.
+        testsupport::writeFile(file, installer + "echo tampered\n");
+        ModalAnswer answer(QMessageBox::Yes);
+        NewForm()->Start(0, u"RP1", u"2.0.9.0");
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+        EXPECT_TRUE(answer.seen.empty());
+        EXPECT_FALSE(std::filesystem::exists(dir / "ran.txt"));
+        delete form;
+        form = nullptr;
+    }
+    {
+        // Yes: it runs without asking the server, then goes.
+        file = record(installer);
+        ModalAnswer answer(QMessageBox::Yes);
+        const size_t before = Requests();
+        NewForm()->Start(0, u"RP1", u"2.0.9.0");
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return terminated > 0; }));
+        EXPECT_EQ(Requests(), before);
+        EXPECT_TRUE(std::filesystem::exists(dir / "ran.txt"));
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(Gone());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpdateWindow, TheUpdateCheckStartsTheOneWindow)
+{
+    InstallUpdateWindow();
+    ASSERT_TRUE(StartUpdateCheck(nullptr, 1, u"RP1", u"2.0.9.0"));
+    form = TUpdateMainForm::Instance();
+    ASSERT_NE(form, nullptr);
+    guard = form;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+    EXPECT_TRUE(form->isVisible());
+    // A second check while it is open reuses it.
+    ASSERT_TRUE(StartUpdateCheck(nullptr, 1, u"RP1", u"2.0.9.0"));
+    EXPECT_EQ(TUpdateMainForm::Instance(), form);
+    QTest::mouseClick(Part<TRKButton>("btnCancel2")->Button(), Qt::LeftButton);
+    EXPECT_TRUE(Gone());
+    EXPECT_EQ(TUpdateMainForm::Instance(), nullptr);
+    SetUpdateWindowStarter({});
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#include "ErrorInfo.h"
+
+#include "RKLabel.h"
+#include "RKSkinButton.h"
+#include "WindowTexts.h"
+#include "XmlFormReader.h"
+
+TErrorInfoForm::TErrorInfoForm(vcl::TComponent* owner, const QStringList& errors, const QString& heading)
+    : TSkinForm(owner), errors_(errors)
+{
+    PrepareWindowForms();
+    SetBorderStyle(vcl::bsSingle);
+    SetBorderIcons(vcl::biSystemMenu);
+    SetFullSkin(true);
+    SetKeepingSize(kstClient);
+    formkit::LoadFormLayout(this, "TSkinForm");
+    lblErrorInfo_ = dynamic_cast<TRKLabel*>(FindComponent("lblErrorInfo"));
+    lbErrorInfo_ = dynamic_cast<TRKLabel*>(FindComponent("lbErrorInfo"));
+    if (lblErrorInfo_)
+        lblErrorInfo_->SetCaption(heading);
+    SetCaption(LangText(u"Info_Title", Caption()));
+    if (auto* ok = dynamic_cast<TRKSkinButton*>(FindComponent("btnOK")))
+        ok->SetText(LangText(u"BTN_OK_Caption", ok->Text()));
+}
+
+QString TErrorInfoForm::NumberedLines(const QStringList& errors)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < errors.size(); ++i)
+        lines << QString::number(i + 1) + QStringLiteral(". ") + errors[i];
+    return lines.join('\n');
+}
+
+QString TErrorInfoForm::ListText() const { return lbErrorInfo_ ? lbErrorInfo_->Caption() : QString(); }
+
+void TErrorInfoForm::showEvent(QShowEvent* event)
+{
+    TSkinForm::showEvent(event);
+    if (lbErrorInfo_)
+        lbErrorInfo_->SetCaption(NumberedLines(errors_));
+}
+
+void TErrorInfoForm::btnOKClick(QObject*)
+{
+    if (FormState() & vcl::fsModal)
+        SetModalResult(vcl::mrOk);
+    else
+        Close();
+}

@@ -1,0 +1,95 @@
+#include "Properties.h"
+
+#include "RKButton.h"
+#include "RKGroupBox.h"
+#include "RKLabel.h"
+#include "WindowTexts.h"
+#include "XmlFormReader.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+TPropertiesForm::TPropertiesForm(vcl::TComponent* owner, const QZAudioInfo& audio, const QZVideoInfo& video,
+                                 const QString& path)
+    : TSkinForm(owner), path_(path), video_(video), audio_(audio)
+{
+    PrepareWindowForms();
+    SetBorderStyle(vcl::bsSingle);
+    SetBorderIcons(vcl::biSystemMenu);
+    SetFullSkin(true);
+    SetKeepingSize(kstClient);
+    formkit::LoadFormLayout(this, "TSkinForm");
+    FillTexts();
+    FillValues();
+}
+
+void TPropertiesForm::SetText(const char* name, const QString& text)
+{
+    if (auto* control = dynamic_cast<vcl::TControl*>(FindComponent(name)))
+        control->SetCaption(text);
+}
+
+QString TPropertiesForm::Value(const char* field) const
+{
+    auto* control = dynamic_cast<vcl::TControl*>(FindComponent(field));
+    return control ? control->Caption() : QString();
+}
+
+QString TPropertiesForm::LabelText(const char* label) const { return Value(label); }
+
+void TPropertiesForm::FillTexts()
+{
+    static const struct {
+        const char* name;
+        const char16_t* key;
+    } texts[] = {
+        {"lblFileName", u"LBL_FileName_Caption"}, {"btnOk", u"BTN_OK_Caption"},
+        {"gbvideo", u"GB_Video_Caption"},         {"gbAudio", u"GB_Audio_Caption"},
+        {"lblReso", u"LBL_Reso_Caption"},         {"lblVBitrate", u"LBL_Total_Frame"},
+        {"lblFRate", u"LBL_FRate_Caption"},       {"lblSampleRate", u"LBL_SRate_Caption"},
+        {"lblChannel", u"LBL_Channel_Caption"},   {"lblLength", u"LBL_Media_Length"},
+    };
+    for (const auto& t : texts)
+        SetText(t.name, LangText(t.key, Value(t.name)));
+}
+
+QString TPropertiesForm::LengthText(const QZVideoInfo& video)
+{
+    const double seconds = video.frame_rate > 0 ? video.total_frames / video.frame_rate : 0.0;
+    const qint64 whole = seconds > 0 ? qint64(seconds + 0.5) : 0;
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600, 2, 10, QLatin1Char('0'))
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TPropertiesForm::FrameRateText(double rate)
+{
+    QString text = QString::number(rate, 'f', 2);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text + QStringLiteral(" fps");
+}
+
+QString TPropertiesForm::ChannelText(int channels)
+{
+    if (channels == 1)
+        return QStringLiteral("1 Channel, Mono");
+    if (channels == 2)
+        return QStringLiteral("2 Channels, Stereo");
+    return QStringLiteral("%1 Channels").arg(channels);
+}
+
+void TPropertiesForm::FillValues()
+{
+    SetText("edtFileName", QFileInfo(path_).fileName());
+    SetText("edtlength", LengthText(video_));
+    SetText("edtReso", QStringLiteral("%1*%2").arg(video_.width).arg(video_.height));
+    SetText("edtVBitrate", QString::number(video_.total_frames));
+    SetText("edtFRate", FrameRateText(video_.frame_rate));
+    SetText("edtSRate", QStringLiteral("%1 Hz").arg(audio_.sample_rate));
+    SetText("edtChannel", ChannelText(audio_.channels));
+}

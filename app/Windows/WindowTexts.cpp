@@ -1,0 +1,25 @@
+#include "WindowTexts.h"
+
+#include "Phrasery.h"
+#include "RegisterControls.h"
+
+static void InitWindowForms() { Q_INIT_RESOURCE(window_forms); }
+
+QString LangText(const char16_t* key, const QString& fallback)
+{
+    const char16_t* text = MLGetText(key);
+    return text && *text ? QString::fromUtf16(text) : fallback;
+}
+
+void ShowWindowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, LangText(u"Info_Title", QStringLiteral("Reelpress")), text, QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("WindowMessageBox"));
+    box.exec();
+}
+
+void PrepareWindowForms()
+{
+    InitWindowForms();
+    RegisterControlClasses();
+}

@@ -1,0 +1,99 @@
+// The properties dialog: each field shows what its label says.
+#include "Properties.h"
+#include "Phrasery.h"
+#include "RKButton.h"
+#include "WindowsTestSupport.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using PropertiesDialog = wintest::WindowTest;
+
+QZVideoInfo Video(int w, int h, double rate, int frames)
+{
+    QZVideoInfo v{};
+    v.width = w;
+    v.height = h;
+    v.frame_rate = rate;
+    v.total_frames = frames;
+    return v;
+}
+
+QZAudioInfo Audio(int rate, int channels)
+{
+    QZAudioInfo a{};
+    a.sample_rate = rate;
+    a.channels = channels;
+    return a;
+}
+
+TEST_F(PropertiesDialog, FieldsShowTheSourceFacts)
+{
+    struct Case {
+        const char* name;
+        QZVideoInfo video;
+        QZAudioInfo audio;
+        const char *length, *rate, *frames, *channels;
+    } cases[] = {
+        {"25 fps, 1500 frames", Video(720, 576, 25, 1500), Audio(48000, 2), "00:01:00", "25 fps", "1500",
+         "2 Channels, Stereo"},
+        {"60.48 s rounds down", Video(720, 576, 25, 1512), Audio(44100, 1), "00:01:00", "25 fps", "1512",
+         "1 Channel, Mono"},
+        {"60.52 s rounds up", Video(720, 576, 25, 1513), Audio(48000, 6), "00:01:01", "25 fps", "1513", "6 Channels"},
+        {"NTSC rate", Video(720, 480, 30000.0 / 1001, 107892), Audio(48000, 2), "01:00:00", "29.97 fps", "107892",
+         "2 Channels, Stereo"},
+        {"no frame rate", Video(0, 0, 0, 10), Audio(0, 0), "00:00:00", "0 fps", "10", "0 Channels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPropertiesForm f(nullptr, c.audio, c.video, "/videos/holiday/Beach day.mpg");
+        EXPECT_EQ(f.Value("edtFileName"), "Beach day.mpg");
+        EXPECT_EQ(f.Value("edtlength"), c.length);
+        EXPECT_EQ(f.Value("edtReso"), QString("%1*%2").arg(c.video.width).arg(c.video.height));
+        EXPECT_EQ(f.Value("edtVBitrate"), c.frames);
+        EXPECT_EQ(f.Value("edtFRate"), c.rate);
+        EXPECT_EQ(f.Value("edtSRate"), QString("%1 Hz").arg(c.audio.sample_rate));
+        EXPECT_EQ(f.Value("edtChannel"), c.channels);
+    }
+}
+
+TEST_F(PropertiesDialog, LabelsNameWhatTheFieldsShowAndOkCloses)
+{
+    TPropertiesForm f(nullptr, Audio(48000, 2), Video(720, 576, 25, 1500), "/v/Beach day.mpg");
+    EXPECT_EQ(f.Caption(), "Properties");
+    EXPECT_EQ(f.ClientWidth(), 344);
+    EXPECT_EQ(f.ClientHeight(), 380);
+    EXPECT_EQ(f.LabelText("lblVBitrate"), "Total frames:") << "the field holds the frame count, not a bit rate";
+    EXPECT_EQ(f.LabelText("lblChannel"), "Channels:");
+    EXPECT_EQ(f.LabelText("lblLength"), "Media length:");
+    QTimer::singleShot(100, [&] {
+        EXPECT_TRUE(wintest::MatchesReference(f.grab().toImage(), "properties"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
+    });
+    EXPECT_EQ(f.ShowModal(), vcl::mrOk) << "OK is the cancel button too";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PropertiesDialog, TheLanguageNamesTheLabelsAndKeepsTheRest)
+{
+    testsupport::writeFile(dir / "de.dat",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LanguageResource version=\"1.0\" name=\"Deutsch\">"
+                           "<Text><LBL_Total_Frame>Bilder gesamt:</LBL_Total_Frame><GB_Video_Caption>Bild</GB_Video_Caption>"
+                           "<BTN_OK_Caption>&amp;Gut</BTN_OK_Caption><LBL_Channel_Caption></LBL_Channel_Caption></Text>"
+                           "</LanguageResource>\n");
+    ASSERT_EQ(MLInit(win::ToUtf16((dir / "*.dat").string()).c_str()), 1);
+    TPropertiesForm f(nullptr, Audio(48000, 2), Video(720, 576, 25, 1500), "/v/a.mpg");
+    EXPECT_EQ(f.LabelText("lblVBitrate"), "Bilder gesamt:");
+    EXPECT_EQ(f.LabelText("gbvideo"), "Bild");
+    EXPECT_EQ(f.LabelText("btnOk"), "&Gut");
+    EXPECT_EQ(f.LabelText("lblChannel"), "Channels:") << "an empty text keeps the stored one";
+    EXPECT_EQ(f.LabelText("lblReso"), "Resolution:");
+    MLClose();
+}
+
+} // namespace

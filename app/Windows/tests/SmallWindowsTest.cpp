@@ -1,0 +1,82 @@
+// The process strip and the error list: what they show and whom they tell.
+#include "ErrorInfo.h"
+#include "Process.h"
+#include "RKLabel.h"
+#include "RKSkinButton.h"
+#include "WindowsTestSupport.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using ErrorWindow = wintest::WindowTest;
+
+TEST_F(ErrorWindow, NumbersEachFailedItemUnderTheHeadingAndClosesOnOk)
+{
+    struct Case {
+        const char* name;
+        QStringList errors;
+        QString list;
+    } cases[] = {
+        {"three files", {"/v/a.mpg", "/v/b b.avi", "/v/&c.mp4"}, "1. /v/a.mpg\n2. /v/b b.avi\n3. /v/&c.mp4"},
+        {"none", {}, ""},
+    };
+    for (const Case& c : cases) {
+        TErrorInfoForm form(nullptr, c.errors, "These files could not be loaded:");
+        auto* heading = dynamic_cast<TRKLabel*>(form.FindComponent("lblErrorInfo"));
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->Caption(), "These files could not be loaded:");
+        EXPECT_EQ(form.ClientWidth(), 388);
+        EXPECT_EQ(form.ClientHeight(), 366);
+        auto* ok = dynamic_cast<TRKSkinButton*>(form.FindComponent("btnOK"));
+        ASSERT_NE(ok, nullptr);
+        // The modal loop ends with a real click on OK.
+        QTimer::singleShot(100, [&] {
+            EXPECT_EQ(form.ListText(), c.list) << c.name;
+            if (c.errors.size() == 3)
+                EXPECT_TRUE(wintest::MatchesReference(form.grab().toImage(), "error-info"));
+            QTest::mouseClick(ok->Button(), Qt::LeftButton);
+        });
+        EXPECT_EQ(form.ShowModal(), vcl::mrOk) << c.name;
+    }
+}
+
+// A window that counts the strip's message.
+class TReceiver : public vcl::TForm {
+public:
+    TReceiver() : vcl::TForm(nullptr) {}
+    void WndProc(vcl::Message& m) override
+    {
+        if (m.msg == WM_PROCESS_SHOWN)
+            ++shown;
+        vcl::TForm::WndProc(m);
+    }
+    int shown = 0;
+};
+
+using ProcessWindow = wintest::WindowTest;
+
+TEST_F(ProcessWindow, TellsItsWindowOnceItHasAppeared)
+{
+    TReceiver receiver;
+    TProcessForm strip(receiver.Handle(), "Checking the disc, please wait...");
+    EXPECT_EQ(strip.ClientWidth(), 420);
+    EXPECT_EQ(strip.ClientHeight(), 48);
+    EXPECT_EQ(strip.BorderStyle(), vcl::bsNone);
+    EXPECT_EQ(strip.cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(receiver.shown, 0);
+    strip.Show();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return receiver.shown == 1; }));
+    auto* info = dynamic_cast<TRKLabel*>(strip.FindComponent("lblinfo"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Caption(), "Checking the disc, please wait...");
+    EXPECT_TRUE(info->Font().Style() & vcl::fsBold);
+    EXPECT_TRUE(wintest::MatchesReference(strip.grab().toImage(), "process"));
+    strip.hide();
+    strip.Show();
+    testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(receiver.shown, 1) << "told once";
+}
+
+} // namespace
