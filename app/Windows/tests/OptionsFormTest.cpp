@@ -180,19 +180,30 @@ TEST_F(OptionsTest, TheFolderButtonPicksAnExistingFolderForTheJobs)
     EXPECT_EQ(U8(Stored(u"TempPath")), "/var/tmp/reel/");
 }
 
-TEST_F(OptionsTest, BrowseOpensTheSnapshotFolderThroughTheDesktop)
+TEST_F(OptionsTest, BrowseOpensOnlyAFolderThroughTheDesktop)
 {
     testsupport::TempDir snaps;
-    wintest::TestSettings settings("[System]\nSnapshotPath=" + snaps.path().string() + "\n");
-    QStringList opened;
-    wintest::UrlRecorder desktop;
-    QDesktopServices::setUrlHandler("file", &desktop, "Open");
-    TOptionForm dialog;
-    dialog.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    Click(dialog.BrowseButton());
-    QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(desktop.urls, QStringList({QUrl::fromLocalFile(QString::fromStdString(snaps.path().string())).toString()}));
+    testsupport::writeFile(snaps / "run.sh", "#!/bin/sh\n");
+    const QString folder = QString::fromStdString(snaps.path().string());
+    const std::pair<QString, QStringList> cases[] = {
+        {folder, {QUrl::fromLocalFile(folder).toString()}},
+        {folder + "/run.sh", {}},  // a file is never started or opened
+        {"/bin/sh", {}},
+        {folder + "/missing", {}},
+        {"", {}},
+    };
+    for (const auto& [stored, opened] : cases) {
+        SCOPED_TRACE(stored.toStdString());
+        wintest::TestSettings settings("[System]\nSnapshotPath=" + stored.toStdString() + "\n");
+        wintest::UrlRecorder desktop;
+        QDesktopServices::setUrlHandler("file", &desktop, "Open");
+        TOptionForm dialog;
+        dialog.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        Click(dialog.BrowseButton());
+        QDesktopServices::unsetUrlHandler("file");
+        EXPECT_EQ(desktop.urls, opened);
+    }
 }
 
 TEST_F(OptionsTest, LooksAsItsReference)
