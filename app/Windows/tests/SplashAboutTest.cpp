@@ -136,6 +136,19 @@ TEST_F(AboutTest, ShowsVersionLinksAndCompanyFromFormFileSkinAndSettings)
     EXPECT_TRUE(wintest::MatchesReference(about.grab().toImage(), "about"));
 }
 
+TEST_F(AboutTest, ShowsCentredOnItsOwnerWindow)
+{
+    wintest::TestSettings settings(LinkSettings("k3y-42"));
+    TSkinForm owner;
+    owner.SetBounds(60, 40, 640, 480);
+    owner.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    TAboutForm about(&owner);
+    EXPECT_EQ(about.OwnerWindow(), &owner);
+    ShowAbout(about);
+    EXPECT_EQ(about.frameGeometry().center(), owner.frameGeometry().center());
+}
+
 TEST_F(AboutTest, ClickingALinkOpensItsAddressThroughTheDesktop)
 {
     wintest::TestSettings settings(LinkSettings("k3y-42"));
