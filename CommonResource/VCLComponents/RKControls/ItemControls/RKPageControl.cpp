@@ -169,9 +169,42 @@ int TRKCustomTabControl::NaturalTabLength(int index) const
     return QFontMetrics(font()).horizontalAdvance(tabs_[size_t(index)].caption) + 2 * kTabPadding + imageLength;
 }
 
+void TRKCustomTabControl::SetMultiLine(bool on)
+{
+    multiLine_ = on;
+    Realign();
+    Invalidate();
+}
+
+// Each tab's row and place along the band: one row, or with MultiLine as
+// many as the tabs need (row 0 the farthest from the page).
+std::vector<TRKCustomTabControl::TabPlace> TRKCustomTabControl::Layout() const
+{
+    const bool across = tabPosition_ == tpTop || tabPosition_ == tpBottom;
+    const int available = (across ? width() : height()) - 2 * kPageMargin;
+    std::vector<TabPlace> places;
+    int row = 0, along = kPageMargin;
+    for (int i = 0; i < TabCount(); ++i) {
+        const int length = NaturalTabLength(i);
+        if (multiLine_ && along > kPageMargin && along + length > kPageMargin + available) {
+            ++row;
+            along = kPageMargin;
+        }
+        places.push_back(TabPlace{row, along, length});
+        along += length;
+    }
+    return places;
+}
+
+int TRKCustomTabControl::RowCount() const
+{
+    const auto places = Layout();
+    return places.empty() ? 0 : places.back().row + 1;
+}
+
 QRect TRKCustomTabControl::DisplayRect() const
 {
-    const int band = TabCount() > 0 ? BandDepth() : 0;
+    const int band = RowCount() * BandDepth();
     QRect r = rect().adjusted(kPageMargin, kPageMargin, -kPageMargin, -kPageMargin);
     switch (tabPosition_) {
     case tpTop: r.setTop(r.top() + band); break;
@@ -186,16 +219,15 @@ QRect TRKCustomTabControl::TabRect(int index) const
 {
     if (index < 0 || index >= TabCount())
         return {};
-    int along = kPageMargin;
-    for (int i = 0; i < index; ++i)
-        along += NaturalTabLength(i);
-    const int length = NaturalTabLength(index), depth = BandDepth();
+    const TabPlace place = Layout()[size_t(index)];
+    const int depth = BandDepth(), rows = RowCount();
+    const int far = (rows - place.row) * depth, near = (rows - 1 - place.row) * depth;
     const QRect display = DisplayRect();
     switch (tabPosition_) {
-    case tpTop: return QRect(along, display.top() - depth, length, depth);
-    case tpBottom: return QRect(along, display.bottom() + 1, length, depth);
-    case tpLeft: return QRect(display.left() - depth, along, depth, length);
-    case tpRight: return QRect(display.right() + 1, along, depth, length);
+    case tpTop: return QRect(place.along, display.top() - far, place.length, depth);
+    case tpBottom: return QRect(place.along, display.bottom() + 1 + near, place.length, depth);
+    case tpLeft: return QRect(display.left() - far, place.along, depth, place.length);
+    case tpRight: return QRect(display.right() + 1 + near, place.along, depth, place.length);
     }
     return {};
 }
@@ -273,8 +305,21 @@ void TRKCustomTabControl::PaintTabs(QPainter& p)
         }
         p.restore();
     }
+    if (!multiLine_) {
+        for (int i = 0; i < TabCount(); ++i)
+            DrawTab(p, i, grown(TabRect(i)), i == tabIndex_);
+        return;
+    }
+    // Rows from the top down, each from its last tab to its first.
+    std::vector<int> order(static_cast<size_t>(TabCount()));
     for (int i = 0; i < TabCount(); ++i)
-        DrawTab(p, i, grown(TabRect(i)), i == tabIndex_);
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        const int ta = TabRect(a).top(), tb = TabRect(b).top();
+        return ta != tb ? ta < tb : a > b;
+    });
+    for (int i : order)
+        DrawTab(p, i, TabRect(i).adjusted(-2, -2, 0, 2), i == tabIndex_);
 }
 
 void TRKCustomTabControl::DrawTab(QPainter& p, int index, const QRect& rect, bool selected)

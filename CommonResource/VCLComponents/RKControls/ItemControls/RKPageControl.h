@@ -47,6 +47,10 @@ public:
     int TabWidth() const { return tabWidth_; }
     void SetTabWidth(int w);
     bool OwnerDraw = false;
+    bool MultiLine() const { return multiLine_; }
+    void SetMultiLine(bool on);
+    // The rows of tabs (1 unless MultiLine wraps them).
+    int RowCount() const;
     // The tab images; a tab shows the image of its image index.
     void SetImages(const std::vector<QPixmap>& images);
 
@@ -96,6 +100,11 @@ private:
     void OnMouseLeft(vcl::Message& m);
     void OnEraseBkgnd(vcl::Message& m);
     int NaturalTabLength(int index) const;
+    struct TabPlace {
+        int row, along, length;
+    };
+    std::vector<TabPlace> Layout() const;
+    bool multiLine_ = false;
     int BandDepth() const;
     QString skinName_ = QStringLiteral("TabControl");
     TSkinItem* item_ = nullptr;
@@ -117,6 +126,7 @@ class TRKPageControl : public TRKCustomTabControl {
     Q_PROPERTY(int TabHeight READ TabHeight WRITE SetTabHeight)
     Q_PROPERTY(int TabWidth READ TabWidth WRITE SetTabWidth)
     Q_PROPERTY(bool OwnerDraw MEMBER OwnerDraw)
+    Q_PROPERTY(bool MultiLine READ MultiLine WRITE SetMultiLine)
 
 public:
     explicit TRKPageControl(vcl::TComponent* owner);

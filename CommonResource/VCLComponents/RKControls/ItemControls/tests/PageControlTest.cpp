@@ -200,6 +200,30 @@ TEST_F(PageFixture, CtrlTabMovesThroughThePagesFromInsideAPage)
     EXPECT_EQ(changes, 4);
 }
 
+TEST_F(PageFixture, MultiLineWrapsTheTabsIntoRowsAboveThePage)
+{
+    itemtest::UseDefaultSkin();
+    Build();
+    for (const char* caption : {"Watermark", "Subtitle", "Chapters", "Audio"}) {
+        auto* sheet = new TRKTabSheet(&form);
+        sheet->SetCaption(caption);
+        sheet->SetPageControl(pages);
+    }
+    ASSERT_EQ(pages->RowCount(), 1);
+    const int oneRow = pages->DisplayRect().top();
+    pages->SetMultiLine(true);
+    ASSERT_GT(pages->RowCount(), 1);
+    EXPECT_EQ(pages->DisplayRect().top(), oneRow + (pages->RowCount() - 1) * pages->TabRect(0).height());
+    for (int i = 0; i < pages->TabCount(); ++i) {
+        const QRect r = pages->TabRect(i);
+        EXPECT_TRUE(pages->rect().contains(r)) << i;
+        EXPECT_LT(r.bottom(), pages->DisplayRect().top()) << i;
+        EXPECT_EQ(pages->TabAt(r.center()), i);
+    }
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(pages->TabCount() - 1).center());
+    EXPECT_EQ(pages->ActivePage(), pages->Pages(pages->PageCount() - 1));
+}
+
 TEST_F(PageFixture, TabsShowTheImagesOfTheirSheets)
 {
     itemtest::UseDefaultSkin();

@@ -117,6 +117,16 @@ TEST_F(TreeFixture, ItemHeightAndTheFlatBorder)
     EXPECT_EQ(tree->Tree()->geometry(), tree->rect());
 }
 
+TEST_F(TreeFixture, ATransparentTreeShowsItsParentBehindTheNodes)
+{
+    form.SetColor(TColor(0x0000FF));
+    tree->SetColor(TColor(0x00FF00));
+    const QPoint empty(tree->Width() / 2, tree->Height() - 10);
+    EXPECT_EQ(tree->grab().toImage().pixelColor(empty), QColor(0, 255, 0));
+    tree->SetTransparent(true);
+    EXPECT_EQ(form.grab().toImage().pixelColor(tree->geometry().topLeft() + empty), QColor(255, 0, 0));
+}
+
 TEST_F(TreeFixture, TheSkinnedScrollBarScrollsAsQtsDoes)
 {
     for (int i = 0; i < 30; ++i)
