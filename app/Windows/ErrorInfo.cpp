@@ -1,7 +1,9 @@
 #include "ErrorInfo.h"
 
 #include "RKLabel.h"
+#include "RKMemo.h"
 #include "RKSkinButton.h"
+#include "SkinRoutines.h"
 #include "WindowTexts.h"
 #include "XmlFormReader.h"
 
@@ -14,8 +16,9 @@ TErrorInfoForm::TErrorInfoForm(vcl::TComponent* owner, const QStringList& errors
     SetFullSkin(true);
     SetKeepingSize(kstClient);
     formkit::LoadFormLayout(this, "TSkinForm");
+    CenterWindow(dynamic_cast<QWidget*>(owner), this);
     lblErrorInfo_ = dynamic_cast<TRKLabel*>(FindComponent("lblErrorInfo"));
-    lbErrorInfo_ = dynamic_cast<TRKLabel*>(FindComponent("lbErrorInfo"));
+    lbErrorInfo_ = dynamic_cast<TRKMemo*>(FindComponent("lbErrorInfo"));
     if (lblErrorInfo_)
         lblErrorInfo_->SetCaption(heading);
     SetCaption(LangText(u"Info_Title", Caption()));
@@ -23,21 +26,21 @@ TErrorInfoForm::TErrorInfoForm(vcl::TComponent* owner, const QStringList& errors
         ok->SetText(LangText(u"BTN_OK_Caption", ok->Text()));
 }
 
-QString TErrorInfoForm::NumberedLines(const QStringList& errors)
+QStringList TErrorInfoForm::NumberedLines(const QStringList& errors)
 {
     QStringList lines;
     for (qsizetype i = 0; i < errors.size(); ++i)
         lines << QString::number(i + 1) + QStringLiteral(". ") + errors[i];
-    return lines.join('\n');
+    return lines;
 }
 
-QString TErrorInfoForm::ListText() const { return lbErrorInfo_ ? lbErrorInfo_->Caption() : QString(); }
+QString TErrorInfoForm::ListText() const { return lbErrorInfo_ ? lbErrorInfo_->Text() : QString(); }
 
 void TErrorInfoForm::showEvent(QShowEvent* event)
 {
     TSkinForm::showEvent(event);
     if (lbErrorInfo_)
-        lbErrorInfo_->SetCaption(NumberedLines(errors_));
+        lbErrorInfo_->SetLines(NumberedLines(errors_));
 }
 
 void TErrorInfoForm::btnOKClick(QObject*)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class TRKLabel;
+class TRKMemo;
 
 class TErrorInfoForm : public TSkinForm {
     Q_OBJECT
@@ -13,7 +14,7 @@ public:
     TErrorInfoForm(vcl::TComponent* owner, const QStringList& errors, const QString& heading);
 
     // The numbered lines the list shows.
-    static QString NumberedLines(const QStringList& errors);
+    static QStringList NumberedLines(const QStringList& errors);
     QString ListText() const;
 
     Q_INVOKABLE void btnOKClick(QObject* sender);
@@ -24,5 +25,5 @@ protected:
 private:
     QStringList errors_;
     TRKLabel* lblErrorInfo_ = nullptr;
-    TRKLabel* lbErrorInfo_ = nullptr;
+    TRKMemo* lbErrorInfo_ = nullptr;
 };

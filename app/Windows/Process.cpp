@@ -1,6 +1,7 @@
 #include "Process.h"
 
 #include "RKLabel.h"
+#include "SkinRoutines.h"
 #include "WinMessages.h"
 #include "WindowTexts.h"
 #include "XmlFormReader.h"
@@ -10,6 +11,7 @@ TProcessForm::TProcessForm(HWND notify, const QString& text) : vcl::TForm(nullpt
     PrepareWindowForms();
     SetBorderStyle(vcl::bsNone);
     formkit::LoadFormLayout(this, "TForm");
+    CenterWindow(nullptr, this);
     setCursor(Qt::WaitCursor);
     lblinfo_ = dynamic_cast<TRKLabel*>(FindComponent("lblinfo"));
 }

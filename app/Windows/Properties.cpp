@@ -1,8 +1,10 @@
 #include "Properties.h"
 
 #include "RKButton.h"
+#include "RKEdit.h"
 #include "RKGroupBox.h"
 #include "RKLabel.h"
+#include "SkinRoutines.h"
 #include "WindowTexts.h"
 #include "XmlFormReader.h"
 
@@ -20,18 +22,25 @@ TPropertiesForm::TPropertiesForm(vcl::TComponent* owner, const QZAudioInfo& audi
     SetFullSkin(true);
     SetKeepingSize(kstClient);
     formkit::LoadFormLayout(this, "TSkinForm");
+    CenterWindow(dynamic_cast<QWidget*>(owner), this);
     FillTexts();
     FillValues();
 }
 
 void TPropertiesForm::SetText(const char* name, const QString& text)
 {
-    if (auto* control = dynamic_cast<vcl::TControl*>(FindComponent(name)))
+    if (auto* edit = dynamic_cast<TRKCustomEdit*>(FindComponent(name))) {
+        edit->SetText(text);
+        edit->Field()->setCursorPosition(int(text.size()));
+    } else if (auto* control = dynamic_cast<vcl::TControl*>(FindComponent(name))) {
         control->SetCaption(text);
+    }
 }
 
 QString TPropertiesForm::Value(const char* field) const
 {
+    if (auto* edit = dynamic_cast<TRKCustomEdit*>(FindComponent(field)))
+        return edit->Text();
     auto* control = dynamic_cast<vcl::TControl*>(FindComponent(field));
     return control ? control->Caption() : QString();
 }

@@ -1,7 +1,9 @@
 #include "ResetPath.h"
 
 #include "RKButton.h"
+#include "RKButtonEdit.h"
 #include "RKLabel.h"
+#include "SkinRoutines.h"
 #include "SysConfigs.h"
 #include "WindowTexts.h"
 #include "XmlFormReader.h"
@@ -45,12 +47,13 @@ TResetPathForm::TResetPathForm(vcl::TComponent* owner) : TSkinForm(owner)
     SetFullSkin(true);
     SetKeepingSize(kstClient);
     formkit::LoadFormLayout(this, "TSkinForm");
+    CenterWindow(nullptr, this);
 }
 
 QString TResetPathForm::NeedText(double mb) { return QString::number(mb + 0.01, 'f', 2) + QStringLiteral(" MB"); }
 
-QString TResetPathForm::TempPathText() const { return Part<TRKLabel>("btnTempPathEdt")->Caption(); }
-QString TResetPathForm::OutputPathText() const { return Part<TRKLabel>("btnFolderEdt")->Caption(); }
+QString TResetPathForm::TempPathText() const { return Part<TRKButtonEdit>("btnTempPathEdt")->Text(); }
+QString TResetPathForm::OutputPathText() const { return Part<TRKButtonEdit>("btnFolderEdt")->Text(); }
 
 void TResetPathForm::SetRowVisible(const std::initializer_list<const char*>& names, bool visible)
 {
@@ -64,24 +67,23 @@ void TResetPathForm::ResetPathInit(int status, double tempNeedMB, double outputN
     SetCaption(QStringLiteral("Information"));
     tempInUse_ = status > 255;
     const int output = status & 0xFF;
-    SetRowVisible({"lbloutput", "btnFolderEdt", "btnFolderBrowse", "lblOutputNeed", "lblNeedoutSz"}, output != 0);
+    SetRowVisible({"lbloutput", "btnFolderEdt", "lblOutputNeed", "lblNeedoutSz"}, output != 0);
     Part<TRKLabel>("lblNeedoutSz")->SetCaption(NeedText(outputNeedMB));
-    SetRowVisible({"lbltemp", "btnTempPathEdt", "btnTempPathBrowse", "lblTempNeed", "lblNeedTmpSz"}, tempInUse_);
-    Part<TRKLabel>("btnTempPathEdt")->SetCaption(Setting(u"TempPath"));
+    SetRowVisible({"lbltemp", "btnTempPathEdt", "lblTempNeed", "lblNeedTmpSz"}, tempInUse_);
+    Part<TRKButtonEdit>("btnTempPathEdt")->SetText(Setting(u"TempPath"));
     Part<TRKLabel>("lblNeedTmpSz")->SetCaption(NeedText(tempNeedMB));
     if (!tempInUse_ && output != 0) {
         Part<vcl::TControl>("lbloutput")->SetTop(Part<vcl::TControl>("lbltemp")->Top());
         Part<vcl::TControl>("btnFolderEdt")->SetTop(Part<vcl::TControl>("btnTempPathEdt")->Top());
-        Part<vcl::TControl>("btnFolderBrowse")->SetTop(Part<vcl::TControl>("btnTempPathBrowse")->Top());
     }
     auto* lbloutput = Part<TRKLabel>("lbloutput");
     if (output == 1) {
         lbloutput->SetCaption(LangText(u"Reset_lblDVDFolder", QStringLiteral("DVD folder:")));
-        Part<TRKLabel>("btnFolderEdt")->SetCaption(Setting(u"DVDFolderOutPath"));
+        Part<TRKButtonEdit>("btnFolderEdt")->SetText(Setting(u"DVDFolderOutPath"));
         outputKind_ = 1;
     } else if (output == 2) {
         lbloutput->SetCaption(LangText(u"Reset_lblISO", QStringLiteral("Image file:")));
-        Part<TRKLabel>("btnFolderEdt")->SetCaption(Setting(u"ISOOutPath"));
+        Part<TRKButtonEdit>("btnFolderEdt")->SetText(Setting(u"ISOOutPath"));
         outputKind_ = 2;
     }
     auto* note = Part<TRKLabel>("lblNote");
@@ -117,12 +119,12 @@ void TResetPathForm::btnTempPathEdtButtonClick(QObject*)
                           QMessageBox::Information);
         return;
     }
-    Part<TRKLabel>("btnTempPathEdt")->SetCaption(WithSeparator(folder) + Setting(u"name") + QStringLiteral("Temp/"));
+    Part<TRKButtonEdit>("btnTempPathEdt")->SetText(WithSeparator(folder) + Setting(u"name") + QStringLiteral("Temp/"));
 }
 
 void TResetPathForm::btnFolderEdtButtonClick(QObject*)
 {
-    auto* edit = Part<TRKLabel>("btnFolderEdt");
+    auto* edit = Part<TRKButtonEdit>("btnFolderEdt");
     if (outputKind_ == 1) {
         const QString folder = ChooseFolder(this, LangText(u"INF_Select_Folder", QStringLiteral("Select a folder")),
                                             Setting(u"DVDFolderOutPath"));
@@ -136,15 +138,15 @@ void TResetPathForm::btnFolderEdtButtonClick(QObject*)
             // The root folder would receive VIDEO_TS and AUDIO_TS itself.
             ShowWindowMessage(this, LangText(u"INF_InvalidFolder", QStringLiteral("Please choose another folder.")),
                               QMessageBox::Information);
-            edit->SetCaption(Setting(u"DVDFolderOutPath"));
+            edit->SetText(Setting(u"DVDFolderOutPath"));
         } else {
-            edit->SetCaption(folder);
+            edit->SetText(folder);
         }
     } else if (outputKind_ == 2) {
         const QString file = ChooseSaveFile(this, QDir(Setting(u"ISOOutPath")).filePath(QStringLiteral("Reelpress.iso")));
         if (file.isEmpty())
             return;
-        edit->SetCaption(file);
+        edit->SetText(file);
         SetSetting(u"ISOOutPath", QFileInfo(file).absolutePath());
     }
 }

@@ -1,6 +1,5 @@
 #include "WindowForms.h"
 
-#include "RegisterEdits.h"
 #include "RegisterItemControls.h"
 #include "WindowTexts.h"
 #include "XmlFormReader.h"
@@ -9,7 +8,6 @@ void LoadWindowForm(vcl::TComponent* form)
 {
     PrepareWindowForms();
     static const bool registered = [] {
-        RegisterEditClasses();
         RegisterItemControlClasses();
         return true;
     }();

@@ -1,6 +1,6 @@
 // Reading a window's form file with every control family of the skinned
-// controls known (the push buttons, labels and pictures, the edits, the
-// combo boxes), and finding the controls it made.
+// controls known (those of PrepareWindowForms and the combo boxes), and
+// finding the controls it made.
 #pragma once
 #include "Classes.h"
 

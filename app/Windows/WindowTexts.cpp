@@ -2,6 +2,7 @@
 
 #include "Phrasery.h"
 #include "RegisterControls.h"
+#include "RegisterEdits.h"
 
 static void InitWindowForms() { Q_INIT_RESOURCE(window_forms); }
 
@@ -22,4 +23,5 @@ void PrepareWindowForms()
 {
     InitWindowForms();
     RegisterControlClasses();
+    RegisterEditClasses();
 }

@@ -75,6 +75,7 @@ TUpdateMainForm::TUpdateMainForm(vcl::TComponent* owner)
     SetKeepingSize(kstClient);
     SetShowAnimate(false);
     formkit::LoadFormLayout(this, "TSkinForm");
+    CenterWindow(nullptr, this);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("system-software-update")));
 
     pages_ = {{1, Part<TRKPanel>("CheckPanel")}, {2, Part<TRKPanel>("WhatNewPanel")},

@@ -1,6 +1,7 @@
 #include "PowerOff.h"
 
 #include "ModalHelper.h"
+#include "TestSupport.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -108,7 +109,8 @@ TEST(PowerOffAfterCountdownTest, RunningOutAsksOnce)
     WhenModalShows([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         clock.now += 1500ms;
-        QTest::qWait(300);
+        // The box reads the clock on its own tick: wait for it, however busy the machine.
+        testsupport::pumpUntil([box] { return box->text().contains("2 seconds"); }, 10000ms);
         texts << box->text();
         clock.now += 2s;
     });

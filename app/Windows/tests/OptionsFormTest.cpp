@@ -216,7 +216,7 @@ TEST_F(OptionsTest, LooksAsItsReference)
     const RECT client = dialog.ClientRect();
     EXPECT_EQ(client.right - client.left, 463);
     EXPECT_EQ(client.bottom - client.top, 331);
-    EXPECT_TRUE(wintest::MatchesReference(dialog.grab().toImage(), "options"));
+    EXPECT_TRUE(wintest::MatchesReference(wintest::Look(dialog), "options"));
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(PropertiesDialog, LabelsNameWhatTheFieldsShowAndOkCloses)
     EXPECT_EQ(f.LabelText("lblChannel"), "Channels:");
     EXPECT_EQ(f.LabelText("lblLength"), "Media length:");
     QTimer::singleShot(100, [&] {
-        EXPECT_TRUE(wintest::MatchesReference(f.grab().toImage(), "properties"));
+        EXPECT_TRUE(wintest::MatchesReference(wintest::Look(f), "properties"));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
     });
     EXPECT_EQ(f.ShowModal(), vcl::mrOk) << "OK is the cancel button too";
@@ -78,6 +78,14 @@ TEST_F(PropertiesDialog, LabelsNameWhatTheFieldsShowAndOkCloses)
 } // namespace
 
 namespace {
+
+TEST_F(PropertiesDialog, OpensCentredOnItsOwner)
+{
+    TSkinForm owner;
+    owner.SetBounds(100, 80, 700, 560);
+    TPropertiesForm f(&owner, Audio(48000, 2), Video(720, 576, 25, 1500), "/v/a.mpg");
+    EXPECT_LE((f.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+}
 
 TEST_F(PropertiesDialog, TheLanguageNamesTheLabelsAndKeepsTheRest)
 {

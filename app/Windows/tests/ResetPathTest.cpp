@@ -1,6 +1,7 @@
 // The reset-path dialog: which rows the status shows, the folders it takes
 // or refuses, and what OK writes to the settings.
 #include "RKButton.h"
+#include "RKButtonEdit.h"
 #include "RKLabel.h"
 #include "ResetPath.h"
 #include "WindowsTestSupport.h"
@@ -42,9 +43,11 @@ protected:
     {
         return dynamic_cast<vcl::TControl*>(f.FindComponent(name))->Top();
     }
-    static void Click(TResetPathForm& f, const char* name)
+    // A real click on an edit's browse button.
+    static void Browse(TResetPathForm& f, const char* name)
     {
-        QTest::mouseClick(dynamic_cast<TRKButton*>(f.FindComponent(name))->Button(), Qt::LeftButton);
+        auto* edit = dynamic_cast<TRKButtonEdit*>(f.FindComponent(name));
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
     }
     // The dialog shown by ShowResetPathDialog.
     static TResetPathForm* Shown()
@@ -90,9 +93,9 @@ TEST_F(ResetPath, TheStatusDecidesTheRowsAndTheNote)
         
         EXPECT_EQ(f.TempInUse(), c.temp);
         EXPECT_EQ(f.OutputKind(), c.kind);
-        for (const char* name : {"lbltemp", "btnTempPathEdt", "btnTempPathBrowse", "lblTempNeed", "lblNeedTmpSz"})
+        for (const char* name : {"lbltemp", "btnTempPathEdt", "lblTempNeed", "lblNeedTmpSz"})
             EXPECT_EQ(Shown(f, name), c.temp) << name;
-        for (const char* name : {"lbloutput", "btnFolderEdt", "btnFolderBrowse", "lblOutputNeed", "lblNeedoutSz"})
+        for (const char* name : {"lbloutput", "btnFolderEdt", "lblOutputNeed", "lblNeedoutSz"})
             EXPECT_EQ(Shown(f, name), c.output) << name;
         EXPECT_EQ(Text(f, "lblNote"), c.note);
         EXPECT_EQ(Text(f, "lbloutput"), c.outputLabel);
@@ -108,7 +111,7 @@ TEST_F(ResetPath, TheStatusDecidesTheRowsAndTheNote)
         if (c.picture) {
             f.Show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-            EXPECT_TRUE(wintest::MatchesReference(f.grab().toImage(), c.picture));
+            EXPECT_TRUE(wintest::MatchesReference(wintest::Look(f), c.picture));
         }
     }
 }
@@ -127,19 +130,19 @@ TEST_F(ResetPath, FoldersAreCheckedAndOkStoresThem)
     f.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     // The temporary folder is made when missing and gets the program's own subfolder.
-    Click(f, "btnTempPathBrowse");
+    Browse(f, "btnTempPathEdt");
     EXPECT_TRUE(QDir(picked).exists());
     EXPECT_EQ(f.TempPathText(), picked + "/ReelpressTemp/");
     // The root folder is refused and the stored folder comes back.
-    Click(f, "btnFolderBrowse");
+    Browse(f, "btnFolderEdt");
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, "Please choose another folder.");
     EXPECT_EQ(f.OutputPathText(), "/old/dvd");
     // A folder that does not exist is refused.
-    Click(f, "btnFolderBrowse");
+    Browse(f, "btnFolderEdt");
     ASSERT_EQ(boxes.seen.size(), 2u);
     EXPECT_EQ(boxes.seen[1].text, "The folder does not exist.");
-    Click(f, "btnFolderBrowse");
+    Browse(f, "btnFolderEdt");
     EXPECT_EQ(f.OutputPathText(), dvd);
     EXPECT_EQ(Setting(u"DVDFolderOutPath"), "/old/dvd") << "nothing stored before OK";
     f.hide();
@@ -149,7 +152,7 @@ TEST_F(ResetPath, FoldersAreCheckedAndOkStoresThem)
     QTimer::singleShot(100, [] {
         TResetPathForm* form = Shown();
         ASSERT_NE(form, nullptr);
-        QTest::mouseClick(dynamic_cast<TRKButton*>(form->FindComponent("btnFolderBrowse"))->Button(), Qt::LeftButton);
+        Browse(*form, "btnFolderEdt");
         QTest::mouseClick(dynamic_cast<TRKButton*>(form->FindComponent("btn1"))->Button(), Qt::LeftButton);
     });
     EXPECT_TRUE(ShowResetPathDialog(nullptr, 1, 0, 20));
@@ -172,7 +175,7 @@ TEST_F(ResetPath, AnImageFileLeavesItsFolderInTheSettings)
     };
     TResetPathForm f;
     f.ResetPathInit(2, 0, 700);
-    Click(f, "btnFolderBrowse");
+    Browse(f, "btnFolderEdt");
     EXPECT_EQ(f.OutputPathText(), iso);
     EXPECT_EQ(Setting(u"ISOOutPath"), Path("out").toStdString()) << "stored at once";
     SysConfig.WriteString(u"System", u"ISOOutPath", u"/elsewhere");

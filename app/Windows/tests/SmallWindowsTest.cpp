@@ -35,7 +35,7 @@ TEST_F(ErrorWindow, NumbersEachFailedItemUnderTheHeadingAndClosesOnOk)
         QTimer::singleShot(100, [&] {
             EXPECT_EQ(form.ListText(), c.list) << c.name;
             if (c.errors.size() == 3)
-                EXPECT_TRUE(wintest::MatchesReference(form.grab().toImage(), "error-info"));
+                EXPECT_TRUE(wintest::MatchesReference(wintest::Look(form), "error-info"));
             QTest::mouseClick(ok->Button(), Qt::LeftButton);
         });
         EXPECT_EQ(form.ShowModal(), vcl::mrOk) << c.name;

@@ -133,7 +133,7 @@ TEST_F(AboutTest, ShowsVersionLinksAndCompanyFromFormFileSkinAndSettings)
     EXPECT_EQ(about.HomePageLink()->Caption(), kHome);
     EXPECT_EQ(about.CompanyLabel()->Caption(), QString::fromUtf8(kCompany));
     EXPECT_TRUE(about.OkButton()->Cancel());
-    EXPECT_TRUE(wintest::MatchesReference(about.grab().toImage(), "about"));
+    EXPECT_TRUE(wintest::MatchesReference(wintest::Look(about), "about"));
 }
 
 TEST_F(AboutTest, ShowsCentredOnItsOwnerWindow)

@@ -4,6 +4,7 @@
 // a recorder of the addresses handed to the desktop
 // (WindowsTestSupport.cpp).
 #pragma once
+#include "Forms.h"
 #include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
@@ -24,6 +25,14 @@ inline void UseDefaultSkin()
         SkinEngine().SetSkinPath(folder);
     for (const char16_t* f : {u"Controls", u"SkinForm"})
         ASSERT_TRUE(SkinEngine().LoadSkinFile(f));
+}
+
+// A window's picture with its caption drawn active, whichever window has
+// the focus at that moment.
+inline QImage Look(vcl::TCustomForm& form)
+{
+    form.Perform(WM_NCACTIVATE, TRUE, 0);
+    return form.grab().toImage();
 }
 
 inline ::testing::AssertionResult MatchesReference(const QImage& image, const char* name)

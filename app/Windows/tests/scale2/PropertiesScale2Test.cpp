@@ -27,7 +27,7 @@ TEST_F(PropertiesScale2, MatchesItsReferenceAtScaleTwo)
     TPropertiesForm f(nullptr, audio, video, "/v/Beach day.mpg");
     f.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    const QImage look = f.grab().toImage();
+    const QImage look = wintest::Look(f);
     EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
     EXPECT_TRUE(wintest::MatchesReference(look, "properties-scale2"));
 }

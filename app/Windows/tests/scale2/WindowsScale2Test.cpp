@@ -32,7 +32,7 @@ TEST(WindowsScale2, SplashAndAboutMatchTheirReferencesAtScaleTwo)
     TAboutForm about;
     about.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    EXPECT_TRUE(wintest::MatchesReference(about.grab().toImage(), "about-scale2"));
+    EXPECT_TRUE(wintest::MatchesReference(wintest::Look(about), "about-scale2"));
     wintest::LeaveProgramFolder();
 }
 

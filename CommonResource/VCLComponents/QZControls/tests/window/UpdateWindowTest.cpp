@@ -65,6 +65,14 @@ void UseDefaultSkin()
         ASSERT_TRUE(SkinEngine().LoadSkinFile(f));
 }
 
+// The window's picture with its caption drawn active, whichever window has
+// the focus at that moment.
+QImage Look(vcl::TCustomForm& form)
+{
+    form.Perform(WM_NCACTIVATE, TRUE, 0);
+    return form.grab().toImage();
+}
+
 ::testing::AssertionResult MatchesReference(const QImage& image, const char* name)
 {
     return testsupport::matchesReferencePicture(image, QString(QZ_WINDOW_TEST_DATA "/%1.png").arg(name),
@@ -171,7 +179,7 @@ TEST_F(UpdateWindow, ShowsWhatIsNewDownloadsWithProgressAndRunsTheVerifiedInstal
     EXPECT_TRUE(notes.contains("Find new version.Would you like to update now?")) << notes.toStdString();
     EXPECT_TRUE(notes.contains("Version: 2.0.10.0")) << notes.toStdString();
     EXPECT_TRUE(notes.contains("A <new> menu")) << notes.toStdString();
-    EXPECT_TRUE(MatchesReference(form->grab().toImage(), "whats-new"));
+    EXPECT_TRUE(MatchesReference(Look(*form), "whats-new"));
 
     // Update: the download reports its progress; the verified installer is
     // offered, and runs only on Yes.
@@ -183,7 +191,7 @@ TEST_F(UpdateWindow, ShowsWhatIsNewDownloadsWithProgressAndRunsTheVerifiedInstal
         progressText = Message();
         barMax = Part<TRKProgressBar>("ProgressBar")->Max();
         barPosition = Part<TRKProgressBar>("ProgressBar")->Position();
-        downloading = form->grab().toImage();
+        downloading = Look(*form);
         EXPECT_FALSE(std::filesystem::exists(dir / "ran.txt")) << "nothing runs before the user agrees";
     };
     QTest::mouseClick(setup->Button(), Qt::LeftButton);
@@ -274,7 +282,7 @@ TEST_F(UpdateWindow, ChecksThatFindNothingNewOrFail)
             const auto* label = Part<TRKLabel>(c.page == 3 ? "lblInformation" : "lblProgressMsg");
             EXPECT_EQ(label->Caption(), c.text);
             if (c.page == 3 && std::string(c.name) == "same version, asked for")
-                EXPECT_TRUE(MatchesReference(form->grab().toImage(), "up-to-date"));
+                EXPECT_TRUE(MatchesReference(Look(*form), "up-to-date"));
             delete form;
             form = nullptr;
         }
