@@ -105,8 +105,13 @@ void TOptionForm::FormCreate()
         }
 
     const std::u16string period = ReadSystem(u"UpdatePeriod");
-    if (period.empty())
-        WriteSystem(u"UpdatePeriod", kUpdatePeriods[kEveryWeek]);
+    if (period.empty()) {
+        try {
+            WriteSystem(u"UpdatePeriod", kUpdatePeriods[kEveryWeek]);
+        } catch (const std::exception&) {
+            // The dialog still opens; OK tells when the settings cannot be written.
+        }
+    }
     SelectPeriod(period);
 }
 
@@ -125,6 +130,22 @@ void TOptionForm::SelectPeriod(const std::u16string& stored)
 
 void TOptionForm::btnOKClick(QObject*)
 {
+    // A write that fails is told and the dialog stays, so that nothing the
+    // user chose is lost unseen; the error never leaves the click.
+    try {
+        StoreSettings();
+    } catch (const std::exception& e) {
+        ShowWindowMessage(this, QString::fromLocal8Bit(e.what()), QMessageBox::Warning);
+        return;
+    }
+    const QString temp = beTemppath_->Text();
+    if (!temp.isEmpty() && !QDir(temp).exists())
+        QDir().mkdir(temp);
+    SetModalResult(vcl::mrOk);
+}
+
+void TOptionForm::StoreSettings()
+{
     const int format = cboformat_->ItemIndex();
     if (format >= 0 && format < 2)
         WriteSystem(u"SnapshotFormat", kSnapshotFormats[format].code);
@@ -133,10 +154,6 @@ void TOptionForm::btnOKClick(QObject*)
     const int period = cbbUpdatePeriod_->ItemIndex();
     if (period >= 0 && period < 4)
         WriteSystem(u"UpdatePeriod", kUpdatePeriods[period]);
-    const QString temp = beTemppath_->Text();
-    if (!temp.isEmpty() && !QDir(temp).exists())
-        QDir().mkdir(temp);
-    SetModalResult(vcl::mrOk);
 }
 
 void TOptionForm::btnDefaultClick(QObject*)

@@ -49,6 +49,8 @@ protected:
 private:
     void FormCreate();
     void SelectPeriod(const std::u16string& stored);
+    // Writes the four settings; throws the settings store's error.
+    void StoreSettings();
     // The folder dialog until the user cancels it or picks a folder that
     // exists; true with the folder then.
     bool PickFolder(const QString& start, QString& folder);

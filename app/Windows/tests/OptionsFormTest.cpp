@@ -2,6 +2,7 @@
 // of [System], what OK stores and Cancel does not, the defaults, the
 // folder dialog loop and the snapshot folder opened through the desktop.
 #include "Folders.h"
+#include "ModalAnswer.h"
 #include "OptionsForm.h"
 #include "RKButton.h"
 #include "RKButtonEdit.h"
@@ -116,6 +117,27 @@ TEST_F(OptionsTest, OkStoresTheChoicesAndMakesTheTemporaryFolder)
     EXPECT_EQ(U8(Stored(u"SnapshotPath")), "/home/viewer/Snaps");
     EXPECT_EQ(QString::fromStdU16String(Stored(u"TempPath")), temp);
     EXPECT_TRUE(QDir(temp).exists());
+}
+
+TEST_F(OptionsTest, ASettingsFileThatCannotBeWrittenIsToldAndTheDialogStays)
+{
+    testsupport::TempDir dir;
+    const TConfig saved = SysConfig;
+    SysConfig.Init(QString::fromStdString((dir / "missing" / "Reelpress.ini").string()).toStdU16String());
+    testsupport::ModalAnswer answer(QMessageBox::Ok);
+    TOptionForm dialog;  // the period's first write fails too: the dialog opens all the same
+    EXPECT_EQ(dialog.PeriodCombo()->ItemIndex(), 2);
+    const int result = RunModal(dialog, [&](TOptionForm& d) {
+        Click(d.OkButton());
+        ASSERT_EQ(answer.seen.size(), 1u);
+        EXPECT_EQ(answer.seen[0].caption, "Reelpress Studio");
+        EXPECT_TRUE(answer.seen[0].text.startsWith("Unable to write to ")) << answer.seen[0].text.toStdString();
+        EXPECT_EQ(answer.seen[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(d.isVisible());
+        Click(d.CancelButton());
+    });
+    SysConfig = saved;
+    EXPECT_EQ(result, vcl::mrCancel);
 }
 
 TEST_F(OptionsTest, DefaultShowsTheDefaultsAndCancelStoresNothing)
