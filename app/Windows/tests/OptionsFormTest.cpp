@@ -178,28 +178,37 @@ TEST_F(OptionsTest, ShowOptionsDialogAnswersWhetherItClosedWithOk)
     }
 }
 
-TEST_F(OptionsTest, TheFolderButtonPicksAnExistingFolderForTheJobs)
+TEST_F(OptionsTest, TheFolderButtonsPickAnExistingFolderForTheJobsAndTheSnapshots)
 {
     testsupport::TempDir work;
     const QString chosen = QString::fromStdString(work.path().string());
-    wintest::TestSettings settings("[System]\nName=Reelpress\nTempPath=/var/tmp/reel/\n");
-    TOptionForm dialog;
-    const int result = RunModal(dialog, [&](TOptionForm& d) {
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(pumpUntil([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
-            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            EXPECT_EQ(files->windowTitle(), "Select a folder");
-            files->setDirectory(chosen);
-            files->selectFile(chosen);
-            static_cast<QDialog*>(files)->accept();
+    struct Case {
+        const char* edit;
+        QString shown;
+    };
+    const Case cases[] = {{"beTemppath", chosen + "/ReelpressTemp/"}, {"bePhotoDir", chosen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        wintest::TestSettings settings("[System]\nName=Reelpress\nTempPath=/var/tmp/reel/\nSnapshotPath=/srv/snaps\n");
+        TOptionForm dialog;
+        const int result = RunModal(dialog, [&](TOptionForm& d) {
+            QTimer::singleShot(0, [&] {
+                ASSERT_TRUE(pumpUntil([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+                auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                EXPECT_EQ(files->windowTitle(), "Select a folder");
+                files->setDirectory(chosen);
+                files->selectFile(chosen);
+                static_cast<QDialog*>(files)->accept();
+            });
+            auto* edit = qobject_cast<TRKButtonEdit*>(d.FindComponent(c.edit)->Object());
+            QTest::mouseClick(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
+            EXPECT_EQ(edit->Text(), c.shown);
+            Click(d.CancelButton());
         });
-        TRKButtonEdit* edit = d.TempPathEdit();
-        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
-        EXPECT_EQ(edit->Text(), chosen + "/ReelpressTemp/");
-        Click(d.CancelButton());
-    });
-    EXPECT_EQ(result, vcl::mrCancel);
-    EXPECT_EQ(U8(Stored(u"TempPath")), "/var/tmp/reel/");
+        EXPECT_EQ(result, vcl::mrCancel);
+        EXPECT_EQ(U8(Stored(u"TempPath")), "/var/tmp/reel/");
+        EXPECT_EQ(U8(Stored(u"SnapshotPath")), "/srv/snaps");
+    }
 }
 
 TEST_F(OptionsTest, BrowseOpensOnlyAFolderThroughTheDesktop)
