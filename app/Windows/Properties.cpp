@@ -4,6 +4,7 @@
 #include "RKEdit.h"
 #include "RKGroupBox.h"
 #include "RKLabel.h"
+#include "TextRoutines.h"
 #include "SkinRoutines.h"
 #include "WindowTexts.h"
 #include "XmlFormReader.h"
@@ -65,12 +66,9 @@ void TPropertiesForm::FillTexts()
 
 QString TPropertiesForm::LengthText(const QZVideoInfo& video)
 {
+    // No frame rate: no length rather than a division by zero.
     const double seconds = video.frame_rate > 0 ? video.total_frames / video.frame_rate : 0.0;
-    const qint64 whole = seconds > 0 ? qint64(seconds + 0.5) : 0;
-    return QStringLiteral("%1:%2:%3")
-        .arg(whole / 3600, 2, 10, QLatin1Char('0'))
-        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(FormatSecondsHMS(seconds > 0 ? uint32_t(std::min(seconds + 0.5, 4294967295.0)) : 0));
 }
 
 QString TPropertiesForm::FrameRateText(double rate)

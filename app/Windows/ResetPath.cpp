@@ -2,6 +2,8 @@
 
 #include "RKButton.h"
 #include "RKButtonEdit.h"
+#include "MessageBoxes.h"
+#include "Folders.h"
 #include "RKLabel.h"
 #include "SkinRoutines.h"
 #include "SysConfigs.h"
@@ -33,7 +35,9 @@ QString WithSeparator(QString path)
 
 TResetPathForm::TChooseFolder TResetPathForm::ChooseFolder = [](QWidget* owner, const QString& title,
                                                                 const QString& start) {
-    return QFileDialog::getExistingDirectory(owner, title, start);
+    std::string folder = start.toStdString();
+    return SelectDirectory(owner, title.toStdString(), "", sdNewUI, folder) ? QString::fromStdString(folder)
+                                                                             : QString();
 };
 TResetPathForm::TChooseSaveFile TResetPathForm::ChooseSaveFile = [](QWidget* owner, const QString& start) {
     return QFileDialog::getSaveFileName(owner, QString(), start, QStringLiteral("ISO File(*.iso)"));
@@ -116,7 +120,7 @@ void TResetPathForm::btnTempPathEdtButtonClick(QObject*)
     QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir()) {
         ShowWindowMessage(this, LangText(u"INF_Folder_UnExists", QStringLiteral("The folder does not exist.")),
-                          QMessageBox::Information);
+                          MB_ICONINFORMATION);
         return;
     }
     Part<TRKButtonEdit>("btnTempPathEdt")->SetText(WithSeparator(folder) + Setting(u"name") + QStringLiteral("Temp/"));
@@ -133,17 +137,17 @@ void TResetPathForm::btnFolderEdtButtonClick(QObject*)
         const QFileInfo info(folder);
         if (!info.isDir()) {
             ShowWindowMessage(this, LangText(u"INF_Folder_UnExists", QStringLiteral("The folder does not exist.")),
-                              QMessageBox::Information);
+                              MB_ICONINFORMATION);
         } else if (info.canonicalFilePath() == QStringLiteral("/")) {
             // The root folder would receive VIDEO_TS and AUDIO_TS itself.
             ShowWindowMessage(this, LangText(u"INF_InvalidFolder", QStringLiteral("Please choose another folder.")),
-                              QMessageBox::Information);
+                              MB_ICONINFORMATION);
             edit->SetText(Setting(u"DVDFolderOutPath"));
         } else {
             edit->SetText(folder);
         }
     } else if (outputKind_ == 2) {
-        const QString file = ChooseSaveFile(this, QDir(Setting(u"ISOOutPath")).filePath(QStringLiteral("Reelpress.iso")));
+        const QString file = ChooseSaveFile(this, QString::fromStdU16String(MakeISOFileName()));
         if (file.isEmpty())
             return;
         edit->SetText(file);

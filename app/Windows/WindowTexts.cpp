@@ -1,5 +1,6 @@
 #include "WindowTexts.h"
 
+#include "MessageBoxes.h"
 #include "Phrasery.h"
 #include "RegisterControls.h"
 #include "RegisterEdits.h"
@@ -12,11 +13,10 @@ QString LangText(const char16_t* key, const QString& fallback)
     return text && *text ? QString::fromUtf16(text) : fallback;
 }
 
-void ShowWindowMessage(QWidget* owner, const QString& text, QMessageBox::Icon icon)
+void ShowWindowMessage(QWidget* owner, const QString& text, uint32_t icon)
 {
-    QMessageBox box(icon, LangText(u"Info_Title", QStringLiteral("Reelpress")), text, QMessageBox::Ok, owner);
-    box.setObjectName(QStringLiteral("WindowMessageBox"));
-    box.exec();
+    ShowMessageBoxText(owner, text.toStdString(), LangText(u"Info_Title", QStringLiteral("Reelpress")).toStdString(),
+                       MB_OK | icon);
 }
 
 void PrepareWindowForms()

@@ -53,6 +53,7 @@ bool TUpdateMainForm::MessageBox(QWidget* owner, const QString& text, QMessageBo
     QMessageBox box(icon, CaptionFor(icon), text,
                     icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("UpdateMessageBox"));
+    box.setTextFormat(Qt::PlainText); // texts carry the server's version text
     return box.exec() == QMessageBox::Yes;
 }
 

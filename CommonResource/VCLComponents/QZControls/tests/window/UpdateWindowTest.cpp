@@ -187,7 +187,8 @@ TEST_F(UpdateWindow, ShowsWhatIsNewDownloadsWithProgressAndRunsTheVerifiedInstal
     QString progressText;
     int barMax = -1, barPosition = -1;
     QImage downloading;
-    answer.inspect = [&](QMessageBox&) {
+    answer.inspect = [&](QMessageBox& box) {
+        EXPECT_EQ(box.textFormat(), Qt::PlainText) << "the server's version text is never markup";
         progressText = Message();
         barMax = Part<TRKProgressBar>("ProgressBar")->Max();
         barPosition = Part<TRKProgressBar>("ProgressBar")->Position();
