@@ -135,7 +135,7 @@ void TOptionForm::btnOKClick(QObject*)
     try {
         StoreSettings();
     } catch (const std::exception& e) {
-        ShowWindowMessage(this, QString::fromLocal8Bit(e.what()), QMessageBox::Warning);
+        ShowWindowMessage(this, QString::fromLocal8Bit(e.what()), MB_ICONWARNING);
         return;
     }
     const QString temp = beTemppath_->Text();
@@ -186,7 +186,7 @@ bool TOptionForm::PickFolder(const QString& start, QString& folder)
             return true;
         }
         ShowWindowMessage(this, LangText(u"INF_Folder_UnExists", "The folder does not exist."),
-                          QMessageBox::Information);
+                          MB_ICONINFORMATION);
     }
 }
 
