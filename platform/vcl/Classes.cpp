@@ -422,6 +422,18 @@ int TCollectionItem::Index() const
     return it == items.end() ? -1 : int(it - items.begin());
 }
 
+void TCollectionItem::SetIndex(int index)
+{
+    const int current = Index();
+    if (current < 0 || index < 0 || index == current)
+        return;
+    auto& items = collection_->items_;
+    index = std::min(index, int(items.size()) - 1);
+    items.erase(items.begin() + current);
+    items.insert(items.begin() + index, this);
+    collection_->Changed(nullptr);
+}
+
 TCollection::TCollection(ItemFactory makeItem, QObject* owner) : QObject(owner), makeItem_(std::move(makeItem)) {}
 
 TCollection::~TCollection()

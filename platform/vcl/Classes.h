@@ -154,6 +154,8 @@ public:
     ~TCollectionItem() override;
     TCollection* Collection() const { return collection_; }
     int Index() const;
+    // Moves the item to another position of its collection.
+    void SetIndex(int index);
 
 private:
     friend class TCollection;

@@ -1,0 +1,1640 @@
+#include "RKListView.h"
+
+#include "ListViewWidgets.h"
+#include "NCScrollBar.h"
+#include "SkinDraw.h"
+#include "SkinEngine.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace listview;
+using namespace vcl;
+
+void RegisterListViewCursors();
+
+TRKCustomListView::TRKCustomListView(TComponent* owner) : TWinControl(owner)
+{
+    RegisterListViewCursors();
+    SetTabStop(true);
+    SetColor(clWindow);
+    SetParentColor(false);
+    columns_ = new TRKListColumns(this);
+    columns_->setParent(this);
+    columns_->OnUpdate = [this](TCollection*, TCollectionItem*) { ColumnsChanged(); };
+    groups_ = new TRKListGroups(this);
+    groups_->setParent(this);
+    groups_->OnUpdate = [this](TCollection*, TCollectionItem*) { GroupsChanged(); };
+    workAreas_ = new TCollection(TCollection::Of<TRKWorkArea>(), this);
+    BuildViews();
+    OnMessage(CM_SKINCHANGED, &TRKCustomListView::OnSkinChanged);
+    ReadHeaderSkin();
+    SetBounds(0, 0, 250, 150);
+}
+
+TRKCustomListView::~TRKCustomListView()
+{
+    columns_->OnUpdate = nullptr;
+    groups_->OnUpdate = nullptr;
+    SetAutoScrolling(false);
+    if (items_) {
+        // Items go without telling the views, which go first.
+        ++items_->noNotify_;
+        items_->view_ = nullptr;
+    }
+    delete iconView_;
+    delete reportView_;
+    iconView_ = nullptr;
+    reportView_ = nullptr;
+    items_.reset();
+    spareItem_.reset();
+    delete columns_;
+    delete groups_;
+}
+
+TRKListItems* TRKCustomListView::Items() const
+{
+    if (!items_)
+        items_.reset(const_cast<TRKCustomListView*>(this)->CreateListItems());
+    return items_.get();
+}
+
+TRKListItems* TRKCustomListView::CreateListItems()
+{
+    return new TRKListItems(this, true);
+}
+
+TRKListItem* TRKCustomListView::CreateListItem()
+{
+    return new TRKListItem(Items());
+}
+
+// ---- the Qt side
+
+template <class V>
+static void SetUpView(V* v, TRKCustomListView* owner, QAbstractItemModel* model, QItemSelectionModel* selection,
+                      QAbstractItemDelegate* delegate)
+{
+    v->setParent(owner);
+    v->setFrameShape(QFrame::NoFrame);
+    v->setModel(model);
+    QItemSelectionModel* own = v->selectionModel();
+    v->setSelectionModel(selection);
+    delete own;
+    v->setItemDelegate(delegate);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setDragEnabled(true);
+    v->setAcceptDrops(true);
+    v->viewport()->setAcceptDrops(true);
+    v->setDragDropMode(QAbstractItemView::DragDrop);
+    v->setDefaultDropAction(Qt::MoveAction);
+    v->setAutoScroll(false);
+    v->setMouseTracking(true);
+    v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->hide();
+}
+
+void TRKCustomListView::BuildViews()
+{
+    model_ = new TLVModel(this);
+    selection_ = new TLVSelectionModel(this, model_);
+    delegate_ = new TLVDelegate(this);
+    iconView_ = new TLVIconView(this);
+    SetUpView(iconView_, this, model_, selection_, delegate_);
+    iconView_->setResizeMode(QListView::Adjust);
+    iconView_->setMovement(QListView::Static);
+    reportView_ = new TLVReportView(this);
+    header_ = new TLVHeader(this);
+    reportView_->setHeader(header_);
+    SetUpView(reportView_, this, model_, selection_, delegate_);
+    reportView_->setRootIsDecorated(false);
+    reportView_->setItemsExpandable(false);
+    reportView_->setUniformRowHeights(true);
+    connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) { HeaderSectionClicked(logical); });
+    connect(header_, &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { HeaderSectionResized(logical, size); });
+    connect(header_, &QHeaderView::sectionMoved, this, [this] { HeaderSectionMoved(); });
+    ApplySelectionMode();
+    ApplyEditTriggers();
+    ApplyViewStyle();
+}
+
+QAbstractItemView* TRKCustomListView::ItemView() const
+{
+    return viewStyle_ == rvsReport ? static_cast<QAbstractItemView*>(reportView_) : iconView_;
+}
+
+QWidget* TRKCustomListView::Viewport() const
+{
+    return ItemView()->viewport();
+}
+
+QHeaderView* TRKCustomListView::Header() const
+{
+    return header_;
+}
+
+QSize TRKCustomListView::IconCellSize() const
+{
+    if (viewStyle_ != rvsIcon)
+        return QSize();
+    const QSize icon = largeImages_ ? largeImages_->Size : QSize(32, 32);
+    const int line = QFontMetrics(const_cast<TRKCustomListView*>(this)->Font().ToQFont()).height();
+    return QSize(std::max(icon.width() + 28, 76), icon.height() + 2 * line + 10);
+}
+
+void TRKCustomListView::ApplyViewStyle()
+{
+    const bool report = viewStyle_ == rvsReport;
+    if (!report) {
+        const QSize small = smallImages_ ? smallImages_->Size : QSize(16, 16);
+        iconView_->setWordWrap(iconOptions_.WrapText);
+        if (viewStyle_ == rvsIcon) {
+            iconView_->setViewMode(QListView::IconMode);
+            iconView_->setMovement(QListView::Static);
+            iconView_->setFlow(iconOptions_.Arrangement == iaTop ? QListView::LeftToRight : QListView::TopToBottom);
+            iconView_->setIconSize(largeImages_ ? largeImages_->Size : QSize(32, 32));
+            iconView_->setSpacing(2);
+        } else {
+            iconView_->setViewMode(QListView::ListMode);
+            iconView_->setFlow(viewStyle_ == rvsSmallIcon ? QListView::LeftToRight : QListView::TopToBottom);
+            iconView_->setIconSize(small);
+            iconView_->setSpacing(1);
+        }
+        iconView_->setWrapping(true);
+        iconView_->setResizeMode(QListView::Adjust);
+    }
+    QAbstractItemView* shown = ItemView();
+    QAbstractItemView* hidden = report ? static_cast<QAbstractItemView*>(iconView_) : reportView_;
+    const bool hadFocus = hidden->hasFocus();
+    hidden->hide();
+    shown->setGeometry(ToQRect(ClientRect()));
+    shown->show();
+    setFocusProxy(shown);
+    if (hadFocus)
+        shown->setFocus();
+    header_->setVisible(showColumnHeaders_);
+    reportView_->setHeaderHidden(!showColumnHeaders_);
+    if (report) {
+        ApplyColumnWidths();
+        for (int row = 0; row < model_->rowCount(); ++row)
+            reportView_->setFirstColumnSpanned(row, {}, model_->GroupOfRow(row) != nullptr);
+    }
+    UpdateItemSpacing();
+}
+
+void TRKCustomListView::ApplySelectionMode()
+{
+    const auto mode = multiSelect_ ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
+    iconView_->setSelectionMode(mode);
+    reportView_->setSelectionMode(mode);
+}
+
+void TRKCustomListView::ApplyEditTriggers()
+{
+    const auto triggers = readOnly_ ? QAbstractItemView::NoEditTriggers
+                                    : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked;
+    iconView_->setEditTriggers(triggers);
+    reportView_->setEditTriggers(triggers);
+}
+
+RECT TRKCustomListView::ClientRect() const
+{
+    const int b = borderSingle_ ? 1 : 0;
+    return RECT{b, b, std::max(b, Width() - b), std::max(b, Height() - b)};
+}
+
+void TRKCustomListView::Resize()
+{
+    TWinControl::Resize();
+    ItemView()->setGeometry(ToQRect(ClientRect()));
+    if (animation_)
+        animation_->move((Width() - animation_->width()) / 2, (Height() - animation_->height()) / 2);
+    ResizeAutoSizeColumns();
+}
+
+void TRKCustomListView::resizeEvent(QResizeEvent* e)
+{
+    TWinControl::resizeEvent(e);
+    Resize();
+}
+
+void TRKCustomListView::paintEvent(QPaintEvent* e)
+{
+    TWinControl::paintEvent(e);
+    QPainter p(this);
+    PaintBorder(p);
+}
+
+void TRKCustomListView::PaintBorder(QPainter& p)
+{
+    if (!borderSingle_ || borderColor_ == clNone)
+        return;
+    p.setPen(vcl::ToQColor(borderColor_));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(0, 0, Width() - 1, Height() - 1));
+}
+
+QPoint TRKCustomListView::ToViewport(QPoint client) const
+{
+    return Viewport()->mapFrom(this, client);
+}
+
+QPoint TRKCustomListView::FromViewport(QPoint viewport) const
+{
+    return Viewport()->mapTo(this, viewport);
+}
+
+int TRKCustomListView::RowOf(const TRKListItem* item) const
+{
+    if (!item || !item->inView_)
+        return -1;
+    return model_->RowOfIndex(Items()->IndexOf(item));
+}
+
+TRKListItem* TRKCustomListView::ItemOfRow(int row) const
+{
+    return model_->ItemOfRow(row);
+}
+
+// ---- properties
+
+void TRKCustomListView::SetViewStyle(TRKViewStyle style)
+{
+    if (style == viewStyle_ || style > rvsReport)
+        return;
+    CancelEdit();
+    viewStyle_ = style;
+    model_->Reset();
+    MirrorSelection();
+    ApplyViewStyle();
+}
+
+void TRKCustomListView::SetMultiSelect(bool on)
+{
+    if (multiSelect_ == on)
+        return;
+    multiSelect_ = on;
+    if (!on) {
+        // One selected item stays.
+        bool first = true;
+        for (TRKListItem* item : Items()->List())
+            if (item->stateBits_ & LVIS_SELECTED) {
+                if (!first)
+                    item->SetSelected(false);
+                first = false;
+            }
+    }
+    ApplySelectionMode();
+}
+
+void TRKCustomListView::SetReadOnly(bool on)
+{
+    readOnly_ = on;
+    ApplyEditTriggers();
+}
+
+void TRKCustomListView::SetCheckboxes(bool on)
+{
+    if (checkboxes_ == on)
+        return;
+    checkboxes_ = on;
+    model_->RowChanged(-1);
+    emit model_->layoutChanged();
+}
+
+void TRKCustomListView::SetRowSelect(bool on)
+{
+    rowSelect_ = on;
+    reportView_->setAllColumnsShowFocus(on);
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetGridLines(bool on)
+{
+    gridLines_ = on;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetHotTrack(bool on)
+{
+    hotTrack_ = on;
+}
+
+void TRKCustomListView::SetHideSelection(bool on)
+{
+    hideSelection_ = on;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetColumnClick(bool on)
+{
+    columnClick_ = on;
+    header_->setSectionsClickable(on);
+}
+
+void TRKCustomListView::SetShowColumnHeaders(bool on)
+{
+    showColumnHeaders_ = on;
+    reportView_->setHeaderHidden(!on);
+}
+
+void TRKCustomListView::SetAllowColumnResize(bool on)
+{
+    allowColumnResize_ = on;
+    header_->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void TRKCustomListView::SetFullDrag(bool on)
+{
+    fullDrag_ = on;
+    header_->setSectionsMovable(on);
+}
+
+void TRKCustomListView::SetColLines(bool on)
+{
+    colLines_ = on;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetRowLines(bool on)
+{
+    rowLines_ = on;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetLinesColor(TColor c)
+{
+    linesColor_ = c;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetLinesWidth(int w)
+{
+    linesWidth_ = w;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetProgressColumn(int column)
+{
+    progressColumn_ = column < 1 ? -1 : column;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetProgLabelCenter(bool on)
+{
+    progLabelCenter_ = on;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetOwnerDraw(bool on)
+{
+    ownerDraw_ = on;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetOwnerDrawHeader(bool on)
+{
+    ownerDrawHeader_ = on;
+    UpdateHeaderHeight();
+}
+
+void TRKCustomListView::SetHeaderHeight(int h)
+{
+    if (headerHeight_ == h)
+        return;
+    headerHeight_ = h;
+    UpdateHeaderHeight();
+}
+
+void TRKCustomListView::UpdateHeaderHeight()
+{
+    header_->updateGeometry();
+    reportView_->Relayout();
+    header_->viewport()->update();
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetHeaderSkinName(const QString& name)
+{
+    headerSkinName_ = name;
+    ReadHeaderSkin();
+}
+
+void TRKCustomListView::ReadHeaderSkin()
+{
+    headerSkin_ = SkinEngine().GetItem(headerSkinName_.toStdU16String());
+    UpdateHeaderHeight();
+}
+
+void TRKCustomListView::OnSkinChanged(Message& m)
+{
+    Inherited(m);
+    ReadHeaderSkin();
+}
+
+void TRKCustomListView::SetGroupView(bool on)
+{
+    if (groupView_ == on)
+        return;
+    groupView_ = on;
+    GroupsChanged();
+}
+
+void TRKCustomListView::SetShowWorkAreas(bool on)
+{
+    showWorkAreas_ = on;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetSortType(TSortType t)
+{
+    const TSortType was = sortType_;
+    sortType_ = t;
+    if (t == was && Items()->UpdateCount() == 0 && !Items()->Finishing())
+        return;
+    if (t == stText || t == stBoth || ((t == stData || t == stBoth) && OnCompare))
+        AlphaSort();
+}
+
+void TRKCustomListView::SetIconOptions(const TRKIconOptions& options)
+{
+    if (options == iconOptions_)
+        return;
+    iconOptions_ = options;
+    ApplyViewStyle();
+}
+
+void TRKCustomListView::SetBorderColor(TColor c)
+{
+    borderColor_ = c;
+    update();
+}
+
+void TRKCustomListView::SetBorderSingle(bool on)
+{
+    borderSingle_ = on;
+    Resize();
+    update();
+}
+
+void TRKCustomListView::SetBorderSelect(bool on)
+{
+    borderSelect_ = on;
+    Viewport()->update();
+}
+
+void TRKCustomListView::SetTransparent(bool on)
+{
+    SetParentBackground(on);
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(iconView_), static_cast<QAbstractItemView*>(reportView_)}) {
+        v->viewport()->setAutoFillBackground(!on);
+        v->setAutoFillBackground(!on);
+    }
+    update();
+}
+
+void TRKCustomListView::SetNoScroll(bool on)
+{
+    noScroll_ = on;
+    const auto policy = on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(iconView_), static_cast<QAbstractItemView*>(reportView_)}) {
+        v->setVerticalScrollBarPolicy(policy);
+        v->setHorizontalScrollBarPolicy(policy);
+    }
+}
+
+void TRKCustomListView::SetShowAnimate(bool on)
+{
+    if (showAnimate_ == on)
+        return;
+    showAnimate_ = on;
+    if (on && !animation_) {
+        auto* busy = new QProgressBar(this);
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->resize(80, 12);
+        animation_ = busy;
+    }
+    if (!animation_)
+        return;
+    animation_->move((Width() - animation_->width()) / 2, (Height() - animation_->height()) / 2);
+    animation_->setVisible(on);
+    if (on)
+        animation_->raise();
+}
+
+void TRKCustomListView::SetOwnerData(bool on)
+{
+    if (ownerData_ == on)
+        return;
+    Items()->Clear();
+    ownerData_ = on;
+    if (on && !spareItem_) {
+        spareItem_.reset(CreateListItem());
+        spareItem_->owner_ = Items();
+    }
+    ItemsReset();
+}
+
+void TRKCustomListView::SetDragAutomatic(bool on)
+{
+    dragAutomatic_ = on;
+}
+
+void TRKCustomListView::SetSmallImages(TRKImageList* list)
+{
+    smallImages_ = list;
+    ImagesChanged();
+}
+
+void TRKCustomListView::SetLargeImages(TRKImageList* list)
+{
+    largeImages_ = list;
+    ImagesChanged();
+}
+
+void TRKCustomListView::SetStateImages(TRKImageList* list)
+{
+    stateImages_ = list;
+    ImagesChanged();
+}
+
+void TRKCustomListView::SetGroupHeaderImages(TRKImageList* list)
+{
+    groupHeaderImages_ = list;
+    ImagesChanged();
+}
+
+void TRKCustomListView::ImagesChanged()
+{
+    ApplyViewStyle();
+    emit model_->layoutChanged();
+}
+
+// ---- the object model tells the views
+
+void TRKCustomListView::ItemInserted(TRKListItem* item, int index)
+{
+    if (model_->Grouped() || ownerData_) {
+        model_->Reset();
+        MirrorSelection();
+    } else {
+        model_->BeginInsert(index);
+        model_->EndInsert();
+    }
+    if (!Items()->NotificationsSuppressed())
+        InsertItem(item);
+}
+
+void TRKCustomListView::ItemRemoving(TRKListItem* item, int index)
+{
+    if (editItem_ == item)
+        CancelEdit();
+    if (rememberedDropTarget_ == item)
+        rememberedDropTarget_ = nullptr;
+    Delete(item);
+    if (!model_->Grouped())
+        model_->BeginRemove(index);
+}
+
+void TRKCustomListView::ItemRemoved()
+{
+    if (model_->Grouped()) {
+        model_->Reset();
+        MirrorSelection();
+    } else {
+        model_->EndRemove();
+    }
+}
+
+void TRKCustomListView::ItemChanged(TRKListItem* item, TItemChange change)
+{
+    model_->RowChanged(RowOf(item));
+    if (change == ctText && viewStyle_ == rvsReport) {
+        for (int i = 0; i < columns_->Count(); ++i)
+            if (columns_->Items(i)->StoredWidth() == ColumnAutoSizeContent) {
+                ApplyColumnWidths();
+                break;
+            }
+    }
+}
+
+void TRKCustomListView::ItemsReset()
+{
+    model_->Reset();
+    MirrorSelection();
+    if (viewStyle_ == rvsReport)
+        ApplyViewStyle();
+}
+
+void TRKCustomListView::GroupsChanged()
+{
+    if (!model_)
+        return;
+    CancelEdit();
+    ItemsReset();
+}
+
+void TRKCustomListView::SetRedraw(bool on)
+{
+    if (!on) {
+        if (redrawLock_++ == 0)
+            ItemView()->setUpdatesEnabled(false);
+        return;
+    }
+    if (redrawLock_ > 0 && --redrawLock_ == 0) {
+        ItemView()->setUpdatesEnabled(true);
+        Viewport()->update();
+    }
+}
+
+// Qt's selection changed (the mouse, the keyboard, a rubber band): each
+// item whose state differs is asked; a refused change goes back.
+void TRKCustomListView::SelectionChangedByView()
+{
+    if (ownerData_)
+        return;
+    std::vector<TRKListItem*> lost, gained;
+    const int rows = model_->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        TRKListItem* item = model_->ItemOfRow(row);
+        if (!item)
+            continue;
+        const bool now = selection_->isRowSelected(row, {});
+        const bool was = (item->stateBits_ & LVIS_SELECTED) != 0;
+        if (now == was)
+            continue;
+        if (!CanChange(item, ctState)) {
+            mirroring_ = true;
+            selection_->Mirror(QItemSelection(model_->index(row, 0), model_->index(row, model_->columnCount() - 1)),
+                               was ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+            mirroring_ = false;
+            continue;
+        }
+        item->stateBits_ = now ? (item->stateBits_ | LVIS_SELECTED) : (item->stateBits_ & ~LVIS_SELECTED);
+        (now ? gained : lost).push_back(item);
+    }
+    for (TRKListItem* item : lost) {
+        Change(item, ctState);
+        if (OnSelectItem)
+            OnSelectItem(this, item, false);
+    }
+    for (TRKListItem* item : gained) {
+        Change(item, ctState);
+        if (OnSelectItem)
+            OnSelectItem(this, item, true);
+    }
+}
+
+void TRKCustomListView::SetItemStateBits(TRKListItem* item, uint32_t bit, bool on)
+{
+    if (((item->stateBits_ & bit) != 0) == on)
+        return;
+    if (bit == LVIS_SELECTED && on && !multiSelect_)
+        for (TRKListItem* other : Items()->List())
+            if (other != item && (other->stateBits_ & LVIS_SELECTED))
+                SetItemStateBits(other, LVIS_SELECTED, false);
+    if (!CanChange(item, ctState))
+        return;
+    item->stateBits_ = on ? (item->stateBits_ | bit) : (item->stateBits_ & ~bit);
+    const int row = RowOf(item);
+    mirroring_ = true;
+    if (row >= 0 && bit == LVIS_SELECTED)
+        selection_->Mirror(QItemSelection(model_->index(row, 0), model_->index(row, model_->columnCount() - 1)),
+                           on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    if (bit == LVIS_FOCUSED) {
+        for (TRKListItem* other : Items()->List())
+            if (other != item)
+                other->stateBits_ &= ~LVIS_FOCUSED;
+        selection_->setCurrentIndex(on && row >= 0 ? model_->index(row, 0) : QModelIndex(),
+                                    QItemSelectionModel::NoUpdate);
+    }
+    mirroring_ = false;
+    model_->RowChanged(row);
+    Change(item, ctState);
+    if (bit == LVIS_SELECTED && OnSelectItem)
+        OnSelectItem(this, item, on);
+}
+
+// The items' states shown again by Qt (after the rows were rebuilt).
+void TRKCustomListView::MirrorSelection()
+{
+    if (ownerData_)
+        return;
+    QItemSelection selection;
+    QModelIndex current;
+    const int lastColumn = model_->columnCount() - 1;
+    const auto& items = Items()->List();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int row = model_->RowOfIndex(int(i));
+        if (row < 0)
+            continue;
+        if (items[i]->stateBits_ & LVIS_SELECTED)
+            selection.select(model_->index(row, 0), model_->index(row, lastColumn));
+        if (items[i]->stateBits_ & LVIS_FOCUSED)
+            current = model_->index(row, 0);
+    }
+    mirroring_ = true;
+    selection_->Mirror(selection, QItemSelectionModel::ClearAndSelect);
+    selection_->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    mirroring_ = false;
+}
+
+// ---- the list control's operations
+
+int TRKCustomListView::GetCount() const
+{
+    return Items()->Count();
+}
+
+int TRKCustomListView::GetItemIndex() const
+{
+    if (ownerData_) {
+        const auto rows = selection_->selectedRows();
+        int first = -1;
+        for (const QModelIndex& i : rows)
+            first = first < 0 ? i.row() : std::min(first, i.row());
+        return first;
+    }
+    TRKListItem* item = Selected();
+    return item ? Items()->IndexOf(item) : -1;
+}
+
+void TRKCustomListView::SetItemIndex(int index)
+{
+    if (index >= 0) {
+        if (TRKListItem* item = Items()->Item(index))
+            item->SetSelected(true);
+    } else if (TRKListItem* item = Selected()) {
+        item->SetSelected(false);
+    }
+}
+
+void TRKCustomListView::AddItem(const QString& caption, intptr_t data)
+{
+    TRKListItem* item = Items()->Add();
+    item->SetCaption(caption);
+    item->SetData(data);
+}
+
+void TRKCustomListView::Clear()
+{
+    Items()->BeginUpdate();
+    Items()->Clear();
+    Items()->EndUpdate();
+}
+
+void TRKCustomListView::ClearSelection()
+{
+    for (TRKListItem* item : std::vector<TRKListItem*>(Items()->List()))
+        item->SetSelected(false);
+}
+
+void TRKCustomListView::SelectAll()
+{
+    if (!multiSelect_)
+        return;
+    for (TRKListItem* item : std::vector<TRKListItem*>(Items()->List()))
+        item->SetSelected(true);
+}
+
+void TRKCustomListView::DeleteSelected()
+{
+    Items()->BeginUpdate();
+    const std::vector<TRKListItem*> items = Items()->List();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if ((*it)->stateBits_ & LVIS_SELECTED)
+            (*it)->Delete();
+    Items()->EndUpdate();
+}
+
+int TRKCustomListView::GetSelCount() const
+{
+    if (ownerData_)
+        return int(selection_->selectedRows().size());
+    int n = 0;
+    for (TRKListItem* item : Items()->List())
+        n += (item->stateBits_ & LVIS_SELECTED) ? 1 : 0;
+    return n;
+}
+
+void TRKCustomListView::CopySelection(TRKCustomListView* destination) const
+{
+    for (TRKListItem* item : Items()->List())
+        if (item->stateBits_ & LVIS_SELECTED)
+            destination->AddItem(item->Caption(), item->Data());
+}
+
+TRKListItem* TRKCustomListView::Selected() const
+{
+    return GetNextItem(nullptr, sdAll, 1u << isSelected);
+}
+
+void TRKCustomListView::SetSelected(TRKListItem* item)
+{
+    if (item) {
+        item->SetSelected(true);
+        return;
+    }
+    ClearSelection();
+}
+
+TRKListItem* TRKCustomListView::ItemFocused() const
+{
+    return GetNextItem(nullptr, sdAll, 1u << isFocused);
+}
+
+void TRKCustomListView::SetItemFocused(TRKListItem* item)
+{
+    if (item)
+        item->SetFocused(true);
+    else if (TRKListItem* f = ItemFocused())
+        f->SetFocused(false);
+}
+
+TRKListItem* TRKCustomListView::DropTarget() const
+{
+    TRKListItem* item = GetNextItem(nullptr, sdAll, 1u << isDropHilited);
+    return item ? item : rememberedDropTarget_;
+}
+
+void TRKCustomListView::SetDropTarget(TRKListItem* item)
+{
+    if (item) {
+        item->SetDropTarget(true);
+        return;
+    }
+    if (TRKListItem* current = GetNextItem(nullptr, sdAll, 1u << isDropHilited))
+        current->SetDropTarget(false);
+}
+
+TRKListItem* TRKCustomListView::GetItemAt(int x, int y) const
+{
+    const QModelIndex index = ItemView()->indexAt(ToViewport(QPoint(x, y)));
+    return index.isValid() ? ItemOfRow(index.row()) : nullptr;
+}
+
+static bool HasStates(const TRKListItem* item, TRKItemStates states)
+{
+    const uint32_t bits = item->StateBits();
+    if ((states & (1u << isCut)) && !(bits & LVIS_CUT))
+        return false;
+    if ((states & (1u << isDropHilited)) && !(bits & LVIS_DROPHILITED))
+        return false;
+    if ((states & (1u << isFocused)) && !(bits & LVIS_FOCUSED))
+        return false;
+    if ((states & (1u << isSelected)) && !(bits & LVIS_SELECTED))
+        return false;
+    return true;
+}
+
+TRKListItem* TRKCustomListView::GetNextItem(TRKListItem* start, TSearchDirection direction,
+                                            TRKItemStates states) const
+{
+    const auto& items = Items()->List();
+    if (direction == sdAll || !start) {
+        const int from = start ? Items()->IndexOf(start) + 1 : 0;
+        for (size_t i = size_t(std::max(0, from)); i < items.size(); ++i)
+            if (HasStates(items[i], states))
+                return items[i];
+        return nullptr;
+    }
+    const QRect s = ItemRect(start, drBounds);
+    TRKListItem* best = nullptr;
+    long long bestDistance = 0;
+    for (TRKListItem* item : items) {
+        if (item == start || !HasStates(item, states))
+            continue;
+        const QRect r = ItemRect(item, drBounds);
+        if (r.isEmpty())
+            continue;
+        const QPoint d = r.center() - s.center();
+        const bool ok = (direction == sdLeft && d.x() < 0 && r.bottom() >= s.top() && r.top() <= s.bottom()) ||
+                        (direction == sdRight && d.x() > 0 && r.bottom() >= s.top() && r.top() <= s.bottom()) ||
+                        (direction == sdAbove && d.y() < 0 && r.right() >= s.left() && r.left() <= s.right()) ||
+                        (direction == sdBelow && d.y() > 0 && r.right() >= s.left() && r.left() <= s.right());
+        const long long distance = (long long)d.x() * d.x() + (long long)d.y() * d.y();
+        if (ok && (!best || distance < bestDistance)) {
+            best = item;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TRKListItem* TRKCustomListView::GetNearestItem(QPoint point, TSearchDirection direction) const
+{
+    static const int keys[] = {0x25, 0x27, 0x26, 0x28, 0};
+    return Items()->Item(FindNearestIndex(point.x(), point.y(), keys[direction]));
+}
+
+// The shown item nearest a client point, among those lying in the arrow
+// key's direction (0: any).
+int TRKCustomListView::FindNearestIndex(int x, int y, int direction) const
+{
+    const QPoint p(x, y);
+    const auto& items = Items()->List();
+    int best = -1;
+    long long bestDistance = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QRect r = ItemRect(items[i], drBounds);
+        if (r.isEmpty())
+            continue;
+        const QPoint c = r.center();
+        if ((direction == 0x25 && c.x() >= x) || (direction == 0x27 && c.x() <= x) ||
+            (direction == 0x26 && c.y() >= y) || (direction == 0x28 && c.y() <= y))
+            continue;
+        const int dx = x < r.left() ? r.left() - x : x > r.right() ? x - r.right() : 0;
+        const int dy = y < r.top() ? r.top() - y : y > r.bottom() ? y - r.bottom() : 0;
+        const long long distance = (long long)dx * dx + (long long)dy * dy;
+        if (best < 0 || distance < bestDistance) {
+            best = int(i);
+            bestDistance = distance;
+        }
+    }
+    (void)p;
+    return best;
+}
+
+TRKListItem* TRKCustomListView::TopItem() const
+{
+    if (viewStyle_ != rvsList && viewStyle_ != rvsReport)
+        return nullptr;
+    const QModelIndex index = ItemView()->indexAt(QPoint(2, 2));
+    return index.isValid() ? ItemOfRow(index.row()) : nullptr;
+}
+
+QPoint TRKCustomListView::ViewOrigin() const
+{
+    return QPoint(ItemView()->horizontalScrollBar()->value(), ItemView()->verticalScrollBar()->value());
+}
+
+int TRKCustomListView::ItemsPerLine() const
+{
+    const QSize vp = Viewport()->size();
+    if (viewStyle_ == rvsList || viewStyle_ == rvsReport) {
+        const int h = ItemView()->sizeHintForRow(0);
+        return std::max(1, h > 0 ? vp.height() / h : 1);
+    }
+    const QSize s = itemSpacing_;
+    const int n = iconOptions_.Arrangement == iaTop ? vp.width() / std::max(1, s.width())
+                                                     : vp.height() / std::max(1, s.height());
+    return std::max(1, n);
+}
+
+void TRKCustomListView::Arrange(TListArrangement code)
+{
+    if (viewStyle_ == rvsIcon || viewStyle_ == rvsSmallIcon) {
+        TRKIconOptions o = iconOptions_;
+        if (code == arAlignLeft)
+            o.Arrangement = iaLeft;
+        else if (code == arAlignTop)
+            o.Arrangement = iaTop;
+        SetIconOptions(o);
+        iconView_->doItemsLayout();
+    }
+}
+
+void TRKCustomListView::UpdateItems(int first, int last)
+{
+    for (int i = std::max(0, first); i <= last && i < GetCount(); ++i)
+        model_->RowChanged(model_->RowOfIndex(i));
+}
+
+void TRKCustomListView::AlphaSort()
+{
+    CustomSort(nullptr);
+}
+
+void TRKCustomListView::CustomSort(const std::function<int(TRKListItem*, TRKListItem*)>& compare)
+{
+    if (ownerData_)
+        return;
+    Items()->Sort([&](TRKListItem* a, TRKListItem* b) {
+        if (compare)
+            return compare(a, b) < 0;
+        int result = 0;
+        if (OnCompare)
+            OnCompare(this, a, b, 0, result);
+        else
+            result = QString::localeAwareCompare(a->Caption(), b->Caption());
+        return result < 0;
+    });
+}
+
+void TRKCustomListView::SortIfNeeded(bool textChanged, bool dataChanged)
+{
+    if (Items()->UpdateCount() > 0)
+        return;
+    if ((textChanged && (sortType_ == stText || sortType_ == stBoth)) ||
+        (dataChanged && (sortType_ == stData || sortType_ == stBoth)))
+        AlphaSort();
+}
+
+bool TRKCustomListView::Scroll(int dx, int dy)
+{
+    QScrollBar* h = ItemView()->horizontalScrollBar();
+    QScrollBar* v = ItemView()->verticalScrollBar();
+    const int h0 = h->value(), v0 = v->value();
+    h->setValue(h0 + dx);
+    v->setValue(v0 + dy);
+    return h->value() != h0 || v->value() != v0;
+}
+
+void TRKCustomListView::UpdateItemSpacing()
+{
+    if (viewStyle_ == rvsList || viewStyle_ == rvsReport) {
+        itemSpacing_ = QSize(1, 1);
+    } else {
+        const QSize cell = IconCellSize();
+        const int gap = 2 * iconView_->spacing();
+        itemSpacing_ = cell.isValid() ? cell + QSize(gap, gap)
+                                      : QSize(iconView_->iconSize().width() + 100, iconView_->iconSize().height() + gap);
+    }
+}
+
+QRect TRKCustomListView::ItemRect(const TRKListItem* item, TDisplayCode code) const
+{
+    const int row = RowOf(item);
+    if (row < 0)
+        return QRect();
+    const QModelIndex index = model_->index(row, 0);
+    QRect r = ItemView()->visualRect(index);
+    if (r.isEmpty())
+        return QRect();
+    if (viewStyle_ == rvsReport && (code == drBounds || (code == drSelectBounds && rowSelect_))) {
+        const QRect last = reportView_->visualRect(model_->index(row, model_->columnCount() - 1));
+        r = r.united(last);
+    } else if (code == drIcon || code == drLabel) {
+        QStyleOptionViewItem opt = viewStyle_ == rvsReport ? reportView_->ItemOption(index) : iconView_->ItemOption(index);
+        delegate_->InitOption(&opt, index);
+        const QWidget* widget = ItemView();
+        r = widget->style()->subElementRect(code == drIcon ? QStyle::SE_ItemViewItemDecoration
+                                                           : QStyle::SE_ItemViewItemText,
+                                            &opt, widget);
+    }
+    return r.translated(FromViewport(QPoint(0, 0)));
+}
+
+QRect TRKCustomListView::SubItemRect(const TRKListItem* item, int subItem) const
+{
+    const int row = RowOf(item);
+    if (row < 0 || viewStyle_ != rvsReport)
+        return QRect();
+    return reportView_->visualRect(model_->index(row, subItem)).translated(FromViewport(QPoint(0, 0)));
+}
+
+// ---- columns
+
+TRKListColumn* TRKCustomListView::Column(int index) const
+{
+    return index >= 0 && index < columns_->Count() ? columns_->Items(index) : nullptr;
+}
+
+TRKListColumn* TRKCustomListView::GetColumnFromTag(int tag) const
+{
+    for (int i = 0; i < columns_->Count(); ++i)
+        if (columns_->Items(i)->OrderTag() == tag)
+            return columns_->Items(i);
+    return nullptr;
+}
+
+void TRKCustomListView::ColumnsChanged()
+{
+    if (readingOrder_)
+        return;
+    for (int i = 0; i < columns_->Count(); ++i)
+        columns_->Items(i)->orderTag_ = i;
+    model_->ColumnsReset();
+    ResizeAutoSizeColumns();
+    ApplyColumnWidths();
+    MirrorSelection();
+}
+
+void TRKCustomListView::ColumnChanged(TRKListColumn* column)
+{
+    if (readingOrder_)
+        return;
+    emit model_->headerDataChanged(Qt::Horizontal, 0, model_->columnCount() - 1);
+    ApplyColumnWidths();
+    header_->viewport()->update();
+    Viewport()->update();
+    (void)column;
+}
+
+void TRKCustomListView::ApplyColumnWidths()
+{
+    if (!header_ || readingOrder_)
+        return;
+    const QSignalBlocker block(header_);
+    for (int i = 0; i < columns_->Count() && i < header_->count(); ++i) {
+        TRKListColumn* c = columns_->Items(i);
+        int w = c->StoredWidth();
+        if (w == ColumnAutoSizeContent || w == ColumnAutoSizeHeader) {
+            int content = static_cast<QAbstractItemView*>(reportView_)->sizeHintForColumn(i);
+            if (w == ColumnAutoSizeHeader)
+                content = std::max(content, header_->ContentWidth(i));
+            w = std::max(content, 0);
+        }
+        c->realWidth_ = w;
+        header_->resizeSection(i, w);
+    }
+    header_->setSectionResizeMode(allowColumnResize_ ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void TRKCustomListView::ResizeAutoSizeColumns()
+{
+    if (columns_)
+        ResizeAutoSizeColumnsTo(reportView_ ? reportView_->viewport()->width() : Width());
+}
+
+void TRKCustomListView::ResizeAutoSizeColumnsTo(int clientWidth)
+{
+    int rest = clientWidth;
+    std::vector<TRKListColumn*> set;
+    for (int i = 0; i < columns_->Count(); ++i) {
+        TRKListColumn* c = columns_->Items(i);
+        if (c->AutoSize())
+            set.push_back(c);
+        else
+            rest -= c->Width();
+    }
+    if (set.empty())
+        return;
+    readingOrder_ = true;
+    size_t before;
+    do {
+        before = set.size();
+        const int n = int(set.size());
+        std::vector<TRKListColumn*> keep;
+        for (int i = 0; i < n; ++i) {
+            const int given = rest / n + (i == 0 ? rest % n : 0);
+            set[size_t(i)]->SetWidth(given);
+            if (set[size_t(i)]->Width() != given)
+                rest -= set[size_t(i)]->Width();
+            else
+                keep.push_back(set[size_t(i)]);
+        }
+        set = keep;
+    } while (set.size() < before && !set.empty());
+    readingOrder_ = false;
+    ApplyColumnWidths();
+}
+
+void TRKCustomListView::HeaderSectionClicked(int logical)
+{
+    TRKListColumn* column = Column(logical);
+    if (!column || !columnClick_)
+        return;
+    CancelEdit();
+    columns_->ClearSortMarks(column);
+    column->SetSortMark(column->GetSortMark() == smsAsc ? smsDesc : smsAsc);
+    ColClick(column);
+}
+
+void TRKCustomListView::HeaderSectionResized(int logical, int size)
+{
+    TRKListColumn* column = Column(logical);
+    if (!column)
+        return;
+    CancelEdit();
+    int w = size;
+    if (w <= column->MinWidth())
+        w = column->MinWidth();
+    else if (column->MaxWidth() > 0 && w >= column->MaxWidth())
+        w = column->MaxWidth();
+    column->width_ = w;
+    column->realWidth_ = w;
+    if (w != size) {
+        const QSignalBlocker block(header_);
+        header_->resizeSection(logical, w);
+    }
+    if (colLines_ || rowLines_)
+        Viewport()->update();
+}
+
+// A header drag moved a section: the collection takes the shown order.
+void TRKCustomListView::HeaderSectionMoved()
+{
+    std::vector<TRKListColumn*> order;
+    for (int p = 0; p < header_->count(); ++p)
+        if (TRKListColumn* c = Column(header_->logicalIndex(p)))
+            order.push_back(c);
+    readingOrder_ = true;
+    for (size_t p = 0; p < order.size(); ++p)
+        order[p]->vcl::TCollectionItem::SetIndex(int(p));
+    readingOrder_ = false;
+    {
+        const QSignalBlocker block(header_);
+        for (int p = 0; p < header_->count(); ++p)
+            header_->moveSection(header_->visualIndex(p), p);
+    }
+    ColumnsChanged();
+    if (OnColumnDragged)
+        OnColumnDragged(this);
+}
+
+// ---- drawing
+
+TCustomDrawState TRKCustomListView::DrawStateOf(const TRKListItem* item) const
+{
+    TCustomDrawState s = 0;
+    const uint32_t bits = item->StateBits();
+    if (bits & LVIS_SELECTED)
+        s |= cdsSelected;
+    if (bits & LVIS_FOCUSED)
+        s |= cdsFocused;
+    if (bits & LVIS_DROPHILITED)
+        s |= cdsMarked;
+    if (item->Checked())
+        s |= cdsChecked;
+    if (!Enabled())
+        s |= cdsDisabled;
+    return s;
+}
+
+bool TRKCustomListView::IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage) const
+{
+    bool result;
+    if (stage == cdPrePaint) {
+        switch (target) {
+        case dtSubItem: result = OnCustomDrawSubItem || OnAdvancedCustomDrawSubItem; break;
+        case dtItem:
+            result = OnCustomDrawItem || OnAdvancedCustomDrawItem || OnCustomDrawSubItem || OnAdvancedCustomDrawSubItem;
+            break;
+        default:
+            result = OnCustomDraw || OnAdvancedCustomDraw || OnCustomDrawItem || OnAdvancedCustomDrawItem ||
+                     OnCustomDrawSubItem || OnAdvancedCustomDrawSubItem;
+        }
+    } else {
+        switch (target) {
+        case dtSubItem: result = OnAdvancedCustomDrawSubItem || OnCustomDrawSubItem; break;
+        case dtItem: result = OnAdvancedCustomDrawItem || OnCustomDrawItem; break;
+        default: result = OnAdvancedCustomDraw || OnAdvancedCustomDrawItem || OnAdvancedCustomDrawSubItem;
+        }
+    }
+    if (target == dtSubItem && viewStyle_ == rvsReport && progressColumn_ != -1)
+        result = true;
+    if (stage == cdPrePaint && (colLines_ || rowLines_))
+        result = true;
+    return result;
+}
+
+bool TRKCustomListView::CustomDraw(const QRect& rect, TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDraw)
+        OnCustomDraw(this, rect, defaultDraw);
+    if (OnAdvancedCustomDraw)
+        OnAdvancedCustomDraw(this, rect, stage, defaultDraw);
+    return defaultDraw;
+}
+
+bool TRKCustomListView::CustomDrawItem(TRKListItem* item, TCustomDrawState state, TCustomDrawStage stage)
+{
+    if (!item)
+        return true;
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDrawItem)
+        OnCustomDrawItem(this, item, state, defaultDraw);
+    if (OnAdvancedCustomDrawItem)
+        OnAdvancedCustomDrawItem(this, item, state, stage, defaultDraw);
+    return defaultDraw;
+}
+
+// The leading number of a text ("45%" gives 45); false without one.
+static bool LeadingNumber(const QString& text, int& value)
+{
+    int n = 0;
+    while (n < text.size() && n < 9 && text[n].isDigit())
+        ++n;
+    if (n == 0)
+        return false;
+    value = text.left(n).toInt();
+    return true;
+}
+
+bool TRKCustomListView::CustomDrawSubItem(TRKListItem* item, int subItem, TCustomDrawState state,
+                                          TCustomDrawStage stage)
+{
+    if (!item)
+        return true;
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDrawSubItem)
+        OnCustomDrawSubItem(this, item, subItem, state, defaultDraw);
+    if (OnAdvancedCustomDrawSubItem)
+        OnAdvancedCustomDrawSubItem(this, item, subItem, state, stage, defaultDraw);
+    int value = 0;
+    if (stage == cdPrePaint && subItem == progressColumn_ && item->SubItems().Count() >= subItem &&
+        LeadingNumber(item->SubItems().Strings(subItem - 1), value) && drawCanvas_.Painter()) {
+        QPainter& p = *drawCanvas_.Painter();
+        p.save();
+        DrawSkinProgress(p, drawRect_.adjusted(1, 1, -1, -1), nullptr, std::min(value, 100), 0, 100,
+                         progLabelCenter_);
+        p.restore();
+        return false;
+    }
+    return defaultDraw;
+}
+
+void TRKCustomListView::DrawItem(TRKListItem* item, const QRect& rect, TCustomDrawState state)
+{
+    if (OnDrawItem) {
+        OnDrawItem(this, item, rect, state);
+        return;
+    }
+    QPainter& p = *drawCanvas_.Painter();
+    p.fillRect(rect, vcl::ToQColor(Color()));
+    p.setPen(vcl::ToQColor(Font().Color()));
+    p.setFont(Font().ToQFont());
+    p.drawText(rect.adjusted(2, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter), item->Caption());
+}
+
+void TRKCustomListView::PaintOverlay(QPainter& painter)
+{
+    PaintColumnLines(painter);
+    PaintInsertMark(painter);
+}
+
+void TRKCustomListView::PaintColumnLines(QPainter& p)
+{
+    if (!colLines_ || viewStyle_ != rvsReport)
+        return;
+    const int width = linesWidth_ == 0 ? 1 : linesWidth_;
+    const TColor color = linesWidth_ == 0 ? Color() : linesColor_;
+    p.save();
+    p.setPen(QPen(vcl::ToQColor(color), width));
+    const int h = Viewport()->height();
+    for (int v = 0; v < header_->count(); ++v) {
+        const int logical = header_->logicalIndex(v);
+        const int x = header_->sectionViewportPosition(logical) + header_->sectionSize(logical) - 1;
+        p.drawLine(x, 0, x, h);
+    }
+    p.restore();
+}
+
+// ---- notifications
+
+void TRKCustomListView::GetImageIndex(TRKListItem* item)
+{
+    if (OnGetImageIndex)
+        OnGetImageIndex(this, item);
+}
+
+QPixmap TRKCustomListView::ItemPicture(TRKListItem* item, int column)
+{
+    if (column == 0) {
+        GetImageIndex(item);
+        TRKImageList* list = viewStyle_ == rvsIcon ? largeImages_ : smallImages_;
+        return list ? list->Image(item->DisplayImageIndex()) : QPixmap();
+    }
+    if (column - 1 >= item->SubItems().Count())
+        return QPixmap();
+    int image = item->SubItems().Image(column - 1);
+    if (OnGetSubItemImage)
+        OnGetSubItemImage(this, item, column - 1, image);
+    return smallImages_ ? smallImages_->Image(image) : QPixmap();
+}
+
+void TRKCustomListView::DoInfoTip(TRKListItem* item, QString& tip)
+{
+    if (OnInfoTip)
+        OnInfoTip(this, item, tip);
+}
+
+bool TRKCustomListView::OwnerDataFetch(TRKListItem* item)
+{
+    if (!OnData)
+        return false;
+    OnData(this, item);
+    return true;
+}
+
+int TRKCustomListView::OwnerDataFind(TItemFind find, const QString& findString, QPoint findPosition,
+                                     void* findData, int startIndex, TSearchDirection direction, bool wrap)
+{
+    int index = -1;
+    if (OnDataFind)
+        OnDataFind(this, find, findString, findPosition, findData, startIndex, direction, wrap, index);
+    return index;
+}
+
+bool TRKCustomListView::OwnerDataHint(int startIndex, int endIndex)
+{
+    if (OnDataHint)
+        OnDataHint(this, startIndex, endIndex);
+    return OnDataHint != nullptr;
+}
+
+bool TRKCustomListView::OwnerDataStateChange(int startIndex, int endIndex, TRKItemStates oldState,
+                                             TRKItemStates newState)
+{
+    if (OnDataStateChange)
+        OnDataStateChange(this, startIndex, endIndex, oldState, newState);
+    return OnDataStateChange != nullptr;
+}
+
+void TRKCustomListView::ColumnSortMarkChanged(TRKListColumn* column)
+{
+    if (OnSortMarkChange)
+        OnSortMarkChange(column);
+}
+
+bool TRKCustomListView::CanChange(TRKListItem* item, TItemChange change)
+{
+    bool allow = true;
+    if (OnChanging)
+        OnChanging(this, item, change, allow);
+    return allow;
+}
+
+bool TRKCustomListView::CanEdit(TRKListItem* item)
+{
+    bool allow = true;
+    if (OnEditing)
+        OnEditing(this, item, allow);
+    return allow;
+}
+
+void TRKCustomListView::Change(TRKListItem* item, TItemChange change)
+{
+    if (OnChange)
+        OnChange(this, item, change);
+}
+
+void TRKCustomListView::ColClick(TRKListColumn* column)
+{
+    if (OnColumnClick)
+        OnColumnClick(this, column);
+}
+
+void TRKCustomListView::ColRightClick(TRKListColumn* column, QPoint point)
+{
+    if (OnColumnRightClick)
+        OnColumnRightClick(this, column, point);
+}
+
+void TRKCustomListView::Delete(TRKListItem* item)
+{
+    if (!item || item->deleted_ || Items()->NotificationsSuppressed())
+        return;
+    if (OnDeletion)
+        OnDeletion(this, item);
+    item->deleted_ = true;
+}
+
+void TRKCustomListView::Edit(TRKListItem* item, QString& text)
+{
+    if (OnEdited)
+        OnEdited(this, item, text);
+}
+
+void TRKCustomListView::InsertItem(TRKListItem* item)
+{
+    if (OnInsert)
+        OnInsert(this, item);
+}
+
+// ---- label editing
+
+bool TRKCustomListView::EditItem(TRKListItem* item)
+{
+    const int row = RowOf(item);
+    if (row < 0 || readOnly_)
+        return false;
+    const QModelIndex index = model_->index(row, 0);
+    ItemView()->setFocus();
+    ItemView()->scrollTo(index);
+    ItemView()->edit(index);
+    return IsEditing();
+}
+
+bool TRKCustomListView::IsEditing() const
+{
+    return editor_ != nullptr;
+}
+
+QWidget* TRKCustomListView::EditControl() const
+{
+    return editor_;
+}
+
+void TRKCustomListView::CancelEdit()
+{
+    if (editor_)
+        emit delegate_->closeEditor(editor_, QAbstractItemDelegate::NoHint);
+    editItem_ = nullptr;
+    editIndex_ = -1;
+}
+
+void TRKCustomListView::FinishEdit(TRKListItem* item, const QString& text)
+{
+    if (item != editItem_ || !item->inView_)
+        return;
+    QString s = text;
+    Edit(item, s);
+    item->SetCaption(s);
+}
+
+void TRKCustomListView::EditorClosed()
+{
+    editItem_ = nullptr;
+    editIndex_ = -1;
+    editor_ = nullptr;
+}
+
+// ---- the views' hooks
+
+bool ViewHooks::PrePaint(TRKCustomListView* view, QWidget* viewport)
+{
+    if (!view->IsCustomDrawn(dtControl, cdPrePaint) || !(view->OnCustomDraw || view->OnAdvancedCustomDraw))
+        return true;
+    QPainter p(viewport);
+    view->drawCanvas_.BeginOn(&p);
+    const bool result = view->CustomDraw(viewport->rect(), cdPrePaint);
+    view->drawCanvas_.End();
+    return result;
+}
+
+void ViewHooks::Paint(TRKCustomListView* view, QWidget* viewport)
+{
+    QPainter p(viewport);
+    if (view->OnAdvancedCustomDraw) {
+        view->drawCanvas_.BeginOn(&p);
+        view->CustomDraw(viewport->rect(), cdPostPaint);
+        view->drawCanvas_.End();
+    }
+    view->PaintOverlay(p);
+}
+
+bool ViewHooks::MousePress(TRKCustomListView* view, QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return false;
+    return view->ToggleCheckAt(e->position().toPoint());
+}
+
+bool ViewHooks::MayEdit(TRKCustomListView* view, const QModelIndex& index)
+{
+    TRKListItem* item = view->ItemOfRow(index.row());
+    if (!item || view->readOnly_ || index.column() != 0)
+        return false;
+    if (view->editItem_ == item)
+        return true;
+    if (!view->CanEdit(item))
+        return false;
+    view->editItem_ = item;
+    view->editIndex_ = view->Items()->IndexOf(item);
+    return true;
+}
+
+void ViewHooks::StartDrag(TRKCustomListView* view, Qt::DropActions actions)
+{
+    view->StartItemDrag(actions);
+}
+
+void ViewHooks::Drag(TRKCustomListView* view, QEvent* e)
+{
+    view->ViewDragEvent(e);
+}
+
+bool ViewHooks::ViewportEvent(TRKCustomListView* view, QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip || !view->OnInfoTip)
+        return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    view->ShowInfoTip(help->pos(), help->globalPos());
+    return true;
+}
+
+void ViewHooks::Scrolled(TRKCustomListView* view)
+{
+    if (view->IsEditing() && !view->autoScrollOn_)
+        view->CancelEdit();
+}
+
+bool TRKCustomListView::ToggleCheckAt(QPoint viewportPoint)
+{
+    if (!checkboxes_ || stateImages_)
+        return false;
+    const QModelIndex index = ItemView()->indexAt(viewportPoint);
+    TRKListItem* item = index.isValid() ? ItemOfRow(index.row()) : nullptr;
+    if (!item || !item->ShowCheckBox())
+        return false;
+    const QModelIndex first = model_->index(index.row(), 0);
+    QStyleOptionViewItem opt =
+        viewStyle_ == rvsReport ? reportView_->ItemOption(first) : iconView_->ItemOption(first);
+    delegate_->InitOption(&opt, first);
+    const QWidget* widget = ItemView();
+    const QRect check = widget->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+    if (!check.contains(viewportPoint))
+        return false;
+    item->SetChecked(!item->Checked());
+    return true;
+}

@@ -1,0 +1,6 @@
+#include "RKListView.h"
+
+void RegisterListViewClasses()
+{
+    vcl::RegisterClass<TRKListView>(QStringLiteral("TRKListView"));
+}
