@@ -1,0 +1,161 @@
+#include "ThumbBuilder.h"
+
+#include "WideFileUtils.h"
+
+#include <QPainterPath>
+
+#include <algorithm>
+
+TThumbBuilder::TThumbBuilder(const TThumbSettings& settings, IThumbSink& sink, TGuiCaller callOnGui)
+    : settings_(settings), sink_(sink), callOnGui_(callOnGui), icons_(std::move(callOnGui))
+{
+}
+
+void TThumbBuilder::CallOnGui(const std::function<void()>& method)
+{
+    if (!callOnGui_(method))
+        throw EThumbCancelled("The thumbnail loader is stopping");
+}
+
+bool TThumbBuilder::PrepareBox(QPainter& canvas, uint64_t serial, QRect& inner)
+{
+    const QSize box = settings_.Box();
+    inner = QRect(0, 0, box.width(), box.height());
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    if (settings_.Border) {
+        canvas.fillRect(inner, settings_.Color);
+        canvas.setPen(settings_.BorderColor);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(inner.adjusted(0, 0, -1, -1));
+        inner.adjust(1, 1, -1, -1);
+    } else {
+        canvas.fillRect(inner, settings_.Color);
+    }
+    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    bool defaultDraw = true;
+    if (settings_.HasBeforeBuildThumb) {
+        QRect rect = inner;
+        CallOnGui([&] { sink_.BeforeBuildThumb(serial, &canvas, rect, defaultDraw); });
+        inner = rect;
+    }
+    const QMargins& m = settings_.Margins;
+    inner.adjust(m.left(), m.top(), -m.right(), -m.bottom());
+    return defaultDraw;
+}
+
+void TThumbBuilder::AfterBuild(QPainter& canvas, uint64_t serial, const QRect& inner)
+{
+    if (settings_.HasAfterBuildThumb)
+        CallOnGui([&] { sink_.AfterBuildThumb(serial, &canvas, inner); });
+}
+
+bool TThumbBuilder::DrawFile(QPainter& canvas, const std::u16string& fileName, const QRect& inner, bool& loadFailed)
+{
+    std::unique_ptr<TGraphic> picture;
+    try {
+        picture = LoadPictureFile(fileName, ImageKindOf(fileName));
+    } catch (...) {
+        loadFailed = true;
+    }
+    if (loadFailed) {
+        QImage icon;
+        if (icons_.IconOf(fileName, std::max(inner.width(), inner.height()), icon)) {
+            picture = std::make_unique<TIconEx>(icon);
+            loadFailed = false;
+        }
+    }
+    return picture && DrawPictureInBox(canvas, *picture, inner, settings_.Size, settings_.Quality);
+}
+
+TThumbResult TThumbBuilder::Build(const TThumbJob& job)
+{
+    TThumbResult result;
+    result.Serial = job.Serial;
+    if (!settings_.ThumbnailStyle) {
+        result.What = TThumbResult::ListIcon;
+        result.ListImageIndex = TSystemImageList::Instance().IndexOf(job.FileName);
+        return result;
+    }
+    if (!settings_.HasBox())
+        return result;
+    const bool fromFile = !job.HasPicture && !job.FileName.empty();
+    if (fromFile && !WideFileExists(job.FileName)) {
+        result.What = TThumbResult::Failed;
+        result.LoadFailed = true;
+        return result;
+    }
+    if (fromFile && IsFileLocked(job.FileName)) {
+        result.What = TThumbResult::Unchanged;
+        return result;
+    }
+    if (surface_.size() != settings_.Box())
+        surface_ = QImage(settings_.Box(), QImage::Format_ARGB32_Premultiplied);
+    QPainter canvas(&surface_);
+    QRect inner;
+    const bool defaultDraw = PrepareBox(canvas, job.Serial, inner);
+    bool built = false;
+    bool loadFailed = false;
+    if (fromFile) {
+        built = defaultDraw && DrawFile(canvas, job.FileName, inner, loadFailed);
+    } else if (!defaultDraw) {
+        built = true;
+    } else if (job.HasPicture) {
+        TGPGraphic picture;
+        picture.Assign(job.Picture);
+        built = DrawPictureInBox(canvas, picture, inner, settings_.Size, settings_.Quality);
+    }
+    AfterBuild(canvas, job.Serial, inner);
+    canvas.end();
+    if (loadFailed) {
+        result.What = TThumbResult::Failed;
+        result.LoadFailed = true;
+        return result;
+    }
+    result.What = TThumbResult::Thumbnail;
+    result.Image = surface_.copy();
+    result.Built = built;
+    return result;
+}
+
+QImage TThumbBuilder::DrawPlaceholder(const QImage& picture, uint64_t serial)
+{
+    if (!settings_.HasBox())
+        return {};
+    QImage image(settings_.Box(), QImage::Format_ARGB32_Premultiplied);
+    QPainter canvas(&image);
+    QRect inner;
+    if (PrepareBox(canvas, serial, inner) && !picture.isNull()) {
+        TIconEx drawn(picture);
+        DrawPictureInBox(canvas, drawn, inner, settings_.Size, settings_.Quality);
+    }
+    AfterBuild(canvas, serial, inner);
+    return image;
+}
+
+QImage PhotoErrorPicture()
+{
+    QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A picture frame with hills and a sun, crossed out.
+    p.setPen(QPen(QColor(0x6B, 0x72, 0x80), 3));
+    p.setBrush(QColor(0xE6, 0xE9, 0xEE));
+    p.drawRoundedRect(QRectF(8.5, 14.5, 63, 51), 4, 4);
+    QPainterPath hills;
+    hills.moveTo(12, 60);
+    hills.lineTo(30, 38);
+    hills.lineTo(42, 50);
+    hills.lineTo(52, 42);
+    hills.lineTo(68, 60);
+    hills.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x9A, 0xA3, 0xB1));
+    p.drawPath(hills);
+    p.setBrush(QColor(0xC8, 0xCE, 0xD6));
+    p.drawEllipse(QPointF(56, 28), 5, 5);
+    p.setPen(QPen(QColor(0xD9, 0x3B, 0x3B), 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(22, 22), QPointF(58, 58));
+    p.drawLine(QPointF(58, 22), QPointF(22, 58));
+    return image;
+}
