@@ -266,11 +266,7 @@ void TRKListItem::Assign(const TRKListItem& source)
 
 // ---- TRKListItems
 
-TRKListItems::TRKListItems(TRKCustomListView* view, bool ownsItems) : view_(view), ownsItems_(ownsItems)
-{
-    moveBuffer_.reset(view ? view->CreateListItem() : new TRKListItem(nullptr));
-    moveBuffer_->owner_ = nullptr;
-}
+TRKListItems::TRKListItems(TRKCustomListView* view, bool ownsItems) : view_(view), ownsItems_(ownsItems) {}
 
 TRKListItems::~TRKListItems()
 {
@@ -452,8 +448,9 @@ void TRKListItems::MoveSelected(int index)
     if (moved.empty())
         return;
     const bool append = index == -1 || index > int(items_.size()) - 1;
+    const int target = index;
     for (TRKListItem* item : moved)
-        if (!append && IndexOf(item) < index)
+        if (!append && IndexOf(item) < target)
             --index;
     view_->ClearSelection();
     for (TRKListItem* item : moved)

@@ -182,7 +182,6 @@ private:
     TRKCustomListView* view_;
     bool ownsItems_;
     std::vector<TRKListItem*> items_;
-    std::unique_ptr<TRKListItem> moveBuffer_;
     int ownerDataCount_ = 0;
     int updateCount_ = 0;
     int noNotify_ = 0;

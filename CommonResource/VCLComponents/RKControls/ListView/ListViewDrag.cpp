@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
+#include <QUrl>
+#include <set>
 
 using namespace vcl;
 
@@ -102,14 +104,8 @@ void TRKCustomListView::StartItemDrag(Qt::DropActions actions)
         return;
     dragging_ = true;
     DoStartDrag();
-    auto* data = new QMimeData;
-    QByteArray indices;
-    for (TRKListItem* item : Items()->List())
-        if (item->StateBits() & LVIS_SELECTED)
-            indices += QByteArray::number(Items()->IndexOf(item)) + ' ';
-    data->setData(QString::fromLatin1(kListItemsMimeType), indices.trimmed());
     QDrag drag(this);
-    drag.setMimeData(data);
+    drag.setMimeData(DragData());
     if (GetSelCount() == 1) {
         const QPixmap picture = ItemPicture(Selected(), 0);
         if (!picture.isNull())
@@ -131,15 +127,59 @@ void TRKCustomListView::DoEndDrag(bool dropped)
         OnEndDrag(this, dropped);
 }
 
+// The views of the program, by which a drag's data names its source.
+static std::set<const TRKCustomListView*>& LiveViews()
+{
+    static std::set<const TRKCustomListView*> views;
+    return views;
+}
+
+void RegisterLiveView(const TRKCustomListView* view, bool alive)
+{
+    if (alive)
+        LiveViews().insert(view);
+    else
+        LiveViews().erase(view);
+}
+
+// "<view> <index> <index> ...": the source view and the dragged items.
+QMimeData* TRKCustomListView::DragData() const
+{
+    auto* data = new QMimeData;
+    QByteArray text = QByteArray::number(quintptr(this), 16);
+    for (TRKListItem* item : Items()->List())
+        if (item->StateBits() & LVIS_SELECTED)
+            text += ' ' + QByteArray::number(Items()->IndexOf(item));
+    data->setData(QString::fromLatin1(kListItemsMimeType), text);
+    return data;
+}
+
+TRKCustomListView* TRKCustomListView::DragSource(const QMimeData* data)
+{
+    if (!data || !data->hasFormat(QString::fromLatin1(kListItemsMimeType)))
+        return nullptr;
+    const QByteArray text = data->data(QString::fromLatin1(kListItemsMimeType));
+    bool ok = false;
+    const auto id = text.split(' ').value(0).toULongLong(&ok, 16);
+    auto* view = reinterpret_cast<const TRKCustomListView*>(quintptr(id));
+    return ok && LiveViews().count(view) ? const_cast<TRKCustomListView*>(view) : nullptr;
+}
+
+QStringList TRKCustomListView::DroppedFileNames(const QMimeData* data)
+{
+    QStringList files;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
 // ---- over the view
 
-// The list view a drag came from (null for another source).
-static QObject* DragSourceView(QObject* source)
+static QObject* DragSourceView(const QMimeData* data)
 {
-    for (QObject* o = source; o; o = o->parent())
-        if (auto* view = qobject_cast<TRKCustomListView*>(o))
-            return view;
-    return nullptr;
+    return TRKCustomListView::DragSource(data);
 }
 
 void TRKCustomListView::ViewDragEvent(QEvent* e)
@@ -150,7 +190,7 @@ void TRKCustomListView::ViewDragEvent(QEvent* e)
         auto* move = static_cast<QDragMoveEvent*>(e);
         const QPoint client = FromViewport(move->position().toPoint());
         bool accept = false;
-        DragOver(DragSourceView(move->source()), move->mimeData(), client.x(), client.y(),
+        DragOver(DragSourceView(move->mimeData()), move->mimeData(), client.x(), client.y(),
                  e->type() == QEvent::DragEnter ? dsDragEnter : dsDragMove, accept);
         // The item under the point becomes the drop target.
         TRKListItem* item = GetItemAt(client.x(), client.y());
@@ -185,7 +225,7 @@ void TRKCustomListView::ViewDragEvent(QEvent* e)
         rememberedDropTarget_ = nullptr;
         if (TRKListItem* current = GetNextItem(nullptr, sdAll, 1u << isDropHilited))
             current->SetDropTarget(false);
-        DragDrop(DragSourceView(drop->source()), drop->mimeData(), client.x(), client.y());
+        DragDrop(DragSourceView(drop->mimeData()), drop->mimeData(), client.x(), client.y());
         drop->acceptProposedAction();
         break;
     }

@@ -329,9 +329,13 @@ QSize TLVDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
     return QStyledItemDelegate::sizeHint(option, index);
 }
 
-QWidget* TLVDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+// The view may refuse the edit (OnEditing).
+QWidget* TLVDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
+    if (!ViewHooks::MayEdit(view_, index))
+        return nullptr;
     auto* editor = new QLineEdit(parent);
+    view_->editor_ = editor;
     editor->setFrame(true);
     editor->setFont(view_->Font().ToQFont());
     editor->setObjectName(QStringLiteral("LabelEditor"));

@@ -166,12 +166,6 @@ protected:
         if (!ViewHooks::MousePress(view_, e))
             Base::mouseDoubleClickEvent(e);
     }
-    bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override
-    {
-        if (!ViewHooks::MayEdit(view_, index))
-            return false;
-        return Base::edit(index, trigger, event);
-    }
     void startDrag(Qt::DropActions actions) override { ViewHooks::StartDrag(view_, actions); }
     void dragEnterEvent(QDragEnterEvent* e) override { ViewHooks::Drag(view_, e); }
     void dragMoveEvent(QDragMoveEvent* e) override { ViewHooks::Drag(view_, e); }

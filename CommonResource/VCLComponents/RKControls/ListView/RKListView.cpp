@@ -16,10 +16,12 @@ using namespace listview;
 using namespace vcl;
 
 void RegisterListViewCursors();
+void RegisterLiveView(const TRKCustomListView* view, bool alive);
 
 TRKCustomListView::TRKCustomListView(TComponent* owner) : TWinControl(owner)
 {
     RegisterListViewCursors();
+    RegisterLiveView(this, true);
     SetTabStop(true);
     SetColor(clWindow);
     SetParentColor(false);
@@ -38,6 +40,7 @@ TRKCustomListView::TRKCustomListView(TComponent* owner) : TWinControl(owner)
 
 TRKCustomListView::~TRKCustomListView()
 {
+    RegisterLiveView(this, false);
     columns_->OnUpdate = nullptr;
     groups_->OnUpdate = nullptr;
     SetAutoScrolling(false);
@@ -115,6 +118,10 @@ void TRKCustomListView::BuildViews()
     reportView_->setRootIsDecorated(false);
     reportView_->setItemsExpandable(false);
     reportView_->setUniformRowHeights(true);
+    // The tree view sets the header up its own way: the view's settings go last.
+    header_->setSectionsClickable(columnClick_);
+    header_->setSectionsMovable(fullDrag_);
+    header_->setStretchLastSection(false);
     connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) { HeaderSectionClicked(logical); });
     connect(header_, &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) { HeaderSectionResized(logical, size); });
@@ -168,6 +175,10 @@ void TRKCustomListView::ApplyViewStyle()
         }
         iconView_->setWrapping(true);
         iconView_->setResizeMode(QListView::Adjust);
+        // The view modes switch Qt's own item dragging; the view's is used.
+        iconView_->setDragEnabled(true);
+        iconView_->setAcceptDrops(true);
+        iconView_->viewport()->setAcceptDrops(true);
     }
     QAbstractItemView* shown = ItemView();
     QAbstractItemView* hidden = report ? static_cast<QAbstractItemView*>(iconView_) : reportView_;
@@ -270,8 +281,7 @@ void TRKCustomListView::SetViewStyle(TRKViewStyle style)
         return;
     CancelEdit();
     viewStyle_ = style;
-    model_->Reset();
-    MirrorSelection();
+    ResetRows();
     ApplyViewStyle();
 }
 
@@ -582,8 +592,7 @@ void TRKCustomListView::ImagesChanged()
 void TRKCustomListView::ItemInserted(TRKListItem* item, int index)
 {
     if (model_->Grouped() || ownerData_) {
-        model_->Reset();
-        MirrorSelection();
+        ResetRows();
     } else {
         model_->BeginInsert(index);
         model_->EndInsert();
@@ -606,8 +615,7 @@ void TRKCustomListView::ItemRemoving(TRKListItem* item, int index)
 void TRKCustomListView::ItemRemoved()
 {
     if (model_->Grouped()) {
-        model_->Reset();
-        MirrorSelection();
+        ResetRows();
     } else {
         model_->EndRemove();
     }
@@ -627,8 +635,7 @@ void TRKCustomListView::ItemChanged(TRKListItem* item, TItemChange change)
 
 void TRKCustomListView::ItemsReset()
 {
-    model_->Reset();
-    MirrorSelection();
+    ResetRows();
     if (viewStyle_ == rvsReport)
         ApplyViewStyle();
 }
@@ -720,6 +727,15 @@ void TRKCustomListView::SetItemStateBits(TRKListItem* item, uint32_t bit, bool o
     Change(item, ctState);
     if (bit == LVIS_SELECTED && OnSelectItem)
         OnSelectItem(this, item, on);
+}
+
+// Rebuilds the rows; Qt's selection then shows the items' states again.
+void TRKCustomListView::ResetRows()
+{
+    mirroring_ = true;
+    model_->Reset();
+    mirroring_ = false;
+    MirrorSelection();
 }
 
 // The items' states shown again by Qt (after the rows were rebuilt).

@@ -195,6 +195,12 @@ public:
     vcl::TCursor DragCursor() const { return dragCursor_; }
     // Starts a drag of the selected items (as the mouse does).
     void BeginDrag();
+    // The data of a drag of the selected items from this view.
+    QMimeData* DragData() const;
+    // The list view a drag's data came from (null for another source).
+    static TRKCustomListView* DragSource(const QMimeData* data);
+    // The local files a drag carries (full paths).
+    static QStringList DroppedFileNames(const QMimeData* data);
     bool Dragging() const { return dragging_; }
 
     // The client area: inside the single border.
@@ -322,6 +328,7 @@ private:
     void ApplyEditTriggers();
     void ApplyIconLayout();
     void MirrorSelection();
+    void ResetRows();
     void SelectionChangedByView();
     int RowOf(const TRKListItem* item) const;
     TRKListItem* ItemOfRow(int row) const;

@@ -1,0 +1,13 @@
+// The looks: an icon view with groups and a report view with the skinned
+// header, column lines, a progress column and a group.
+#include "ListViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(Gallery, ListViewsMatchTheirReference)
+{
+    lvtest::Gallery g;
+    const QImage look = g.form.grab().toImage();
+    EXPECT_EQ(look.size(), QSize(620, 240));
+    EXPECT_TRUE(lvtest::MatchesReference(look, "gallery"));
+}
