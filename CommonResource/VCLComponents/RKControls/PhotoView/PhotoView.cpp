@@ -153,10 +153,16 @@ void TRKCustomPhotoView::AfterBuildThumb(TRKPhotoItem* item, QPainter* canvas, c
 
 // ---- pictures
 
+// A request may measure a row (the loader's row length), which asks for an
+// item's picture again: that inner ask requests nothing.
 void TRKCustomPhotoView::GetImageIndex(TRKListItem* item)
 {
-    if (TRKPhotoItem* photo = PhotoOf(item))
+    TRKPhotoItem* photo = PhotoOf(item);
+    if (photo && !requesting_) {
+        requesting_ = true;
         photos_->RequestThumbnail(photo, !OwnerData());
+        requesting_ = false;
+    }
     TRKCustomListView::GetImageIndex(item);
 }
 

@@ -143,7 +143,7 @@ private:
     int customThumbWidth_ = 0;
     int customThumbHeight_ = 0;
     bool removingPhoto_ = false;
-    bool syncingOrder_ = false;
+    bool requesting_ = false;
     QByteArray lastDragData_;
 };
 

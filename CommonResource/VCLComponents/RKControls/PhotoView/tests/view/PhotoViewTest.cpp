@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QScrollBar>
 #include <QTest>
@@ -181,6 +182,9 @@ TEST_F(PhotoViewDrag, ReordersTheSelectedItemToTheInsertMark)
     ASSERT_TRUE(pvtest::DragAndDrop(*f.view, *drag, After(3), false));
     EXPECT_EQ(f.view->InsertMarkIndex(), 3);
     EXPECT_TRUE(f.view->InsertMarkAfter());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(f.view->Viewport(), &leave);
+    EXPECT_EQ(f.view->InsertMarkIndex(), -1);
     ASSERT_TRUE(pvtest::DragAndDrop(*f.view, *drag, After(3)));
     EXPECT_EQ(Captions(*f.view), QStringList({"i0", "i2", "i3", "i1", "i4", "i5"}));
     EXPECT_TRUE(f.view->Items()->Item(3)->Selected());
@@ -320,7 +324,7 @@ TEST_F(PhotoView, LooksAsItsReference)
     pvtest::ViewForm f;
     pvtest::ShowLook(f);
     const QImage look = f.view->grab().toImage();
-    EXPECT_EQ(look.size(), QSize(470, 250));
+    EXPECT_EQ(look.size(), QSize(470, 360));
     EXPECT_TRUE(pvtest::MatchesReference(look, "photoview"));
 }
 

@@ -80,6 +80,8 @@ ViewForm::ViewForm() : form(std::make_unique<vcl::TForm>())
 void ViewForm::Show(int width, int height)
 {
     form->SetBounds(40, 40, width, height);
+    form->SetClientWidth(width);
+    form->SetClientHeight(height);
     form->Show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -93,7 +95,7 @@ void ShowLook(ViewForm& f)
     f.view->Photos()->AddFile("Gone", Files::Get().Missing());
     f.view->Photos()->AddFile("Clip", Files::Get().Video());
     f.view->Items()->Item(2)->SetSelected(true);
-    f.Show(470, 250);
+    f.Show(470, 360);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return VisibleRowsBuilt(*f.view); }));
     QTest::qWait(50);
 }
@@ -138,7 +140,7 @@ bool DragAndDrop(TRKCustomPhotoView& view, const QMimeData& data, QPoint client,
     if (drop && accepted) {
         QDropEvent dropEvent(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &dropEvent);
-    } else {
+    } else if (drop) {
         QDragLeaveEvent leave;
         QApplication::sendEvent(target, &leave);
     }

@@ -45,7 +45,7 @@ struct ViewForm {
 
 // The scene of the screenshots: twelve items in the thumbnail style at
 // ts80x60 (ten pictures, a missing file, a clip), the third one selected;
-// shown at 470 x 250 with every thumbnail built.
+// shown at 470 x 360 with every thumbnail built.
 void ShowLook(ViewForm& f);
 
 // Whether every row the view shows at the moment has its thumbnail.
@@ -56,8 +56,8 @@ QPoint ToViewport(TRKCustomPhotoView& view, QPoint client);
 // The centre of a row's box, moved by dx across (client coordinates).
 QPoint RowPoint(TRKCustomPhotoView& view, int index, int dx = 0);
 
-// Sends a drag entering, moving to the point and dropping there; answers
-// whether the view accepted the move.
+// Sends a drag entering and moving to the point, then (drop) a drop there
+// or, refused, a leave; answers whether the view accepted the move.
 bool DragAndDrop(TRKCustomPhotoView& view, const QMimeData& data, QPoint client, bool drop = true);
 
 // Compares with tests/data/<name>.png; with REEL_WRITE_PHOTOVIEW_REFERENCES
