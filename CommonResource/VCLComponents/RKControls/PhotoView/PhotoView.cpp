@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QListView>
 #include <QMimeData>
+#include <QPainter>
 
 using namespace vcl;
 
@@ -80,7 +81,7 @@ void TRKCustomPhotoView::PhotoItemAdded(TRKPhotoItem* item)
 {
     auto* row = static_cast<TRKPhotoRow*>(CreateListItem());
     row->photo_ = item;
-    row->SetCaption(item->Caption());
+    row->SetCaption(ShownCaption(item));
     rows_[item] = row;
     Items()->AddItem(row, -1);
 }
@@ -240,6 +241,8 @@ void TRKCustomPhotoView::SetViewStyle(TRKViewStyle style)
     if (style == style_ || style < rvsIcon || style > rvsThumbnail)
         return;
     style_ = style;
+    for (auto& [photo, row] : rows_)
+        row->SetCaption(ShownCaption(photo));
     TRKCustomListView::SetViewStyle(style == rvsThumbnail ? rvsIcon : style);
     photos_->Rebuild(false);
     UpdateViewStyles();
@@ -293,8 +296,47 @@ void TRKCustomPhotoView::SetHideLabels(bool on)
     if (on == hideLabels_)
         return;
     hideLabels_ = on;
+    for (auto& [photo, row] : rows_)
+        row->SetCaption(ShownCaption(photo));
     UpdateViewStyles();
     Viewport()->update();
+}
+
+QString TRKCustomPhotoView::ShownCaption(const TRKPhotoItem* photo) const
+{
+    return hideLabels_ && style_ == rvsThumbnail ? QString() : photo->Caption();
+}
+
+// A label edited in the view renames the photo item.
+void TRKCustomPhotoView::Edit(TRKListItem* item, QString& text)
+{
+    TRKCustomListView::Edit(item, text);
+    if (TRKPhotoItem* photo = PhotoOf(item))
+        photo->SetCaption(text);
+}
+
+// With border selection, a selected thumbnail's box is framed in the
+// highlight colour.
+void TRKCustomPhotoView::PaintOverlay(QPainter& painter)
+{
+    TRKCustomListView::PaintOverlay(painter);
+    if (style_ != rvsThumbnail || !BorderSelect())
+        return;
+    const QSize box = ThumbBox();
+    const QPoint origin = Viewport()->mapFrom(this, QPoint(0, 0));
+    painter.save();
+    painter.setPen(QPen(Viewport()->palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    for (TRKListItem* item : Items()->List()) {
+        if (!(item->StateBits() & LVIS_SELECTED))
+            continue;
+        const QRect cell = ItemRect(item, drBounds).translated(origin);
+        if (cell.isEmpty())
+            continue;
+        const QRect boxRect(cell.left() + (cell.width() - box.width()) / 2, cell.top() + 2, box.width(), box.height());
+        painter.drawRect(QRectF(boxRect).adjusted(-1, -1, 1, 1));
+    }
+    painter.restore();
 }
 
 void TRKCustomPhotoView::SetIconMargins(const QMargins& margins)

@@ -63,6 +63,7 @@ public:
     // Thumbnails already built keep their frame until they are rebuilt.
     void SetThumbBorderColor(vcl::TColor color);
     bool HideLabels() const { return hideLabels_; }
+    // Thumbnail style: the rows show no captions (the photo items keep theirs).
     void SetHideLabels(bool on);
     QMargins IconMargins() const { return iconMargins_; }
     void SetIconMargins(const QMargins& margins);
@@ -104,8 +105,11 @@ public:
     void DragDrop(QObject* source, const QMimeData* data, int x, int y) override;
     void DoEndDrag(bool dropped) override;
 
+    void Edit(TRKListItem* item, QString& text) override;
+
 protected:
     void Resize() override;
+    void PaintOverlay(QPainter& painter) override;
 
 private:
     // IPhotoViewSite
@@ -120,6 +124,8 @@ private:
     // The sizes the item views lay out by; the list's spacing follows.
     void UpdateViewStyles();
     void UpdateDragEnabled();
+    // The caption a row shows: none with the labels hidden.
+    QString ShownCaption(const TRKPhotoItem* photo) const;
     // A drag of this view's own items (the source, or offscreen, where the
     // drag has ended before its events come, the data of its last drag).
     bool IsOwnDrag(QObject* source, const QMimeData* data) const;

@@ -312,6 +312,13 @@ TEST_F(PhotoView, SettingsChangeTheBoxAndRebuild)
     f.view->SetThumbQuality(8);
     EXPECT_EQ(f.view->ThumbQuality(), 0);
 
+    // Hidden labels: the rows show no caption; the photo items keep theirs.
+    f.view->SetHideLabels(true);
+    EXPECT_EQ(f.view->ItemView()->model()->index(1, 0).data(Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(f.view->Photos()->Item(1)->Caption(), "p1");
+    f.view->SetHideLabels(false);
+    EXPECT_EQ(f.view->ItemView()->model()->index(1, 0).data(Qt::DisplayRole).toString(), "p1");
+
     // Other styles show the file-type icon.
     f.view->SetViewStyle(rvsReport);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return f.view->Photos()->Item(0)->ListImageIndex() >= 0; }));
