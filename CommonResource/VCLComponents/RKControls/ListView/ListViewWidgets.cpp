@@ -321,7 +321,8 @@ QSize TLVDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
         const int h = QFontMetrics(view_->Font().ToQFont()).height() + 10;
         if (view_->ViewStyle() == rvsReport)
             return QSize(1, h);
-        return QSize(std::max(1, view_->Viewport()->width() - 12), h);
+        const int room = view_->Viewport()->width() - 2 * view_->iconView_->spacing() - 2;
+        return QSize(std::max(1, room), h);
     }
     const QSize cell = view_->IconCellSize();
     if (cell.isValid() && view_->ViewStyle() != rvsReport)

@@ -4,6 +4,7 @@
 #include "NCScrollBar.h"
 #include "SkinDraw.h"
 #include "SkinEngine.h"
+#include "ScrollBars.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -34,6 +35,11 @@ TRKCustomListView::TRKCustomListView(TComponent* owner) : TWinControl(owner)
     workAreas_ = new TCollection(TCollection::Of<TRKWorkArea>(), this);
     BuildViews();
     OnMessage(CM_SKINCHANGED, &TRKCustomListView::OnSkinChanged);
+    OnMessage(WM_VSCROLL, &TRKCustomListView::OnScroll);
+    OnMessage(WM_HSCROLL, &TRKCustomListView::OnScroll);
+    scrollBar_ = std::make_unique<formkit::TNCScrollBar>(this, &SkinEngine());
+    scrollBar_->AttachControl(this, true);
+    AttachScrollBars();
     ReadHeaderSkin();
     SetBounds(0, 0, 250, 150);
 }
@@ -99,6 +105,9 @@ static void SetUpView(V* v, TRKCustomListView* owner, QAbstractItemModel* model,
     v->setMouseTracking(true);
     v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The control draws skinned bars around the view from the view's own ranges.
+    v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->hide();
 }
 
@@ -187,6 +196,7 @@ void TRKCustomListView::ApplyViewStyle()
     shown->setGeometry(ToQRect(ClientRect()));
     shown->show();
     setFocusProxy(shown);
+    AttachScrollBars();
     if (hadFocus)
         shown->setFocus();
     header_->setVisible(showColumnHeaders_);
@@ -214,10 +224,88 @@ void TRKCustomListView::ApplyEditTriggers()
     reportView_->setEditTriggers(triggers);
 }
 
+// Inside the border, leaving room for the skinned bars the style shows.
 RECT TRKCustomListView::ClientRect() const
 {
     const int b = borderSingle_ ? 1 : 0;
-    return RECT{b, b, std::max(b, Width() - b), std::max(b, Height() - b)};
+    const int v = (Style() & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const int h = (Style() & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return RECT{b, b, std::max(b, Width() - b - v), std::max(b, Height() - b - h)};
+}
+
+// The shown view's Qt bars are the window's scroll model; the skinned bars
+// draw it and send the scroll messages, which move the Qt bars.
+void TRKCustomListView::AttachScrollBars()
+{
+    if (!scrollBar_ || !iconView_ || !reportView_)
+        return;
+    for (auto& link : barLinks_)
+        disconnect(link);
+    QAbstractItemView* v = ItemView();
+    int i = 0;
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        QScrollBar* qt = bar == SB_HORZ ? v->horizontalScrollBar() : v->verticalScrollBar();
+        AttachScrollBar(Handle(), bar, qt);
+        barLinks_[i++] = connect(qt, &QScrollBar::rangeChanged, this, [this, bar] { SyncScrollBar(bar); });
+        barLinks_[i++] = connect(qt, &QScrollBar::valueChanged, this, [this, bar] { SyncScrollBar(bar); });
+        SyncScrollBar(bar);
+    }
+}
+
+void TRKCustomListView::SyncScrollBar(int bar)
+{
+    if (syncingBars_ || noScroll_)
+        return;
+    QAbstractItemView* v = ItemView();
+    QScrollBar* qt = bar == SB_HORZ ? v->horizontalScrollBar() : v->verticalScrollBar();
+    const DWORD before = Style();
+    const int page = std::max(1, qt->pageStep());
+    // Icons that wrap in rows never scroll sideways.
+    const bool wrapsRows = v == iconView_ && iconView_->isWrapping() && iconView_->flow() == QListView::LeftToRight;
+    if (bar == SB_HORZ && wrapsRows && qt->maximum() > qt->minimum()) {
+        syncingBars_ = true;
+        vcl::ShowScrollBar(Handle(), SB_HORZ, FALSE);
+        syncingBars_ = false;
+        if (Style() != before) {
+            v->setGeometry(ToQRect(ClientRect()));
+            scrollBar_->Layout();
+        }
+        return;
+    }
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, qt->minimum(),
+                  qt->maximum() > qt->minimum() ? qt->maximum() + page - 1 : qt->minimum(), UINT(page), qt->value(), 0};
+    syncingBars_ = true;
+    vcl::SetScrollInfo(Handle(), bar, &si, TRUE);
+    syncingBars_ = false;
+    if (Style() != before) {
+        v->setGeometry(ToQRect(ClientRect()));
+        scrollBar_->Layout();
+    }
+    update();
+}
+
+void TRKCustomListView::OnScroll(Message& m)
+{
+    QAbstractItemView* v = ItemView();
+    QScrollBar* qt = m.msg == WM_HSCROLL ? v->horizontalScrollBar() : v->verticalScrollBar();
+    switch (LOWORD(m.wParam)) {
+    case SB_LINEUP: qt->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case SB_LINEDOWN: qt->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case SB_PAGEUP: qt->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case SB_PAGEDOWN: qt->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case SB_TOP: qt->setValue(qt->minimum()); break;
+    case SB_BOTTOM: qt->setValue(qt->maximum()); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        vcl::GetScrollInfo(Handle(), m.msg == WM_HSCROLL ? SB_HORZ : SB_VERT, &si);
+        qt->setValue(si.nTrackPos);
+        break;
+    }
+    default: break;
+    }
+    CancelEdit();
+    m.result = 0;
 }
 
 void TRKCustomListView::Resize()
@@ -512,11 +600,15 @@ void TRKCustomListView::SetTransparent(bool on)
 void TRKCustomListView::SetNoScroll(bool on)
 {
     noScroll_ = on;
-    const auto policy = on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(iconView_), static_cast<QAbstractItemView*>(reportView_)}) {
-        v->setVerticalScrollBarPolicy(policy);
-        v->setHorizontalScrollBarPolicy(policy);
+    if (on) {
+        vcl::ShowScrollBar(Handle(), SB_HORZ, FALSE);
+        vcl::ShowScrollBar(Handle(), SB_VERT, FALSE);
+        ItemView()->setGeometry(ToQRect(ClientRect()));
+    } else {
+        SyncScrollBar(SB_HORZ);
+        SyncScrollBar(SB_VERT);
     }
+    update();
 }
 
 void TRKCustomListView::SetShowAnimate(bool on)

@@ -351,6 +351,9 @@ private:
     void StartItemDrag(Qt::DropActions actions);
     void ViewDragEvent(QEvent* e);
     void OnSkinChanged(vcl::Message& m);
+    void AttachScrollBars();
+    void SyncScrollBar(int bar);
+    void OnScroll(vcl::Message& m);
     void ShowInfoTip(QPoint viewportPoint, QPoint globalPoint);
 
     mutable std::unique_ptr<TRKListItems> items_;
@@ -430,6 +433,8 @@ private:
     int hotColumn_ = -1;
     int pressedColumn_ = -1;
     bool readingOrder_ = false;
+    bool syncingBars_ = false;
+    QMetaObject::Connection barLinks_[4];
 };
 
 // Publishes the list view's properties for form files.

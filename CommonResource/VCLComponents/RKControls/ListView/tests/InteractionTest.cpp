@@ -556,3 +556,28 @@ TEST(ManyItems, AThousandItemsAddSelectAndMoveInOneUpdate)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScrollBars, TheSkinnedBarShowsTheViewsRangeAndItsArrowScrolls)
+{
+    lvtest::UseDefaultSkin();
+    lvtest::ShownView s(60, rvsReport, QSize(300, 200));
+    s.view->Columns()->Add()->SetWidth(150);
+    QApplication::processEvents();
+    EXPECT_TRUE(s.view->Style() & WS_VSCROLL) << "the skinned vertical bar is shown";
+    const int bar = vcl::GetSystemMetrics(vcl::SM_CXVSCROLL);
+    EXPECT_EQ(s.view->ItemView()->width(), 300 - 2 - bar) << "the view leaves room for it";
+    QScrollBar* qt = s.view->ItemView()->verticalScrollBar();
+    EXPECT_FALSE(qt->isVisible()) << "Qt's own bar stays hidden";
+    const int before = qt->value();
+    const QPoint downArrow(300 - 1 - bar / 2, 200 - 1 - 6);
+    QTest::mouseClick(s.view, Qt::LeftButton, {}, downArrow);
+    QApplication::processEvents();
+    EXPECT_GT(qt->value(), before);
+    s.view->Clear();
+    QApplication::processEvents();
+    EXPECT_FALSE(s.view->Style() & WS_VSCROLL) << "nothing to scroll: no bar";
+}
+
+} // namespace

@@ -150,7 +150,7 @@ Gallery::Gallery()
     form.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     report->ItemView()->setFocus();
-    QApplication::processEvents();
+    QTest::qWait(150);  // the icon view lays its items out again after a resize
 }
 
 } // namespace lvtest
