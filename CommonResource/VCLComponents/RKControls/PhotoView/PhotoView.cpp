@@ -98,18 +98,30 @@ void TRKCustomPhotoView::PhotoItemRemoved(TRKPhotoItem* item)
     removingPhoto_ = false;
 }
 
-// A row the list view removes by its own operations (DeleteSelected,
-// Items()->Delete, Clear) takes its photo item along.
+// A row the list view removes by its own operations takes its photo item
+// along: one it takes out and frees (Clear) is still a row here; one freed
+// first (DeleteSelected, Items()->Delete) tells from its destructor.
 void TRKCustomPhotoView::Delete(TRKListItem* item)
 {
     TRKCustomListView::Delete(item);
-    auto* row = dynamic_cast<TRKPhotoRow*>(item);
-    if (!row || !row->photo_ || removingPhoto_ || Items()->NotificationsSuppressed())
+    if (auto* row = dynamic_cast<TRKPhotoRow*>(item); row && !Items()->NotificationsSuppressed())
+        PhotoRowGone(row);
+}
+
+void TRKCustomPhotoView::PhotoRowGone(TRKPhotoRow* row)
+{
+    if (!row->photo_ || removingPhoto_)
         return;
     TRKPhotoItem* photo = row->photo_;
     row->photo_ = nullptr;
     rows_.erase(photo);
     photos_->Delete(photos_->IndexOf(photo));
+}
+
+TRKPhotoRow::~TRKPhotoRow()
+{
+    if (auto* view = dynamic_cast<TRKCustomPhotoView*>(ListView()))
+        view->PhotoRowGone(this);
 }
 
 // The rows follow the photo list's order.
@@ -394,37 +406,10 @@ void TRKCustomPhotoView::Resize()
 
 // ---- drags
 
-QByteArray TRKCustomPhotoView::SelectedIndexData() const
-{
-    QByteArray indices;
-    for (TRKListItem* item : Items()->List())
-        if (item->StateBits() & LVIS_SELECTED)
-            indices += QByteArray::number(Items()->IndexOf(item)) + ' ';
-    return indices.trimmed();
-}
-
-void TRKCustomPhotoView::DoStartDrag()
-{
-    TRKCustomListView::DoStartDrag();
-    lastDragData_ = SelectedIndexData();
-}
-
 void TRKCustomPhotoView::DoEndDrag(bool dropped)
 {
     ShowInsertMark(-1, 0);
     TRKCustomListView::DoEndDrag(dropped);
-}
-
-bool TRKCustomPhotoView::IsOwnDrag(QObject* source, const QMimeData* data) const
-{
-    if (source == this)
-        return true;
-    // Qt names a drag's source only while the drag runs in this process;
-    // where it has already ended (the offscreen platform), the data of this
-    // view's last drag, still describing its selection, tells it.
-    const QString format = QString::fromLatin1(kListItemsMimeType);
-    return !source && data && data->hasFormat(format) && !lastDragData_.isEmpty() &&
-           data->data(format) == lastDragData_ && lastDragData_ == SelectedIndexData();
 }
 
 void TRKCustomPhotoView::DragOver(QObject* source, const QMimeData* data, int x, int y, TDragState state,
@@ -432,7 +417,7 @@ void TRKCustomPhotoView::DragOver(QObject* source, const QMimeData* data, int x,
 {
     if (!OnDragOver)
         TRKCustomListView::DragOver(source, data, x, y, state, accept);
-    const bool own = IsOwnDrag(source, data);
+    const bool own = source == this;
     const QRect client = ToQRect(ClientRect());
     if (state == dsDragLeave) {
         ShowInsertMark(-1, 0);
@@ -456,10 +441,9 @@ void TRKCustomPhotoView::DragOver(QObject* source, const QMimeData* data, int x,
 
 void TRKCustomPhotoView::DragDrop(QObject* source, const QMimeData* data, int x, int y)
 {
-    if (IsOwnDrag(source, data)) {
+    if (source == this) {
         ShowInsertMark(-1, 0);
         ReorderByDrop(x, y);
-        lastDragData_.clear();
     } else if (acceptDropFiles_ && data && data->hasUrls()) {
         std::function<bool(const std::u16string&)> check;
         if (OnCheckAddFile)

@@ -23,6 +23,8 @@ class TRKCustomPhotoView;
 class TRKPhotoRow : public TRKListItem {
 public:
     using TRKListItem::TRKListItem;
+    // A row freed by the list view's own operations takes its photo item along.
+    ~TRKPhotoRow() override;
     // Null for a row made without a photo item (through Items() directly).
     TRKPhotoItem* Photo() const { return photo_; }
 
@@ -37,6 +39,7 @@ using TAfterBuildThumbEvent = std::function<void(TRKPhotoItem* item, QPainter* c
 
 class TRKCustomPhotoView : public TRKCustomListView, public IPhotoViewSite {
     Q_OBJECT
+    friend class TRKPhotoRow;
 public:
     explicit TRKCustomPhotoView(vcl::TComponent* owner);
     // Stops the loader first.
@@ -100,7 +103,6 @@ public:
     QPixmap ItemPicture(TRKListItem* item, int column) override;
     QSize IconCellSize() const override;
     void Delete(TRKListItem* item) override;
-    void DoStartDrag() override;
     void DragOver(QObject* source, const QMimeData* data, int x, int y, TDragState state, bool& accept) override;
     void DragDrop(QObject* source, const QMimeData* data, int x, int y) override;
     void DoEndDrag(bool dropped) override;
@@ -124,13 +126,11 @@ private:
     // The sizes the item views lay out by; the list's spacing follows.
     void UpdateViewStyles();
     void UpdateDragEnabled();
+    // The row's photo item goes with it (unless the photo list removes it).
+    void PhotoRowGone(TRKPhotoRow* row);
     // The caption a row shows: none with the labels hidden.
     QString ShownCaption(const TRKPhotoItem* photo) const;
-    // A drag of this view's own items (the source, or offscreen, where the
-    // drag has ended before its events come, the data of its last drag).
-    bool IsOwnDrag(QObject* source, const QMimeData* data) const;
     void ReorderByDrop(int x, int y);
-    QByteArray SelectedIndexData() const;
 
     std::unique_ptr<TRKPhotoList> photos_;
     std::unordered_map<const TRKPhotoItem*, TRKPhotoRow*> rows_;
@@ -150,7 +150,6 @@ private:
     int customThumbHeight_ = 0;
     bool removingPhoto_ = false;
     bool requesting_ = false;
-    QByteArray lastDragData_;
 };
 
 // Publishes the photo view's properties for form files.

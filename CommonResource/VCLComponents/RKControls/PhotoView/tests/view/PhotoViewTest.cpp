@@ -145,8 +145,8 @@ protected:
     }
 
     // Presses on the row, drags past the threshold and lets go: the view
-    // starts a drag of its selection (which ends at once offscreen) and
-    // answers the drag's data.
+    // starts a drag of its selection (which ends at once offscreen); answers
+    // the data such a drag carries.
     QMimeData* Gesture(int index)
     {
         const int before = starts;
@@ -158,12 +158,7 @@ protected:
         // The drag takes the release (it ends elsewhere).
         QTest::mouseRelease(f.form.get(), Qt::LeftButton, {}, QPoint(1, 1));
         EXPECT_EQ(starts, before + 1) << "no drag started";
-        QByteArray indices;
-        for (int i = 0; i < f.view->Items()->Count(); ++i)
-            if (f.view->Items()->Item(i)->Selected())
-                indices += QByteArray::number(i) + ' ';
-        data = std::make_unique<QMimeData>();
-        data->setData(kListItemsMimeType, indices.trimmed());
+        data.reset(f.view->DragData());
         return data.get();
     }
     QPoint After(int index) { return pvtest::RowPoint(*f.view, index, 12); }
@@ -324,6 +319,39 @@ TEST_F(PhotoView, SettingsChangeTheBoxAndRebuild)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return f.view->Photos()->Item(0)->ListImageIndex() >= 0; }));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !DecorationOf(*f.view, 0).isNull(); }));
     EXPECT_EQ(DecorationOf(*f.view, 0).size(), QSize(16, 16));
+}
+
+TEST_F(PhotoView, TheListViewsOwnOperationsKeepThePhotoItemsInStep)
+{
+    pvtest::ViewForm f;
+    int showHide = 0;
+    f.view->OnShowHide = [&](QObject* sender) {
+        EXPECT_EQ(sender, f.view);
+        ++showHide;
+    };
+    for (int i = 0; i < 5; ++i)
+        f.view->Photos()->AddFile(QString("p%1").arg(i), Files::Get().Picture(i));
+    f.Show(400, 200);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return pvtest::VisibleRowsBuilt(*f.view); }));
+
+    f.view->SetMultiSelect(true);
+    f.view->Items()->Item(1)->SetSelected(true);
+    f.view->Items()->Item(3)->SetSelected(true);
+    f.view->DeleteSelected();
+    EXPECT_EQ(Captions(*f.view), QStringList({"p0", "p2", "p4"}));
+    f.view->Items()->Delete(0);
+    EXPECT_EQ(Captions(*f.view), QStringList({"p2", "p4"}));
+
+    // Moved by the photo list, the rows follow.
+    f.view->Photos()->Move(0, 1);
+    EXPECT_EQ(Captions(*f.view), QStringList({"p4", "p2"}));
+
+    f.view->Hide();
+    f.view->Show();
+    EXPECT_EQ(showHide, 2);
+
+    f.view->Items()->Clear();
+    EXPECT_EQ(f.view->Photos()->Count(), 0);
 }
 
 TEST_F(PhotoView, LooksAsItsReference)
