@@ -95,7 +95,7 @@ TEST_F(PhotoView, ThumbnailsBuiltOnTheLoaderAppearAsTheViewShowsItsRows)
 TEST_F(PhotoView, ClearAndDestroyWhileTheLoaderWaitsNeverHang)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 100; ++round) {
         const auto roundStart = std::chrono::steady_clock::now();
         auto f = std::make_unique<pvtest::ViewForm>();
         int events = 0;
