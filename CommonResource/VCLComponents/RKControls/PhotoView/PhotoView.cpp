@@ -203,6 +203,7 @@ TThumbSettings TRKCustomPhotoView::ThumbSettings() const
     settings.Quality = thumbQuality_;
     settings.HasBeforeBuildThumb = bool(OnBeforeBuildThumb);
     settings.HasAfterBuildThumb = bool(OnAfterBuildThumb);
+    settings.PixelRatio = devicePixelRatioF();
     return settings;
 }
 
