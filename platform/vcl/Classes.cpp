@@ -425,10 +425,12 @@ int TCollectionItem::Index() const
 void TCollectionItem::SetIndex(int index)
 {
     const int current = Index();
-    if (current < 0 || index < 0 || index == current)
+    if (current < 0 || index < 0)
         return;
     auto& items = collection_->items_;
     index = std::min(index, int(items.size()) - 1);
+    if (index == current)
+        return;
     items.erase(items.begin() + current);
     items.insert(items.begin() + index, this);
     collection_->Changed(nullptr);

@@ -266,4 +266,24 @@ TEST(Classes, CollectionOwnsItsItemsAndTellsChangesOncePerUpdate)
     EXPECT_TRUE(last.isNull()) << "the collection frees its items";
 }
 
+TEST(Classes, ACollectionItemMovesToAnotherIndex)
+{
+    TCollection c(nullptr);
+    TCollectionItem* a = c.Add();
+    TCollectionItem* b = c.Add();
+    TCollectionItem* d = c.Add();
+    int told = 0;
+    c.OnUpdate = [&](TCollection*, TCollectionItem* item) { told += item == nullptr; };
+    a->SetIndex(2);
+    EXPECT_EQ(c.Items(0), b);
+    EXPECT_EQ(c.Items(1), d);
+    EXPECT_EQ(c.Items(2), a);
+    EXPECT_EQ(told, 1) << "told once, for the whole collection";
+    a->SetIndex(9);
+    EXPECT_EQ(a->Index(), 2) << "beyond the end: the last place";
+    d->SetIndex(-1);
+    EXPECT_EQ(d->Index(), 1) << "a negative index moves nothing";
+    EXPECT_EQ(told, 1);
+}
+
 #include "ClassesTest.moc"

@@ -13,6 +13,7 @@
 #include "ListGroups.h"
 #include "ListItems.h"
 #include "ListViewTypes.h"
+#include "XmlFormReader.h"
 
 #include <QPointer>
 #include <memory>
@@ -437,8 +438,9 @@ private:
     QMetaObject::Connection barLinks_[4];
 };
 
-// Publishes the list view's properties for form files.
-class TRKListView : public TRKCustomListView {
+// Publishes the list view's properties for form files; the items come as
+// the stored item stream ("Items.ItemData", or the oldest "Items.Data").
+class TRKListView : public TRKCustomListView, public formkit::IXmlCustomProperties {
     Q_OBJECT
     Q_PROPERTY(ViewStyle ViewStyle READ GetViewStyleProp WRITE SetViewStyleProp)
     Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
@@ -477,6 +479,7 @@ public:
                      rvsReport = ::rvsReport };
     Q_ENUM(ViewStyle)
     explicit TRKListView(vcl::TComponent* owner) : TRKCustomListView(owner) {}
+    void DefineProperties(formkit::TXmlFiler& filer) override;
 
 private:
     ViewStyle GetViewStyleProp() const { return ViewStyle(TRKCustomListView::ViewStyle()); }

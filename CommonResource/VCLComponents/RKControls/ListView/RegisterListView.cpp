@@ -1,5 +1,11 @@
 #include "RKListView.h"
 
+void TRKListView::DefineProperties(formkit::TXmlFiler& filer)
+{
+    filer.DefineBinaryProperty(QStringLiteral("Items.ItemData"), [this](const QByteArray& b) { Items()->ReadItemData(b); });
+    filer.DefineBinaryProperty(QStringLiteral("Items.Data"), [this](const QByteArray& b) { Items()->ReadOldData(b); });
+}
+
 void RegisterListViewClasses()
 {
     vcl::RegisterClass<TRKListView>(QStringLiteral("TRKListView"));

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QFileInfo>
+#include <QToolTip>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -578,6 +579,21 @@ TEST(ScrollBars, TheSkinnedBarShowsTheViewsRangeAndItsArrowScrolls)
     s.view->Clear();
     QApplication::processEvents();
     EXPECT_FALSE(s.view->Style() & WS_VSCROLL) << "nothing to scroll: no bar";
+}
+
+} // namespace
+
+namespace {
+
+TEST(InfoTips, TheTipStartsAsTheCaptionAndTheHandlerMayChangeIt)
+{
+    lvtest::ShownView s(2);
+    s.view->OnInfoTip = [](QObject*, TRKListItem* item, QString& tip) { tip += QString::fromUtf8(" – %1 s").arg(item->Data()); };
+    const QPoint at = s.CenterOf(1);
+    QHelpEvent help(QEvent::ToolTip, at, s.Viewport()->mapToGlobal(at));
+    QApplication::sendEvent(s.Viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8("Item 1 – 101 s"));
+    QToolTip::hideText();
 }
 
 } // namespace

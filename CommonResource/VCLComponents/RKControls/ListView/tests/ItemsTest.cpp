@@ -1,6 +1,8 @@
 // The list's object model: the stored item stream, moves, column widths,
 // automatic widths, deletion order, check states, groups and owner data.
 #include "ListViewTestSupport.h"
+#include "Forms.h"
+#include "XmlFormReader.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -350,6 +352,39 @@ TEST(OwnerData, RowsAreAskedForWhenShown)
     TRKListItem* first = s.view->GetItemAt(20, s.view->Header()->height() + 8);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Caption(), "Row 0");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormFiles, AListViewReadsItsColumnsAndItemsFromAFormFile)
+{
+    RegisterListViewClasses();
+    TRKListView source(nullptr);
+    TRKListItem* item = source.Items()->Add();
+    item->SetCaption(QString::fromUtf8("Zoë"));
+    item->SubItems().Add("00:01");
+    const QByteArray stream = source.Items()->WriteItemData();
+    vcl::TForm form(nullptr);
+    formkit::TXmlFormReader reader;
+    const QByteArray xml = "<?xml version=\"1.0\"?><xform><TForm Name='F'>"
+                           "<TRKListView Name='list' ViewStyle='rvsReport' MultiSelect='true'>"
+                           "<Columns ClassName='TRKListColumns'><Item Caption='Name' Width='120'/></Columns>"
+                           "<Items.ItemData>" + stream.toHex(' ') + "</Items.ItemData>"
+                           "</TRKListView></TForm></xform>";
+    ASSERT_TRUE(reader.LoadFromData(xml));
+    ASSERT_TRUE(reader.ReadRootComponent(&form));
+    auto* list = dynamic_cast<TRKListView*>(form.FindComponent("list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->TRKCustomListView::ViewStyle(), rvsReport);
+    EXPECT_TRUE(list->MultiSelect());
+    ASSERT_EQ(list->Columns()->Count(), 1);
+    EXPECT_EQ(list->Column(0)->Caption(), "Name");
+    EXPECT_EQ(list->Column(0)->Width(), 120);
+    ASSERT_EQ(list->Items()->Count(), 1);
+    EXPECT_EQ(list->Items()->Item(0)->Caption(), QString::fromUtf8("Zoë"));
+    EXPECT_EQ(list->Items()->Item(0)->SubItems().Strings(0), "00:01");
 }
 
 } // namespace
