@@ -28,15 +28,15 @@ private:
     uint8_t bits_ = 0;
 };
 
-// A colour as 0x00BBGGRR.
-using TColor = uint32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-
+// The colour is 0x00BBGGRR. Its names stay inside the record, so that this
+// header goes together with the class library's colours (vcl::TColor).
 struct TMediaFont {
+    static constexpr COLORREF Black = 0x000000;
+    static constexpr COLORREF White = 0xFFFFFF;
+
     std::u16string Name = u"DejaVu Sans";
     int32_t Size = 8;  // points
-    TColor Color = clBlack;
+    COLORREF Color = Black;
     TFontStyles Style;
 
     // The colour as an RGB value for the libraries.

@@ -14,7 +14,7 @@ TMediaTask::TMediaTask(TMediaTaskList* list, int32_t openMode, const std::u16str
         DisplayName = win::ToUtf8(WideExtractFileName(fileName));
     for (TMediaFont* font : {&WatermarkFont, &SubtitleFont}) {
         font->Size = 36;
-        font->Color = clWhite;
+        font->Color = TMediaFont::White;
     }
 }
 

@@ -121,7 +121,7 @@ TEST(TextRendering, TextBecomesAnOwnedPicture)
 {
     TMediaFont font;
     font.Size = 24;
-    font.Color = clWhite;
+    font.Color = TMediaFont::White;
     auto picture = RenderText(MakeTextRenderRequest(u"Reel", font));
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->OwnsHandle());

@@ -75,7 +75,7 @@ TEST(MediaTask, DefaultsOfANewItem)
     EXPECT_EQ(item->Kind, kMediaKindFile);
     for (const TMediaFont* font : {&item->WatermarkFont, &item->SubtitleFont}) {
         EXPECT_EQ(font->Size, 36);
-        EXPECT_EQ(font->Color, clWhite);
+        EXPECT_EQ(font->Color, TMediaFont::White);
     }
     EXPECT_FALSE(item->Probed);
     EXPECT_FALSE(item->ProcessorHook);

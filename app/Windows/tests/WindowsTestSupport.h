@@ -1,5 +1,8 @@
 // Shared pieces of the window tests: the Default skin, settings in a
-// temporary file, and the reference pictures of tests/data.
+// temporary file, and the reference pictures of tests/data; the program
+// folder's skin and language file, settings files with given contents and
+// a recorder of the addresses handed to the desktop
+// (WindowsTestSupport.cpp).
 #pragma once
 #include "Forms.h"
 #include "SkinEngine.h"
@@ -8,6 +11,9 @@
 #include "WinText.h"
 
 #include <QImage>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace wintest {
@@ -49,6 +55,38 @@ protected:
 
     testsupport::TempDir dir;
     TConfig saved;
+};
+
+// The skin and the language files of the program folder (build/bin), as the
+// program reads them at start-up; LeaveProgramFolder unloads the language
+// again, so that later tests see the texts the form files store.
+void UseProgramFolder();
+void LeaveProgramFolder();
+
+// The main settings in a file of the test's own, holding the text given;
+// the settings before come back with the object.
+class TestSettings {
+public:
+    explicit TestSettings(const std::string& ini = {});
+    ~TestSettings();
+    std::string Path() const { return (dir_ / "Reelpress.ini").string(); }
+
+private:
+    testsupport::TempDir dir_;
+    TConfig saved_;
+};
+
+// Takes the addresses the program asks the desktop to open (http and
+// https) while it lives.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    UrlRecorder();
+    ~UrlRecorder() override;
+    QStringList urls;
+
+public slots:
+    void Open(const QUrl& url) { urls << url.toString(); }
 };
 
 } // namespace wintest

@@ -7,6 +7,7 @@
 // writes those bytes back unchanged.
 #pragma once
 #include "GPStatus.h"
+#include "RKGuid.h"
 #include "RKStreams.h"
 
 #include <QByteArray>
@@ -18,13 +19,6 @@
 #include <string>
 #include <vector>
 
-struct TGUID {
-    uint32_t D1;
-    uint16_t D2;
-    uint16_t D3;
-    uint8_t D4[8];
-    bool operator==(const TGUID&) const = default;
-};
 
 #define RK_IMAGE_FORMAT(last) TGUID{0xB96B3C00u | (last), 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}}
 inline constexpr TGUID ImageFormatUndefined = RK_IMAGE_FORMAT(0xA9);

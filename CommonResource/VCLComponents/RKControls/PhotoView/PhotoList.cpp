@@ -187,6 +187,8 @@ void TRKPhotoList::Move(int from, int to)
     if (to < 0 || to > Count())
         to = Count();
     items_.insert(items_.begin() + to, std::move(item));
+    if (view_)
+        view_->PhotoItemsMoved();
 }
 
 void TRKPhotoList::MoveItems(const std::vector<TRKPhotoItem*>& items, int to)
@@ -206,6 +208,8 @@ void TRKPhotoList::MoveItems(const std::vector<TRKPhotoItem*>& items, int to)
     }
     for (auto& item : moved)
         items_.insert(items_.begin() + target++, std::move(item));
+    if (view_ && !moved.empty())
+        view_->PhotoItemsMoved();
 }
 
 int TRKPhotoList::DropReorder(const std::vector<TRKPhotoItem*>& selected, int insertIndex, bool after, bool& moved)

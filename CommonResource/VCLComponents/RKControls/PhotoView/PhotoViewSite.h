@@ -22,6 +22,8 @@ public:
     virtual void PhotoItemAdded(TRKPhotoItem* item) = 0;
     // Before the item is freed (or, with every item, before Clear frees them).
     virtual void PhotoItemRemoved(TRKPhotoItem* item) = 0;
+    // Items changed places (Move, MoveItems): show them in the list's order.
+    virtual void PhotoItemsMoved() {}
     // The item's thumbnail or icon changed: redraw it.
     virtual void PhotoItemChanged(TRKPhotoItem* item) = 0;
     // A batch of thumbnails was stored: redraw the whole view once.

@@ -54,10 +54,14 @@ bool DrawPictureInBox(QPainter& canvas, TGraphic& picture, const QRect& box, TTh
     try {
         TGraphic* drawn = &picture;
         std::unique_ptr<TBMPImage> thumbnail;
+        // On a surface with more pixels than logical ones, a reduced picture
+        // keeps as many more.
+        const qreal ratio = canvas.device() ? canvas.device()->devicePixelRatio() : 1;
         if (auto* gp = dynamic_cast<TGPGraphic*>(&picture)) {
             gp->InterpolationMode = quality;
-            if (size <= ts160x120 && gp->Width() > box.width() && gp->Height() > box.height()) {
-                thumbnail = gp->GetThumbnail(box.width(), box.height());
+            const int w = qRound(box.width() * ratio), h = qRound(box.height() * ratio);
+            if (size <= ts160x120 && gp->Width() > w && gp->Height() > h) {
+                thumbnail = gp->GetThumbnail(w, h);
                 if (thumbnail) {
                     thumbnail->InterpolationMode = quality;
                     drawn = thumbnail.get();

@@ -23,11 +23,10 @@ bool TThumbBuilder::PrepareBox(QPainter& canvas, uint64_t serial, QRect& inner)
     inner = QRect(0, 0, box.width(), box.height());
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     if (settings_.Border) {
-        canvas.fillRect(inner, settings_.Color);
-        canvas.setPen(settings_.BorderColor);
-        canvas.setBrush(Qt::NoBrush);
-        canvas.drawRect(inner.adjusted(0, 0, -1, -1));
+        // The frame is one logical pixel wide at any pixel ratio.
+        canvas.fillRect(inner, settings_.BorderColor);
         inner.adjust(1, 1, -1, -1);
+        canvas.fillRect(inner, settings_.Color);
     } else {
         canvas.fillRect(inner, settings_.Color);
     }
@@ -59,7 +58,9 @@ bool TThumbBuilder::DrawFile(QPainter& canvas, const std::u16string& fileName, c
     }
     if (loadFailed) {
         QImage icon;
-        if (icons_.IconOf(fileName, std::max(inner.width(), inner.height()), icon)) {
+        const int size = qRound(std::max(inner.width(), inner.height()) * settings_.PixelRatio);
+        if (icons_.IconOf(fileName, size, icon)) {
+            icon.setDevicePixelRatio(settings_.PixelRatio);
             picture = std::make_unique<TIconEx>(icon);
             loadFailed = false;
         }
@@ -88,8 +89,8 @@ TThumbResult TThumbBuilder::Build(const TThumbJob& job)
         result.What = TThumbResult::Unchanged;
         return result;
     }
-    if (surface_.size() != settings_.Box())
-        surface_ = QImage(settings_.Box(), QImage::Format_ARGB32_Premultiplied);
+    if (surface_.deviceIndependentSize().toSize() != settings_.Box() || surface_.devicePixelRatio() != settings_.PixelRatio)
+        surface_ = settings_.NewSurface();
     QPainter canvas(&surface_);
     QRect inner;
     const bool defaultDraw = PrepareBox(canvas, job.Serial, inner);
@@ -121,7 +122,7 @@ QImage TThumbBuilder::DrawPlaceholder(const QImage& picture, uint64_t serial)
 {
     if (!settings_.HasBox())
         return {};
-    QImage image(settings_.Box(), QImage::Format_ARGB32_Premultiplied);
+    QImage image = settings_.NewSurface();
     QPainter canvas(&image);
     QRect inner;
     if (PrepareBox(canvas, serial, inner) && !picture.isNull()) {

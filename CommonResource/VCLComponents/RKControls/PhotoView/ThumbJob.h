@@ -29,8 +29,18 @@ struct TThumbSettings {
     int Quality = 0;
     bool HasBeforeBuildThumb = false;
     bool HasAfterBuildThumb = false;
+    // The view's device pixel ratio: thumbnails carry it, drawn in the box's
+    // logical size with as many more pixels.
+    qreal PixelRatio = 1;
 
     QSize Box() const { return ThumbBoxSize(Size, CustomWidth, CustomHeight, Border); }
+    // A new picture of the box for drawing in logical pixels.
+    QImage NewSurface() const
+    {
+        QImage image(Box() * PixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(PixelRatio);
+        return image;
+    }
     bool HasBox() const { return Box().width() > 0 && Box().height() > 0; }
 };
 

@@ -8,6 +8,8 @@
 // are not counted: a node that a caller still holds outlives its document and
 // then reports no owner document (and, once its parent is gone, no parent).
 #pragma once
+#include "RKGuid.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,24 +17,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-struct TGUID {
-    uint32_t D1;
-    uint16_t D2;
-    uint16_t D3;
-    uint8_t D4[8];
-};
-static_assert(sizeof(TGUID) == 16);
-
-constexpr bool operator==(const TGUID& a, const TGUID& b)
-{
-    if (a.D1 != b.D1 || a.D2 != b.D2 || a.D3 != b.D3)
-        return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.D4[i] != b.D4[i])
-            return false;
-    return true;
-}
 
 // Results of QueryInterface.
 constexpr int32_t XML_S_OK = 0;

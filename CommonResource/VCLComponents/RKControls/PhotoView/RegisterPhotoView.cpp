@@ -1,0 +1,6 @@
+#include "PhotoView.h"
+
+void RegisterPhotoViewClasses()
+{
+    vcl::RegisterClass<TRKPhotoView>(QStringLiteral("TRKPhotoView"));
+}

@@ -1,0 +1,557 @@
+// The clip edit dialog on a real player with generated clips, driven by
+// real mouse and key input, offscreen: trim marks and the crop frame under
+// the mouse, the effect sliders in the edited picture, mute, section play,
+// OK and Cancel, the watermark's bounds, and the look of its five pages.
+#include "VideoEditForm.h"
+
+#include "ClipEditClips.h"
+#include "MediaTaskMgr.h"
+#include "Phrasery.h"
+#include "RKButton.h"
+#include "RKButtonEdit.h"
+#include "RKCheckBox.h"
+#include "RKComboBox.h"
+#include "RKMaskEdit.h"
+#include "RKPageControl.h"
+#include "RKSkinButton.h"
+#include "RKSpinEdit.h"
+#include "SkinEngine.h"
+#include "WatermarkBounds.h"
+
+#include "GuiWindows.h"
+#include "PlayerTestHooks.h"
+#include "TestClips.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::pumpUntil;
+
+// A still picture (the same in every frame), for the pictures of the pages.
+std::filesystem::path StillClip()
+{
+    auto args = testclips::Lavfi("color=c=0x30C050:size=320x240:rate=25:duration=2");
+    args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "2"});
+    return testclips::Make("still.mkv", args);
+}
+
+double MeanGray(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            sum += qGray(image.pixel(x, y));
+    return sum / ((image.height() + 3) / 4) / ((image.width() + 3) / 4);
+}
+
+// Answers the next message box with the button given; the box's text is kept.
+class BoxAnswer {
+public:
+    explicit BoxAnswer(QMessageBox::StandardButton button)
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            text = box->text();
+            timer_.stop();
+            box->button(button)->click();
+        });
+        timer_.start();
+    }
+    QString text;
+
+private:
+    QTimer timer_;
+};
+
+class VideoEditFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const auto pattern = (testsupport::programDir() / "Languages" / "*.dat").u16string();
+        ASSERT_GE(MLInit(pattern.c_str()), 1);
+        QApplication::setFont(QFont("DejaVu Sans", 9));
+    }
+
+    void SetUp() override
+    {
+        VPTestForceSilent(TRUE);
+        const QString skin = QString::fromStdString((testsupport::programDir() / "Skin" / "Default").string());
+        if (SkinEngine().SkinPath() != skin)
+            SkinEngine().SetSkinPath(skin);
+        for (const char16_t* f : {u"Controls", u"SkinForm"})
+            ASSERT_TRUE(SkinEngine().LoadSkinFile(f));
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        VPTestForceSilent(FALSE);
+    }
+
+    TMediaTask* AddItem(const std::filesystem::path& clip)
+    {
+        TMediaTask* item = mgr.List().Add(testclips::Wide(clip), 0);
+        EXPECT_TRUE(item->LoadMediaInfo());
+        return item;
+    }
+
+    // The dialog shown (not modal) over the item, its player playing.
+    void Open(TMediaTask* item)
+    {
+        form = std::make_unique<TVideoEditForm>(nullptr, item);
+        form->SetBounds(20, 20, form->Width(), form->Height());
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return form->Player() && form->Player()->State() == kPlayerPlaying; }));
+        ASSERT_NE(form->Processor(), nullptr);
+    }
+
+    // Stopped at the first picture, the bar at 0: the same every run.
+    void Pause()
+    {
+        form->PauseIfPlaying();
+        ASSERT_TRUE(pumpUntil([&] { return form->Player()->State() == kPlayerPaused; }));
+    }
+
+    QWindow* Window() { return form->windowHandle(); }
+    QPoint In(QWidget* w, QPoint p) { return w->mapTo(form.get(), p); }
+    void Press(QWidget* w, QPoint p) { QTest::mousePress(Window(), Qt::LeftButton, {}, In(w, p)); }
+    void MoveTo(QWidget* w, QPoint p) { QTest::mouseMove(Window(), In(w, p)); }
+    void Release(QWidget* w, QPoint p) { QTest::mouseRelease(Window(), Qt::LeftButton, {}, In(w, p)); }
+    void Drag(QWidget* w, QPoint from, QPoint to, int steps = 12)
+    {
+        Press(w, from);
+        for (int i = 1; i <= steps; ++i)
+            MoveTo(w, from + (to - from) * i / steps);
+        Release(w, to);
+    }
+    void Click(QWidget* w) { QTest::mouseClick(Window(), Qt::LeftButton, {}, In(w, w->rect().center())); }
+    QString Caption(const char* name)
+    {
+        auto* c = dynamic_cast<vcl::TControl*>(form->FindComponent(name));
+        return c ? c->Caption() : QString();
+    }
+    void ShowPage(TRKTabSheet* page)
+    {
+        form->PgControl->SetActivePage(page);
+        QApplication::processEvents();
+    }
+
+    TMediaTaskMgr mgr;
+    std::unique_ptr<TVideoEditForm> form;
+};
+
+TEST_F(VideoEditFormTest, OpensWithTheItemsSettingsAndTheLanguagesTexts)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->TrimStart = 1;
+    item->TrimEnd = 3;
+    item->Brightness = 40;
+    item->Effect = 4;
+    item->Volume = 80;
+    Open(item);
+    EXPECT_EQ(form->vtbPlayer->Max(), 4);
+    EXPECT_EQ(form->vtbPlayer->CutStartPos(), 1);
+    EXPECT_EQ(form->vtbPlayer->CutEndPos(), 3);
+    EXPECT_EQ(form->meCutStart->Text(), "00:00:01");
+    EXPECT_EQ(form->meCutLength->Text(), "00:00:02");
+    EXPECT_EQ(form->tbBrightness->Position(), 40);
+    EXPECT_EQ(form->cbEffect->ItemIndex(), 3);
+    EXPECT_EQ(form->tbVolume->Position(), 80);
+    EXPECT_EQ(form->seCropWidth->Value(), 320) << "no crop shows the whole picture";
+    EXPECT_EQ(form->PgControl->ActivePage(), form->TabCrop);
+    // Every page's caption is the language's, none the stored mixed defaults.
+    EXPECT_EQ(form->Caption(), "Video Edit");
+    EXPECT_EQ(form->TabWatermark->Caption(), "Watermark");
+    EXPECT_EQ(form->chbWatermark->Caption(), "Add a watermark");
+    EXPECT_EQ(form->rbImageWM->Caption(), "Picture");
+    EXPECT_EQ(Caption("lblMarkTop"), "Vertical position:");
+    EXPECT_EQ(Caption("lblMarkImageSize"), "Picture size:");
+    EXPECT_EQ(Caption("lblSubTitleTrans"), "Transparency:");
+    EXPECT_EQ(form->cbZoom->ItemTexts().value(0), "Keep original");
+    EXPECT_FALSE(form->chbSubTitle->Enabled()) << "the clip has no subtitle tracks";
+}
+
+TEST_F(VideoEditFormTest, ItemsThatCannotBeTrimmedShowNoTrim)
+{
+    TMediaTask* capped = AddItem(cliptest::SplitClip());
+    capped->VideoInfo.flags = 1;
+    form = std::make_unique<TVideoEditForm>(nullptr, capped);
+    EXPECT_FALSE(form->TabTrim->TabVisible());
+    EXPECT_EQ(form->PgControl->TabCount(), 4);
+    EXPECT_FALSE(form->vtbPlayer->Enabled());
+    EXPECT_FALSE(form->btnCutStart->Enabled());
+    EXPECT_FALSE(form->btnCutEnd->Enabled());
+
+    TMediaTask* endless = AddItem(cliptest::SplitClip());
+    endless->Duration = 0;
+    form = std::make_unique<TVideoEditForm>(nullptr, endless);
+    EXPECT_TRUE(form->TabTrim->TabVisible());
+    EXPECT_FALSE(form->vtbPlayer->ShowCuts) << "no length, no trim marks";
+    form->SaveToItem();
+    EXPECT_EQ(endless->TrimStart, 0);
+    EXPECT_EQ(endless->TrimEnd, 0);
+}
+
+TEST_F(VideoEditFormTest, TrimMarksFollowTheMouseAndNeverMeet)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    auto* bar = form->vtbPlayer;
+    const QRect end = bar->PartRect(3, bar->CutEndPos());
+    const QRect twoSeconds = bar->PartRect(3, 2);
+    Drag(bar, end.center(), QPoint(twoSeconds.center().x(), end.center().y()));
+    EXPECT_EQ(bar->CutEndPos(), 2);
+    EXPECT_DOUBLE_EQ(form->TrimEnd(), 2.0);
+    EXPECT_EQ(form->meCutEnd->Text(), "00:00:02");
+    EXPECT_EQ(form->meCutLength->Text(), "00:00:02");
+
+    // The start mark dragged onto the end mark stays a second before it.
+    const QRect start = bar->PartRect(2, bar->CutStartPos());
+    Drag(bar, start.center(), QPoint(bar->PartRect(2, 2).center().x(), start.center().y()));
+    EXPECT_EQ(bar->CutStartPos(), 1);
+    EXPECT_DOUBLE_EQ(form->TrimStart(), 1.0);
+    EXPECT_EQ(form->meCutStart->Text(), "00:00:01");
+}
+
+TEST_F(VideoEditFormTest, WrongTrimTextsAreRefusedAndTheMarksStay)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    ShowPage(form->TabTrim);
+    struct Case {
+        const char* start;
+        const char* end;
+        bool setEnd;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"00:00:00", "00:00:00", true, "The end point must lie after the start point."},
+        {"00:00:00", "00:00:05", true, "The end point lies beyond the end of the video."},
+        {"00:00:04", "00:00:04", false, "The start point must lie before the end point."},
+    };
+    for (const Case& c : cases) {
+        form->meCutStart->SetText(c.start);
+        form->meCutEnd->SetText(c.end);
+        BoxAnswer answer(QMessageBox::Ok);
+        Click(c.setEnd ? form->btnSetCutEnd : form->btnSetCutStart);
+        EXPECT_EQ(answer.text, c.message);
+        EXPECT_EQ(form->vtbPlayer->CutStartPos(), 0);
+        EXPECT_EQ(form->vtbPlayer->CutEndPos(), 4);
+        EXPECT_EQ((c.setEnd ? form->meCutEnd : form->meCutStart)->Text(), c.setEnd ? "00:00:04" : "00:00:00");
+    }
+}
+
+TEST_F(VideoEditFormTest, TheCropFrameMovesWithTheMouseAndTheKeys)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->CropRect = RECT{0, 0, 160, 120};
+    Open(item);
+    Pause();
+    auto* view = form->PlayWindow;
+    EXPECT_EQ(form->seCropWidth->Value(), 160);
+    const RECT frame = view->CropControl()->FrameRect();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Drag(view, inside, inside + QPoint(100, 75), 25);
+    EXPECT_GT(form->seCropLeft->Value(), 60) << "the frame moved right in picture pixels";
+    EXPECT_GT(form->seCropTop->Value(), 40);
+    EXPECT_EQ(form->seCropWidth->Value(), 160) << "a move keeps the size";
+    const int left = form->seCropLeft->Value(), top = form->seCropTop->Value();
+
+    QTest::keyClick(Window(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_LT(form->seCropLeft->Value(), left) << "Ctrl+Left moves the frame left";
+    EXPECT_EQ(form->seCropTop->Value(), top);
+    const int height = form->seCropHeight->Value();
+    QTest::keyClick(Window(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_GT(form->seCropHeight->Value(), height) << "Shift+Down makes the frame taller";
+    EXPECT_EQ(form->GetCropRect().left, view->GetCropRect().left) << "spins and frame agree";
+    EXPECT_EQ(form->GetCropRect().bottom, view->GetCropRect().bottom);
+}
+
+TEST_F(VideoEditFormTest, EffectSlidersChangeTheEditedPicture)
+{
+    Open(AddItem(StillClip()));
+    Pause();
+    ShowPage(form->TabEffect);
+    auto* out = form->OutputWindow;
+    const double before = MeanGray(out->grab().toImage());
+    auto* bar = form->tbBrightness;
+    const QRect thumb = bar->PartRect(1, bar->Position());
+    Drag(bar, thumb.center(), QPoint(bar->width() - 1, thumb.center().y()));
+    EXPECT_EQ(bar->Position(), 100);
+    EXPECT_TRUE(pumpUntil([&] { return MeanGray(out->grab().toImage()) > before + 20; }))
+        << "the edited picture grows brighter";
+    const double original = MeanGray(form->PlayWindow->grab().toImage());
+    EXPECT_LT(original, MeanGray(out->grab().toImage()) - 20) << "the original keeps its look";
+}
+
+TEST_F(VideoEditFormTest, ADoubleClickShowsTheEditedPictureFullScreenAndEscapeEndsIt)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    auto* out = form->OutputWindow;
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, In(out, out->rect().center()));
+    ASSERT_TRUE(out->FullScreen());
+    QWidget* full = gui::WidgetOf(out->FullScreenWindow());
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
+    full->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(full));
+    QTest::keyClick(full->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(out->FullScreen());
+    EXPECT_TRUE(form->isVisible()) << "Escape there does not close the dialog";
+}
+
+TEST_F(VideoEditFormTest, SectionPlayStopsAtTheTrimEnd)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->TrimStart = 1;
+    item->TrimEnd = 2;
+    Open(item);
+    Click(form->btnPlaySect);
+    EXPECT_TRUE(form->SectionPlaying());
+    ASSERT_TRUE(pumpUntil([&] { return form->Player()->State() == kPlayerStopped; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(form->SectionPlaying());
+    EXPECT_EQ(form->vtbPlayer->Position(), 2) << "the bar shows where it stopped: the trim end";
+    EXPECT_LT(form->Player()->GetPlayedTime(), 2.5);
+}
+
+TEST_F(VideoEditFormTest, OkWritesTheItemBack)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    Open(item);
+    form->tbContrast->SetPosition(-30);
+    form->cbEffect->SetItemIndex(4);
+    form->cbZoom->SetItemIndex(3);
+    Click(form->btnHorzFlip);
+    ShowPage(form->TabTrim);
+    form->meCutEnd->SetText("00:00:03");
+    Click(form->btnSetCutEnd);
+    form->SetCropSpins(RECT{10, 20, 170, 140});
+    Click(form->btnOk);
+    EXPECT_EQ(form->ModalResult(), vcl::mrOk);
+    EXPECT_EQ(form->Result(form->ModalResult()) & kClipEditOk, kClipEditOk);
+    EXPECT_EQ(item->Contrast, -30);
+    EXPECT_EQ(item->Effect, 32);
+    EXPECT_EQ(item->ZoomMode, 3);
+    EXPECT_TRUE(item->ZoomChanged);
+    EXPECT_EQ(item->GetFlipFlags(), 1);
+    EXPECT_DOUBLE_EQ(item->TrimEnd, 3.0);
+    EXPECT_DOUBLE_EQ(item->GetTrimmedLength(), 3.0);
+    EXPECT_EQ(item->CropRect.left, 10);
+    EXPECT_EQ(item->CropRect.bottom, 140);
+}
+
+TEST_F(VideoEditFormTest, CancelKeepsEverythingButMute)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    Open(item);
+    form->tbBrightness->SetPosition(50);
+    Click(form->btnHorzFlip);
+    Click(form->btnVolume);
+    EXPECT_TRUE(item->AudioMute) << "mute is written at once";
+    EXPECT_TRUE(form->btnNVolume->Visible());
+    EXPECT_FALSE(form->btnVolume->Visible());
+    Click(form->btnCancel);
+    EXPECT_EQ(form->ModalResult(), vcl::mrCancel);
+    EXPECT_EQ(form->Result(form->ModalResult()) & kClipEditOk, 0u);
+    form.reset();
+    EXPECT_TRUE(item->AudioMute);
+    EXPECT_EQ(item->Brightness, 0);
+    EXPECT_EQ(item->GetFlipFlags(), 0);
+}
+
+TEST_F(VideoEditFormTest, TheModalDialogAnswersWithItsBits)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->Brightness = 10;
+    // The user waits for the picture, raises the brightness and presses OK.
+    QTimer user;
+    int ticks = 0;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TVideoEditForm* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TVideoEditForm*>(w); f && f->isVisible())
+                dialog = f;
+        if (++ticks > 500 && dialog) {
+            user.stop();
+            dialog->SetModalResult(vcl::mrAbort);
+            return;
+        }
+        if (!dialog || !dialog->Player() || dialog->Player()->State() != kPlayerPlaying)
+            return;
+        user.stop();
+        dialog->tbBrightness->SetPosition(60);
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                          dialog->btnOk->mapTo(dialog, dialog->btnOk->rect().center()));
+    });
+    user.start();
+    EXPECT_EQ(ShowClipEditDialog(nullptr, item), kClipEditOk);
+    EXPECT_EQ(item->Brightness, 60);
+}
+
+TEST_F(VideoEditFormTest, ApplyToAllAnsweredNoStaysClear)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    ShowPage(form->TabEffect);
+    {
+        BoxAnswer answer(QMessageBox::No);
+        Click(form->chbApplyEffect);
+        EXPECT_EQ(answer.text, "Apply these settings to every clip?");
+    }
+    EXPECT_FALSE(form->chbApplyEffect->Checked());
+    EXPECT_EQ(form->Result(vcl::mrOk) & kClipEditEffectsToAll, 0u);
+    BoxAnswer yes(QMessageBox::Yes);
+    Click(form->chbApplyEffect);
+    EXPECT_TRUE(form->chbApplyEffect->Checked());
+    EXPECT_EQ(form->Result(vcl::mrCancel), kClipEditEffectsToAll) << "kept after Cancel too";
+}
+
+TEST_F(VideoEditFormTest, TheWatermarkStaysOnThePicture)
+{
+    testsupport::TempDir dir;
+    QImage white(64, 48, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const auto markFile = dir / "mark.png";
+    ASSERT_TRUE(white.save(QString::fromStdString(markFile.string())));
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->SetWatermarkEnabled(true);
+    item->WatermarkImageFile = testclips::Wide(markFile);
+    item->WatermarkSize = SIZE{64, 48};
+    Open(item);
+    ShowPage(form->TabWatermark);
+    const SIZE picture = item->GetVideoSize();
+    const POINT max = WatermarkMaxPos(picture, SIZE{64, 48});
+    EXPECT_EQ(form->WatermarkPosLimits().x, max.x) << "the last column of the mark is the picture's last";
+    EXPECT_EQ(form->sedMarkLeft->MaxValue(), picture.cx - 64);
+
+    // Typed past the end, the position edit holds the largest left.
+    form->sedMarkLeft->SetFocus();
+    form->sedMarkLeft->Field()->selectAll();
+    QTest::keyClicks(form->sedMarkLeft->Field(), "9999");
+    EXPECT_EQ(form->WatermarkPos().x, max.x);
+
+    // The frame dragged past the bottom-right corner stops there.
+    Pause();
+    auto* out = form->OutputWindow;
+    ASSERT_TRUE(out->IsCropVisible());
+    out->SetCropRect(RECT{0, 0, 64, 48});
+    const RECT frame = out->CropControl()->FrameRect();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Drag(out, inside, inside + QPoint(400, 300), 40);
+    EXPECT_EQ(form->WatermarkPos().x, max.x);
+    EXPECT_EQ(form->WatermarkPos().y, max.y);
+    EXPECT_EQ(form->sedMarkTop->Value(), max.y);
+
+    Click(form->btnOk);
+    EXPECT_EQ(item->WatermarkPos.x + item->WatermarkSize.cx, picture.cx);
+    EXPECT_EQ(item->WatermarkPos.y + item->WatermarkSize.cy, picture.cy);
+}
+
+TEST_F(VideoEditFormTest, EachWatermarkKindKeepsItsOwnPlacement)
+{
+    testsupport::TempDir dir;
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const auto markFile = dir / "mark.png";
+    ASSERT_TRUE(white.save(QString::fromStdString(markFile.string())));
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->SetWatermarkEnabled(true);
+    item->WatermarkImageFile = testclips::Wide(markFile);
+    item->WatermarkSize = SIZE{40, 30};
+    item->WatermarkPos = POINT{100, 50};
+    item->WatermarkTransparency = 30;
+    Open(item);
+    ShowPage(form->TabWatermark);
+    EXPECT_EQ(form->WatermarkPos().x, 100);
+    EXPECT_EQ(form->sedMarkTrans->Value(), 30);
+
+    Click(form->rbTextWM);
+    ASSERT_TRUE(form->IsTextWatermark());
+    EXPECT_EQ(form->WatermarkPos().x, 0) << "the text kind starts at its own place";
+    EXPECT_EQ(form->WatermarkTransparency(), 0);
+    EXPECT_EQ(form->sedMarkLeft->Value(), 0);
+    EXPECT_FALSE(form->edtMarkImage->Enabled());
+    EXPECT_TRUE(form->edtMarkText->Enabled());
+
+    Click(form->rbImageWM);
+    EXPECT_EQ(form->WatermarkPos().x, 100) << "and the picture kind's comes back";
+    EXPECT_EQ(form->sedMarkTrans->Value(), 30);
+}
+
+TEST_F(VideoEditFormTest, EveryTypedCharacterOfTheTextCounts)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->SetWatermarkEnabled(true);
+    item->WatermarkType = kWatermarkText;
+    Open(item);
+    ShowPage(form->TabWatermark);
+    form->edtMarkText->SetFocus();
+    // Keys as fast as a paste or a key repeat brings them: none is lost.
+    QTest::keyClicks(form->edtMarkText->Field(), "Reelpress");
+    EXPECT_EQ(form->edtMarkText->Text(), "Reelpress");
+    form->edtMarkText->Field()->clear();
+    QApplication::clipboard()->setText("pasted text");
+    QTest::keyClick(form->edtMarkText->Field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->edtMarkText->Text(), "pasted text");
+    Click(form->btnOk);
+    EXPECT_EQ(item->WatermarkText, u"pasted text");
+    EXPECT_EQ(item->WatermarkType, kWatermarkText);
+}
+
+TEST_F(VideoEditFormTest, SubtitleResetPlacesItByThePicturesSize)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    ShowPage(form->TabSubtitle);
+    // 320 x 240: x up to 240, y up to 200.
+    EXPECT_EQ(form->tbSubTitleX->Max(), 240);
+    EXPECT_EQ(form->tbSubTitleY->Max(), 200);
+    form->btnSubTitleReset->SetEnabled(true);
+    Click(form->btnSubTitleReset);
+    EXPECT_EQ(form->sedSubTitleX->Value(), 80);
+    EXPECT_EQ(form->sedSubTitleY->Value(), 180);
+    SubtitleStyle style;
+    form->FillSubtitleStyle(style);
+    EXPECT_EQ(style.defaultStyle, 0) << "off: nothing filled";
+    EXPECT_EQ(style.trackId, 0);
+}
+
+// The five pages as the user sees them, over a still clip, paused.
+TEST_F(VideoEditFormTest, ThePagesLookAsBefore)
+{
+    Open(AddItem(StillClip()));
+    Pause();
+    form->vtbPlayer->SetPosition(0);
+    form->btnOk->SetFocus();
+    // Both views show the still picture.
+    auto green = [&](QWidget* view) {
+        const QColor c = form->grab().toImage().pixelColor(view->mapTo(form.get(), view->rect().center()));
+        return c.green() > 150 && c.red() < 100;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return green(form->PlayWindow) && green(form->OutputWindow); }));
+    const std::pair<TRKTabSheet*, const char*> pages[] = {
+        {form->TabCrop, "crop"},           {form->TabEffect, "effect"},     {form->TabTrim, "trim"},
+        {form->TabWatermark, "watermark"}, {form->TabSubtitle, "subtitle"},
+    };
+    for (auto [page, name] : pages) {
+        ShowPage(page);
+        QTest::qWait(50);
+        EXPECT_TRUE(testsupport::matchesReferencePicture(
+            form->grab().toImage(), QString(CLIPEDIT_TEST_DATA "/edit-page-%1.png").arg(name),
+            "REEL_WRITE_CLIPEDIT_REFERENCES"))
+            << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// The splash and About windows on a screen at scale 2: the skin's pictures,
+// text and controls drawn sharp from the twice-size pictures (version
+// 2.5.1.23 of ProgramVersion.cpp).
+#include "AboutForm.h"
+#include "SettingsRoutines.h"
+#include "SplashForm.h"
+#include "WindowsTestSupport.h"
+
+#include <QTest>
+#include <cstdlib>
+
+namespace {
+
+// Chosen before the test program's application starts.
+const int g_scale = (setenv("QT_SCALE_FACTOR", "2", 1), 0);
+
+TEST(WindowsScale2, SplashAndAboutMatchTheirReferencesAtScaleTwo)
+{
+    wintest::UseProgramFolder();
+    wintest::TestSettings settings("[System]\nCodeKey2=key\n[HTTP]\nSupportPage=" +
+                                   ScrambleConfigValue("https://support.reelpress.example/help", "key") +
+                                   "\nHomePage=" + ScrambleConfigValue("https://www.reelpress.example/", "key") + "\n");
+    ShowSplash();
+    ASSERT_NE(SplashForm(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(SplashForm()));
+    const QImage splash = SplashForm()->grab().toImage();
+    EXPECT_DOUBLE_EQ(splash.devicePixelRatio(), 2.0);
+    EXPECT_EQ(splash.size(), QSize(808, 572));
+    EXPECT_TRUE(wintest::MatchesReference(splash, "splash-scale2"));
+    CloseSplash();
+
+    TAboutForm about;
+    about.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_TRUE(wintest::MatchesReference(wintest::Look(about), "about-scale2"));
+    wintest::LeaveProgramFolder();
+}
+
+} // namespace
