@@ -1,11 +1,13 @@
 #include "RKTreeView.h"
 
+#include "SkinEngine.h"
 #include "SkinRoutines.h"
 #include "SkinScrollBar.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 
 using namespace vcl;
@@ -17,6 +19,36 @@ QPoint PointOf(LPARAM l)
     return QPoint(int16_t(l & 0xFFFF), int16_t((l >> 16) & 0xFFFF));
 }
 
+// The items' check boxes drawn from the skin's "CheckBox" item (part 0
+// checked, 1 unchecked; states normal, hot, down, disabled), as the check
+// box control draws them, so they read on the skin's fields; the
+// platform's look where the skin has no such item.
+class TSkinCheckStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_IndicatorItemViewItemCheck || !DrawSkinned(option, painter))
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    static bool DrawSkinned(const QStyleOption* option, QPainter* painter)
+    {
+        TSkinItemPart* part = SkinEngine().GetPart(u"CheckBox", option->state & State_On ? 0 : 1);
+        const int count = part ? part->GetStateCount() : 0;
+        if (count == 0)
+            return false;
+        const int wanted = !(option->state & State_Enabled) ? 3 : option->state & State_MouseOver ? 1 : 0;
+        TSkinItemState* state = part->GetStateByIndex(std::min(wanted, count - 1));
+        if (!state)
+            return false;
+        QRect glyph(QPoint(0, 0), state->GetRect().size().boundedTo(option->rect.size()));
+        glyph.moveCenter(option->rect.center());
+        return state->Draw(*painter, glyph);
+    }
+};
+
 } // namespace
 
 // The wrapped tree: it lends its item options to the check-box hit test.
@@ -26,6 +58,9 @@ public:
     {
         setHeaderHidden(true);
         setFrameShape(QFrame::NoFrame);
+        auto* style = new TSkinCheckStyle;
+        style->setParent(this);
+        setStyle(style);
     }
     QStyleOptionViewItem ItemOption() const
     {

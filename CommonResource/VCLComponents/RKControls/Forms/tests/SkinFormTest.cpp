@@ -282,6 +282,7 @@ TEST_F(SkinForm, ReloadedSkinIsTakenUpAndPainted)
 TEST_F(SkinForm, ExtendFrameBandContinuesTheFramePicture)
 {
     TSkinForm f;
+    f.SetColor(vcl::clTeal);  // a client colour the frame's picture does not have
     ShowAt(f, 100, 100, 320, 200);
     const POINT o = f.ClientOffset();
     const QPoint band(o.x + 4, o.y + 80);

@@ -66,10 +66,6 @@ void ItemGallery::Show()
     inside->SetBounds(8, 8, 140, 25);
     inside->SetItemTexts(kDiscs);
     inside->SetItemIndex(2);
-    inside->SetParentFont(false);
-    inside->Font().SetName("DejaVu Sans");
-    inside->Font().SetSize(9);
-    inside->Font().SetColor(vcl::TColor(0x00202020));  // a plain field in Color
 
     auto* tree = new TRKTreeView(&form);
     tree->SetParent(&form);
