@@ -176,6 +176,15 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle s)
     NonClientChanged();
 }
 
+void TCustomForm::SetBorderIcons(TBorderIcons icons)
+{
+    if (icons == borderIcons_)
+        return;
+    borderIcons_ = icons;
+    // The icons are frame styles too (system menu, minimise and maximise boxes).
+    Perform(WM_STYLECHANGED, WPARAM(GWL_STYLE), 0);
+}
+
 NonClientMetrics TCustomForm::NonClientMargins() const
 {
     NonClientMetrics m;

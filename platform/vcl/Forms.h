@@ -152,7 +152,7 @@ public:
     // A changed style is told to the form as WM_STYLECHANGED (GWL_STYLE).
     void SetBorderStyle(TFormBorderStyle s);
     TBorderIcons BorderIcons() const { return borderIcons_; }
-    void SetBorderIcons(TBorderIcons icons) { borderIcons_ = icons; }
+    void SetBorderIcons(TBorderIcons icons);
     // The frame the form gives; the default is the system frame for the
     // border style. Call NonClientChanged when the answer changes.
     virtual NonClientMetrics NonClientMargins() const;

@@ -105,6 +105,11 @@ void TBaseForm::InstallHandlers()
         ReadSystemMetrics();
         if (IsSkinPainting())
             KeepFormSize(kfsMetricsChanged);
+        // The border's caption buttons follow its style and icons.
+        if (skinEnabled_ && skinActive_) {
+            UpdateCaptionButtons();
+            AlignCaptionButtons();
+        }
     });
     SetHandler(WM_SETTINGCHANGE, [this](Message& m) {
         Inherited(m);
@@ -352,7 +357,9 @@ void TBaseForm::UpdateCaptionButtons()
     minButton_->SetVisible((icons & biMinimize) && framed);
     maxButton_->SetVisible(minButton_->Visible() && framed);
     maxButton_->SetEnabled(maxButton_->Visible() && (icons & biMaximize));
-    restoreButton_->SetVisible(!maxButton_->Visible() && framed);
+    // Restoring is for a form that can be maximised: a dialog with the
+    // system menu alone shows no restore button.
+    restoreButton_->SetVisible(!maxButton_->Visible() && framed && (icons & biMaximize));
     closeButton_->SetVisible((icons & biSystemMenu) != 0);
 }
 
@@ -396,8 +403,11 @@ void TBaseForm::Resizing(TWindowState state)
         (BorderStyle() == bsSingle || BorderStyle() == bsSizeable) && (BorderIcons() & biMaximize);
     switch (state) {
     case wsNormal:
-        if (maximisable)
+        if (maximisable) {
+            // Shown for a form that can maximise, the button works too.
             maxButton_->SetVisible(true);
+            maxButton_->SetEnabled(true);
+        }
         restoreButton_->SetVisible(false);
         break;
     case wsMinimized:

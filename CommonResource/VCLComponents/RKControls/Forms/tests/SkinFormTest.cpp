@@ -60,6 +60,37 @@ TEST_F(SkinForm, TakesFrameMetricsAndButtonsFromTheSkinItem)
     EXPECT_EQ(f.SysMenuIcon()->Bounds(), QRect(8, 5, 28, 20));
 }
 
+// Which caption buttons a border shows while the form is normal: a dialog
+// with the system menu alone has the close button only, never a restore
+// button; a form that can maximise shows its maximise button.
+TEST_F(SkinForm, TheBorderDecidesTheCaptionButtons)
+{
+    struct Case {
+        vcl::TFormBorderStyle style;
+        vcl::TBorderIcons icons;
+        bool min, max, maxEnabled, restore, close;
+    };
+    const Case cases[] = {
+        {vcl::bsSingle, vcl::biSystemMenu, false, false, false, false, true},
+        {vcl::bsSingle, vcl::biSystemMenu | vcl::biMinimize, true, true, false, false, true},
+        {vcl::bsSizeable, vcl::biSystemMenu | vcl::biMinimize | vcl::biMaximize, true, true, true, false, true},
+        {vcl::bsSizeable, vcl::biSystemMenu | vcl::biMaximize, false, true, true, false, true},
+        {vcl::bsDialog, vcl::biSystemMenu | vcl::biMinimize | vcl::biMaximize, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        TSkinForm f;
+        f.SetBorderStyle(c.style);
+        f.SetBorderIcons(c.icons);
+        ShowAt(f, 100, 100, 320, 160);
+        const std::string at = std::to_string(int(c.style)) + "/" + std::to_string(int(c.icons));
+        EXPECT_EQ(f.MinButton()->Visible(), c.min) << at;
+        EXPECT_EQ(f.MaxButton()->Visible(), c.max) << at;
+        EXPECT_EQ(f.MaxButton()->Enabled(), c.maxEnabled) << at;
+        EXPECT_EQ(f.RestoreButton()->Visible(), c.restore) << at;
+        EXPECT_EQ(f.CloseButton()->Visible(), c.close) << at;
+    }
+}
+
 TEST_F(SkinForm, CaptionAndButtonLooksMatchTheirReferences)
 {
     TSkinForm f;
