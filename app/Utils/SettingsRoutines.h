@@ -22,7 +22,5 @@ std::string ReadCodeKey();
 // a key or when it does not read back.
 std::u16string ReadDescrambledSetting(const std::string& section, const std::string& key);
 
-// The stored form of a text (hexadecimal digits) and the text again; a
-// stored form that does not read back, or an empty key, gives "".
-std::string ScrambleConfigValue(const std::string& text, const std::string& key);
-std::string DescrambleConfigValue(const std::string& stored, const std::string& key);
+// (The stored form itself, ScrambleConfigValue / DescrambleConfigValue, is
+// the update check's, in LiveUpdateCheck.h.)

@@ -1,3 +1,4 @@
+#include "LiveUpdateCheck.h"
 #include "SettingsRoutines.h"
 
 #include "SkinEngine.h"

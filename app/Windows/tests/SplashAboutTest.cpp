@@ -6,6 +6,7 @@
 #include "RKButton.h"
 #include "RKImage.h"
 #include "RKLabel.h"
+#include "LiveUpdateCheck.h"
 #include "SettingsRoutines.h"
 #include "SplashForm.h"
 #include "WindowsTestSupport.h"

@@ -1,15 +1,42 @@
 // Shared pieces of the web client tests: streams as text, compressed bodies,
-// and a test authority trusted for the life of the test program.
+// a test authority trusted for the life of the test program, and signing
+// as an update publisher does.
 #pragma once
+#include "Base64.h"
 #include "NetTestServer.h"
 #include "RKStreams.h"
 #include "TestSupport.h"
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <zlib.h>
 
 #include <string>
 
 namespace qztest {
+
+// The publisher's public key as settings store it, and a file's signature.
+inline std::string PublicKeyOf(EVP_PKEY* key)
+{
+    unsigned char* der = nullptr;
+    int n = i2d_PUBKEY(key, &der);
+    std::string out = Base64Encode(std::string(reinterpret_cast<char*>(der), size_t(n)));
+    OPENSSL_free(der);
+    return out;
+}
+
+inline std::string SignWith(EVP_PKEY* key, const std::string& data)
+{
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+    size_t n = 0;
+    auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    EVP_DigestSign(ctx, nullptr, &n, in, data.size());
+    std::string sig(n, '\0');
+    EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &n, in, data.size());
+    EVP_MD_CTX_free(ctx);
+    return Base64Encode(sig);
+}
 
 inline std::string Text(TMemoryStream& stream)
 {

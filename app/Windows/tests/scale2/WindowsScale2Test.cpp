@@ -2,6 +2,7 @@
 // text and controls drawn sharp from the twice-size pictures (version
 // 2.5.1.23 of ProgramVersion.cpp).
 #include "AboutForm.h"
+#include "LiveUpdateCheck.h"
 #include "SettingsRoutines.h"
 #include "SplashForm.h"
 #include "WindowsTestSupport.h"

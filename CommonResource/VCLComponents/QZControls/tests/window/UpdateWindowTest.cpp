@@ -15,7 +15,6 @@
 #include "WinText.h"
 
 #include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <QPointer>
 #include <QTextBrowser>
@@ -32,29 +31,10 @@ using nettest::ServerConnection;
 using nettest::Serve;
 using testsupport::ModalAnswer;
 
+using qztest::PublicKeyOf;
+using qztest::SignWith;
+
 namespace {
-
-std::string PublicKeyOf(EVP_PKEY* key)
-{
-    unsigned char* der = nullptr;
-    int n = i2d_PUBKEY(key, &der);
-    std::string out = Base64Encode(std::string(reinterpret_cast<char*>(der), size_t(n)));
-    OPENSSL_free(der);
-    return out;
-}
-
-std::string SignWith(EVP_PKEY* key, const std::string& data)
-{
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-    size_t n = 0;
-    auto* in = reinterpret_cast<const unsigned char*>(data.data());
-    EVP_DigestSign(ctx, nullptr, &n, in, data.size());
-    std::string sig(n, '\0');
-    EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &n, in, data.size());
-    EVP_MD_CTX_free(ctx);
-    return Base64Encode(sig);
-}
 
 void UseDefaultSkin()
 {
