@@ -107,6 +107,20 @@ protected:
         return item;
     }
 
+    // An item of the split clip carrying a white picture mark of that size.
+    TMediaTask* AddItemWithMark(const testsupport::TempDir& dir, SIZE size)
+    {
+        QImage white(size.cx, size.cy, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        const auto markFile = dir / "mark.png";
+        EXPECT_TRUE(white.save(QString::fromStdString(markFile.string())));
+        TMediaTask* item = AddItem(cliptest::SplitClip());
+        item->SetWatermarkEnabled(true);
+        item->WatermarkImageFile = testclips::Wide(markFile);
+        item->WatermarkSize = size;
+        return item;
+    }
+
     // The dialog shown (not modal) over the item, its player playing.
     void Open(TMediaTask* item)
     {
@@ -421,14 +435,7 @@ TEST_F(VideoEditFormTest, ApplyToAllAnsweredNoStaysClear)
 TEST_F(VideoEditFormTest, TheWatermarkStaysOnThePicture)
 {
     testsupport::TempDir dir;
-    QImage white(64, 48, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    const auto markFile = dir / "mark.png";
-    ASSERT_TRUE(white.save(QString::fromStdString(markFile.string())));
-    TMediaTask* item = AddItem(cliptest::SplitClip());
-    item->SetWatermarkEnabled(true);
-    item->WatermarkImageFile = testclips::Wide(markFile);
-    item->WatermarkSize = SIZE{64, 48};
+    TMediaTask* item = AddItemWithMark(dir, SIZE{64, 48});
     Open(item);
     ShowPage(form->TabWatermark);
     const SIZE picture = item->GetVideoSize();
@@ -462,14 +469,7 @@ TEST_F(VideoEditFormTest, TheWatermarkStaysOnThePicture)
 TEST_F(VideoEditFormTest, EachWatermarkKindKeepsItsOwnPlacement)
 {
     testsupport::TempDir dir;
-    QImage white(40, 30, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    const auto markFile = dir / "mark.png";
-    ASSERT_TRUE(white.save(QString::fromStdString(markFile.string())));
-    TMediaTask* item = AddItem(cliptest::SplitClip());
-    item->SetWatermarkEnabled(true);
-    item->WatermarkImageFile = testclips::Wide(markFile);
-    item->WatermarkSize = SIZE{40, 30};
+    TMediaTask* item = AddItemWithMark(dir, SIZE{40, 30});
     item->WatermarkPos = POINT{100, 50};
     item->WatermarkTransparency = 30;
     Open(item);
