@@ -376,6 +376,15 @@ QRect TRKCustomListView::InsertMarkRect() const
     return QRect(r.left(), y, r.width(), 8);
 }
 
+void TRKCustomListView::SetInsertMarkColor(vcl::TColor color)
+{
+    if (color == markColor_)
+        return;
+    markColor_ = color;
+    if (markIndex_ >= 0)
+        Viewport()->update();
+}
+
 void TRKCustomListView::PaintInsertMark(QPainter& p)
 {
     const QRect mark = InsertMarkRect().translated(-FromViewport(QPoint(0, 0)));
@@ -383,7 +392,8 @@ void TRKCustomListView::PaintInsertMark(QPainter& p)
         return;
     p.save();
     p.setPen(Qt::NoPen);
-    p.setBrush(Viewport()->palette().color(QPalette::Highlight));
+    p.setBrush(markColor_ == vcl::clDefault ? Viewport()->palette().color(QPalette::Highlight)
+                                            : vcl::ToQColor(markColor_));
     const bool vertical = mark.width() == 8 && mark.height() != 8;
     const int len = vertical ? mark.height() : mark.width();
     for (int i = 0; i < 3; ++i) {

@@ -188,6 +188,9 @@ public:
     int InsertMarkIndex() const { return markIndex_; }
     bool InsertMarkAfter() const { return markAfter_; }
     QRect InsertMarkRect() const;
+    // The mark's colour; clDefault paints it in the selection colour.
+    vcl::TColor InsertMarkColor() const { return markColor_; }
+    void SetInsertMarkColor(vcl::TColor color);
     bool CheckAutoScroll(int x, int y);
     void SetAutoScrolling(bool on);
     bool AutoScrolling() const { return autoScrollOn_; }
@@ -429,6 +432,7 @@ private:
     vcl::TCursor startDragCursor_ = vcl::crDrag;
     int markIndex_ = -1;
     bool markAfter_ = false;
+    vcl::TColor markColor_ = vcl::clDefault;
     bool autoScrollOn_ = false;
     QPoint autoScrollStep_;
     int hotColumn_ = -1;

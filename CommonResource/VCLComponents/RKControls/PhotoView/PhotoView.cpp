@@ -21,6 +21,7 @@ TRKCustomPhotoView::TRKCustomPhotoView(TComponent* owner) : TRKCustomListView(ow
     photos_ = std::make_unique<TRKPhotoList>(this);
     SetBorderSelect(true);
     SetHideSelection(false);
+    SetInsertMarkColor(vcl::clRed);
     TRKIconOptions options = IconOptions();
     options.AutoArrange = true;
     SetIconOptions(options);

@@ -177,6 +177,10 @@ TEST_F(PhotoViewDrag, ReordersTheSelectedItemToTheInsertMark)
     ASSERT_TRUE(pvtest::DragAndDrop(*f.view, *drag, After(3), false));
     EXPECT_EQ(f.view->InsertMarkIndex(), 3);
     EXPECT_TRUE(f.view->InsertMarkAfter());
+    // The photo view's mark is red, whatever the selection colour.
+    const QImage look = f.view->Viewport()->grab().toImage();
+    const QPoint mid = f.view->InsertMarkRect().translated(-f.view->Viewport()->mapTo(f.view, QPoint())).center();
+    EXPECT_EQ(look.pixelColor(mid * look.devicePixelRatio()), QColor(Qt::red));
     QDragLeaveEvent leave;
     QApplication::sendEvent(f.view->Viewport(), &leave);
     EXPECT_EQ(f.view->InsertMarkIndex(), -1);
