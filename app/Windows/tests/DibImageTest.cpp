@@ -10,7 +10,7 @@
 
 namespace {
 
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 3, height = 2;
     uint16_t bits = 24;
     uint32_t infoSize = 40;
@@ -27,9 +27,9 @@ void Put(std::string& out, T value)
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// A file as the spec says; the palette entries are 0x01000000 + i, the
+// A file as the layout says; the palette entries are 0x01000000 + i, the
 // pixel bytes count 0, 1, 2, ...
-std::string MakeBmp(const BmpSpec& s)
+std::string MakeBmp(const BmpLayout& s)
 {
     std::string out(s.magic, 2);
     Put<uint32_t>(out, 0);
@@ -72,7 +72,7 @@ TEST_F(DibImage, ReadsHeaderPaletteAndRows)
 {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
         uint32_t stride;
         size_t headerBytes;
         uint32_t imageSize;
@@ -84,14 +84,14 @@ TEST_F(DibImage, ReadsHeaderPaletteAndRows)
     };
     for (const Case& c : cases) {
         TBmpFileImage image;
-        ASSERT_TRUE(image.LoadFromFile(Write(MakeBmp(c.spec)))) << c.name;
+        ASSERT_TRUE(image.LoadFromFile(Write(MakeBmp(c.layout)))) << c.name;
         EXPECT_EQ(image.Stride(), c.stride) << c.name;
         EXPECT_EQ(image.HeaderBytes(), c.headerBytes) << c.name;
-        EXPECT_EQ(image.GetWidth(), c.spec.width) << c.name;
-        EXPECT_EQ(image.GetHeight(), c.spec.height) << c.name;
-        EXPECT_EQ(image.GetBitCount(), c.spec.bits) << c.name;
+        EXPECT_EQ(image.GetWidth(), c.layout.width) << c.name;
+        EXPECT_EQ(image.GetHeight(), c.layout.height) << c.name;
+        EXPECT_EQ(image.GetBitCount(), c.layout.bits) << c.name;
         EXPECT_EQ(image.GetImageSize(), c.imageSize) << c.name;
-        ASSERT_EQ(image.BitsBytes(), size_t(c.stride) * c.spec.height + TBmpFileImage::kSpareBytes) << c.name;
+        ASSERT_EQ(image.BitsBytes(), size_t(c.stride) * c.layout.height + TBmpFileImage::kSpareBytes) << c.name;
         for (uint32_t i = 0; i < c.imageSize; ++i)
             ASSERT_EQ(image.Bits()[i], uint8_t(i)) << c.name << " byte " << i;
         EXPECT_EQ(image.Bits()[c.imageSize], 0) << c.name;

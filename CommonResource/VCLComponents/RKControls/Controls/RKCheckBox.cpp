@@ -74,6 +74,24 @@ void CheckControlLook::Adjust()
         control_->resize(AutoSize());
 }
 
+void CheckControlLook::SkinReloaded(uint8_t kind)
+{
+    if (kind != 1)
+        return;
+    Forget();
+    QMetaObject::invokeMethod(control_, [this] { ReadSkin(); Adjust(); }, Qt::QueuedConnection);
+}
+
+void CheckControlLook::Changed(const QEvent* e)
+{
+    if (e->type() == QEvent::FontChange)
+        Adjust();
+    if (e->type() == QEvent::EnabledChange && !control_->isEnabled())
+        hot = false;
+    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange)
+        fade.Stop();
+}
+
 void CheckControlLook::Paint(QPainter& p)
 {
     fade.Paint(control_, p, control_->isEnabled(), hot, control_->isDown(), control_->hasFocus(),
@@ -171,10 +189,7 @@ TRKCustomCheckBox::~TRKCustomCheckBox()
 
 void TRKCustomCheckBox::SkinChanged(TRKSkinEngine*, uint8_t kind)
 {
-    if (kind != 1)
-        return;
-    look_.Forget();
-    QMetaObject::invokeMethod(this, [this] { look_.ReadSkin(); AdjustSize(); }, Qt::QueuedConnection);
+    look_.SkinReloaded(kind);
 }
 
 void TRKCustomCheckBox::SetSkinName(const QString& name)
@@ -200,12 +215,7 @@ void TRKCustomCheckBox::paintEvent(QPaintEvent*)
 void TRKCustomCheckBox::changeEvent(QEvent* e)
 {
     QCheckBox::changeEvent(e);
-    if (e->type() == QEvent::FontChange)
-        AdjustSize();
-    if (e->type() == QEvent::EnabledChange && !isEnabled())
-        look_.hot = false;
-    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange)
-        look_.fade.Stop();
+    look_.Changed(e);
 }
 
 // ---- radio button -----------------------------------------------------------------
@@ -228,10 +238,7 @@ TRKCustomRadioButton::~TRKCustomRadioButton()
 
 void TRKCustomRadioButton::SkinChanged(TRKSkinEngine*, uint8_t kind)
 {
-    if (kind != 1)
-        return;
-    look_.Forget();
-    QMetaObject::invokeMethod(this, [this] { look_.ReadSkin(); AdjustSize(); }, Qt::QueuedConnection);
+    look_.SkinReloaded(kind);
 }
 
 void TRKCustomRadioButton::SetSkinName(const QString& name)
@@ -268,12 +275,7 @@ void TRKCustomRadioButton::paintEvent(QPaintEvent*)
 void TRKCustomRadioButton::changeEvent(QEvent* e)
 {
     QRadioButton::changeEvent(e);
-    if (e->type() == QEvent::FontChange)
-        AdjustSize();
-    if (e->type() == QEvent::EnabledChange && !isEnabled())
-        look_.hot = false;
-    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange)
-        look_.fade.Stop();
+    look_.Changed(e);
 }
 
 // A checked radio button released is no click.

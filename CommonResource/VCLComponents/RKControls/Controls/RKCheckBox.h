@@ -38,6 +38,12 @@ public:
     void Adjust();
     // Paints through the hover fade.
     void Paint(QPainter& p);
+    // The skin was reloaded (kind 1): the old parts are forgotten now, the
+    // new ones read and the control sized once the reload is done.
+    void SkinReloaded(uint8_t kind);
+    // After the control's own change handling: a font change sizes it
+    // again; disabling drops the hover; either stops the fade.
+    void Changed(const QEvent* e);
 
     std::function<void(QSize)> onAutoSize;
     ControlFade fade;
