@@ -205,7 +205,10 @@ void SkinFiles(const QString& dir)
 {
     const QString& font = kFont;
     QString controls = "<Skin>\n";
-    controls += "  <Item name=\"Button\">\n    <Graphic Name=\"button.png\"/>\n    <Part TransparentMode=\"Alpha\">\n" +
+    // The face stretches over any button size (skin buttons centre faces
+    // that do not say so).
+    controls += "  <Item name=\"Button\">\n    <Graphic Name=\"button.png\"/>\n"
+                "    <Part TransparentMode=\"Alpha\" FillMode=\"Stretch\">\n" +
                 States(0, 0, 24, 24, 5, "<Margins Left=\"6\" Right=\"6\" Top=\"6\" Bottom=\"6\"/>" + font) +
                 "    </Part>\n  </Item>\n";
     QString sb = "  <Item name=\"ScrollBar\">\n    <Graphic Name=\"scrollbar.png\"/>\n";
