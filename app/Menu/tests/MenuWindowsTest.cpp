@@ -1,0 +1,157 @@
+// The menu's windows in the main window's panels, offscreen: the designer,
+// the menu preview with a click on a title button, and a title previewed
+// through the player from a timeline document over a generated clip.
+#include "MenuFixture.h"
+
+#include "GuiWindows.h"
+#include "QZ_Timeline.h"
+#include "TestClips.h"
+
+#include <QImage>
+#include <QPainter>
+
+using namespace menutest;
+using testsupport::pumpUntil;
+
+namespace {
+
+// A title card: a colour with the title's number.
+std::u16string Card(const testsupport::TempDir& dir, int title)
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((title * 97) % 360, 170, 210));
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(60);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(image.rect(), Qt::AlignCenter, QString::number(title + 1));
+    p.end();
+    const std::filesystem::path path = dir / ("card" + std::to_string(title) + ".png");
+    image.save(QString::fromStdString(path.string()));
+    return Wide(path);
+}
+
+// A 2 s clip of one bright colour with a tone.
+std::filesystem::path GreenClip()
+{
+    auto args = testclips::Lavfi("color=c=0x30C050:size=320x240:rate=25:duration=2");
+    auto tone = testclips::Lavfi("sine=f=440:r=48000:d=2");
+    args.insert(args.end(), tone.begin(), tone.end());
+    args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", "-ac", "2"});
+    return testclips::Make("green.mkv", args);
+}
+
+bool Greenish(QRgb c)
+{
+    return qGreen(c) > 140 && qRed(c) < 110 && qBlue(c) < 130;
+}
+
+} // namespace
+
+TEST_F(MenuTest, DesignerShowsTheMenuInsideItsPanel)
+{
+    testsupport::TempDir dir;
+    for (int i = 0; i < 3; ++i) {
+        menu->InsertTitle(-1);
+        ASSERT_TRUE(menu->SetTitleThumbnail(i, Card(dir, i)));
+    }
+    menu->CreateDesigner(designerPanel, notify);
+    const HWND designer = MGGetMDHwnd(menu->PageHost());
+    ASSERT_TRUE(IsWindow(designer));
+    EXPECT_EQ(GetParent(designer), designerPanel->Handle());
+    Settle();
+    EXPECT_TRUE(testsupport::matchesReferencePicture(designerPanel->grab().toImage(),
+                                                     MENU_TEST_DATA "/designer.png", "REEL_WRITE_MENU_REFERENCES"));
+
+    // A click on the second title's frame selects it: the main window hears
+    // of it, and the focused title is that one.
+    double pos[4] = {};
+    ASSERT_EQ(MDGetFramePos(menu->CurrentPage(), 1, pos), 0);
+    RECT client{};
+    GetClientRect(designer, &client);
+    const QPoint at(int((pos[0] + pos[2]) / 2 * client.right), int((pos[1] + pos[3]) / 2 * client.bottom));
+    received.clear();
+    QTest::mouseClick(gui::WidgetOf(designer), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(pumpUntil([&] { return Received(WM_PAGECOMPOSER_NOTIFY, 2, mkFrame); }));
+    EXPECT_EQ(menu->GetFocusedTitleIndex(), 1);
+
+    // Focusing by kind goes through the designer too.
+    received.clear();
+    menu->SetFocus(mkPlayButton);
+    EXPECT_TRUE(pumpUntil([&] { return Received(WM_PAGECOMPOSER_NOTIFY, 2, mkPlayButton); }));
+}
+
+TEST_F(MenuTest, PreviewShowsTheMenuAndNamesTheTitleClicked)
+{
+    for (int i = 0; i < 2; ++i)
+        menu->InsertTitle(-1);
+    menu->CreatePreviewer(previewPanel, notify);
+    const HWND preview = MPGetPreviwerHwnd(menu->Previewer());
+    ASSERT_TRUE(IsWindow(preview));
+    menu->SetPreviewMenuData();
+    Settle();
+
+    // The preview draws the store's first page scaled to the panel.
+    const BITMAPINFOHEADER* page = MTGetMenuPagePicture(MTGetMenuPage(menu->MenuData(), 0));
+    ASSERT_NE(page, nullptr);
+    const QImage shot = previewPanel->grab().toImage();
+    int differentColours = 0;
+    for (int x = 10; x < shot.width(); x += 20)
+        differentColours += shot.pixel(x, shot.height() / 3) != shot.pixel(10, shot.height() / 3);
+    EXPECT_GT(differentColours, 0) << "the page is drawn, not an empty window";
+
+    // A click on the second title button asks for title 1.
+    double l = 0, t = 0, r = 0, b = 0;
+    ASSERT_EQ(MTGetTitleButton(MTGetMenuPage(menu->MenuData(), 0), 1, &l, &t, &r, &b), 0);
+    RECT client{};
+    GetClientRect(preview, &client);
+    const QPoint at(int((l + r) / 2 * client.right), int((t + b) / 2 * client.bottom));
+    QTest::mouseMove(gui::WidgetOf(preview), at);
+    QTest::mouseClick(gui::WidgetOf(preview), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(pumpUntil([&] { return Received(WM_PAGEGLASS_NOTIFY, 0, 1); }));
+}
+
+TEST_F(MenuTest, TitlePreviewPlaysTheDocumentInTheTitlePanel)
+{
+    ASSERT_NE(menu->Player(), nullptr);
+    ASSERT_NE(menu->PlayerView(), nullptr);
+    EXPECT_FALSE(menu->PreviewTitle(nullptr, 2.0));
+
+    TimelineDocument* doc = TDCreate();
+    TimelineClip* clip = TCCreate(kClipVideo);
+    TCSetFileName(clip, testclips::Wide(GreenClip()).c_str());
+    TCSetBeginTime(clip, 0, 2.0);
+    TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), clip, -1);
+    TCRelease(clip);
+
+    ASSERT_TRUE(menu->PreviewTitle(doc, 2.0));
+    EXPECT_NE(menu->PreviewVideo(), nullptr);
+    EXPECT_NE(menu->PreviewAudio(), nullptr);
+    menu->PlayPreview();
+    EXPECT_TRUE(pumpUntil([&] { return VPGetPlayedTime(menu->Player()) > 0.4; }));
+    EXPECT_TRUE(pumpUntil([&] {
+        const QImage shot = titlePanel->grab().toImage();
+        return Greenish(shot.pixel(shot.width() / 2, shot.height() / 2));
+    })) << "the clip shows in the title panel";
+    EXPECT_TRUE(pumpUntil([&] { return Received(WM_QZPLAYER_NOTIFY, int(kPlayerNotifyTick), 0) || !received.empty(); }))
+        << "the player's notifications reach the main window";
+
+    menu->PausePreview();
+    const double paused = VPGetPlayedTime(menu->Player());
+    QTest::qWait(300);
+    EXPECT_NEAR(VPGetPlayedTime(menu->Player()), paused, 0.05);
+    menu->ResumePreview();
+    EXPECT_TRUE(pumpUntil([&] { return VPGetPlayedTime(menu->Player()) > paused + 0.2; }));
+
+    menu->StopPreview();
+    EXPECT_EQ(menu->PreviewVideo(), nullptr);
+    EXPECT_EQ(menu->PreviewAudio(), nullptr);
+    // A second title plays after a stop, and the wrapper goes while it plays.
+    ASSERT_TRUE(menu->PreviewTitle(doc, 1.0));
+    menu->PlayPreview();
+    EXPECT_TRUE(pumpUntil([&] { return VPGetPlayedTime(menu->Player()) > 0.1; }));
+    menu.reset();
+    TDDestroy(doc);
+}
