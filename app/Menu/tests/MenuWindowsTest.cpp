@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <set>
+
 using namespace menutest;
 using testsupport::pumpUntil;
 
@@ -93,14 +95,15 @@ TEST_F(MenuTest, PreviewShowsTheMenuAndNamesTheTitleClicked)
     menu->SetPreviewMenuData();
     Settle();
 
-    // The preview draws the store's first page scaled to the panel.
-    const BITMAPINFOHEADER* page = MTGetMenuPagePicture(MTGetMenuPage(menu->MenuData(), 0));
-    ASSERT_NE(page, nullptr);
+    // The preview draws the store's first page over the panel: the sky above, the sea below.
     const QImage shot = previewPanel->grab().toImage();
-    int differentColours = 0;
-    for (int x = 10; x < shot.width(); x += 20)
-        differentColours += shot.pixel(x, shot.height() / 3) != shot.pixel(10, shot.height() / 3);
-    EXPECT_GT(differentColours, 0) << "the page is drawn, not an empty window";
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 50u) << "the page is drawn, not an empty window";
+    const QRgb sea = shot.pixel(20, shot.height() * 3 / 4);
+    EXPECT_GT(qBlue(sea), qRed(sea) + 30);
 
     // A click on the second title button asks for title 1.
     double l = 0, t = 0, r = 0, b = 0;
