@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <set>
 
 using namespace menutest;
@@ -138,8 +139,10 @@ TEST_F(MenuTest, TitlePreviewPlaysTheDocumentInTheTitlePanel)
         const QImage shot = titlePanel->grab().toImage();
         return Greenish(shot.pixel(shot.width() / 2, shot.height() / 2));
     })) << "the clip shows in the title panel";
-    EXPECT_TRUE(pumpUntil([&] { return Received(WM_QZPLAYER_NOTIFY, int(kPlayerNotifyTick), 0) || !received.empty(); }))
-        << "the player's notifications reach the main window";
+    EXPECT_TRUE(pumpUntil([&] {
+        return std::any_of(received.begin(), received.end(),
+                           [](const Notice& n) { return n.msg == WM_QZPLAYER_NOTIFY && n.wParam == kPlayerNotifyTick; });
+    })) << "the player's ticks reach the main window";
 
     menu->PausePreview();
     const double paused = VPGetPlayedTime(menu->Player());

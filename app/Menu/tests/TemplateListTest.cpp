@@ -112,6 +112,17 @@ TEST_F(MenuTest, ApplyingTheSelectedItemFitsTheListMode)
     menu->ApplyTemplate(0);
     EXPECT_EQ(templatePath(), root + u"Classic/film strip/");
 
+    // A frame picture goes to the focused frame in list mode 1.
+    menu->CreateDesigner(designerPanel, notify);
+    menu->SetFocus(mkFrame);
+    menu->LoadTemplateList(templates, "main", "frame0_image");
+    selectItem(0);
+    menu->SetListMode(mlFrames);
+    menu->ApplyTemplate(1);
+    WCHAR frame[MAX_PATH + 1] = {};
+    MDGetFrameImage(menu->CurrentPage(), 0, frame, MAX_PATH);
+    EXPECT_EQ(std::u16string(frame), root + u"Cartoon/cartoon grass/frame.png");
+
     // The play button's picture in list mode 3.
     menu->LoadTemplateList(templates, "buttons", "playbtn");
     selectItem(0);
