@@ -137,8 +137,9 @@ public:
     void RemoveTitle(int index);
     int TitleCount() const;
     // Title i's thumbnail from a picture file (the file the title's
-    // thumbnail-path slot names wins when it exists). False when the file
-    // did not load or there is no title i.
+    // thumbnail-path slot names wins when it exists). Title i is titleset i
+    // of the storyboard, empty titlesets counted: the list holds one title
+    // for each. False when the file did not load or there is no title i.
     bool SetTitleThumbnail(int index, const std::u16string& picture);
 
     // ---- preview
