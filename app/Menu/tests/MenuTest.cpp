@@ -93,7 +93,7 @@ TEST_F(MenuTest, TitleThumbnailsComeFromTheirPictureFiles)
     EXPECT_EQ(Thumbnail(*menu, 1)->biWidth, 64);
 }
 
-TEST_F(MenuTest, PagesMusicAndButtonsFollowTheStore)
+TEST_F(MenuTest, PagesMusicBackgroundAndButtonsFollowTheStore)
 {
     for (int i = 0; i < 5; ++i)
         menu->InsertTitle(-1);
@@ -116,6 +116,19 @@ TEST_F(MenuTest, PagesMusicAndButtonsFollowTheStore)
     EXPECT_EQ(menu->GetPageMusic(1), u"");
     ASSERT_TRUE(menu->PrevPage());
     EXPECT_EQ(menu->GetCurrentPageMusic(), u"/music/first.mp3");
+
+    // A background picture for the current page; an empty path changes nothing.
+    testsupport::TempDir dir;
+    const std::u16string sky = Picture(dir, "sky.png", 72, 58, Qt::cyan);
+    auto background = [&] {
+        WCHAR path[MAX_PATH + 1] = {};
+        MDGetBackgndPicture(menu->CurrentPage(), path, MAX_PATH);
+        return std::u16string(path);
+    };
+    menu->SetBackground(sky);
+    EXPECT_EQ(background(), sky);
+    menu->SetBackground(u"");
+    EXPECT_EQ(background(), sky);
 
     // Every page of the store has its picture.
     for (int i = 0; i < 2; ++i)
