@@ -11,7 +11,8 @@
 #include <string>
 
 enum class TProjectEvent {
-    Open,            // path: the project to open; changed: the work differs from its project file
+    Open,            // path: the project to open; changed: WorkDiffersFromProject with a
+                     // project file, else whether the storyboard has content
     SaveFirstYes,    // answers to "save the work first?"
     SaveFirstNo,
     SaveFirstCancel,
@@ -42,7 +43,8 @@ enum class TProjectAction {
     AskOverwrite,       // Yes/No: "INF_CoverProjectFile"
     ShowWriteFailed,    // "INF_FileIsInUseing"
     Write,              // SaveProject(path); then Written or WriteFailed
-    Load,               // empty the storyboard, LoadProject(path), place it; then Loaded
+    Load,               // when the file exists: empty the storyboard, LoadProject(path),
+                        // place it, then Loaded; a missing file changes nothing
 };
 
 struct TProjectState {

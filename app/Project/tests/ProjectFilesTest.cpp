@@ -136,7 +136,11 @@ TEST_F(ProjectFilesTest, SaveThenLoadGivesTheSameClipsOutputAndMenu)
 {
     BuildStoryboard();
     const std::u16string file = Path("holiday.rlp");
-    ASSERT_TRUE(SaveProject(Work(), file).Saved());
+    TProjectWork work = Work();
+    int messageRuns = 0;
+    work.processMessages = [&] { ++messageRuns; };
+    ASSERT_TRUE(SaveProject(work, file).Saved());
+    EXPECT_EQ(messageRuns, 4);  // once before each clip
 
     const TLoadedProject loaded = LoadProject(file);
     EXPECT_TRUE(loaded.readable);
@@ -290,6 +294,35 @@ TEST(ProjectLoad, AnUnreadableProjectGivesAnEmptyResult)
     EXPECT_EQ(LoadProject(u"").titles.size(), 1u);
 }
 
+// What the library would take for a title or a file is refused before it.
+TEST(DiscPlanObject, RefusesWhatIsNoTitleOrFile)
+{
+    TDiscPlan plan;
+    ClipInfo info;
+    TDiscPlan::InitClipInfo(info);
+    EXPECT_EQ(info.nVolume, 100);
+    EXPECT_EQ(plan.AddTitle(nullptr), -1);
+    EXPECT_EQ(plan.AddClip(-1, info), -1);
+    EXPECT_EQ(plan.GetClipCount(-1), -1);
+    EXPECT_FALSE(plan.GetClipInfo(0, 0, info));
+    EXPECT_FALSE(plan.SaveToFile(u""));
+    EXPECT_FALSE(plan.LoadFromFile(u""));
+    EXPECT_FALSE(plan.StoreMenuXml(nullptr));
+    std::u16string xml = u"left over";
+    EXPECT_FALSE(plan.GetMenuXml(xml));
+    EXPECT_TRUE(xml.empty());
+
+    EncodeParam param{};
+    EXPECT_EQ(plan.AddTitle(&param), 0);
+    EXPECT_EQ(plan.AddClip(0, info), 0);
+    EXPECT_EQ(plan.GetTitleCount(), 1);
+    EXPECT_EQ(plan.GetClipCount(0), 1);
+    DiscScribeParam disc{};
+    disc.Quality = 2;
+    EXPECT_TRUE(plan.SetDiscScribeParam(disc));
+    EXPECT_EQ(plan.GetDiscScribeParam()->Quality, 2u);
+}
+
 // ---- comparison ---------------------------------------------------------
 
 TEST_F(ProjectFilesTest, UnchangedWorkIsNoChangeAndLeavesNoFileBehind)
@@ -300,9 +333,11 @@ TEST_F(ProjectFilesTest, UnchangedWorkIsNoChangeAndLeavesNoFileBehind)
     const std::string folder = ProjectCompareFolder();
     EXPECT_EQ(folder, (home.dir / "home/.cache/Reelpress/compare").string());
 
+    const std::string savedBytes = testsupport::readFile(files / "holiday.rlp");
     EXPECT_FALSE(WorkDiffersFromProject(Work(), file));
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{".reelpress-work"}));
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(testsupport::readFile(files / "holiday.rlp"), savedBytes);
 
     // Only the image file name changed: still no change.
     output.isoFileName = Path("other.iso");
