@@ -50,7 +50,7 @@ struct TLoadedProject {
     // Clip records per title, in order. Never empty: a file without titles,
     // or one that could not be read, gives one empty title, so the window's
     // titlesets and the menu's titles stay one for one.
-    std::vector<std::vector<ClipInfo>> titles{1};
+    std::vector<std::vector<ClipInfo>> titles = std::vector<std::vector<ClipInfo>>(1);
     TProjectOutputSettings output;
     std::u16string menuXml;  // empty when the project holds none
 };

@@ -13,7 +13,7 @@
 enum class TProjectEvent {
     Open,            // path: the project to open; changed: WorkDiffersFromProject with a
                      // project file, else whether the storyboard has content
-    SaveFirstYes,    // answers to "save the work first?"
+    SaveFirstYes,    // answers to "save the work first?" (Yes: exists, hasContent as for Save)
     SaveFirstNo,
     SaveFirstCancel,
     Save,            // exists: the project file is on disk; hasContent: a titleset has length
@@ -50,7 +50,7 @@ enum class TProjectAction {
 struct TProjectState {
     bool hasProjectFile = false;  // HasProjectFile
     std::u16string fileName;      // ProjectFileName
-    bool saved = false;           // ProjectSaved
+    bool saved = false;           // ProjectSaved (kept for the window; no step here rests on it)
     std::u16string openAfterSave; // an open waiting for the save it asked for
     std::u16string saveAsTarget;  // a chosen name waiting for the overwrite answer
 };
