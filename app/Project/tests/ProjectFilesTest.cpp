@@ -22,13 +22,13 @@ std::u16string Text(std::u16string_view text)
 }
 
 // The clips of the tests' storyboard: every kind of setting a clip carries.
-std::vector<ClipSpec> StoryboardClips(const std::u16string& folder)
+std::vector<ClipSetup> StoryboardClips(const std::u16string& folder)
 {
-    ClipSpec plain;
+    ClipSetup plain;
     plain.file = folder + u"/beach.mp4";
     plain.length = 5.5;
 
-    ClipSpec edited;
+    ClipSetup edited;
     edited.file = folder + u"/harbour é 港.mkv";
     edited.length = 7.25;
     edited.trimFrom = 1.5;
@@ -52,7 +52,7 @@ std::vector<ClipSpec> StoryboardClips(const std::u16string& folder)
     edited.subPicture = true;
     edited.sub = ShownSubtitle();
 
-    ClipSpec pictureMark;
+    ClipSetup pictureMark;
     pictureMark.file = folder + u"/market.avi";
     pictureMark.length = 3.0;
     pictureMark.watermark = true;
@@ -61,7 +61,7 @@ std::vector<ClipSpec> StoryboardClips(const std::u16string& folder)
 }
 
 // The record a clip must come back as.
-void ExpectClip(const ClipInfo& info, TimelineClip* clip, const ClipSpec& spec, const std::string& name)
+void ExpectClip(const ClipInfo& info, TimelineClip* clip, const ClipSetup& setup, const std::string& name)
 {
     SCOPED_TRACE(name);
     struct Number {
@@ -71,53 +71,53 @@ void ExpectClip(const ClipInfo& info, TimelineClip* clip, const ClipSpec& spec, 
     const Number numbers[] = {
         {"uType", double(info.uType), double(kClipVideo)},
         {"dBeginTime", info.dBeginTime, TCGetBeginTime(clip)},
-        {"dLength", info.dLength, spec.length},
-        {"dTrimFrom", info.dTrimFrom, spec.trimFrom},
-        {"dAudioFadeIn", info.dAudioFadeIn, spec.fadeIn},
-        {"dAudioFadeOut", info.dAudioFadeOut, spec.fadeOut},
-        {"nVolume", double(info.nVolume), double(spec.volume)},
-        {"bAudioMute", double(info.bAudioMute), double(spec.mute)},
-        {"nBrightness", double(info.nBrightness), double(spec.brightness)},
-        {"nContrast", double(info.nContrast), double(spec.contrast)},
-        {"nSaturation", double(info.nSaturation), double(spec.saturation)},
-        {"nClipEffect", double(info.nClipEffect), double(spec.filter)},
-        {"nClipFilpStyle", double(info.nClipFilpStyle), double(spec.flip)},
-        {"nClipDeinterlace", double(info.nClipDeinterlace), double(int8_t(spec.deinterlace & 0xFF))},
-        {"uResizeStyle", double(info.uResizeStyle), double(spec.resize)},
+        {"dLength", info.dLength, setup.length},
+        {"dTrimFrom", info.dTrimFrom, setup.trimFrom},
+        {"dAudioFadeIn", info.dAudioFadeIn, setup.fadeIn},
+        {"dAudioFadeOut", info.dAudioFadeOut, setup.fadeOut},
+        {"nVolume", double(info.nVolume), double(setup.volume)},
+        {"bAudioMute", double(info.bAudioMute), double(setup.mute)},
+        {"nBrightness", double(info.nBrightness), double(setup.brightness)},
+        {"nContrast", double(info.nContrast), double(setup.contrast)},
+        {"nSaturation", double(info.nSaturation), double(setup.saturation)},
+        {"nClipEffect", double(info.nClipEffect), double(setup.filter)},
+        {"nClipFilpStyle", double(info.nClipFilpStyle), double(setup.flip)},
+        {"nClipDeinterlace", double(info.nClipDeinterlace), double(int8_t(setup.deinterlace & 0xFF))},
+        {"uResizeStyle", double(info.uResizeStyle), double(setup.resize)},
         {"bUseCropRect", double(info.bUseCropRect), -1},
-        {"rcCrop.left", double(info.rcCrop.left), double(spec.cropRect.left)},
-        {"rcCrop.top", double(info.rcCrop.top), double(spec.cropRect.top)},
-        {"rcCrop.right", double(info.rcCrop.right), double(spec.cropRect.right)},
-        {"rcCrop.bottom", double(info.rcCrop.bottom), double(spec.cropRect.bottom)},
-        {"dwTransLength", double(info.dwTransLength), double(int(spec.transitionLength))},
-        {"hasWaterMark", double(info.WaterMark.hasWaterMark), double(spec.mark.enabled)},
-        {"Type", double(info.WaterMark.Type), double(spec.mark.type)},
-        {"Transparency", double(info.WaterMark.Transparency), double(spec.mark.transparency)},
-        {"VerticalPos", double(info.WaterMark.VerticalPos), double(spec.mark.left)},
-        {"HorizenPos", double(info.WaterMark.HorizenPos), double(spec.mark.top)},
-        {"ImgSize_x", double(info.WaterMark.ImgSize_x), double(spec.mark.width)},
-        {"ImgSize_y", double(info.WaterMark.ImgSize_y), double(spec.mark.height)},
-        {"FontColor", double(info.WaterMark.FontColor), double(spec.mark.text.color)},
-        {"FontSize", double(info.WaterMark.FontSize), double(spec.mark.text.pointSize)},
-        {"FontStyle", double(info.WaterMark.FontStyle), double(spec.mark.text.style)},
+        {"rcCrop.left", double(info.rcCrop.left), double(setup.cropRect.left)},
+        {"rcCrop.top", double(info.rcCrop.top), double(setup.cropRect.top)},
+        {"rcCrop.right", double(info.rcCrop.right), double(setup.cropRect.right)},
+        {"rcCrop.bottom", double(info.rcCrop.bottom), double(setup.cropRect.bottom)},
+        {"dwTransLength", double(info.dwTransLength), double(int(setup.transitionLength))},
+        {"hasWaterMark", double(info.WaterMark.hasWaterMark), double(setup.mark.enabled)},
+        {"Type", double(info.WaterMark.Type), double(setup.mark.type)},
+        {"Transparency", double(info.WaterMark.Transparency), double(setup.mark.transparency)},
+        {"VerticalPos", double(info.WaterMark.VerticalPos), double(setup.mark.left)},
+        {"HorizenPos", double(info.WaterMark.HorizenPos), double(setup.mark.top)},
+        {"ImgSize_x", double(info.WaterMark.ImgSize_x), double(setup.mark.width)},
+        {"ImgSize_y", double(info.WaterMark.ImgSize_y), double(setup.mark.height)},
+        {"FontColor", double(info.WaterMark.FontColor), double(setup.mark.text.color)},
+        {"FontSize", double(info.WaterMark.FontSize), double(setup.mark.text.pointSize)},
+        {"FontStyle", double(info.WaterMark.FontStyle), double(setup.mark.text.style)},
         {"CharSet", double(info.WaterMark.CharSet), 0},
     };
     for (const Number& n : numbers)
         EXPECT_EQ(n.loaded, n.expected) << n.field;
 
-    EXPECT_EQ(Text(FieldText(info.szFileName)), spec.file);
-    EXPECT_EQ(Text(FieldText(info.szTransID)), spec.transition);
-    EXPECT_EQ(Text(FieldText(info.WaterMark.ImgFilePath)), Text(FieldText(spec.mark.pictureFile)));
-    EXPECT_EQ(Text(FieldText(info.WaterMark.Text)), Text(FieldText(spec.mark.text.text)));
-    EXPECT_EQ(Text(FieldText(info.WaterMark.FontName)), Text(FieldText(spec.mark.text.faceName)));
-    if (spec.subPicture)
-        EXPECT_EQ(std::memcmp(&info.SubPicInfo, &spec.sub, sizeof spec.sub), 0) << "sub-picture bytes";
+    EXPECT_EQ(Text(FieldText(info.szFileName)), setup.file);
+    EXPECT_EQ(Text(FieldText(info.szTransID)), setup.transition);
+    EXPECT_EQ(Text(FieldText(info.WaterMark.ImgFilePath)), Text(FieldText(setup.mark.pictureFile)));
+    EXPECT_EQ(Text(FieldText(info.WaterMark.Text)), Text(FieldText(setup.mark.text.text)));
+    EXPECT_EQ(Text(FieldText(info.WaterMark.FontName)), Text(FieldText(setup.mark.text.faceName)));
+    if (setup.subPicture)
+        EXPECT_EQ(std::memcmp(&info.SubPicInfo, &setup.sub, sizeof setup.sub), 0) << "sub-picture bytes";
     else
         EXPECT_EQ(info.SubPicInfo.bSubTitle, 0);
 }
 
 struct ProjectFilesTest : ProjectFixture {
-    std::vector<ClipSpec> specs = StoryboardClips(Path("clips"));
+    std::vector<ClipSetup> setups = StoryboardClips(Path("clips"));
     std::vector<TimelineClip*> clips;
 
     // Titleset 1 holds the three clips, titleset 2 none, titleset 3 the
@@ -125,10 +125,10 @@ struct ProjectFilesTest : ProjectFixture {
     void BuildStoryboard()
     {
         TimelineDocument* first = AddTitleset();
-        for (const ClipSpec& spec : specs)
-            clips.push_back(AddClip(first, spec));
+        for (const ClipSetup& setup : setups)
+            clips.push_back(AddClip(first, setup));
         AddTitleset();
-        clips.push_back(AddClip(AddTitleset(), specs[0]));
+        clips.push_back(AddClip(AddTitleset(), setups[0]));
     }
 };
 
@@ -149,8 +149,8 @@ TEST_F(ProjectFilesTest, SaveThenLoadGivesTheSameClipsOutputAndMenu)
     EXPECT_TRUE(loaded.titles[1].empty());
     ASSERT_EQ(loaded.titles[2].size(), 1u);
     for (size_t i = 0; i < 3; ++i)
-        ExpectClip(loaded.titles[0][i], clips[i], specs[i], "clip " + std::to_string(i));
-    ExpectClip(loaded.titles[2][0], clips[3], specs[0], "titleset 3");
+        ExpectClip(loaded.titles[0][i], clips[i], setups[i], "clip " + std::to_string(i));
+    ExpectClip(loaded.titles[2][0], clips[3], setups[0], "titleset 3");
 
     EXPECT_TRUE(loaded.output == output);
 
@@ -174,12 +174,12 @@ TEST_F(ProjectFilesTest, TheMissingClipFilesOfAProjectAreListedInOrder)
 {
     fs::create_directories(files / "clips");
     testsupport::writeFile(files / "clips/market.avi", "present");
-    specs.push_back(specs[0]);
-    specs.back().file = u"   ";
+    setups.push_back(setups[0]);
+    setups.back().file = u"   ";
     BuildStoryboard();
     ASSERT_TRUE(SaveProject(Work(), Path("a.rlp")).Saved());
     EXPECT_EQ(MissingClipFiles(LoadProject(Path("a.rlp"))),
-              (std::vector<std::u16string>{specs[0].file, specs[1].file, specs[0].file}));
+              (std::vector<std::u16string>{setups[0].file, setups[1].file, setups[0].file}));
 }
 
 // A text that does not fit its field refuses the save, naming the text, and
@@ -196,7 +196,7 @@ TEST_F(ProjectFilesTest, ATooLongPathRefusesTheSave)
     } cases[] = {
         {"fits", longPath, Path("dvd"), TSaveStatus::Saved},
         {"clip file", longPath + u"y", Path("dvd"), TSaveStatus::TextTooLong},
-        {"dvd folder", specs[0].file, longPath + u"y", TSaveStatus::TextTooLong},
+        {"dvd folder", setups[0].file, longPath + u"y", TSaveStatus::TextTooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,7 +355,7 @@ TEST_F(ProjectFilesTest, ChangedWorkIsAChange)
         const char* name;
         std::function<void()> change, undo;
     } cases[] = {
-        {"brightness", [&] { TCSetBrightness(clips[1], 50); }, [&] { TCSetBrightness(clips[1], specs[1].brightness); }},
+        {"brightness", [&] { TCSetBrightness(clips[1], 50); }, [&] { TCSetBrightness(clips[1], setups[1].brightness); }},
         {"label", [&] { output.volumeLabel = u"OTHER"; }, [&] { output = saved; }},
         {"norm", [&] { output.norm = 0; }, [&] { output = saved; }},
         {"dvd folder", [&] { output.dvdFolder = Path("dvd2"); }, [&] { output = saved; }},

@@ -24,7 +24,7 @@ namespace projecttest {
 namespace fs = std::filesystem;
 
 // Everything a clip of the tests carries; what is not set stays the engine's.
-struct ClipSpec {
+struct ClipSetup {
     std::u16string file;
     double length = 4.0;
     double trimFrom = 0.0;
@@ -44,34 +44,34 @@ struct ClipSpec {
     ClipSubPicInfo sub{};
 };
 
-inline TimelineClip* AddClip(TimelineDocument* document, const ClipSpec& spec)
+inline TimelineClip* AddClip(TimelineDocument* document, const ClipSetup& setup)
 {
     TimelineTrack* track = TDGetTrack(document, kTrackMainVideo, 0);
     TimelineClip* clip = TCCreate(kClipVideo);
-    TCSetFileName(clip, spec.file.c_str());
-    TCSetBeginTime(clip, 0, spec.length);
-    TCSetPhysicalBegin(clip, spec.trimFrom);
-    TCSetPhysicalLength(clip, spec.length + spec.trimFrom);
-    TCSetAudioFadeIn(clip, spec.fadeIn);
-    TCSetAudioFadeOut(clip, spec.fadeOut);
-    TCSetVolume(clip, spec.volume);
-    TCSetAudioMute(clip, spec.mute);
-    TCSetBrightness(clip, spec.brightness);
-    TCSetContrast(clip, spec.contrast);
-    TCSetSaturation(clip, spec.saturation);
-    TCSetFilterFlag(clip, spec.filter);
-    TCSetFlipFlag(clip, spec.flip);
-    TCSetDeintelace(clip, spec.deinterlace);
-    TCSetResizeStyle(clip, spec.resize);
-    if (spec.crop)
-        TCSetCropRect(clip, &spec.cropRect);
-    if (spec.watermark)
-        TCSetWaterMarkData(clip, &spec.mark);
-    if (spec.subPicture)
-        TCSetClipSubPicRec(clip, &spec.sub);
+    TCSetFileName(clip, setup.file.c_str());
+    TCSetBeginTime(clip, 0, setup.length);
+    TCSetPhysicalBegin(clip, setup.trimFrom);
+    TCSetPhysicalLength(clip, setup.length + setup.trimFrom);
+    TCSetAudioFadeIn(clip, setup.fadeIn);
+    TCSetAudioFadeOut(clip, setup.fadeOut);
+    TCSetVolume(clip, setup.volume);
+    TCSetAudioMute(clip, setup.mute);
+    TCSetBrightness(clip, setup.brightness);
+    TCSetContrast(clip, setup.contrast);
+    TCSetSaturation(clip, setup.saturation);
+    TCSetFilterFlag(clip, setup.filter);
+    TCSetFlipFlag(clip, setup.flip);
+    TCSetDeintelace(clip, setup.deinterlace);
+    TCSetResizeStyle(clip, setup.resize);
+    if (setup.crop)
+        TCSetCropRect(clip, &setup.cropRect);
+    if (setup.watermark)
+        TCSetWaterMarkData(clip, &setup.mark);
+    if (setup.subPicture)
+        TCSetClipSubPicRec(clip, &setup.sub);
     TTInsertClipIndex(track, clip, -1);
-    if (!spec.transition.empty())
-        TTSetClipTailTransID(track, clip, spec.transition.c_str(), spec.transitionLength);
+    if (!setup.transition.empty())
+        TTSetClipTailTransID(track, clip, setup.transition.c_str(), setup.transitionLength);
     TCRelease(clip);
     return clip;
 }
