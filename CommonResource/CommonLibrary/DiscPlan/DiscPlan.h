@@ -51,8 +51,9 @@ DISCPLAN_API BOOL PDSaveToFile(DiscPlan* project, const WCHAR* path);
 // Reads a project file. On failure the project stays as it was.
 DISCPLAN_API BOOL PDLoadFromFile(DiscPlan* project, const WCHAR* path);
 
-// 0 when the two project files match in disc-writing parameters, titles and
-// menu pages; 1 at the first difference, and when either file cannot be read.
+// 0 when the two project files match in disc-writing parameters (all but the
+// image file name), titles and menu pages; 1 at the first difference, and
+// when either file cannot be read.
 DISCPLAN_API int PDCompareXmlDocs(const WCHAR* pathA, const WCHAR* pathB);
 
 } // extern "C"

@@ -93,8 +93,10 @@ bool ProjectFilesMatch(const std::u16string& pathA, const std::u16string& pathB)
         return false;
     XmlNode rootA = ProjectRoot(readerA);
     XmlNode rootB = ProjectRoot(readerB);
+    // The image file name is left out: the output page makes a fresh one
+    // whenever image output is chosen.
     return SameTexts(ChildElement(rootA, u"DiscScribeParam"), ChildElement(rootB, u"DiscScribeParam"),
-                     {u"TempPath", u"DvdFolder", u"IsoFileName", u"VolumeLabel", u"IsBurnToIso",
+                     {u"TempPath", u"DvdFolder", u"VolumeLabel", u"IsBurnToIso",
                       u"IsSaveDvdFolder", u"BurnDriver", u"BurnEngine", u"Norm", u"Aspect", u"DiskType",
                       u"Quality"}) &&
            ElementXml(ChildElement(rootA, u"StoryPanel")) == ElementXml(ChildElement(rootB, u"StoryPanel")) &&

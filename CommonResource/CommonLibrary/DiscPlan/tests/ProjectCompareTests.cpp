@@ -56,6 +56,14 @@ TEST_F(ProjectCompareTest, SameProjectInAnyLayoutIsEqual)
     EXPECT_EQ(Compare(flat, spread), 0);
 }
 
+TEST_F(ProjectCompareTest, TheImageFileNameIsNotCompared)
+{
+    std::string xml = base.Xml();
+    const size_t at = xml.find("/home/u/a.iso");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(Compare(base.Xml(), xml.replace(at, 13, "/home/u/b.iso")), 0);
+}
+
 TEST_F(ProjectCompareTest, TextItemsOfAPageMatchInAnyOrder)
 {
     ProjectText reordered;
@@ -80,7 +88,6 @@ TEST_F(ProjectCompareTest, EachKindOfChangeIsFound)
         std::string changed;
     } cases[] = {
         {"temporary folder", replaced("<TempPath>/tmp/w/", "<TempPath>/tmp/x/")},
-        {"ISO file name", replaced("/home/u/a.iso", "/home/u/b.iso")},
         {"quality", replaced("<Quality>1", "<Quality>2")},
         {"clip setting", replaced("<dLength>5000", "<dLength>5001")},
         {"encode parameter", replaced("<bVideoDisable>0", "<bVideoDisable>1")},

@@ -1,0 +1,145 @@
+#include "ProjectFiles.h"
+
+#include "ClipRecord.h"
+#include "DiscPlanObject.h"
+#include "FieldText.h"
+#include "Folders.h"
+#include "JobPilot.h"
+#include "WideFileUtils.h"
+#include "WinSystem.h"
+#include "WinText.h"
+
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TSaveStatus AddClips(TDiscPlan& plan, int title, TimelineTrack* track, const TProjectWork& work,
+                     std::u16string& tooLong)
+{
+    const int count = TTGetClipCount(track);
+    for (int i = 0; i < count; ++i) {
+        if (work.processMessages)
+            work.processMessages();
+        ClipInfo info;
+        TDiscPlan::InitClipInfo(info);
+        if (!FillClipInfo(TTGetClip(track, i), info, &tooLong))
+            return TSaveStatus::TextTooLong;
+        plan.AddClip(title, info);
+    }
+    return TSaveStatus::Saved;
+}
+
+// The whole work into an empty document.
+TSaveStatus FillPlan(TDiscPlan& plan, const TProjectWork& work, std::u16string& tooLong)
+{
+    EncodeParam param{};
+    OCInitEncParam(&param);
+    for (int i = 0; work.titlesets; ++i) {
+        TimelineDocument* document = work.titlesets(i);
+        if (!document)
+            break;
+        const int title = plan.AddTitle(&param);
+        const TSaveStatus status =
+            AddClips(plan, title, TDGetTrack(document, kTrackMainVideo, 0), work, tooLong);
+        if (status != TSaveStatus::Saved)
+            return status;
+    }
+    DiscScribeParam disc;
+    if (!FillDiscScribeParam(work.output, disc, &tooLong))
+        return TSaveStatus::TextTooLong;
+    plan.SetDiscScribeParam(disc);
+    plan.StoreMenuXml(work.menuManager);
+    return TSaveStatus::Saved;
+}
+
+bool IsBlank(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; });
+}
+
+// The comparison folder, made with its parents; private to the user.
+bool MakeCompareFolder(const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path path(folder);
+    fs::create_directories(path.parent_path(), ec);
+    if (!MakeWorkFolder(folder))
+        return false;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
+    return true;
+}
+
+} // namespace
+
+TSaveResult SaveProject(const TProjectWork& work, const std::u16string& path)
+{
+    TSaveResult result;
+    TDiscPlan plan;
+    result.status = FillPlan(plan, work, result.tooLong);
+    if (result.status != TSaveStatus::Saved)
+        return result;
+    // The library writes a temporary file beside the target and renames it
+    // over the target once complete.
+    result.status = plan.SaveToFile(path) ? TSaveStatus::Saved : TSaveStatus::WriteFailed;
+    return result;
+}
+
+TLoadedProject LoadProject(const std::u16string& path)
+{
+    TLoadedProject project;
+    TDiscPlan plan;
+    project.readable = plan.LoadFromFile(path);
+    const int titles = plan.GetTitleCount();
+    if (titles > 0)
+        project.titles.assign(size_t(titles), {});
+    for (int title = 0; title < titles; ++title) {
+        const int clips = plan.GetClipCount(title);
+        for (int clip = 0; clip < clips; ++clip) {
+            ClipInfo info;
+            if (plan.GetClipInfo(title, clip, info))
+                project.titles[size_t(title)].push_back(info);
+        }
+    }
+    project.output = OutputSettingsFromParam(*plan.GetDiscScribeParam());
+    plan.GetMenuXml(project.menuXml);
+    return project;
+}
+
+std::vector<std::u16string> MissingClipFiles(const TLoadedProject& project)
+{
+    std::vector<std::u16string> missing;
+    for (const std::vector<ClipInfo>& title : project.titles)
+        for (const ClipInfo& clip : title) {
+            const std::u16string name(FieldText(clip.szFileName));
+            if (!IsBlank(name) && !WideFileExists(name))
+                missing.push_back(name);
+        }
+    return missing;
+}
+
+std::string ProjectCompareFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return (fs::path(cache.toStdString()) / "Reelpress" / "compare").string();
+}
+
+bool WorkDiffersFromProject(const TProjectWork& work, const std::u16string& projectFile,
+                            const std::string& compareFolder)
+{
+    if (projectFile.empty() || !MakeCompareFolder(compareFolder))
+        return true;
+    const fs::path saved = win::MakeTempFile(compareFolder, "work.");
+    if (saved.empty())
+        return true;
+    const std::u16string savedName = win::ToUtf16(saved.string());
+    const bool differs = !SaveProject(work, savedName).Saved() ||
+                         PDCompareXmlDocs(savedName.c_str(), projectFile.c_str()) != 0;
+    std::error_code ec;
+    fs::remove(saved, ec);
+    return differs;
+}
