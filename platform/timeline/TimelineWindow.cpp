@@ -306,14 +306,22 @@ void TimelineWindow::SetZoom(int percent, int anchorX)
     // The time under the anchor stays where it is.
     const double at = (anchorX + scroll_ - layout_.leftMargin) / PixelsPerSecond();
     zoom_ = percent;
-    scroll_ = layout_.leftMargin + int(std::lround(at * PixelsPerSecond())) - anchorX;
-    ScrollTo(scroll_);
+    scroll_ = ClampScroll(layout_.leftMargin + int(std::lround(at * PixelsPerSecond())) - anchorX);
+    Invalidate();
+}
+
+int TimelineWindow::ClampScroll(int x) const
+{
+    const int most = hwnd_ ? std::max(0, ContentWidth() - ClientWidth()) : 0;
+    return std::clamp(x, 0, most);
 }
 
 void TimelineWindow::ScrollTo(int x)
 {
-    const int most = hwnd_ ? std::max(0, ContentWidth() - ClientWidth()) : 0;
-    scroll_ = std::clamp(x, 0, most);
+    x = ClampScroll(x);
+    if (x == scroll_)
+        return;
+    scroll_ = x;
     Invalidate();
 }
 
@@ -372,7 +380,7 @@ void TimelineWindow::Paint()
         RECT client{};
         GetClientRect(hwnd_, &client);
         const QRect area(0, 0, client.right, client.bottom);
-        ScrollTo(scroll_);  // the content may have shrunk
+        scroll_ = ClampScroll(scroll_);  // the content may have shrunk
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -72,6 +72,7 @@ private:
     int BoxHeight() const;
     int ContentWidth() const;
     int ClientWidth() const;
+    int ClampScroll(int x) const;
     std::vector<Box> Boxes() const;  // clips first, then transitions (on top)
     TimelineClip* ClipAt(QPoint at) const;
     int InsertIndexAt(int x) const;

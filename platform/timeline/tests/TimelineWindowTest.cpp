@@ -83,6 +83,9 @@ TEST_F(TimelineWindowTest, ClipsInsertedThroughTheModelAppearWithTheirPictures)
     // Each insert is reported as a content change with its clip.
     ASSERT_EQ(h.Codes(), (std::vector<int>{kTimelineEventContent, kTimelineEventContent}));
     EXPECT_EQ(h.events[1].pointer, b);
+    TCSetLength(b, 4.0);
+    EXPECT_EQ(h.events.back().code, kTimelineEventClipLength);
+    EXPECT_EQ(h.events.back().pointer, b);
 
     const QImage shot = h.Shot();
     EXPECT_NE(shot, empty);
@@ -244,7 +247,7 @@ TEST_F(TimelineWindowTest, DroppedFilesAreAskedForAndInsertedAtTheDropPlace)
     EXPECT_EQ(TCGetType(made[0]), 0);
 }
 
-TEST_F(TimelineWindowTest, FileUrlsFromElsewhereDropToo)
+TEST_F(TimelineWindowTest, FileUrlsAndBlocksOfWideNamesDropToo)
 {
     AddTwo();
     std::vector<std::u16string> asked;
@@ -254,12 +257,26 @@ TEST_F(TimelineWindowTest, FileUrlsFromElsewhereDropToo)
         asked.push_back(static_cast<const char16_t*>(pointer));
         return 0;  // refused: nothing is inserted
     };
-    auto data = std::make_unique<QMimeData>();
-    data->setUrls({QUrl::fromLocalFile("/media/clips/one.mpg"), QUrl("https://example.org/two.mpg")});
-    DropAt(h.widget, data.get(), QPoint(500, Harness::kBoxY));
+    auto urls = std::make_unique<QMimeData>();
+    urls->setUrls({QUrl::fromLocalFile("/media/clips/one.mpg"), QUrl("https://example.org/two.mpg")});
+    DropAt(h.widget, urls.get(), QPoint(500, Harness::kBoxY));
     EXPECT_EQ(h.Codes(), std::vector<int>{kTimelineEventDropBegins});
     EXPECT_EQ(h.events[0].value, 1);
     EXPECT_EQ(asked, std::vector<std::u16string>{u"/media/clips/one.mpg"});
+
+    // The header's last field set: the names are UTF-16.
+    QByteArray wide(20, '\0');
+    qToLittleEndian<int32_t>(20, wide.data());
+    qToLittleEndian<int32_t>(1, wide.data() + 16);
+    for (const char16_t* name : {u"/media/Ω.mpg", u"/media/b.mpg", u""}) {
+        const std::u16string n(name);
+        wide.append(reinterpret_cast<const char*>(n.c_str()), qsizetype(2 * (n.size() + 1)));
+    }
+    auto block = std::make_unique<QMimeData>();
+    block->setData("Timeline Video File", wide);
+    asked.clear();
+    DropAt(h.widget, block.get(), QPoint(500, Harness::kBoxY));
+    EXPECT_EQ(asked, (std::vector<std::u16string>{u"/media/Ω.mpg", u"/media/b.mpg"}));
     EXPECT_EQ(TTGetClipCount(h.track), 2);
 }
 
@@ -377,4 +394,30 @@ TEST_F(TimelineWindowTest, LooksAsItsReference)
     EXPECT_EQ(shot.size(), QSize(Harness::kWidth, Harness::kHeight));
     EXPECT_TRUE(testsupport::matchesReferencePicture(shot, TIMELINE_TEST_DATA "/timeline.png",
                                                      "REEL_WRITE_TIMELINE_REFERENCES"));
+}
+
+TEST_F(TimelineWindowTest, EachPaintEndsWithTheDrawCallbackAndPaintingSettles)
+{
+    static int draws = 0;
+    draws = 0;
+    SetTimelineDrawCallback(h.timeline, [](void*, void* dc, const RECT* area) {
+        EXPECT_NE(dc, nullptr);
+        EXPECT_NE(area, nullptr);
+        ++draws;
+    }, nullptr);
+    AddTwo();
+    // Scrolled to the end, then the content shrinks: the view comes back
+    // without painting again and again.
+    for (int i = 0; i < 30; ++i)
+        h.Add(u"/videos/x.mp4", 5.0);
+    QTest::keyClick(h.widget, Qt::Key_End);
+    TDSelectAllClips(h.doc);
+    TDDeleteSelectedClips(h.doc);
+    h.Shot();
+    QTest::qWait(20);
+    const int settled = draws;
+    EXPECT_GE(settled, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(draws, settled);
+    SetTimelineDrawCallback(h.timeline, nullptr, nullptr);
 }
