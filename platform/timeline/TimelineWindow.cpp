@@ -483,7 +483,8 @@ void TimelineWindow::DrawClip(QPainter& p, TimelineClip* clip, const QRect& r)
         } else {
             // Pictures side by side along the clip, each at the height of the place.
             const QSizeF size = picture.deviceIndependentSize();
-            const int w = std::max(1, int(std::lround(size.width() * place.height() / std::max(1.0, size.height()))));
+            const double scale = place.height() / std::max(1.0, size.height());
+            const int w = std::max(1, int(std::lround(size.width() * scale)));
             for (int x = place.left(); x < place.right(); x += w)
                 p.drawImage(QRect(x, place.top(), w, place.height()), picture);
         }
@@ -495,7 +496,8 @@ void TimelineWindow::DrawClip(QPainter& p, TimelineClip* clip, const QRect& r)
         label += QStringLiteral(" (%1)").arg(TimeText(clip->Length()));
     const QRect text(r.left() + pad + 2, labelTop, std::max(0, r.width() - 2 * pad - 4), layout_.labelHeight);
     p.setPen(Colour(kColorText));
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(label, Qt::ElideRight, text.width()));
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(label, Qt::ElideRight, text.width()));
     if (clip->selected) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(Colour(kColorSelection), 2));
@@ -779,8 +781,10 @@ void TimelineWindow::DragOver(const QMimeData* data, QPoint at)
         const int index = InsertIndexAt(at.x());
         Guard g(timeline::EngineLock());
         const auto& clips = doc_->Track(kTrackMainVideo, 0)->clips();
-        mark = clips.empty() ? XOf(0) + 1
-                             : index < int(clips.size()) ? XOf(clips[index]->Begin()) : XOf(clips.back()->End());
+        if (clips.empty())
+            mark = XOf(0) + 1;
+        else
+            mark = index < int(clips.size()) ? XOf(clips[index]->Begin()) : XOf(clips.back()->End());
     }
     if (mark != markX_) {
         markX_ = mark;

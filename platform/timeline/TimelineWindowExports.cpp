@@ -16,8 +16,8 @@ QZ_TIMELINE_API TimelineWindow* CreateTimeline(HWND parent, const TimelineBounds
                                                const TimelineOptions* options, int)
 {
     return ExportGuard<TimelineWindow*>(nullptr, [&]() -> TimelineWindow* {
-        TimelineWindow* window =
-            TimelineWindow::Create(parent, bounds ? *bounds : TimelineBounds{}, options ? *options : kDefaultOptions);
+        TimelineWindow* window = TimelineWindow::Create(parent, bounds ? *bounds : TimelineBounds{},
+                                                        options ? *options : kDefaultOptions);
         return window ? Live<TimelineWindow>().Add(window) : nullptr;
     });
 }

@@ -221,13 +221,15 @@ TEST_F(TimelineWindowTest, DroppedFilesAreAskedForAndInsertedAtTheDropPlace)
     };
     auto data = std::make_unique<QMimeData>();
     data->setData("Timeline Video File",
-                  Block({"/home/u/Videos/Sommerfest \xc3\x9c\xc3\xa4.mp4", "/home/u/Videos/\xe6\x97\xa5\xe6\x9c\xac.mp4"}));
+                  Block({"/home/u/Videos/Sommerfest \xc3\x9c\xc3\xa4.mp4",
+                         "/home/u/Videos/\xe6\x97\xa5\xe6\x9c\xac.mp4"}));
     DropAt(h.widget, data.get(), QPoint(200, Harness::kBoxY));  // between a and b
 
     ASSERT_FALSE(h.events.empty());
     EXPECT_EQ(h.events[0].code, kTimelineEventDropBegins);
     EXPECT_EQ(h.events[0].value, 2);
-    ASSERT_EQ(asked, (std::vector<std::u16string>{u"/home/u/Videos/Sommerfest Üä.mp4", u"/home/u/Videos/日本.mp4"}));
+    ASSERT_EQ(asked,
+              (std::vector<std::u16string>{u"/home/u/Videos/Sommerfest Üä.mp4", u"/home/u/Videos/日本.mp4"}));
     ASSERT_EQ(TTGetClipCount(h.track), 4);
     EXPECT_EQ(ClipAt(0), a);
     EXPECT_EQ(ClipAt(1), made[0]);
@@ -384,6 +386,30 @@ TEST_F(TimelineWindowTest, ExportsRefuseWhatIsNotATimeline)
     DestroyTimeline(other);
     EXPECT_EQ(TDGetTypeTrackCount(doc, kTrackMainVideo), 0);
     EXPECT_EQ(GetTimelineHwnd(other), nullptr);
+}
+
+TEST_F(TimelineWindowTest, AReadOnlyTimelineKeepsItsClips)
+{
+    const TimelineBounds bounds{0, 0, Harness::kWidth, Harness::kHeight};
+    const TimelineOptions options{1, 1, 1, 1, -1};
+    TimelineWindow* view = CreateTimeline(h.parent, &bounds, &options, 0);
+    ASSERT_NE(view, nullptr);
+    InitTimeline(view);
+    TimelineTrack* track = TDGetTrack(GetTimelineDoc(view), kTrackMainVideo, 0);
+    TimelineClip* clip = TCCreate(kClipVideo);
+    TCSetBeginTime(clip, 0, 5.0);
+    TTInsertClipIndex(track, clip, -1);
+    TCRelease(clip);
+    QWidget* widget = gui::WidgetOf(GetTimelineHwnd(view));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(90, Harness::kBoxY));
+    EXPECT_TRUE(TCGetSelected(clip));
+    QTest::keyClick(widget, Qt::Key_Delete);
+    auto data = std::make_unique<QMimeData>();
+    data->setData("Timeline Video File", Block({"/v/x.mp4"}));
+    DropAt(widget, data.get(), QPoint(300, Harness::kBoxY));
+    EXPECT_EQ(TTGetClipCount(track), 1);
+    EXPECT_TRUE(h.queries.empty());
+    DestroyTimeline(view);
 }
 
 TEST_F(TimelineWindowTest, LooksAsItsReference)
