@@ -33,7 +33,8 @@
 // events to the program's event callback, asks the query callback for
 // pictures, random transition identifiers and the clips of dropped files,
 // and takes drops of the formats "Timeline Video File" and "Timeline
-// Transition" (see TimelineDrop.h) and of plain file lists.
+// Transition" (see TimelineDrop.h) and of plain file lists. The window
+// exports and the callbacks run on the GUI thread.
 #pragma once
 #include "WinTypes.h"
 
@@ -181,8 +182,8 @@ QZ_TIMELINE_API void TDSelectAllClips(TimelineDocument* doc);
 QZ_TIMELINE_API void TDSelectClear(TimelineDocument* doc);
 // Removes every selected video clip (with its tail transition) and re-packs.
 QZ_TIMELINE_API void TDDeleteSelectedClips(TimelineDocument* doc);
-// Sets the identifier of every selected transition clip. The picture handle is
-// for the window's drawing and is not kept by the document.
+// Sets the identifier of every selected transition clip, and the picture its
+// box shows (a copy of the bitmap of platform/gui; the caller keeps its own).
 QZ_TIMELINE_API void TDSetSelTrans(TimelineDocument* doc, const WCHAR* id, HANDLE bitmap);
 
 // ---- tracks ---------------------------------------------------------------

@@ -153,6 +153,16 @@ TEST_F(TimelineWindowTest, TransitionBoxesAreSelectedOnTopOfTheirClips)
     EXPECT_EQ(h.events[0].pointer, trans);
     EXPECT_TRUE(TCGetSelected(trans));
     EXPECT_FALSE(TCGetSelected(a));
+
+    // The program applies a transition to the selection with its picture.
+    HBITMAP cyan = timelinetest::MakeBitmap(Qt::cyan);
+    TDSetSelTrans(h.doc, u"Iris", cyan);
+    DeleteObject(cyan);
+    EXPECT_EQ(Str(TRGetTransID(trans)), u"Iris");
+    h.queries.clear();
+    EXPECT_EQ(h.Shot().pixelColor(162, Harness::kBoxY - 10), QColor(Qt::cyan));
+    for (const timelinetest::Call& q : h.queries)
+        EXPECT_NE(q.pointer, trans) << "its picture is known";
 }
 
 TEST_F(TimelineWindowTest, DeleteRemovesTheSelectedClips)
