@@ -8,6 +8,7 @@
 #include "TimelineSettings.h"
 
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -334,15 +335,17 @@ QImage TimelineWindow::PictureOf(TimelineClip* clip)
     if (clip->type() != kClipVideo || clip->thumbnailPath.empty())
         return {};
     const QString path = QString::fromStdU16String(clip->thumbnailPath);
+    // Read again when the file is written anew (or appears).
+    const QDateTime written = QFileInfo(path).lastModified();
     auto it = thumbnails_.find(path);
-    if (it == thumbnails_.end()) {
+    if (it == thumbnails_.end() || it->written != written) {
         // Kept at twice the drawn height: sharp at scale 2, small in memory.
         QImage image(path);
         if (!image.isNull() && image.height() > 2 * layout_.thumbnailHeight)
             image = image.scaledToHeight(2 * layout_.thumbnailHeight, Qt::SmoothTransformation);
-        it = thumbnails_.insert(path, image);
+        it = thumbnails_.insert(path, Thumbnail{written, image});
     }
-    return it.value();
+    return it->image;
 }
 
 void TimelineWindow::FetchPictures()

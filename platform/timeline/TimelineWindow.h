@@ -9,6 +9,7 @@
 #include "GuiTypes.h"
 #include "QZ_Timeline.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
@@ -125,5 +126,9 @@ private:
     bool dragging_ = false;
     int markX_ = -1;  // the insert mark of a drag or drop, -1 none
     // Thumbnail files read so far (a null picture for one that does not load).
-    QHash<QString, QImage> thumbnails_;
+    struct Thumbnail {
+        QDateTime written;
+        QImage image;
+    };
+    QHash<QString, Thumbnail> thumbnails_;
 };

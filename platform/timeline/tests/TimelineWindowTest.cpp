@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 #include <QWheelEvent>
@@ -97,6 +98,12 @@ TEST_F(TimelineWindowTest, ClipsInsertedThroughTheModelAppearWithTheirPictures)
     EXPECT_EQ(h.queries[0].pointer, b);
     h.Shot();
     EXPECT_EQ(h.queries.size(), 1u);
+
+    // A thumbnail file written anew is read anew.
+    QFile::remove(red);
+    timelinetest::MakePicture(red, Qt::blue, Qt::blue);
+    QFile(red).setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    EXPECT_EQ(h.Shot().pixelColor(90, 50), QColor(Qt::blue));
 
     // A picture handed over as a bitmap takes the place of the file.
     HBITMAP green = timelinetest::MakeBitmap(Qt::green);
