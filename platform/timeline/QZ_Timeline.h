@@ -25,14 +25,27 @@
 // Every call is safe from any thread (one lock for the whole engine): the
 // track decoders read documents from the encoder's and player's threads while
 // the program's thread edits them.
+//
+// Window. A timeline window (CreateTimeline) shows one document it owns: a
+// time ruler, the main video track's clips as boxes with their pictures and
+// labels, the tail transitions as boxes of their own, and the selection. It
+// reports clicks, double clicks, right clicks, deletions and the document's
+// events to the program's event callback, asks the query callback for
+// pictures, random transition identifiers and the clips of dropped files,
+// and takes drops of the formats "Timeline Video File" and "Timeline
+// Transition" (see TimelineDrop.h) and of plain file lists. The window
+// exports and the callbacks run on the GUI thread.
 #pragma once
 #include "WinTypes.h"
+
+#include <cstdint>
 
 #define QZ_TIMELINE_API extern "C" __attribute__((visibility("default")))
 
 class TimelineDocument;
 class TimelineTrack;
 class TimelineClip;
+class TimelineWindow;
 
 constexpr int kTrackMainVideo = 1;
 constexpr int kTrackAudio = 2;
@@ -50,6 +63,110 @@ constexpr int kTimelineEventClipLength = 2;     // a clip's length changed
 constexpr int kTimelineEventContent = 3;        // clips added, removed or moved
 constexpr int kTimelineEventSelectionCleared = 4;
 
+// Codes the window sends to the event callback (besides the document's own).
+constexpr int kTimelineEventDropBegins = 7;       // value: the number of files dropped
+constexpr int kTimelineEventRightClick = 104;     // value: x low 16 bits, y high 16
+constexpr int kTimelineEventClipSelected = 510;   // pointer: the clip or transition clip
+constexpr int kTimelineEventClipDoubleClick = 511;
+
+// Questions the window asks the query callback (answer 1 when answered).
+constexpr int kTimelineQueryPicture = 0;          // pointer: a clip; set its picture (TCSetHBitmap)
+constexpr int kTimelineQueryRandomTransition = 1; // pointer: WCHAR[kTimelineTransIdCapacity]
+constexpr int kTimelineQueryDroppedFile = 2;      // pointer: UTF-16 path; answer a new clip or 0
+constexpr int kTimelineTransIdCapacity = 64;
+
+// The one command of SendTimelineCommand: lParam points to a TimelineLayout.
+constexpr int kTimelineCommandLayout = 8005;
+
+// Default length of a transition set by the window, in seconds.
+constexpr double kTimelineDefaultTransition = 2.0;
+
+// Where the window goes in its parent, in logical pixels.
+struct TimelineBounds {
+    int32_t left, top, right, bottom;
+};
+static_assert(sizeof(TimelineBounds) == 16);
+
+// What the window offers; a non-zero value turns an option on.
+struct TimelineOptions {
+    int32_t showRuler;        // the time ruler above the track
+    int32_t showThumbnails;   // the clips' pictures in their boxes
+    int32_t acceptDrops;      // files and transitions may be dropped
+    int32_t readOnly;         // no deleting, reordering or dropping
+    int32_t autoTransitions;  // a dropped clip gets a random tail transition
+};
+static_assert(sizeof(TimelineOptions) == 20);
+
+// Sizes of the window's drawing, in logical pixels unless told otherwise.
+// A zoom bound of 0 takes the default (10 % and 1000 %).
+struct TimelineLayout {
+    int32_t zoomPercent;         // the zoom the window starts at
+    int32_t secondWidth;         // width of one second at 100 %
+    int32_t thumbnailHeight;     // height of a clip's picture
+    int32_t rulerHeight;
+    int32_t trackGap;            // space between the ruler and the boxes
+    int32_t labelHeight;         // the label line under a picture
+    int32_t boxPadding;          // space around a box's picture, both sides together
+    int32_t transitionMinWidth;  // a transition box is never narrower
+    int32_t leftMargin;          // space before second 0
+    int32_t trailingSpace;       // space after the last clip (a place to drop)
+    int32_t scrollStep;          // one arrow key or wheel line
+    int32_t clipLimit;           // most clips a drop may fill the track to; -1 no limit
+    int32_t showClipLength;      // labels end with the clip's length
+    int32_t cornerRadius;        // of the boxes
+    int32_t minZoomPercent;
+    int32_t maxZoomPercent;
+    int32_t bottomMargin;        // space under the boxes
+};
+static_assert(sizeof(TimelineLayout) == 68);
+
+// Colour indexes of SetColors (colours are 0xAARRGGBB).
+enum TimelineColor {
+    kColorBackground = 0,
+    kColorText = 1,
+    kColorSelection = 2,
+    kColorRuler = 3,
+    kColorRulerText = 4,
+    kColorClip = 5,
+    kColorTransition = 6,
+    kColorPicturePlaceholder = 7,
+    kColorDropMark = 24,
+};
+
+// Text ids of SetLanguageText.
+constexpr int kTimelineTextCaption = 100;  // shown while the track is empty
+
+// Callbacks: (user value, code, value, clip or data). Events answer 0.
+using TimelineEventProc = intptr_t (*)(void* user, int code, intptr_t value, void* pointer);
+using TimelineQueryProc = intptr_t (*)(void* user, int code, intptr_t value, void* pointer);
+// Called after each paint with the window's device context and the area drawn.
+using TimelineDrawProc = void (*)(void* user, void* dc, const RECT* area);
+
+// ---- windows --------------------------------------------------------------
+// A new timeline window inside parent (a window of platform/gui or a control
+// of platform/vcl) with a new document; null without a parent. Null records
+// take the defaults; the last argument is reserved (0).
+QZ_TIMELINE_API TimelineWindow* CreateTimeline(HWND parent, const TimelineBounds* bounds,
+                                               const TimelineOptions* options, int reserved);
+// Shows the window; TRUE for a live timeline.
+QZ_TIMELINE_API BOOL InitTimeline(TimelineWindow* timeline);
+// Destroys the window and its document.
+QZ_TIMELINE_API void DestroyTimeline(TimelineWindow* timeline);
+// Redraws the window now (after edits through the document exports).
+QZ_TIMELINE_API void UpdateTimeline(TimelineWindow* timeline);
+QZ_TIMELINE_API HWND GetTimelineHwnd(TimelineWindow* timeline);
+QZ_TIMELINE_API TimelineDocument* GetTimelineDoc(TimelineWindow* timeline);
+// kTimelineCommandLayout with a TimelineLayout: answers 1; else 0.
+QZ_TIMELINE_API intptr_t SendTimelineCommand(TimelineWindow* timeline, int command, intptr_t wParam,
+                                             const void* lParam);
+// Colours and texts of every timeline window.
+QZ_TIMELINE_API void SetColors(int index, uint32_t argb);
+QZ_TIMELINE_API void SetLanguageText(int id, const WCHAR* text);
+QZ_TIMELINE_API void SetTimelineEventCallback(TimelineWindow* timeline, TimelineEventProc proc, void* user);
+// One query callback for every timeline window.
+QZ_TIMELINE_API void SetTimelineQueryCallback(TimelineQueryProc proc, void* user);
+QZ_TIMELINE_API void SetTimelineDrawCallback(TimelineWindow* timeline, TimelineDrawProc proc, void* user);
+
 // ---- documents ------------------------------------------------------------
 // A new document with one main video track.
 QZ_TIMELINE_API TimelineDocument* TDCreate();
@@ -65,8 +182,8 @@ QZ_TIMELINE_API void TDSelectAllClips(TimelineDocument* doc);
 QZ_TIMELINE_API void TDSelectClear(TimelineDocument* doc);
 // Removes every selected video clip (with its tail transition) and re-packs.
 QZ_TIMELINE_API void TDDeleteSelectedClips(TimelineDocument* doc);
-// Sets the identifier of every selected transition clip. The picture handle is
-// for the window's drawing and is not kept by the document.
+// Sets the identifier of every selected transition clip, and the picture its
+// box shows (a copy of the bitmap of platform/gui; the caller keeps its own).
 QZ_TIMELINE_API void TDSetSelTrans(TimelineDocument* doc, const WCHAR* id, HANDLE bitmap);
 
 // ---- tracks ---------------------------------------------------------------
@@ -163,6 +280,11 @@ QZ_TIMELINE_API void TCSetWaterMarkData(TimelineClip* clip, const void* data4444
 QZ_TIMELINE_API const void* TCGetWaterMarkData(TimelineClip* clip);
 QZ_TIMELINE_API void TCSetClipSubPicRec(TimelineClip* clip, const void* record332);
 QZ_TIMELINE_API const void* TCGetClipSubPicRec(TimelineClip* clip);
+
+// The picture drawn in the clip's box (a video or transition clip), copied
+// from a bitmap of platform/gui; null removes it. Without one a video clip
+// shows its thumbnail file.
+QZ_TIMELINE_API void TCSetHBitmap(TimelineClip* clip, HANDLE bitmap);
 
 // The clip's tail transition clip, or null.
 QZ_TIMELINE_API TimelineClip* TCGetClipTailTrans(TimelineClip* clip);

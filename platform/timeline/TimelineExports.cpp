@@ -5,6 +5,7 @@
 
 #include "ExportGuard.h"
 #include "TimelineModel.h"
+#include "TimelinePicture.h"
 
 #include <cstring>
 
@@ -189,17 +190,24 @@ QZ_TIMELINE_API void TDDeleteSelectedClips(TimelineDocument* doc)
     });
 }
 
-QZ_TIMELINE_API void TDSetSelTrans(TimelineDocument* doc, const WCHAR* id, HANDLE)
+QZ_TIMELINE_API void TDSetSelTrans(TimelineDocument* doc, const WCHAR* id, HANDLE bitmap)
 {
     ExportGuard([&] {
         doc = Live<TimelineDocument>().Find(doc);
+        const QImage picture = timeline::ImageOfBitmap(bitmap);
         Guard g(timeline::EngineLock());
         if (!doc)
             return;
-        for (const auto& track : doc->tracks())
-            for (TimelineClip* clip : track->clips())
-                if (clip->tail() && clip->tail()->selected)
-                    clip->tail()->transId = Text(id);
+        for (const auto& track : doc->tracks()) {
+            for (TimelineClip* clip : track->clips()) {
+                TimelineClip* trans = clip->tail();
+                if (!trans || !trans->selected)
+                    continue;
+                trans->transId = Text(id);
+                trans->picture = picture;
+                trans->pictureFor = trans->transId;
+            }
+        }
     });
 }
 
@@ -611,6 +619,19 @@ QZ_TIMELINE_API const void* TCGetClipSubPicRec(TimelineClip* clip)
         return Get<const void*>(clip, [](TimelineClip& c) -> const void* {
             return c.subPicture ? c.subPicture->data() : nullptr;
         });
+    });
+}
+
+QZ_TIMELINE_API void TCSetHBitmap(TimelineClip* clip, HANDLE bitmap)
+{
+    ExportGuard([&] {
+        clip = Live<TimelineClip>().Find(clip);
+        const QImage picture = timeline::ImageOfBitmap(bitmap);
+        Guard g(timeline::EngineLock());
+        if (!clip)
+            return;
+        clip->picture = picture;
+        clip->pictureFor = clip->transId;
     });
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include "QZ_Timeline.h"
 
+#include <QImage>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -53,6 +55,13 @@ public:
     std::unique_ptr<std::array<uint8_t, kWatermarkDataSize>> watermark;
     std::unique_ptr<std::array<uint8_t, kSubPicRecordSize>> subPicture;
     bool selected = false;
+
+    // The picture the window draws (TCSetHBitmap, TDSetSelTrans). A
+    // transition's picture belongs to the identifier in pictureFor; a video
+    // clip without one is asked for once (pictureAsked).
+    QImage picture;
+    std::u16string pictureFor;
+    bool pictureAsked = false;
 
     const std::u16string& Label();
 

@@ -56,6 +56,7 @@ struct Export {
 // Creates whose result is freed by another export; the freed result is a
 // stale handle from then on.
 const std::map<std::string, std::string> kFrees = {
+    {"CreateTimeline", "DestroyTimeline"},
     {"DICreate", "DIDestroy"},          {"DecGetFileInfo", "DecFreeFileInfo"},
     {"EVCreate", "EVDestroy"},          {"GenerateNormalTextEx", "DIDestroy"},
     {"IFOOpen", "IFOClose"},            {"MDCreate", "MDDestroy"},
