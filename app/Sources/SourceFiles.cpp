@@ -1,0 +1,70 @@
+#include "SourceFiles.h"
+
+#include "WinText.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The extension with its dot; empty when the name has none.
+std::u16string ExtensionOf(const std::u16string& path)
+{
+    return fs::path(path).extension().u16string();
+}
+
+} // namespace
+
+bool IsAcceptedVideoFile(const std::u16string& path, std::u16string_view filterText)
+{
+    const std::u16string ext = win::ToLower(ExtensionOf(path));
+    if (ext.size() < 2)
+        return false;
+    const std::u16string filter = win::ToLower(filterText);
+    const std::u16string pattern = u"*" + ext;
+    // A pattern ends at ";", "|", ")" or a blank, or at the end of the text.
+    for (size_t at = filter.find(pattern); at != std::u16string::npos; at = filter.find(pattern, at + 1)) {
+        const size_t end = at + pattern.size();
+        if (end == filter.size() || std::u16string_view(u";|) \t").find(filter[end]) != std::u16string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+bool IsProjectFile(const std::u16string& path, std::u16string_view projectExtension)
+{
+    return !projectExtension.empty() && win::EqualsNoCase(ExtensionOf(path), projectExtension);
+}
+
+std::u16string ThumbnailExtension(std::u16string_view snapshotFormat)
+{
+    return snapshotFormat.empty() || win::EqualsNoCase(snapshotFormat, u"jpg") ? u".jpg" : u".bmp";
+}
+
+fs::path MakeThumbnailFileName(const fs::path& thumbnailFolder, const std::u16string& sourceFile,
+                               std::u16string_view snapshotFormat)
+{
+    const std::u16string stem = fs::path(sourceFile).stem().u16string();
+    const std::u16string ext = ThumbnailExtension(snapshotFormat);
+    std::u16string name = stem;
+    std::error_code ec;
+    for (int n = 2; fs::exists(thumbnailFolder / (name + u".bmp"), ec) ||
+                    fs::exists(thumbnailFolder / (name + u".jpg"), ec);
+         ++n)
+        name = stem + u"_" + win::ToUtf16(std::to_string(n));
+    return thumbnailFolder / (name + ext);
+}
+
+bool IsInsideFolder(const fs::path& file, const fs::path& folder)
+{
+    std::error_code ec;
+    const fs::path realFile = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    if (ec)
+        return false;
+    const fs::path realFolder = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec || realFolder.empty())
+        return false;
+    const fs::path relative = realFile.lexically_relative(realFolder);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
