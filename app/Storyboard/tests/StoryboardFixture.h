@@ -29,8 +29,8 @@ inline std::filesystem::path SubtitledClip()
 inline std::filesystem::path WideClip()
 {
     auto args = testclips::Lavfi("testsrc=s=96x64:r=25:d=1");
-    args.insert(args.end(), {"-c:v", "mpeg2video", "-q:v", "4"});
-    return testclips::Make("Été à Nice.mpg", args);
+    args.insert(args.end(), {"-c:v", "ffv1"});
+    return testclips::Make("Été à Nice.mkv", args);
 }
 
 // A source as the clip library knows it: path, a thumbnail and the probed
