@@ -6,6 +6,7 @@
 
 #include "WinText.h"
 
+#include <random>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -66,6 +67,33 @@ TimelineClip* AddSourceToTimeline(TimelineDocument* doc, TMediaTaskList& tasks, 
     if (TDGetLength(doc) == 0)
         TTSetIsMenuThumbnail(track, -1);
     return Append(track, clip, transitionId, kAddedClipTransitionSeconds) ? clip : nullptr;
+}
+
+int AddLibrarySources(TimelineDocument* doc, TMediaTaskList& tasks, const TClipShelf& shelf,
+                      const std::vector<int>& indexes, const std::function<std::u16string()>& pickTransition,
+                      const std::function<void(int index)>& onMissing)
+{
+    int added = 0;
+    for (int index : indexes) {
+        const TClipSource source = ClipSourceOf(shelf, index);
+        if (!FileExists(source.path)) {
+            if (onMissing)
+                onMissing(index);
+            continue;
+        }
+        const std::u16string transition = pickTransition ? pickTransition() : std::u16string();
+        if (AddSourceToTimeline(doc, tasks, source, transition))
+            ++added;
+    }
+    return added;
+}
+
+std::u16string PickRandomTransition(const std::vector<std::u16string>& ids)
+{
+    if (ids.empty())
+        return {};
+    static std::mt19937 generator{std::random_device{}()};
+    return ids[std::uniform_int_distribution<size_t>(0, ids.size() - 1)(generator)];
 }
 
 TProjectClipResult AddProjectClipToTimeline(TimelineDocument* doc, TMediaTaskList& tasks, TClipShelf& shelf,

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TMediaTask;
 class TMediaTaskList;
@@ -37,6 +38,17 @@ TimelineClip* MakeSourceClip(TMediaTaskList& tasks, const TClipSource& source);
 // The clip, owned by the track; null without a document.
 TimelineClip* AddSourceToTimeline(TimelineDocument* doc, TMediaTaskList& tasks, const TClipSource& source,
                                   const std::u16string& transitionId);
+
+// "Add to SlideShow" and "Add all to SlideShow": the library's sources at
+// these indexes, in order, each whose file exists appended as above with the
+// identifier pickTransition gives (called once per clip); onMissing hears of
+// each index whose file is gone. Answers how many clips were added.
+int AddLibrarySources(TimelineDocument* doc, TMediaTaskList& tasks, const TClipShelf& shelf,
+                      const std::vector<int>& indexes, const std::function<std::u16string()>& pickTransition,
+                      const std::function<void(int index)>& onMissing);
+
+// One of the identifiers, each as likely; empty for none.
+std::u16string PickRandomTransition(const std::vector<std::u16string>& ids);
 
 // What placing a project clip did.
 struct TProjectClipResult {

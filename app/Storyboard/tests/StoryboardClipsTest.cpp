@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace storyboardtest;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -189,6 +191,51 @@ TEST(StoryboardClips, PicturesOfClipsAndTransitions)
     writeFile(folder / "Fade.bmp", "x");
     EXPECT_EQ(TransitionPictureFile(dir.path(), u"Fade"), folder / "Fade.bmp");
     EXPECT_EQ(TransitionPictureFile(dir.path(), u""), folder / "Trans.bmp");
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoryboardClips, AddingSourcesSkipsAndReportsMissingFiles)
+{
+    TempDir dir;
+    TMediaTaskMgr mgr;
+    TClipShelf shelf;
+    Document doc;
+    const fs::path gone = dir / "gone.mkv";
+    fs::copy_file(SubtitledClip(), gone);
+    for (const fs::path& file : {fs::path(SubtitledClip()), gone, fs::path(WideClip())}) {
+        TSourceData data;
+        data.FileName = file.u16string();
+        data.VideoInfo = SourceOf(file).video;
+        shelf.AddSource(data);
+    }
+    fs::remove(gone);
+    std::vector<int> missing;
+    int picks = 0;
+    const int added = AddLibrarySources(
+        doc.doc, mgr.List(), shelf, {2, 1, 0},
+        [&picks] { return ++picks == 1 ? std::u16string(u"Wipe") : std::u16string(); },
+        [&missing](int index) { missing.push_back(index); });
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(missing, std::vector<int>{1});
+    EXPECT_EQ(picks, 2);
+    ASSERT_EQ(TTGetClipCount(doc.Track()), 2);
+    // In the order asked, the first with its transition.
+    EXPECT_EQ(win::View(TCGetFileName(TTGetClip(doc.Track(), 0))), WideClip().u16string());
+    EXPECT_NE(TCGetClipTailTrans(TTGetClip(doc.Track(), 0)), nullptr);
+    EXPECT_EQ(TCGetClipTailTrans(TTGetClip(doc.Track(), 1)), nullptr);
+}
+
+TEST(StoryboardClips, RandomTransitionsComeFromTheList)
+{
+    EXPECT_EQ(PickRandomTransition({}), u"");
+    const std::vector<std::u16string> ids = {u"Fade", u"Wipe", u"Slide"};
+    std::set<std::u16string> seen;
+    for (int i = 0; i < 200; ++i)
+        seen.insert(PickRandomTransition(ids));
+    EXPECT_EQ(seen, std::set<std::u16string>(ids.begin(), ids.end()));
 }
 
 } // namespace
