@@ -1,6 +1,7 @@
 #include "ClipShelfWrapper.h"
 
 #include "SourceFiles.h"
+#include "SourcesList.h"
 
 #include <system_error>
 
@@ -97,7 +98,8 @@ bool TClipShelf::SetAudioInfo(const QZAudioInfo& info)
 
 bool TClipShelf::SetChangeTime(const FILETIME& time)
 {
-    changeTime_ = time;
+    changeTimeLow_ = time.dwLowDateTime;
+    changeTimeHigh_ = time.dwHighDateTime;
     return VLSetVideoChangeTime(handle_, current_, time.dwLowDateTime, time.dwHighDateTime);
 }
 
@@ -180,6 +182,11 @@ FILETIME TClipShelf::GetChangeTime(int index) const
     if (!VLGetVideoChangeTime(handle_, index, &time.dwLowDateTime, &time.dwHighDateTime))
         time = {};
     return time;
+}
+
+FILETIME TClipShelf::LastChangeTime() const
+{
+    return FILETIME{changeTimeLow_, changeTimeHigh_};
 }
 
 TSourceData TClipShelf::GetSource(int index) const

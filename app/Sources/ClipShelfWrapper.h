@@ -3,11 +3,18 @@
 // i of the source list, in load order. Indexes count from 0.
 #pragma once
 #include "ClipShelf.h"
-#include "SourcesList.h"
+#include "RKSysUtils.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// The source cache (SourcesList.h) and its entries, and the file time
+// (WinFile.h), declared only: this header goes into units with the window
+// headers, whose show-window constants clash with WinFile.h's.
+struct TSourceData;
+class TFileSourcesList;
+struct FILETIME;
 
 class TClipShelf : public TObject {
 public:
@@ -64,7 +71,7 @@ public:
     const std::u16string& ThumbnailPath() const { return thumbnailPath_; }
     const QZVideoInfo& LastVideoInfo() const { return videoInfo_; }
     const QZAudioInfo& LastAudioInfo() const { return audioInfo_; }
-    const FILETIME& LastChangeTime() const { return changeTime_; }
+    FILETIME LastChangeTime() const;
 
     // Writes every item to the source cache; false when it could not be written.
     bool SaveToCache(TFileSourcesList& cache) const;
@@ -80,5 +87,6 @@ private:
     std::u16string thumbnailPath_;
     QZVideoInfo videoInfo_{};
     QZAudioInfo audioInfo_{};
-    FILETIME changeTime_{};
+    DWORD changeTimeLow_ = 0;
+    DWORD changeTimeHigh_ = 0;
 };

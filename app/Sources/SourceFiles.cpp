@@ -58,6 +58,8 @@ fs::path MakeThumbnailFileName(const fs::path& thumbnailFolder, const std::u16st
 
 bool IsInsideFolder(const fs::path& file, const fs::path& folder)
 {
+    if (file.empty() || folder.empty())
+        return false;
     std::error_code ec;
     const fs::path realFile = fs::weakly_canonical(fs::absolute(file, ec), ec);
     if (ec)

@@ -1,5 +1,4 @@
-// The clip edit round trip. (Kept apart from the source cache's headers,
-// which do not go into one unit with the dialog's.)
+// The clip edit round trip: clip to source item, the dialog, and back.
 #include "StoryboardClips.h"
 
 #include "MediaTaskMgr.h"

@@ -2,6 +2,7 @@
 // removed (with their thumbnails, only inside the thumbnail folder) and
 // restored from the source cache; and the rules on file names.
 #include "ClipShelfWrapper.h"
+#include "SourcesList.h"
 #include "SourceFiles.h"
 #include "StreamInfo.h"
 
@@ -138,9 +139,12 @@ TEST(ClipShelfWrapper, RemovingDeletesOnlyThumbnailsInsideTheThumbnailFolder)
     EXPECT_TRUE(fs::exists(dotdot.ThumbnailName));
     EXPECT_TRUE(fs::exists(linked.ThumbnailName));
     EXPECT_EQ(shelf.GetCount(), 2);
-    EXPECT_FALSE(shelf.RemoveSource(2, lib.thumbs));
+    // Without a thumbnail folder no thumbnail is deleted.
+    EXPECT_TRUE(shelf.RemoveSource(1, ""));
+    EXPECT_TRUE(fs::exists(c.ThumbnailName));
+    EXPECT_FALSE(shelf.RemoveSource(1, lib.thumbs));
     EXPECT_FALSE(shelf.RemoveItem(-1));  // never "all" by accident
-    EXPECT_EQ(shelf.GetCount(), 2);
+    EXPECT_EQ(shelf.GetCount(), 1);
 }
 
 TEST(ClipShelfWrapper, TheSourceCacheRestoresTheList)

@@ -4,6 +4,7 @@
 #include "StoryboardFixture.h"
 
 #include "ClipShelfWrapper.h"
+#include "SourcesList.h"
 #include "DiscPlan.h"
 #include "TestSupport.h"
 #include "TextLib.h"
