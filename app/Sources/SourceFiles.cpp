@@ -1,6 +1,11 @@
 #include "SourceFiles.h"
 
+#include "WinFile.h"
 #include "WinText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <system_error>
 
@@ -69,4 +74,20 @@ bool IsInsideFolder(const fs::path& file, const fs::path& folder)
         return false;
     const fs::path relative = realFile.lexically_relative(realFolder);
     return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+bool IsLoadableSource(const QZVideoInfo& video)
+{
+    return uint32_t(video.flags) <= 2 && video.frame_rate > 0 && double(video.total_frames) / video.frame_rate >= 1.0;
+}
+
+FILETIME GetFileWriteTime(const std::u16string& path)
+{
+    const int fd = ::open(fs::path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FILETIME{};
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    return ok ? FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) : FILETIME{};
 }

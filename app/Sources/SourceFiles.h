@@ -1,7 +1,9 @@
-// What the source list decides about files by their names: which files the
-// video filter accepts, which dropped files are projects, and the name of a
-// source's thumbnail picture.
+// What the source list decides about files: which files the video filter
+// accepts, which dropped files are projects, which probed sources it takes,
+// the name of a source's thumbnail picture and a file's change time.
 #pragma once
+#include "MediaTypes.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,6 +28,15 @@ std::u16string ThumbnailExtension(std::u16string_view snapshotFormat);
 std::filesystem::path MakeThumbnailFileName(const std::filesystem::path& thumbnailFolder,
                                             const std::u16string& sourceFile,
                                             std::u16string_view snapshotFormat);
+
+// A probed source the list takes: capability flags of at most 2 and a length
+// (frames / frame rate) of at least one second.
+bool IsLoadableSource(const QZVideoInfo& video);
+
+// The last write time of a file that can be opened for reading; zero when it
+// cannot. (FILETIME is WinFile.h's.)
+struct FILETIME;
+FILETIME GetFileWriteTime(const std::u16string& path);
 
 // True when the file lies inside the folder (below it at any depth) once
 // both are resolved: "..", "." and symbolic links do not lead out.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace fs = std::filesystem;
@@ -248,6 +249,51 @@ TEST(SourceFiles, ThumbnailNamesTable)
         EXPECT_EQ(MakeThumbnailFileName(folder, c.source, c.format), folder / c.expected)
             << win::ToUtf8(c.source);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SourceFiles, SourcesOfAtLeastOneSecondWithKnownCapabilitiesAreTaken)
+{
+    struct Case {
+        double rate;
+        int frames;
+        int32_t flags;
+        bool taken;
+    } cases[] = {
+        {25, 25, 0, true},    // exactly one second
+        {25, 22, 0, false},   // 0.88 s
+        {30000.0 / 1001, 30, 0, true},
+        {30000.0 / 1001, 29, 0, false},
+        {25, 250, 2, true},
+        {25, 250, 3, false},
+        {25, 250, -1, false}, // flags are unsigned
+        {0, 250, 0, false},   // no frame rate
+    };
+    for (const Case& c : cases) {
+        QZVideoInfo video{};
+        video.frame_rate = c.rate;
+        video.total_frames = c.frames;
+        video.flags = c.flags;
+        EXPECT_EQ(IsLoadableSource(video), c.taken) << c.rate << " " << c.frames << " " << c.flags;
+    }
+}
+
+TEST(SourceFiles, AFilesWriteTimeIsZeroWhenItCannotBeOpened)
+{
+    TempDir dir;
+    const fs::path file = dir / "a.mp4";
+    writeFile(file, "x");
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24));
+    const FILETIME time = GetFileWriteTime(file.u16string());
+    const uint64_t ticks = (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    // 100-ns ticks since 1601: a day ago lies after 2020.
+    EXPECT_GT(ticks, 132223104000000000ull);
+    const FILETIME none = GetFileWriteTime((dir / "missing.mp4").u16string());
+    EXPECT_EQ(none.dwLowDateTime | none.dwHighDateTime, 0u);
+    EXPECT_EQ(GetFileWriteTime(u"").dwLowDateTime, 0u);
 }
 
 } // namespace
