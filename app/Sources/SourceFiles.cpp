@@ -1,0 +1,93 @@
+#include "SourceFiles.h"
+
+#include "WinFile.h"
+#include "WinText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The extension with its dot; empty when the name has none.
+std::u16string ExtensionOf(const std::u16string& path)
+{
+    return fs::path(path).extension().u16string();
+}
+
+} // namespace
+
+bool IsAcceptedVideoFile(const std::u16string& path, std::u16string_view filterText)
+{
+    const std::u16string ext = win::ToLower(ExtensionOf(path));
+    if (ext.size() < 2)
+        return false;
+    const std::u16string filter = win::ToLower(filterText);
+    const std::u16string pattern = u"*" + ext;
+    // A pattern ends at ";", "|", ")" or a blank, or at the end of the text.
+    for (size_t at = filter.find(pattern); at != std::u16string::npos; at = filter.find(pattern, at + 1)) {
+        const size_t end = at + pattern.size();
+        if (end == filter.size() || std::u16string_view(u";|) \t").find(filter[end]) != std::u16string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+bool IsProjectFile(const std::u16string& path, std::u16string_view projectExtension)
+{
+    return !projectExtension.empty() && win::EqualsNoCase(ExtensionOf(path), projectExtension);
+}
+
+std::u16string ThumbnailExtension(std::u16string_view snapshotFormat)
+{
+    return snapshotFormat.empty() || win::EqualsNoCase(snapshotFormat, u"jpg") ? u".jpg" : u".bmp";
+}
+
+fs::path MakeThumbnailFileName(const fs::path& thumbnailFolder, const std::u16string& sourceFile,
+                               std::u16string_view snapshotFormat)
+{
+    const std::u16string stem = fs::path(sourceFile).stem().u16string();
+    const std::u16string ext = ThumbnailExtension(snapshotFormat);
+    std::u16string name = stem;
+    std::error_code ec;
+    for (int n = 2; fs::exists(thumbnailFolder / (name + u".bmp"), ec) ||
+                    fs::exists(thumbnailFolder / (name + u".jpg"), ec);
+         ++n)
+        name = stem + u"_" + win::ToUtf16(std::to_string(n));
+    return thumbnailFolder / (name + ext);
+}
+
+bool IsInsideFolder(const fs::path& file, const fs::path& folder)
+{
+    if (file.empty() || folder.empty())
+        return false;
+    std::error_code ec;
+    const fs::path realFile = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    if (ec)
+        return false;
+    const fs::path realFolder = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec || realFolder.empty())
+        return false;
+    const fs::path relative = realFile.lexically_relative(realFolder);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+bool IsLoadableSource(const QZVideoInfo& video)
+{
+    return uint32_t(video.flags) <= 2 && video.frame_rate > 0 && double(video.total_frames) / video.frame_rate >= 1.0;
+}
+
+FILETIME GetFileWriteTime(const std::u16string& path)
+{
+    const int fd = ::open(fs::path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FILETIME{};
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    return ok ? FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) : FILETIME{};
+}
