@@ -500,8 +500,7 @@ void TPreviewControls::SetPreviewFullScreen(bool on)
         fullWindow_ = nullptr;
         FullScreenOwners().erase(full);
         viewWidget->setParent(gui::WidgetOf(player_->PlayerHost()));
-        RECT client{};
-        GetClientRect(player_->PlayerHost(), &client);
+        const RECT client = player_->PlayerHostRect();
         MoveWindow(view, 0, 0, client.right, client.bottom, TRUE);
         viewWidget->show();
         viewWindow_ = nullptr;

@@ -73,10 +73,7 @@ bool SaveFrameImage(const std::u16string& name, VideoDecoder* processor, bool sn
     outFile.clear();
     const std::u16string folder = snapshot ? SnapshotFolder() : FrameThumbnailFolder();
     std::error_code ec;
-    if (snapshot)
-        std::filesystem::create_directories(PathOf(folder), ec);
-    else
-        std::filesystem::create_directory(PathOf(folder), ec);
+    std::filesystem::create_directories(PathOf(folder), ec);
     const bool jpeg = SnapshotAsJpeg();
     const std::u16string file = UniqueFrameFileName(folder, name, jpeg);
     if (!processor || !PCSaveSnapshot(DataProcessLib(), processor, file, jpeg))

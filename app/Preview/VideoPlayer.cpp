@@ -9,6 +9,7 @@
 #include "QZ_Timeline.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 
 namespace {
 
@@ -17,12 +18,12 @@ constexpr int kPreviewSampleRate = 48000;
 constexpr int kPreviewChannels = 2;
 constexpr double kTransitionSeconds = 2.0;
 
+// The client rectangle of a window of either layer (a player window or a
+// control of the forms).
 RECT ClientRectOf(HWND window)
 {
-    RECT rect{};
-    if (window)
-        GetClientRect(window, &rect);
-    return rect;
+    const QWidget* widget = window ? gui::WidgetOf(window) : nullptr;
+    return widget ? RECT{0, 0, widget->width(), widget->height()} : RECT{};
 }
 
 } // namespace
@@ -98,6 +99,11 @@ void TVideoPlayer::Close()
     audioProcessor_ = nullptr;
     videoSource_ = nullptr;
     audioSource_ = nullptr;
+}
+
+RECT TVideoPlayer::PlayerHostRect() const
+{
+    return ClientRectOf(playerHost_);
 }
 
 HWND TVideoPlayer::GetPlayerHwnd() const

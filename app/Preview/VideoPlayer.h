@@ -43,6 +43,8 @@ public:
     HWND TransitionHost() const { return transitionHost_; }
     HVPPLAYER Player() const { return player_; }
     HVPVIEW GetView() const { return view_; }
+    // The player host's client rectangle, which the view fills.
+    RECT PlayerHostRect() const;
     // The view's own window (inside the player host).
     HWND GetPlayerHwnd() const;
     TransView* TransitionPreview() const { return transition_; }
