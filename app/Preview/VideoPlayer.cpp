@@ -198,8 +198,12 @@ void TVideoPlayer::Play(HVPVIEW view)
 {
     if (!player_)
         return;
-    if (HWND window = VPGetPlayerHwnd(PlayerLib(), player_, view))
+    if (HWND window = VPGetPlayerHwnd(PlayerLib(), player_, view)) {
         EnableWindow(window, FALSE);
+        // Its clicks reach the panel beneath (a double click there is full screen).
+        if (QWidget* widget = gui::WidgetOf(window))
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     VPPlay(PlayerLib(), player_);
 }
 

@@ -204,6 +204,33 @@ TEST_F(PreviewPlayerTest, AClipPlaysItsStretchOfTheTitleset)
     EXPECT_GT(pictures, 0);
 }
 
+TEST_F(PreviewPlayerTest, ATransitionClipPlaysItsStretchAfterTheWindowShowsIt)
+{
+    TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
+    TimelineClip* trans = TTSetClipTailTransID(track, first, u"Fade", 0.5);
+    ASSERT_NE(trans, nullptr);
+    ASSERT_GT(TCGetLength(trans), 0);
+    form->controls->CurrentTransitionClip = [&] { return trans; };
+    std::vector<std::pair<TimelineClip*, bool>> shown;
+    form->controls->ShowTransitionClipPanels = [&](TimelineClip* t, bool fromButton) {
+        shown.emplace_back(t, fromButton);
+        form->lblSlideInfo->SetCaption(QStringLiteral("Titleset1 : Fade"));
+    };
+    int menuStops = 0;
+    form->controls->MenuPlaybackStopped = [&] { ++menuStops; };
+    form->controls->SetPreviewKind(kPreviewTransition);
+    form->Click(form->btnPlayer);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], std::make_pair(trans, true));
+    EXPECT_EQ(State(), kPreviewPlaying);
+    EXPECT_DOUBLE_EQ(form->controls->PreviewLength(), TCGetLength(trans));
+    EXPECT_EQ(form->controls->PreviewCaption(), QStringLiteral("Titleset1 : Fade"));
+    EXPECT_EQ(form->controls->SnapshotBaseNameOfCaption(), u"Fade");
+    // Its end resets the menu preview's playback too.
+    ASSERT_TRUE(WaitState(kPreviewStopped));
+    EXPECT_EQ(menuStops, 1);
+}
+
 TEST_F(PreviewPlayerTest, MissingFilesAndEmptyTitlesetsAreToldNotPlayed)
 {
     TimelineDocument* empty = TDCreate();
@@ -355,11 +382,13 @@ TEST_F(PreviewPlayerTest, FullScreenTakesTheViewAndGivesItBack)
     EXPECT_TRUE(pumpUntil([&] { return !form->controls->FullScreen(); }, std::chrono::milliseconds(2000)));
     EXPECT_EQ(gui::WidgetOf(view)->parentWidget(), gui::WidgetOf(form->pnlVideoPlayer->Handle()));
     EXPECT_EQ(gui::WidgetOf(view)->size(), QSize(350, 270));
-    // A double click on the panel toggles it while something is loaded.
-    form->controls->pnlVideoPlayerDblClick();
-    EXPECT_TRUE(form->controls->FullScreen());
-    form->controls->pnlVideoPlayerDblClick();
-    EXPECT_FALSE(form->controls->FullScreen());
+    // A double click on the picture toggles it while something is loaded.
+    QWidget* panel = gui::WidgetOf(form->pnlVideoPlayer->Handle());
+    QTest::mouseDClick(form->Window(), Qt::LeftButton, {}, form->In(panel, QPoint(100, 100)));
+    EXPECT_TRUE(pumpUntil([&] { return form->controls->FullScreen(); }, std::chrono::milliseconds(2000)));
+    full = gui::WidgetOf(form->controls->FullScreenWindow());
+    QTest::mouseDClick(full->windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(pumpUntil([&] { return !form->controls->FullScreen(); }, std::chrono::milliseconds(2000)));
     form->Click(form->btnStop);
 }
 
