@@ -231,6 +231,27 @@ TEST_F(PreviewPlayerTest, ATransitionClipPlaysItsStretchAfterTheWindowShowsIt)
     EXPECT_EQ(menuStops, 1);
 }
 
+TEST_F(PreviewPlayerTest, PageMusicPlaysAsSoundAlone)
+{
+    const fs::path music = testclips::Make("music.wav", testclips::Lavfi("sine=f=330:r=48000:d=2") +
+                                                            std::vector<std::string>{"-ac", "2"});
+    EXPECT_NEAR(TVideoPlayer::GetAudioFileLength(testclips::Wide(music), nullptr), 2.0, 0.01);
+    EXPECT_EQ(TVideoPlayer::GetAudioFileLength(testclips::Wide(home.Home() / "none.wav"), nullptr), 0.0);
+
+    form->controls->PlayAudioFile(testclips::Wide(music));
+    EXPECT_EQ(State(), kPreviewPlaying);
+    EXPECT_EQ(form->player->VideoSource(), nullptr);
+    EXPECT_NE(form->player->AudioProcessor(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return Played() > 0.3; }, std::chrono::milliseconds(5000))) << Played();
+    form->player->Close();
+
+    // A file that opens nothing leaves the player without a source.
+    double length = 1.0;
+    EXPECT_FALSE(form->player->OpenFile(testclips::Wide(home.Home() / "none.mkv"), nullptr, length, false));
+    EXPECT_EQ(form->player->VideoSource(), nullptr);
+    EXPECT_EQ(form->player->AudioSource(), nullptr);
+}
+
 TEST_F(PreviewPlayerTest, MissingFilesAndEmptyTitlesetsAreToldNotPlayed)
 {
     TimelineDocument* empty = TDCreate();
