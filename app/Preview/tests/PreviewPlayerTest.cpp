@@ -252,6 +252,23 @@ TEST_F(PreviewPlayerTest, PageMusicPlaysAsSoundAlone)
     EXPECT_EQ(form->player->AudioSource(), nullptr);
 }
 
+TEST_F(PreviewPlayerTest, TheTimeTextRoundsHalvesToEven)
+{
+    TMediaTask* item = AddItem(SplitClip("long.mkv", 3, "0xE0E0E0"));
+    form->controls->PlaySource(*item);
+    form->Click(form->btnPause);
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "00:00:00 / 00:00:03"}, {0.49, "00:00:00 / 00:00:03"}, {0.5, "00:00:00 / 00:00:03"},
+        {1.5, "00:00:02 / 00:00:03"}, {2.5, "00:00:02 / 00:00:03"}, {2.51, "00:00:03 / 00:00:03"},
+        {3725.0, "01:02:05 / 00:00:03"}, {-1.0, "00:00:00 / 00:00:03"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        form->controls->ShowPreviewTime(seconds);
+        EXPECT_EQ(form->Time(), QString::fromLatin1(text)) << seconds;
+    }
+    form->Click(form->btnStop);
+}
+
 TEST_F(PreviewPlayerTest, MissingFilesAndEmptyTitlesetsAreToldNotPlayed)
 {
     TimelineDocument* empty = TDCreate();
