@@ -1,0 +1,89 @@
+// Snapshot file names, the format setting and the caption a snapshot is
+// named after.
+#include "SnapshotFiles.h"
+
+#include "PreviewTestForm.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SnapshotFiles, ATakenNameGetsTheNextNumberWhicheverFormatTookIt)
+{
+    testsupport::TempDir dir;
+    const std::u16string folder = testclips::Wide(dir.path()) + u"/";
+    struct Case {
+        std::vector<std::string> existing;
+        bool jpeg;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {{}, true, u"clip.jpg"},
+        {{}, false, u"clip.bmp"},
+        {{"clip.jpg"}, true, u"clip_2.jpg"},
+        {{"clip.bmp"}, true, u"clip_2.jpg"},
+        {{"clip.jpg", "clip_2.bmp"}, false, u"clip_3.bmp"},
+        {{"clip.jpg", "clip_2.jpg", "clip_3.bmp"}, true, u"clip_4.jpg"},
+        {{"clip_2.jpg"}, true, u"clip.jpg"},
+        {{"clip.png"}, true, u"clip.jpg"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            fs::remove(entry.path());
+        for (const std::string& name : c.existing)
+            testsupport::writeFile(dir / name, "x");
+        EXPECT_EQ(UniqueFrameFileName(folder, u"clip", c.jpeg), folder + c.expected) << c.existing.size();
+    }
+    // A name cannot lead out of the folder.
+    EXPECT_EQ(UniqueFrameFileName(folder, u"../a/b", true), folder + u".._a_b.jpg");
+}
+
+TEST(SnapshotFiles, TheFormatSettingIsReadInAnyCase)
+{
+    previewtest::TestHome home;
+    const std::pair<std::u16string, bool> cases[] = {
+        {u"", true}, {u"jpg", true}, {u"JPG", true}, {u"Jpg", true}, {u"BMP", false}, {u"bmp", false}, {u"png", false},
+    };
+    for (const auto& [format, jpeg] : cases) {
+        SysConfig.WriteString(u"System", u"SnapshotFormat", format);
+        EXPECT_EQ(SnapshotAsJpeg(), jpeg) << QString::fromStdU16String(format).toStdString();
+    }
+}
+
+TEST(SnapshotFiles, FoldersLieInTheUsersDocumentsUnlessSet)
+{
+    previewtest::TestHome home;
+    const std::u16string documents = testclips::Wide(home.Documents());
+    EXPECT_EQ(FrameThumbnailFolder(), documents + u"/Reelpress/Thumbnail/");
+    EXPECT_EQ(SnapshotFolder(), documents + u"/Reelpress/Snapshot/");
+    EXPECT_EQ(SysConfig.ReadString(u"System", u"SnapshotPath", u""), documents + u"/Reelpress/Snapshot/");
+    SysConfig.WriteString(u"System", u"SnapshotPath", u"/somewhere/Pictures");
+    EXPECT_EQ(SnapshotFolder(), u"/somewhere/Pictures/");
+}
+
+TEST(SnapshotFiles, TitlesetCaptionsNameTheClip)
+{
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"Titleset1 : beach.mkv", u"beach.mkv"},
+        {u"Titleset12 : Fade", u"Fade"},
+        {u"holiday.mkv", u"holiday.mkv"},
+        {u"Titleset2", u"Titleset2"},
+        {u"", u""},
+    };
+    for (const auto& [caption, name] : cases)
+        EXPECT_EQ(SnapshotBaseName(caption), name) << QString::fromStdU16String(caption).toStdString();
+}
+
+TEST(SnapshotFiles, WithoutAPictureNothingIsSaved)
+{
+    previewtest::TestHome home;
+    std::u16string out = u"stale";
+    EXPECT_FALSE(SaveFrameImage(u"clip", nullptr, false, out));
+    EXPECT_TRUE(out.empty());
+    // The thumbnail folder was made all the same.
+    EXPECT_TRUE(fs::is_directory(home.Documents() / "Reelpress" / "Thumbnail"));
+}
+
+} // namespace
