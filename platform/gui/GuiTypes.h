@@ -112,11 +112,6 @@ constexpr DWORD WS_EX_LAYOUTRTL = 0x00400000;
 constexpr DWORD WS_EX_COMPOSITED = 0x02000000;
 constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
-// ShowWindow commands.
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOW = 5;
-
 // Window and class slots.
 constexpr int GWLP_WNDPROC = -4;
 constexpr int GWLP_HWNDPARENT = -8;

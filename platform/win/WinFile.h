@@ -144,9 +144,6 @@ BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, FILETIME* fileTime);
 // minute << 5 | hour << 11); fails outside 1980-2107.
 BOOL FileTimeToDosDateTime(const FILETIME* fileTime, WORD* fatDate, WORD* fatTime);
 
-constexpr INT SW_HIDE = 0;
-constexpr INT SW_SHOWNORMAL = 1;
-constexpr INT SW_SHOW = 5;
 constexpr INT_PTR SE_ERR_FNF = 2;
 constexpr INT_PTR SE_ERR_PNF = 3;
 constexpr INT_PTR SE_ERR_ACCESSDENIED = 5;
