@@ -98,7 +98,8 @@ bool TConverterForm::EncodeSlideshow()
         MTDVideoSetAspect(video_, param.VideoInfo.dwAspect);
     audio_ = MTDAudioCreate(doc, 48000, 2);
     encoder_ = video_ && audio_ ? QECreate(ConverterLib(), video_, audio_) : nullptr;
-    const QString name = "Slide" + QString::number(i) + ".mpg";
+    // The authoring step reads "slide<i>.mpg" (names are case-sensitive here).
+    const QString name = "slide" + QString::number(i) + ".mpg";
     lblCurrFileName->SetCaption(Tr("LBL_CreateFile_Caption", "Creating file:") + " " + name);
     const std::u16string file = info_.TempPath + name.toStdU16String();
     if (encoder_) {

@@ -98,7 +98,8 @@ int TConverterForm::Box(const QString& text, uint32_t type)
 void TConverterForm::showEvent(QShowEvent* e)
 {
     TSkinForm::showEvent(e);
-    if (!shown_) {
+    // The job runs in the modal window only; shown plainly it stays idle.
+    if (!shown_ && (FormState() & vcl::fsModal)) {
         shown_ = true;
         // After the window is up, so that its boxes stand over it.
         QTimer::singleShot(0, this, [this] { FormShow(); });
@@ -112,6 +113,12 @@ void TConverterForm::FormShow()
     const RECT whole{0, 0, pnlPreview->Width(), pnlPreview->Height()};
     if (LoadPlayerLibrary())
         view_ = reinterpret_cast<HIMAGEVIEW_*>(EVCreate(PlayerLib(), pnlPreview->Handle(), &whole));
+    try {
+        LoadConverterLibrary();
+    } catch (const std::exception& e) {
+        Fail(Tr("INF_Converterfaild", "Failed to convert the video.") + "\n" + QString::fromUtf8(e.what()));
+        return;
+    }
     // The job's files live in a work folder of ours, emptied before the job.
     const std::string temp = QString::fromStdU16String(info_.TempPath).toStdString();
     std::string bare = temp;

@@ -1,6 +1,6 @@
 // The converting window: runs one job modally. It encodes title i (from 0,
 // storyboard order) from the timeline document of titleset i into
-// TempPath/Slide<i>.mpg through the track sources and the conversion engine,
+// TempPath/slide<i>.mpg through the track sources and the conversion engine,
 // hands the menus, the title list and the folders to JobPilot, which builds
 // VIDEO_TS, and then writes the ISO image, burns the discs (with the disc
 // checks, erasing and copies) or stops at the DVD folder.
