@@ -5,10 +5,14 @@
 
 #include "ConverterLib.h"
 #include "Folders.h"
+#include "PowerOff.h"
 #include "QzBurnLib.h"
+#include "RKCheckBox.h"
 #include "RKButton.h"
 #include "RKProgressBar.h"
 #include "WindowForms.h"
+#include "JobPilot.h"
+#include "WinMessages.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -35,6 +39,16 @@ void* UseBurnLibrary(const std::string& path)
     }
     return module;
 }
+
+// Records power-off requests instead of passing them on.
+struct PowerOffRecorder : IPowerOffService {
+    int requests = 0;
+    bool RequestPowerOff(std::string&) override
+    {
+        ++requests;
+        return false;
+    }
+};
 
 std::u16string U16(const fs::path& p) { return QString::fromStdString(p.string()).toStdU16String(); }
 
@@ -149,6 +163,11 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
     titles.Add({Clip(0)});
     titles.Add({Clip(1), Clip(2)}, 0.6);
     info.OutputType = kOutputFolder;
+    PowerOffRecorder power;
+    ScopedPowerOffService usePower(power);
+    QStringList opened;
+    const auto savedOpen = TConverterForm::OpenFolder;
+    TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
     int stepWhileEncoding = -1, progressSeen = 0;
     Run(titles, 1, 0, [&](TConverterForm& f) {
         if (f.Encoder())
@@ -169,6 +188,11 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
     EXPECT_EQ(look.aspect, 0);
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_TRUE(IsWorkFolder(work.string()));
+    // The computer is never powered off unless the user ticked the box,
+    // and the folder opens only when asked for.
+    EXPECT_EQ(power.requests, 0);
+    EXPECT_TRUE(opened.isEmpty());
+    TConverterForm::OpenFolder = savedOpen;
 }
 
 // Two titles as an ISO image (PAL 16:9); the DVD folder built in the work
@@ -183,7 +207,16 @@ TEST_F(ConverterJob, IsoImageOfTwoTitles)
     info.Aspect = 1;
     info.OutputPath = info.TempPath;
     info.ISOFile = U16(out / "disc.iso");
-    Run(titles);
+    QStringList opened;
+    const auto savedOpen = TConverterForm::OpenFolder;
+    TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        auto* view = FindFormControl<TRKCheckBox>(&f, "cbView");
+        if (!view->Checked())
+            QTest::mouseClick(view->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    TConverterForm::OpenFolder = savedOpen;
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(out.string()) + "/"});
     ASSERT_EQ(outcome, 1) << error.toStdString();
     EXPECT_TRUE(boxes.Has("The ISO image has been written."));
     const DvdLook look = ReadDvd(out / "disc.iso");
@@ -335,6 +368,27 @@ TEST_F(ConverterJob, TwoCopiesOnAPseudoDrive)
     EXPECT_TRUE(boxes.Has("The DVD has been burnt."));
     EXPECT_EQ(ReadDvd(out / "disc.img").titles, 1);
     EXPECT_TRUE(MpgFilesLeft().empty());
+}
+
+// The shut-down and open-folder boxes exclude each other; JobPilot's
+// progress is a percentage.
+TEST_F(ConverterJob, CheckBoxesAndJobProgress)
+{
+    TConverterForm form(nullptr, {}, 0, 1, info);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* shut = FindFormControl<TRKCheckBox>(&form, "cbShut");
+    auto* view = FindFormControl<TRKCheckBox>(&form, "cbView");
+    QTest::mouseClick(view->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(view->Checked());
+    QTest::mouseClick(shut->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(shut->Checked());
+    EXPECT_FALSE(view->Checked());
+    auto* bar = FindFormControl<TRKProgressBar>(&form, "pbTotal");
+    for (auto [value, shown] : {std::pair{45, 45}, {100, 100}, {4500, 100}}) {
+        PostMessage(form.Handle(), WM_JOBPILOT_PROGRESS, WPARAM(value), 0);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return bar->Position() == shown; })) << value;
+    }
 }
 
 // ---- the window's look -------------------------------------------------------------------------
