@@ -8,6 +8,8 @@
 #include "PowerOff.h"
 #include "QzBurnLib.h"
 #include "RKCheckBox.h"
+#include "RKImage.h"
+#include "RKPanel.h"
 #include "RKButton.h"
 #include "RKProgressBar.h"
 #include "WindowForms.h"
@@ -169,10 +171,37 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
     const auto savedOpen = TConverterForm::OpenFolder;
     TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
     int stepWhileEncoding = -1, progressSeen = 0;
+    int previewColours = 0;
+    bool pausedOnce = false, stepPictureShown = false;
     Run(titles, 1, 0, [&](TConverterForm& f) {
         if (f.Encoder())
             stepWhileEncoding = f.StepPicture();
         progressSeen = std::max(progressSeen, FindFormControl<TRKProgressBar>(&f, "pbTotal")->Position());
+        if (f.Encoder() && f.SlideIndex() == 0) {
+            // The live preview shows the pictures being encoded.
+            const QImage shown = FindFormControl<TRKPanel>(&f, "pnlPreview")->grab().toImage();
+            std::set<QRgb> colours;
+            for (int y = 0; y < shown.height(); y += 7)
+                for (int x = 0; x < shown.width(); x += 7)
+                    colours.insert(shown.pixel(x, y));
+            previewColours = std::max(previewColours, int(colours.size()));
+        }
+        if (!pausedOnce && f.Encoder() && f.SlideIndex() == 1) {
+            // Pause, the step picture instead of the preview, and on again.
+            pausedOnce = true;
+            auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
+            auto* preview = FindFormControl<TRKCheckBox>(&f, "cbHidePreview");
+            QTest::mouseClick(preview->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+            auto* picture = FindFormControl<TRKImage>(&f, "PreviewImage");
+            stepPictureShown = picture->isVisible() && !picture->Picture().isNull();
+            QTest::mouseClick(preview->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(pause, Qt::LeftButton);
+            EXPECT_EQ(pause->Text(), "&Resume");
+            EXPECT_FALSE(preview->Enabled());
+            QTest::qWait(200);
+            QTest::mouseClick(pause, Qt::LeftButton);
+            EXPECT_EQ(pause->Text(), "&Pause");
+        }
     });
     EXPECT_TRUE(closed);
     ASSERT_EQ(outcome, 1) << error.toStdString();
@@ -180,6 +209,9 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
     EXPECT_TRUE(seenFiles.count("slide0.mpg") && seenFiles.count("slide1.mpg")) << seenFiles.size();
     EXPECT_EQ(stepWhileEncoding, 1);
     EXPECT_GT(progressSeen, 0);
+    EXPECT_GT(previewColours, 4) << "the preview showed no picture";
+    EXPECT_TRUE(pausedOnce);
+    EXPECT_TRUE(stepPictureShown);
     const fs::path dvd = FindVideoTsParent(out);
     ASSERT_FALSE(dvd.empty());
     const DvdLook look = ReadDvd(dvd);
@@ -340,6 +372,35 @@ TEST_F(ConverterJob, RewritableDiscWithDataAsksToEraseAndNoCloses)
     EXPECT_EQ(boxes.shown[0].text, "INF_QueryToEraseDisc");
     EXPECT_EQ(boxes.shown[0].type, MB_YESNO | MB_ICONQUESTION);
     EXPECT_TRUE(seenFiles.empty());
+}
+
+// Yes to the erase question: the disc is erased (the bar runs on the erase
+// timer), the titles are encoded and the folder is burnt.
+TEST_F(ConverterJob, RewritableDiscIsErasedThenBurnt)
+{
+    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
+    auto journal = reinterpret_cast<const char* (*)()>(dlsym(lib, "QzBurnScript_Journal"));
+    ASSERT_TRUE(setScript && journal);
+    setScript("status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n"
+              "status=0 erasable=1 free=4700000000 avail=4700000000\n");
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputDisc;
+    info.OutputPath = info.TempPath;
+    info.Drive = u"/dev/sr7";
+    boxes.answers = {IDYES};
+    std::set<int> steps;
+    Run(titles, 1, 4000000000LL, [&](TConverterForm& f) { steps.insert(f.StepPicture()); });
+    ASSERT_EQ(outcome, 1) << error.toStdString() << journal();
+    EXPECT_EQ(boxes.shown[0].text, "INF_QueryToEraseDisc");
+    EXPECT_TRUE(steps.count(1)) << "the converting picture";
+    EXPECT_TRUE(seenFiles.count("slide0.mpg"));
+    const std::string j = journal();
+    ASSERT_NE(j.find("Erase"), std::string::npos) << j;
+    EXPECT_GT(j.find("Burn"), j.find("Erase")) << j;
+    EXPECT_TRUE(MpgFilesLeft().empty());
 }
 
 // Two copies on a pseudo-drive of the real burning library: the disc is
