@@ -213,7 +213,7 @@ void TConverterForm::SlideDone(int status)
 }
 
 // Cancels the running encode; the encoder removes its partial output. Never
-// waits longer than a second for the encoder's word: the encoder is then
+// waits longer than half a second for the encoder's word: the encoder is then
 // freed, which ends it.
 void TConverterForm::StopConversion()
 {
@@ -223,7 +223,7 @@ void TConverterForm::StopConversion()
         QEAbort(ConverterLib(), encoder_);
         QElapsedTimer clock;
         clock.start();
-        while (stopState_ != 2 && clock.elapsed() < 1000)
+        while (stopState_ != 2 && clock.elapsed() < 500)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::restoreOverrideCursor();
     }
