@@ -242,8 +242,10 @@ bool TConverterForm::CloseQuery()
 {
     if (closing_)
         return true;
+    // A running burn, image or erase thread reports back to the window,
+    // which therefore stays until it has.
     if (pauseTag_ != 0 && pauseTag_ != 1)
-        return !disc_ || !disc_->Running();
+        return !imageRunning_ && (!disc_ || !disc_->Running());
     const bool wasPaused = pauseTag_ == 1;
     if (!wasPaused)
         btnPauseClick(btnPause);

@@ -155,6 +155,7 @@ private:
     bool finished_ = false;
     bool keepTemp_ = false;
     bool closing_ = false;
+    bool imageRunning_ = false; // the image thread reports back to the window
     int outcome_ = 0;
     QString lastError_;
     std::unique_ptr<TDiscBurnSequence> disc_;

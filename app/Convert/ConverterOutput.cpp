@@ -55,7 +55,6 @@ void TConverterForm::JobProgress(WPARAM value)
 
 void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
 {
-    folderDone_ = true;
     if (view_) {
         EVDestroy(PlayerLib(), reinterpret_cast<HIMAGEVIEW>(view_));
         view_ = nullptr;
@@ -75,6 +74,7 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
              QString::number(qlonglong(result)) + ")");
         return;
     }
+    folderDone_ = true;
     switch (info_.OutputType) {
     case kOutputISO: StartImage(); break;
     case kOutputDisc: PostMessage(Handle(), WM_CONVERT_CHECKDISC, 0, 0); break;
@@ -94,6 +94,7 @@ void TConverterForm::StartImage()
         auto* task = new TBurnDirToImage(Utf8(info_.OutputPath), Utf8(info_.ISOFile), Utf8(info_.VolumeLabel));
         task->OnDone = TBurnDoneEvent::Of<&TConverterForm::ImageDone>(this);
         task->OnProgress = TBurnProgressEvent::Of<&TConverterForm::ImageProgress>(this);
+        imageRunning_ = true;
         task->Start();
     } catch (const std::exception& e) {
         Fail(Tr("INF_BurnISOfaild", "Failed to write the ISO image.") + "\n" + QString::fromUtf8(e.what()));
@@ -107,6 +108,7 @@ void TConverterForm::ImageProgress(TObject*, int position, int maximum)
 
 void TConverterForm::ImageDone(TObject*, int result)
 {
+    imageRunning_ = false;
     if (result != 0) {
         Fail(Tr("INF_BurnISOfaild", "Failed to write the ISO image."));
         return;
