@@ -403,6 +403,32 @@ TEST_F(ConverterJob, RewritableDiscIsErasedThenBurnt)
     EXPECT_TRUE(MpgFilesLeft().empty());
 }
 
+// A failed burn ends the window with the error box and keeps the DVD files
+// in the work folder, which is opened for burning them by other means.
+TEST_F(ConverterJob, FailedBurnKeepsTheDvdFilesAndOpensTheirFolder)
+{
+    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
+    ASSERT_TRUE(setScript);
+    setScript("status=0 free=4700000000 avail=4700000000 burn=7\n");
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputDisc;
+    info.OutputPath = info.TempPath;
+    info.Drive = u"/dev/sr7";
+    QStringList opened;
+    const auto savedOpen = TConverterForm::OpenFolder;
+    TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    Run(titles, 1, 4000000000LL);
+    TConverterForm::OpenFolder = savedOpen;
+    EXPECT_EQ(outcome, 2);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().type, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(opened, QStringList{QString::fromStdU16String(info.TempPath)});
+    EXPECT_TRUE(fs::is_directory(work / "VIDEO_TS"));
+}
+
 // Two copies on a pseudo-drive of the real burning library: the disc is
 // checked, the titles encoded, VIDEO_TS built and burnt; the second copy
 // is asked for and burnt again.
