@@ -1,0 +1,263 @@
+// The converting window after the titles: JobPilot builds VIDEO_TS, then the
+// ISO image, the discs or nothing more.
+#include "ConverterForm.h"
+
+#include "BurnTasks.h"
+#include "Folders.h"
+#include "JobPilot.h"
+#include "MessageBoxes.h"
+#include "PlayerLib.h"
+#include "RKCheckBox.h"
+#include "RKLabel.h"
+#include "RKProgressBar.h"
+#include "WinMessages.h"
+#include "WindowTexts.h"
+
+#include <QApplication>
+
+namespace {
+
+std::string Utf8(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
+
+// The text of a language key; the key itself when the language has none.
+QString LangTextOf(const std::string& key)
+{
+    const QString k = QString::fromStdString(key);
+    return LangText(k.toStdU16String().c_str(), k);
+}
+
+} // namespace
+
+void TConverterForm::StartDVDBuild()
+{
+    job_ = OCCreateCtrl();
+    if (!job_) {
+        Fail(Tr("INF_Converterfaild", "Failed to convert the video."));
+        return;
+    }
+    OCRegisterMsgHwnd(job_, Handle());
+    OCSetMenuData(job_, info_.MenuData);
+    OCSetTitleList(job_, info_.TitleList);
+    OCSetTempPath(job_, reinterpret_cast<const WCHAR*>(info_.TempPath.c_str()));
+    OCSetDvdFolder(job_, reinterpret_cast<const WCHAR*>(info_.OutputPath.c_str()));
+    OCSetDVDType(job_, info_.OutputType == kOutputISO ? 3 : info_.OutputType == kOutputDisc ? 1 : 2);
+    const EncodeParam param = JobEncodeParam(info_, false);
+    OCSetEncParam(job_, &param);
+    if (!OCStartProcess(job_))
+        Fail(Tr("INF_Converterfaild", "Failed to convert the video."));
+}
+
+// JobPilot's progress is a percentage.
+void TConverterForm::JobProgress(WPARAM value)
+{
+    pbTotal->SetPosition(int(std::min<WPARAM>(value, 100)));
+}
+
+void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
+{
+    if (view_) {
+        EVDestroy(PlayerLib(), reinterpret_cast<HIMAGEVIEW>(view_));
+        view_ = nullptr;
+    }
+    FreeSources();
+    if (kind != JOBPILOT_JOB_DONE)
+        return;
+    if (job_) {
+        // The job has ended; its controller goes with it.
+        OCWait(job_, INFINITE);
+        OCDestroyCtrl(job_);
+        job_ = nullptr;
+    }
+    DeleteFolderFiles(Utf8(info_.TempPath));
+    if (result != 0) {
+        Fail(Tr("INF_CreateDVDFolderFailed", "The DVD folder could not be made.") + " (" +
+             QString::number(qlonglong(result)) + ")");
+        return;
+    }
+    folderDone_ = true;
+    switch (info_.OutputType) {
+    case kOutputISO: StartImage(); break;
+    case kOutputDisc: PostMessage(Handle(), WM_CONVERT_CHECKDISC, 0, 0); break;
+    default:
+        Finish(Tr("INF_BurnDVDFolderSuccess", "The DVD folder has been made."));
+        CloseSoon();
+        break;
+    }
+}
+
+// ---- ISO image ---------------------------------------------------------------------------
+
+void TConverterForm::StartImage()
+{
+    ShowStepPicture(3);
+    try {
+        auto* task = new TBurnDirToImage(Utf8(info_.OutputPath), Utf8(info_.ISOFile), Utf8(info_.VolumeLabel));
+        task->OnDone = TBurnDoneEvent::Of<&TConverterForm::ImageDone>(this);
+        task->OnProgress = TBurnProgressEvent::Of<&TConverterForm::ImageProgress>(this);
+        imageRunning_ = true;
+        task->Start();
+    } catch (const std::exception& e) {
+        Fail(Tr("INF_BurnISOfaild", "Failed to write the ISO image.") + "\n" + QString::fromUtf8(e.what()));
+    }
+}
+
+void TConverterForm::ImageProgress(TObject*, int position, int maximum)
+{
+    ShowProgress(position, maximum);
+}
+
+void TConverterForm::ImageDone(TObject*, int result)
+{
+    imageRunning_ = false;
+    if (result != 0) {
+        Fail(Tr("INF_BurnISOfaild", "Failed to write the ISO image."));
+        return;
+    }
+    Finish(Tr("INF_BurnISOSuccess", "The ISO image has been written."));
+    RecreateFolder(Utf8(info_.TempPath));
+    CloseSoon();
+}
+
+// ---- disc --------------------------------------------------------------------------------
+
+void TConverterForm::CheckDisc()
+{
+    if (!disc_) {
+        TDiscJob job;
+        job.drive = Utf8(info_.Drive);
+        job.folder = Utf8(info_.OutputPath);
+        job.volumeLabel = Utf8(info_.VolumeLabel);
+        job.tempPath = Utf8(info_.TempPath);
+        job.bytesNeeded = spaceNeeded_;
+        job.copies = copies_;
+        disc_ = std::make_unique<TDiscBurnSequence>(static_cast<IDiscBurnHost&>(*this), job);
+        disc_->SetRetryWait(RetryWait);
+    }
+    disc_->Check(folderDone_);
+}
+
+std::string TConverterForm::Text(const std::string& key)
+{
+    return LangTextOf(key).toStdString();
+}
+
+void TConverterForm::ProcessMessages()
+{
+    QApplication::processEvents();
+}
+
+bool TConverterForm::Ask(const TDiscQuestion& question)
+{
+    const QString text = QString::fromStdString(question.text);
+    switch (question.buttons) {
+    case TDiscButtons::RetryCancel: return Box(text, MB_RETRYCANCEL | MB_ICONINFORMATION) == IDRETRY;
+    case TDiscButtons::YesNo: return Box(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    case TDiscButtons::OkCancel: return Box(text, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+    }
+    return false;
+}
+
+void TConverterForm::ShowError(const std::string& text)
+{
+    lastError_ = QString::fromStdString(text);
+    Box(lastError_, MB_OK | MB_ICONERROR);
+}
+
+void TConverterForm::ShowStatus(const std::string& text)
+{
+    lblCurrFileName->SetCaption(QString::fromStdString(text));
+}
+
+void TConverterForm::ShowStep(TDiscStep step)
+{
+    switch (step) {
+    case TDiscStep::Checking:
+        SetCancelable(false);
+        cbHidePreview->SetChecked(false);
+        cbHidePreview->SetEnabled(false);
+        cbHidePreviewClick(cbHidePreview);
+        break;
+    case TDiscStep::Erasing:
+        ShowStepPicture(2);
+        pbTotal->SetPosition(0);
+        SetTimer(Handle(), kEraseTimer, 300);
+        break;
+    case TDiscStep::EraseEnded:
+        StopEraseTimer();
+        pbTotal->SetPosition(pbTotal->Max());
+        break;
+    case TDiscStep::Burning:
+        ShowStepPicture(3);
+        pbTotal->SetPosition(0);
+        break;
+    }
+}
+
+void TConverterForm::ShowProgress(int position, int maximum)
+{
+    if (maximum > 0)
+        pbTotal->SetPosition(int((int64_t(position) * 100 + maximum / 2) / maximum));
+}
+
+void TConverterForm::DiscReady()
+{
+    cbHidePreview->SetEnabled(true);
+    cbHidePreview->SetChecked(true);
+    slideIndex_ = 0;
+    StartSlideshow();
+}
+
+void TConverterForm::Finished(const TDiscOutcome& outcome)
+{
+    switch (outcome.result) {
+    case TDiscResult::Burnt:
+        Finish(Tr("INF_BurnDVDSuccess", "The DVD has been burnt."));
+        RecreateFolder(Utf8(info_.OutputPath));
+        break;
+    case TDiscResult::CopiesCancelled:
+        outcome_ = 1;
+        RecreateFolder(Utf8(info_.OutputPath));
+        break;
+    case TDiscResult::BurnFailed:
+        keepTemp_ = true;
+        OpenFolder(QString::fromStdU16String(info_.TempPath));
+        break;
+    case TDiscResult::Error:
+        ShowError(outcome.error);
+        break;
+    default: break;
+    }
+    CloseSoon();
+}
+
+// ---- closing -----------------------------------------------------------------------------
+
+vcl::TModalResult TConverterForm::ShowModal()
+{
+    const vcl::TModalResult result = TSkinForm::ShowModal();
+    FormClose();
+    return result;
+}
+
+// The job's files go; a failed burn keeps the DVD files for burning by
+// other means.
+void TConverterForm::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    StopEraseTimer();
+    if (stopState_ == 0 && encoder_)
+        StopConversion();
+    FreeSources();
+    if (job_) {
+        OCAbort(job_, 0, 0);
+        OCWait(job_, INFINITE);
+        OCDestroyCtrl(job_);
+        job_ = nullptr;
+    }
+    const std::string temp = Utf8(info_.TempPath);
+    DeleteFolderFiles(temp);
+    if (!keepTemp_)
+        RecreateFolder(temp);
+}

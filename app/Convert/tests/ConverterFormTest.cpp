@@ -1,0 +1,496 @@
+// The converting window running real jobs: generated clips on timeline
+// documents, the real track sources, conversion engine, JobPilot,
+// dvdauthor and burning library, read back with libdvdread.
+#include "ConvertTestSupport.h"
+
+#include "ConverterLib.h"
+#include "Folders.h"
+#include "PowerOff.h"
+#include "QzBurnLib.h"
+#include "RKCheckBox.h"
+#include "RKImage.h"
+#include "RKPanel.h"
+#include "RKButton.h"
+#include "RKProgressBar.h"
+#include "WindowForms.h"
+#include "JobPilot.h"
+#include "WinMessages.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <dlfcn.h>
+#include <set>
+
+namespace {
+
+using namespace converttest;
+namespace fs = std::filesystem;
+
+// Puts a burning library into the one binding record (each stays mapped
+// once loaded, so that a thread that has just ended never loses its code).
+void* UseBurnLibrary(const std::string& path)
+{
+    static std::string loaded;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (module && loaded != path) {
+        QzBurnLib().Unload();
+        QzBurnLib().Load(path);
+        loaded = path;
+    }
+    return module;
+}
+
+// Records power-off requests instead of passing them on.
+struct PowerOffRecorder : IPowerOffService {
+    int requests = 0;
+    bool RequestPowerOff(std::string&) override
+    {
+        ++requests;
+        return false;
+    }
+};
+
+std::u16string U16(const fs::path& p) { return QString::fromStdString(p.string()).toStdU16String(); }
+
+class ConverterJob : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseDefaultSkin();
+        work = dir.path() / "work";
+        out = dir.path() / "out";
+        fs::create_directories(out);
+        info.TempPath = U16(work) + u"/";
+        info.OutputPath = U16(out);
+        info.VolumeLabel = u"HOLIDAY";
+        info.VideoBitrate = 4000;
+        info.MaxBitrate = 4800;
+    }
+
+    // Runs the window modally over the titles; `during` is called every
+    // 20 ms while it is up. Answers how long the window was up.
+    qint64 Run(Titles& titles, int copies = 1, int64_t need = 10000000,
+               std::function<void(TConverterForm&)> during = {})
+    {
+        info.TitleList = titles.List();
+        info.MenuData = titles.Menu();
+        TConverterForm form(nullptr, titles.Documents(), need, copies, info);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (const std::string& name : FolderEntries(work))
+                if (name.ends_with(".mpg"))
+                    seenFiles.insert(name);
+            if (during)
+                during(form);
+        });
+        poll.start();
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the window did not end its job";
+            form.SetModalResult(vcl::mrAbort);
+        });
+        watchdog.start(240000);
+        QElapsedTimer clock;
+        clock.start();
+        form.ShowModal();
+        upMs = clock.elapsed();
+        closed = form.Closed();
+        outcome = form.Outcome();
+        error = form.LastError();
+        return upMs;
+    }
+
+    std::vector<std::string> MpgFilesLeft() const
+    {
+        std::vector<std::string> left;
+        for (const std::string& name : FolderEntries(work))
+            if (name.ends_with(".mpg"))
+                left.push_back(name);
+        return left;
+    }
+
+    testsupport::TempDir dir;
+    fs::path work, out;
+    TBurnInfo info;
+    Boxes boxes;
+    std::set<std::string> seenFiles;
+    qint64 upMs = 0;
+    bool closed = false;
+    int outcome = 0;
+    QString error;
+};
+
+TEST(ConverterEncodeParam, TitlesAndJobFollowTheStandardAndAspect)
+{
+    struct Case {
+        int standard, aspect;
+        int height;
+        double rate;
+        DWORD norm, aspectCode;
+    };
+    for (const Case& c : {Case{0, 0, 480, 30000.0 / 1001.0, kNormNTSC, kAspect4x3},
+                          Case{1, 1, 576, 25.0, kNormPAL, kAspect16x9}}) {
+        TBurnInfo info;
+        info.TVStandard = c.standard;
+        info.Aspect = c.aspect;
+        info.VideoBitrate = 8000;
+        info.MaxBitrate = 9600;
+        for (bool withAudio : {true, false}) {
+            const EncodeParam p = JobEncodeParam(info, withAudio);
+            EXPECT_EQ(p.VideoInfo.nWidth, 720);
+            EXPECT_EQ(p.VideoInfo.nHeight, c.height);
+            EXPECT_DOUBLE_EQ(p.VideoInfo.dFrameRate, c.rate);
+            EXPECT_EQ(p.VideoInfo.dwNorm, c.norm);
+            EXPECT_EQ(p.VideoInfo.dwAspect, c.aspectCode);
+            EXPECT_NE(p.VideoInfo.bIsVBR, 0);
+            EXPECT_EQ(p.VideoInfo.nBitrate, 8000000);
+            EXPECT_EQ(p.VideoInfo.nMaxBitrate, 9600000);
+            if (withAudio) {
+                EXPECT_EQ(p.AudioInfo.nSampleRate, 48000);
+                EXPECT_EQ(p.AudioInfo.nChannels, 2);
+            }
+        }
+    }
+}
+
+// Two titles into a DVD folder (NTSC 4:3): each title is encoded into the
+// work folder, VIDEO_TS holds both, and the work files are gone afterwards.
+TEST_F(ConverterJob, DvdFolderOfTwoTitles)
+{
+    Titles titles;
+    titles.Add({Clip(0)});
+    titles.Add({Clip(1), Clip(2)}, 0.6);
+    info.OutputType = kOutputFolder;
+    PowerOffRecorder power;
+    ScopedPowerOffService usePower(power);
+    QStringList opened;
+    const auto savedOpen = TConverterForm::OpenFolder;
+    TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    int stepWhileEncoding = -1, progressSeen = 0;
+    int previewColours = 0;
+    bool pausedOnce = false, stepPictureShown = false;
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        if (f.Encoder())
+            stepWhileEncoding = f.StepPicture();
+        progressSeen = std::max(progressSeen, FindFormControl<TRKProgressBar>(&f, "pbTotal")->Position());
+        if (f.Encoder() && f.SlideIndex() == 0) {
+            // The live preview shows the pictures being encoded.
+            const QImage shown = FindFormControl<TRKPanel>(&f, "pnlPreview")->grab().toImage();
+            std::set<QRgb> colours;
+            for (int y = 0; y < shown.height(); y += 7)
+                for (int x = 0; x < shown.width(); x += 7)
+                    colours.insert(shown.pixel(x, y));
+            previewColours = std::max(previewColours, int(colours.size()));
+        }
+        if (!pausedOnce && f.Encoder() && f.SlideIndex() == 1) {
+            // Pause, the step picture instead of the preview, and on again.
+            pausedOnce = true;
+            auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
+            auto* preview = FindFormControl<TRKCheckBox>(&f, "cbHidePreview");
+            QTest::mouseClick(preview->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+            auto* picture = FindFormControl<TRKImage>(&f, "PreviewImage");
+            stepPictureShown = picture->isVisible() && !picture->Picture().isNull();
+            QTest::mouseClick(preview->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(pause, Qt::LeftButton);
+            EXPECT_EQ(pause->Text(), "&Resume");
+            EXPECT_FALSE(preview->Enabled());
+            QTest::qWait(200);
+            QTest::mouseClick(pause, Qt::LeftButton);
+            EXPECT_EQ(pause->Text(), "&Pause");
+        }
+    });
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_TRUE(boxes.Has("The DVD folder has been made."));
+    EXPECT_TRUE(seenFiles.count("slide0.mpg") && seenFiles.count("slide1.mpg")) << seenFiles.size();
+    EXPECT_EQ(stepWhileEncoding, 1);
+    EXPECT_GT(progressSeen, 0);
+    EXPECT_GT(previewColours, 4) << "the preview showed no picture";
+    EXPECT_TRUE(pausedOnce);
+    EXPECT_TRUE(stepPictureShown);
+    const fs::path dvd = FindVideoTsParent(out);
+    ASSERT_FALSE(dvd.empty());
+    const DvdLook look = ReadDvd(dvd);
+    EXPECT_EQ(look.titles, 2);
+    EXPECT_EQ(look.height, 480);
+    EXPECT_EQ(look.aspect, 0);
+    EXPECT_TRUE(MpgFilesLeft().empty());
+    EXPECT_TRUE(IsWorkFolder(work.string()));
+    // The computer is never powered off unless the user ticked the box,
+    // and the folder opens only when asked for.
+    EXPECT_EQ(power.requests, 0);
+    EXPECT_TRUE(opened.isEmpty());
+    TConverterForm::OpenFolder = savedOpen;
+}
+
+// Two titles as an ISO image (PAL 16:9); the DVD folder built in the work
+// folder goes once the image is written.
+TEST_F(ConverterJob, IsoImageOfTwoTitles)
+{
+    Titles titles;
+    titles.Add({Clip(3)});
+    titles.Add({Clip(4)});
+    info.OutputType = kOutputISO;
+    info.TVStandard = 1;
+    info.Aspect = 1;
+    info.OutputPath = info.TempPath;
+    info.ISOFile = U16(out / "disc.iso");
+    QStringList opened;
+    const auto savedOpen = TConverterForm::OpenFolder;
+    TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        auto* view = FindFormControl<TRKCheckBox>(&f, "cbView");
+        if (!view->Checked())
+            QTest::mouseClick(view->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    TConverterForm::OpenFolder = savedOpen;
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(out.string()) + "/"});
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_TRUE(boxes.Has("The ISO image has been written."));
+    const DvdLook look = ReadDvd(out / "disc.iso");
+    EXPECT_EQ(look.titles, 2);
+    EXPECT_EQ(look.height, 576);
+    EXPECT_EQ(look.aspect, 3);
+    EXPECT_EQ(FolderEntries(work), std::vector<std::string>{".reelpress-work"});
+}
+
+// Cancel while a title is being encoded: the window is gone within a
+// second and leaves neither streams nor a DVD folder.
+TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
+{
+    Titles titles;
+    titles.Add({Clip(5, 2.0), Clip(6, 2.0)}, 2.0);
+    titles.Add({Clip(7)});
+    info.OutputType = kOutputFolder;
+    boxes.answers = {IDYES};
+    QElapsedTimer sinceClick;
+    bool clicked = false;
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        if (clicked || !f.Encoder() || !fs::exists(work / "slide0.mpg"))
+            return;
+        clicked = true;
+        sinceClick.start();
+        QTest::mouseClick(FindFormControl<TRKButton>(&f, "btnCancel"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(clicked);
+    EXPECT_LT(sinceClick.elapsed(), 1000);
+    EXPECT_EQ(outcome, 2);
+    EXPECT_TRUE(boxes.Has("Do you want to cancel the conversion?"));
+    EXPECT_TRUE(MpgFilesLeft().empty());
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
+}
+
+// Titles the encoder cannot make end the job with an error box, never a
+// wait without end.
+TEST_F(ConverterJob, MissingClipFileEndsWithAnError)
+{
+    Titles titles;
+    titles.Add({dir.path() / "gone.mkv"});
+    info.OutputType = kOutputFolder;
+    Run(titles);
+    EXPECT_EQ(outcome, 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].type, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(boxes.shown[0].text.contains("gone.mkv")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(MpgFilesLeft().empty());
+}
+
+TEST_F(ConverterJob, EncoderThatStopsByItselfEndsWithAnError)
+{
+    Titles titles;
+    titles.Add({Clip(5, 2.0)}, 2.0);
+    info.OutputType = kOutputFolder;
+    bool stopped = false;
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        if (!stopped && f.Encoder() && fs::exists(work / "slide0.mpg")) {
+            stopped = true;
+            ConverterLib().QEStop(f.Encoder());
+        }
+    });
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(outcome, 2);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().type, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(MpgFilesLeft().empty());
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
+}
+
+TEST_F(ConverterJob, TitleWithoutDocumentEndsWithAnError)
+{
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputFolder;
+    info.TitleList = titles.List();
+    info.MenuData = titles.Menu();
+    std::vector<TimelineDocument*> docs = titles.Documents();
+    docs.push_back(nullptr);
+    TConverterForm form(nullptr, docs, 0, 1, info);
+    form.ShowModal();
+    EXPECT_EQ(form.Outcome(), 2);
+    EXPECT_TRUE(boxes.Has("Title 2 has no timeline."));
+    EXPECT_TRUE(MpgFilesLeft().empty());
+}
+
+// A temporary folder the program did not make (it holds someone's files) is
+// never emptied: the job does not start.
+TEST_F(ConverterJob, ForeignTemporaryFolderIsLeftAlone)
+{
+    fs::create_directories(work);
+    testsupport::writeFile(work / "notes.txt", "mine");
+    Titles titles;
+    titles.Add({Clip(0)});
+    Run(titles);
+    EXPECT_EQ(outcome, 2);
+    EXPECT_TRUE(boxes.Has("The temporary folder cannot be used"));
+    EXPECT_EQ(FolderEntries(work), std::vector<std::string>{"notes.txt"});
+}
+
+// ---- discs ----------------------------------------------------------------------------------
+
+// A rewritable disc with data asks to erase before anything is encoded; No
+// closes the window.
+TEST_F(ConverterJob, RewritableDiscWithDataAsksToEraseAndNoCloses)
+{
+    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
+    ASSERT_TRUE(setScript);
+    setScript("status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n");
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputDisc;
+    info.OutputPath = info.TempPath;
+    info.Drive = u"/dev/sr7";
+    boxes.answers = {IDNO};
+    Run(titles, 1, 4000000000LL);
+    EXPECT_EQ(outcome, 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "INF_QueryToEraseDisc");
+    EXPECT_EQ(boxes.shown[0].type, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_TRUE(seenFiles.empty());
+}
+
+// Yes to the erase question: the disc is erased (the bar runs on the erase
+// timer), the titles are encoded and the folder is burnt.
+TEST_F(ConverterJob, RewritableDiscIsErasedThenBurnt)
+{
+    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
+    auto journal = reinterpret_cast<const char* (*)()>(dlsym(lib, "QzBurnScript_Journal"));
+    ASSERT_TRUE(setScript && journal);
+    setScript("status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n"
+              "status=0 erasable=1 free=4700000000 avail=4700000000\n");
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputDisc;
+    info.OutputPath = info.TempPath;
+    info.Drive = u"/dev/sr7";
+    boxes.answers = {IDYES};
+    std::set<int> steps;
+    Run(titles, 1, 4000000000LL, [&](TConverterForm& f) { steps.insert(f.StepPicture()); });
+    ASSERT_EQ(outcome, 1) << error.toStdString() << journal();
+    EXPECT_EQ(boxes.shown[0].text, "INF_QueryToEraseDisc");
+    EXPECT_TRUE(steps.count(1)) << "the converting picture";
+    EXPECT_TRUE(seenFiles.count("slide0.mpg"));
+    const std::string j = journal();
+    ASSERT_NE(j.find("Erase"), std::string::npos) << j;
+    EXPECT_GT(j.find("Burn"), j.find("Erase")) << j;
+    EXPECT_TRUE(MpgFilesLeft().empty());
+}
+
+// A failed burn ends the window with the error box and keeps the DVD files
+// in the work folder, which is opened for burning them by other means.
+TEST_F(ConverterJob, FailedBurnKeepsTheDvdFilesAndOpensTheirFolder)
+{
+    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
+    ASSERT_TRUE(setScript);
+    setScript("status=0 free=4700000000 avail=4700000000 burn=7\n");
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputDisc;
+    info.OutputPath = info.TempPath;
+    info.Drive = u"/dev/sr7";
+    QStringList opened;
+    const auto savedOpen = TConverterForm::OpenFolder;
+    TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    Run(titles, 1, 4000000000LL);
+    TConverterForm::OpenFolder = savedOpen;
+    EXPECT_EQ(outcome, 2);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().type, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(opened, QStringList{QString::fromStdU16String(info.TempPath)});
+    EXPECT_TRUE(fs::is_directory(work / "VIDEO_TS"));
+}
+
+// Two copies on a pseudo-drive of the real burning library: the disc is
+// checked, the titles encoded, VIDEO_TS built and burnt; the second copy
+// is asked for and burnt again.
+TEST_F(ConverterJob, TwoCopiesOnAPseudoDrive)
+{
+    if (fs::space(dir.path()).available <= uintmax_t(2000000000))
+        GTEST_SKIP() << "less than 2 GB free for the pseudo-drive";
+    ASSERT_NE(UseBurnLibrary(QZBURN_REAL_PATH), nullptr) << dlerror();
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputDisc;
+    info.OutputPath = info.TempPath;
+    info.Drive = U16(out / "disc.img").insert(0, u"stdio:");
+    int restarts = 0;
+    boxes.onBox = [&](const Boxes::Box& b) {
+        if (b.text.startsWith("INF_Restart_Burn_DVD")) {
+            ++restarts;
+            boxes.answers.push_back(IDOK);
+        }
+    };
+    Run(titles, 2, 10000000);
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(boxes.Has("The DVD has been burnt."));
+    EXPECT_EQ(ReadDvd(out / "disc.img").titles, 1);
+    EXPECT_TRUE(MpgFilesLeft().empty());
+}
+
+// The shut-down and open-folder boxes exclude each other; JobPilot's
+// progress is a percentage.
+TEST_F(ConverterJob, CheckBoxesAndJobProgress)
+{
+    TConverterForm form(nullptr, {}, 0, 1, info);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* shut = FindFormControl<TRKCheckBox>(&form, "cbShut");
+    auto* view = FindFormControl<TRKCheckBox>(&form, "cbView");
+    QTest::mouseClick(view->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(view->Checked());
+    QTest::mouseClick(shut->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(shut->Checked());
+    EXPECT_FALSE(view->Checked());
+    auto* bar = FindFormControl<TRKProgressBar>(&form, "pbTotal");
+    for (auto [value, shown] : {std::pair{45, 45}, {100, 100}, {4500, 100}}) {
+        PostMessage(form.Handle(), WM_JOBPILOT_PROGRESS, WPARAM(value), 0);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return bar->Position() == shown; })) << value;
+    }
+}
+
+// ---- the window's look -------------------------------------------------------------------------
+
+TEST_F(ConverterJob, LooksLikeItsReference)
+{
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.TitleList = titles.List();
+    TConverterForm form(nullptr, titles.Documents(), 0, 1, info);
+    form.Show();  // shown plainly, the window stays idle
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Perform(WM_NCACTIVATE, TRUE, 0);
+    EXPECT_TRUE(MatchesReference(form.grab().toImage(), "converting-window"));
+    EXPECT_FALSE(fs::exists(work));
+}
+
+} // namespace
