@@ -237,3 +237,24 @@ TEST(ProjectFileName, TheProductDecidesWhatOpensAsAProject)
 }
 
 } // namespace
+
+namespace {
+
+using maintest::MainWindowTest;
+
+TEST_F(MainWindowTest, EveryPageLooksFinishedInTheDefaultSkin)
+{
+    form->Perform(WM_NCACTIVATE, TRUE, 0);
+    const struct {
+        int page;
+        const char* reference;
+    } pages[] = {{mpMenu, "page-menu"}, {mpPreview, "page-preview"}, {mpOutput, "page-output"}};
+    for (const auto& p : pages) {
+        form->ShowPage(p.page, true);
+        EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), p.reference)) << p.reference;
+    }
+    QTest::mouseClick(form->btnEffect, Qt::LeftButton);
+    EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "page-effect"));
+}
+
+} // namespace
