@@ -9,6 +9,9 @@
 #include "RKPanel.h"
 #include "RKToolBar.h"
 #include "RKTreeView.h"
+#include "Process.h"
+
+#include <QTimer>
 
 #include <QDialog>
 #include <QLineEdit>
@@ -255,6 +258,38 @@ TEST_F(MainWindowTest, EveryPageLooksFinishedInTheDefaultSkin)
     }
     QTest::mouseClick(form->btnEffect, Qt::LeftButton);
     EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "page-effect"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheDiscCheckWindowComesAndGoesByMessage)
+{
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (form->DiscCheckForm() && form->DiscCheckForm()->isVisible()) {
+            seen = true;
+            EXPECT_EQ(form->DiscCheckForm()->Text(), maintest::English(u"Info_CheckDisc"));
+            PostMessage(form->Handle(), mainmsg::kFreeDiscCheck, 0, 0);
+        }
+    });
+    watch.start(10);
+    PostMessage(form->Handle(), mainmsg::kShowDiscCheck, 0, 0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return seen && !form->DiscCheckForm(); }));
+}
+
+TEST_F(MainWindowTest, PositionTimersAreRecordedWhileTheyRun)
+{
+    for (int id : {int(maintimer::kMenuPosition), int(maintimer::kPlayerPosition)}) {
+        EXPECT_FALSE(form->PositionTimerRunning(id));
+        form->SetPositionTimer(id, true);
+        form->SetPositionTimer(id, true);
+        EXPECT_TRUE(form->PositionTimerRunning(id));
+        form->SetPositionTimer(id, false);
+        EXPECT_FALSE(form->PositionTimerRunning(id));
+    }
 }
 
 } // namespace
