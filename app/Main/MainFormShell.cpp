@@ -43,7 +43,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
-#include <QWindow>
+#include <QCursor>
 
 #include <algorithm>
 #include <filesystem>
@@ -707,8 +707,11 @@ void TMainForm::FormMouseDown(QObject*, vcl::TMouseButton button, vcl::TShiftSta
 {
     if (button != vcl::mbLeft)
         return;
-    if (QWindow* w = windowHandle())
-        w->startSystemMove();
+    // As a press on the caption: the window moves with the mouse.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    const QPoint at = QCursor::pos();
+    Perform(WM_NCLBUTTONDOWN, WPARAM(HTCAPTION), MAKELPARAM(at.x(), at.y()));
 }
 
 // ---- keyboard ----

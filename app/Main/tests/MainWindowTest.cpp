@@ -293,3 +293,17 @@ TEST_F(MainWindowTest, PositionTimersAreRecordedWhileTheyRun)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, APressOnTheBackgroundMovesTheWindow)
+{
+    const int before = form->LastDragRequest().count;
+    // Between the tool bar and the page buttons: the form's own background.
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_GT(form->LastDragRequest().count, before);
+    EXPECT_TRUE(form->LastDragRequest().move);
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, QPoint(300, 20));
+}
+
+} // namespace
