@@ -131,3 +131,22 @@ TEST_F(ProgramTest, AMissingLibraryEndsTheStartWithAClearMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProgramShare, TheDesktopEntryStartsTheProgramWithItsOwnIcon)
+{
+    const auto share = maintest::ProgramFolder() / "share";
+    const std::string entry = ReadFile(share / "applications/reelpress.desktop");
+    EXPECT_NE(entry.find("Exec=" + (maintest::ProgramFolder() / "reelpress").string() + " %f"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("Icon=reelpress\n"), std::string::npos) << entry;
+    for (int size : {32, 48, 64, 128, 256}) {
+        const QImage icon(QString::fromStdString(
+            (share / "icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps/reelpress.png")
+                .string()));
+        EXPECT_EQ(icon.size(), QSize(size, size));
+    }
+}
+
+} // namespace
