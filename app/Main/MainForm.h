@@ -222,8 +222,10 @@ public:
     TRKPanel* pnlMenu = nullptr;
     void StopMenuMusic();
     void UpdateMenuPageButtons();
-    // The menu wrapper's template kind (0 while there is no menu wrapper).
+    // The menu wrapper's template kind (0 while there is no menu wrapper)
+    // and the templates combo's item for a kind.
     int MenuTemplateKind() const;
+    static int TemplateComboIndex(int kind);
     void DesignerNotify(vcl::Message& m);
 
     // ---- menu preview ----

@@ -185,8 +185,9 @@ void FillCombo(TRKComboBox* combo, std::initializer_list<const char16_t*> keys)
         combo->Items().Add(LangKeyText(key));
 }
 
-// The template kind of the menu wrapper as the templates combo shows it.
-int TemplateComboIndex(int kind)
+} // namespace
+
+int TMainForm::TemplateComboIndex(int kind)
 {
     if (kind <= 0)
         return 0;
@@ -196,8 +197,6 @@ int TemplateComboIndex(int kind)
         return 2;
     return 3;
 }
-
-} // namespace
 
 void TMainForm::ApplyLanguageTexts()
 {

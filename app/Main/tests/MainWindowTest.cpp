@@ -307,3 +307,14 @@ TEST_F(MainWindowTest, APressOnTheBackgroundMovesTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TemplatesCombo, FollowsTheMenuTemplateKind)
+{
+    const int items[] = {0, 1, 2, 2, 2, 3};
+    for (int kind = 0; kind < 6; ++kind)
+        EXPECT_EQ(TMainForm::TemplateComboIndex(kind), items[kind]) << kind;
+}
+
+} // namespace
