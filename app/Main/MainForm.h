@@ -1,0 +1,294 @@
+// The program's main window: every page of the workflow (sources and
+// storyboard, transitions, DVD menu, preview, output) on one skinned form.
+// The class is shared by several areas; each keeps its members in its own
+// section below and its method bodies in MainForm<Area>.cpp.
+#pragma once
+#include "SkinForm.h"
+#include "MainMessages.h"
+#include "SourcesCache.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QTimer;
+class TFileSourcesList;
+class TMediaTaskMgr;
+class TProcessForm;
+class TRKButton;
+class TRKButtonEdit;
+class TRKComboBox;
+class TRKEdit;
+class TRKGaugeBar;
+class TRKGroupBox;
+class TRKImage;
+class TRKLabel;
+class TRKPanel;
+class TRKPhotoView;
+class TRKRadioButton;
+class TRKSkinButton;
+class TRKSpinEdit;
+class TRKToolBar;
+class TRKTreeView;
+class TRKVideoTrackBar;
+class TRKCustomPhotoView;
+
+// Pieces the main window owns once they are built; until then their
+// pointers stay null and every use checks them.
+class TClipShelf;
+class TMenu;
+class TVideoPlayer;
+
+// The project file extension, matched exactly.
+inline constexpr char16_t kProjectExtension[] = u".rlp";
+// True when the file name's extension (after the last dot of the last path
+// element) is exactly kProjectExtension.
+bool IsProjectFileName(const std::u16string& fileName);
+
+// The pages of the window (CurrentPage).
+enum TMainPage : int { mpEdit = 0, mpEffect = 1, mpMenu = 3, mpOutput = 4, mpPreview = 5 };
+
+class TMainForm : public TSkinForm {
+    Q_OBJECT
+public:
+    explicit TMainForm(vcl::TComponent* owner = nullptr);
+    ~TMainForm() override;
+
+    // The window's control of that name made by its form file (null when
+    // the form file has none of that class).
+    template <typename T>
+    T* Control(const char* name) const
+    {
+        return dynamic_cast<T*>(const_cast<TMainForm*>(this)->FindComponent(QString::fromLatin1(name)));
+    }
+    // A menu command (main menu or pop-up menu) by its name.
+    QAction* MenuItem(const QString& name) const;
+    QMenu* PopupMenu(const QString& name) const;
+
+    // ---- shell ----
+public:
+    int CurrentPage = mpEdit;
+    QString SavedCaption;
+    bool Closing = false;
+    std::u16string ThumbnailFolder;
+
+    void ShowPage(int page, bool stop);
+    void HighlightPageButton(int page);
+    void ShowInfoPanel(int kind, int sub);
+    void ShowOverlayPicture(int kind);
+    void SetSourceListMode(bool on);
+    // True when every titleset's timeline has a length; else tells the user,
+    // returns to the edit page and gives the first empty one's index.
+    bool CheckTitlesetsNotEmpty(int& firstEmpty);
+    bool StoryboardHasContent();
+    void SetPositionTimer(int timerId, bool on);
+    bool PositionTimerRunning(int timerId) const;
+    void SetThumbnailSize(TRKCustomPhotoView* view, int width, int height);
+    // The window's size follows pnlEditView and gbDVDVolume.
+    void RefitWindow();
+    // Start-up continuation (timer message 4097).
+    void ContinueStartup();
+    // True once the start-up continuation has run to its end.
+    bool StartupDone() const { return startupDone_; }
+    // Saves the source list and frees what the window owns; runs once.
+    void FinishWindow();
+    bool Finished() const { return finished_; }
+    // The close caption button as the start-up and the close question use it.
+    bool CloseButtonEnabled() const;
+    void SetCloseButtonEnabled(bool on);
+    // The first command-line argument the start-up continuation looks at.
+    void SetStartupArgument(const std::u16string& argument) { startupArgument_ = argument; }
+    // Whether the configured product opens this argument as a project.
+    static bool OpensAsProject(const std::u16string& fullName, const std::u16string& argument);
+    // Hands the address to the desktop; tests replace it.
+    std::function<void(const std::u16string& address)> OpenAddress;
+    // Answers the save question on close (IDYES, IDNO, IDCANCEL); tests
+    // replace it.
+    std::function<int()> AskSaveOnClose;
+    // Shows the titleset message; tests replace it.
+    std::function<void(const QString& text)> ShowInfoMessage;
+
+    Q_INVOKABLE void acEditExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acEffectExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acMenuExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acPreviewExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acBurnerExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acOptionsExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void miAboutClick(QObject* sender = nullptr);
+    Q_INVOKABLE void miexitClick(QObject* sender = nullptr);
+    Q_INVOKABLE void miOnlineClick(QObject* sender = nullptr);
+    Q_INVOKABLE void miContentClick(QObject* sender = nullptr);
+    Q_INVOKABLE void miProducePageClick(QObject* sender = nullptr);
+    Q_INVOKABLE void miSupportClick(QObject* sender = nullptr);
+    Q_INVOKABLE void miUpdateClick(QObject* sender = nullptr);
+    Q_INVOKABLE void btnHelpClick(QObject* sender = nullptr);
+    Q_INVOKABLE void FormMouseDown(QObject* sender, vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+
+    // The page buttons, page panels, information panels and overlays.
+    TRKToolBar* tbMenu = nullptr;
+    TRKButton *btnEdit = nullptr, *btnEffect = nullptr, *btnMenu = nullptr, *btnPreview = nullptr,
+              *btnBurn = nullptr;
+    TRKPanel *pnlEditView = nullptr, *pnlMenuView = nullptr, *pnlPreview = nullptr, *pnlBurnerView = nullptr;
+    TRKPanel *pnlStart = nullptr, *pnlClipEditInfo = nullptr, *pnlEffectInfo = nullptr, *pnlLeadInfo = nullptr,
+             *pnlSlideEditInfo = nullptr, *pnlVideoInfo = nullptr, *pnlSubTipsInfo = nullptr,
+             *pnlSubVideoInfo = nullptr;
+    TRKImage *imgSlide = nullptr, *imgTrans = nullptr, *imgVideo = nullptr, *imgClip = nullptr;
+    TRKComboBox* cbExplorer = nullptr;
+    TRKLabel* lblSlideInfo = nullptr;
+
+    // ---- messages ----
+public:
+    // Sets every text of the window from the current language.
+    void ApplyLanguageTexts();
+    // One message or timer tick of the window (the ids of MainMessages.h).
+    void WndProc(vcl::Message& m) override;
+    void TimerTick(UINT_PTR id);
+    // The disc check's waiting window (messages 2805 and 2806).
+    void ShowDiscCheck();
+    void FreeDiscCheck();
+    TProcessForm* DiscCheckForm() const { return discCheck_; }
+
+    // ---- sources ----
+public:
+    TMediaTaskMgr* MediaTasks() const { return mediaTasks_.get(); }
+    TFileSourcesList* SourcesCache() const { return sourcesCache_.get(); }
+    TClipShelf* ClipShelf = nullptr;
+    TRKPhotoView* pvReelpress = nullptr;
+    TRKButton* btnLoadFile = nullptr;
+    TRKPanel* pnlVideoPlayer = nullptr;
+    // True when the source list holds no item (no clip shelf: empty).
+    bool SourceListEmpty() const;
+    // Fills the source list from the source cache (start-up); true when
+    // anything came back.
+    bool RestoreSourceList();
+    void SelectSourceItem(int index);
+
+    // ---- storyboard ----
+public:
+    int CurrentTitleset = 0;
+    void* CurrentTimelineDoc = nullptr;   // read again before each use
+    void* CurrentMainTrack = nullptr;     // read again before each use
+    void* CurrentClip = nullptr;          // handed over by the timeline engine
+    void* CurrentTransClip = nullptr;     // handed over by the timeline engine
+    int SelectionKind = 0;                // 0 clip, 1 transition
+    TRKTreeView* tvStoryBoard = nullptr;
+    TRKPanel* StoryBoardReelpress = nullptr;
+    // The titleset count and one titleset's timeline length in seconds
+    // (0 while there is no timeline).
+    int TitlesetCount() const;
+    double TitlesetLength(int index) const;
+    // Fills the tree with "DVD-Video" and "Titleset1", the child selected.
+    void ResetStoryboardTree();
+    void SelectTitlesetNode(int index);
+    void BuildMenuThumbnails();
+    void DestroyTimelines();
+    // Timer 4098: shows and redraws the current titleset's timeline window.
+    void ShowCurrentTimeline();
+    void FilesDropped(vcl::Message& m);
+
+    // ---- player ----
+public:
+    TVideoPlayer* VideoPlayer = nullptr;
+    int PreviewKind = 0;   // 0 nothing, 1 source, 2 clip, 3 transition, 4 titleset
+    int PlayState = 4;     // 1 playing, 2 paused, 4 stopped
+    TRKPanel* pnlTransPlayer = nullptr;
+    void StopPreview();
+    void StopTransitionPreview();
+    void SetPreviewFullScreen(bool on);
+    bool PreviewFullScreen() const { return fullScreen_; }
+    void acStopExecute();
+    void SetPlayButtons(bool stopped);
+    void PlayAudioFile(const std::u16string& fileName);
+    void PlayerPositionTick();
+    void PlayerNotify(vcl::Message& m);
+    void DisplayChanged();
+
+    // ---- transitions ----
+public:
+    TRKPhotoView* PVEffect = nullptr;
+    void FillTransitionList();
+    void PreviewSelectedTransition();
+
+    // ---- menu page ----
+public:
+    TMenu* Menu = nullptr;
+    double MenuMusicLength = 0;
+    TRKPanel* pnlMenu = nullptr;
+    void StopMenuMusic();
+    void UpdateMenuPageButtons();
+    // The menu wrapper's template kind (0 while there is no menu wrapper)
+    // and the templates combo's item for a kind.
+    int MenuTemplateKind() const;
+    static int TemplateComboIndex(int kind);
+    void DesignerNotify(vcl::Message& m);
+
+    // ---- menu preview ----
+public:
+    TRKPanel* pnlPrevPlay = nullptr;
+    void LeaveMenuTitlePlayback();
+    void btnMenuStopClick();
+    void btnBackClick();
+    void MenuPlayStopped();
+    void SetMenuNavState(int state);
+    void MenuPositionTick();
+    void MenuPreviewNotify(vcl::Message& m);
+
+    // ---- output ----
+public:
+    TRKGaugeBar* gbDVDVolume = nullptr;
+    TRKComboBox *cbDVDType = nullptr, *cbVideoquality = nullptr;
+    TRKLabel* lblTimerInfo = nullptr;
+    void RefreshUsageGauge(double extraSeconds);
+    void RefreshSpaceLabels();
+    // Runs the click handler of the selected output kind again.
+    void RerunOutputKind();
+    void StartJob();
+    void DiscScribeNotify(vcl::Message& m);
+
+    // ---- project ----
+public:
+    std::u16string ProjectFileName;
+    bool HasProjectFile = false;
+    bool ProjectSaved = false;
+    bool OpeningProject = false;
+    void OpenProject(const std::u16string& fileName);
+    bool ProjectChangedOnClose();
+    void acSaveExecute();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // shell
+    void FormCreate();
+    void InitAfterCreate();
+    void SetInitialState();
+    void FormShow(QObject* sender);
+    void FormClose(QObject* sender, vcl::TCloseAction& action);
+    void BindControls();
+    void MakeMenus();
+    bool HandleKey(QObject* watched, QKeyEvent* key);
+    void OpenSettingAddress(const char* key);
+
+    std::unique_ptr<TMediaTaskMgr> mediaTasks_;
+    TSourcesCachePtr sourcesCache_;
+    std::vector<QMenu*> menus_;
+    std::u16string startupArgument_;
+    std::vector<int> positionTimers_;
+    TProcessForm* discCheck_ = nullptr;
+    bool shownOnce_ = false;
+    bool startedUp_ = false;
+    bool startupDone_ = false;
+    bool finished_ = false;
+    bool fullScreen_ = false;
+};
+
+// The main window while it exists, else null.
+TMainForm* MainForm();

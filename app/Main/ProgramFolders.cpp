@@ -1,0 +1,89 @@
+#include "ProgramFolders.h"
+
+#include "Folders.h"
+#include "SysConfigs.h"
+#include "WinSystem.h"
+#include "WinText.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace programfolders {
+
+namespace {
+
+constexpr char kFolderName[] = "Reelpress";
+
+std::filesystem::path Home()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
+}
+
+std::u16string WithSlash(const std::filesystem::path& p)
+{
+    std::string s = p.string();
+    if (s.empty() || s.back() != '/')
+        s += '/';
+    return win::ToUtf16(s);
+}
+
+} // namespace
+
+std::filesystem::path XdgFolder(const char* variable, const char* homeFallback)
+{
+    const char* value = std::getenv(variable);
+    if (value && *value == '/')
+        return value;
+    return Home() / homeFallback;
+}
+
+std::filesystem::path SettingsFile()
+{
+    return XdgFolder("XDG_CONFIG_HOME", ".config") / kFolderName / "reelpress.ini";
+}
+
+std::filesystem::path LogFile()
+{
+    return XdgFolder("XDG_STATE_HOME", ".local/state") / kFolderName / "Log" / "Log.txt";
+}
+
+std::filesystem::path CacheFolder()
+{
+    return XdgFolder("XDG_CACHE_HOME", ".cache") / kFolderName;
+}
+
+void InitSettings()
+{
+    const std::filesystem::path file = SettingsFile();
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path defaults = win::ProgramPath().parent_path() / "reelpress.ini";
+    if (!std::filesystem::exists(file, ec) && std::filesystem::exists(defaults, ec))
+        std::filesystem::copy_file(defaults, file, ec);
+    SysConfig.Init(win::ToUtf16(file.string()));
+}
+
+void InitWorkFolders()
+{
+    const std::u16string name = SysConfig.ReadString(u"System", u"name", u"");
+    std::error_code ec;
+    if (SysConfig.ReadString(u"System", u"TempPath", u"").empty()) {
+        std::filesystem::create_directories(CacheFolder(), ec);
+        const std::u16string temp = WithSlash(CacheFolder()) + name + u"Temp/";
+        SysConfig.WriteString(u"System", u"TempPath", temp);
+        MakeWorkFolder(win::ToUtf8(temp));
+    }
+    if (SysConfig.ReadString(u"System", u"SnapshotPath", u"").empty()) {
+        const std::u16string snapshots = win::ToUtf16(GetMyDocumentsFolder()) + name + u"/Snapshot";
+        SysConfig.WriteString(u"System", u"SnapshotPath", snapshots);
+        ForceDirectoriesW(snapshots);
+    }
+    if (SysConfig.ReadString(u"System", u"ThumbnailPath", u"").empty()) {
+        const std::filesystem::path thumbnails = CacheFolder() / "Thumbnail";
+        std::filesystem::create_directories(thumbnails, ec);
+        SysConfig.WriteString(u"System", u"ThumbnailPath", WithSlash(thumbnails));
+    }
+}
+
+} // namespace programfolders

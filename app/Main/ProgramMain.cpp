@@ -1,0 +1,149 @@
+#include "ProgramMain.h"
+
+#include "Application.h"
+#include "ConverterLib.h"
+#include "DataProcessLib.h"
+#include "DecoderLib.h"
+#include "EncMgrLib.h"
+#include "Fadeworks.h"
+#include "MainForm.h"
+#include "MessageBoxes.h"
+#include "Phrasery.h"
+#include "PlayerLib.h"
+#include "ProgramFolders.h"
+#include "QZLogFile.h"
+#include "RKSysUtils.h"
+#include "SettingsRoutines.h"
+#include "SingleInstance.h"
+#include "SplashForm.h"
+#include "SysConfigs.h"
+#include "SystemRoutines.h"
+#include "TestHooks.h"
+#include "TextRoutines.h"
+#include "WinSystem.h"
+#include "WinText.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+// The outside programs a job runs.
+constexpr const char* kTools[] = {"dvdauthor", "spumux"};
+
+// [System] DefLanguage from the program's "Languages" folder; a language
+// that does not load leaves the first one found in use.
+bool InitLanguage()
+{
+    const std::string pattern = (win::ProgramPath().parent_path() / "Languages" / "*.dat").string();
+    MLInit(reinterpret_cast<const WCHAR*>(win::ToUtf16(pattern).c_str()));
+    std::u16string name = SysConfig.ReadString(u"System", u"DefLanguage", u"");
+    if (name.empty())
+        name = u"English";
+    return MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(name.c_str()));
+}
+
+void ShutDown(TSingleInstance& instance, bool librariesUp)
+{
+    SysConfig.Flush();
+    instance.Release();
+    MLClose();
+    if (librariesUp) {
+        EncMgrUninitialize();
+        TMUninitFadeworks();
+        DecUninitialize(DecMgrLib());
+    }
+}
+
+void ReportStartError(const std::string& text)
+{
+    WriteLog("Start-up failed: " + text);
+    if (testhooks::Active()) {
+        testhooks::WriteText("error.txt", text);
+        return;
+    }
+    ShowMessageBoxText(nullptr, text, "Reelpress", MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
+bool StartMediaLibraries(std::string& error)
+{
+    try {
+        LoadDataProcessLibrary();
+        LoadPlayerLibrary();
+        LoadEncMgrLibrary();
+        LoadConverterLibrary();
+        LoadDecoderLibrary(DecMgrLib());
+        DecInitialize(DecMgrLib());
+        EncMgrInitialize();
+    } catch (const Exception& e) {
+        error = "A library the program needs could not be loaded; please reinstall the program.\n\n" + e.Message();
+        return false;
+    }
+    for (const char* tool : kTools)
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            error = std::string("The program \"") + tool +
+                    "\" is needed to make DVDs but was not found. Please install it (package dvdauthor).";
+            return false;
+        }
+    return true;
+}
+
+int ProgramMain(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("reelpress"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("reelpress"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    std::srand(unsigned(std::time(nullptr)));
+
+    programfolders::InitSettings();
+    const std::u16string product = GetConfiguredProductName(true);
+    TSingleInstance instance(product);
+    if (!instance.Acquire()) {
+        RestoreRunningInstance(product);
+        return 0;
+    }
+    InitLog(win::ToUtf16(programfolders::LogFile().string()), -1, 0, 0);
+    programfolders::InitWorkFolders();
+    WriteLog(Format("==%s(Version: %s)===", win::ToUtf8(product).c_str(), GetProgramVersionText().c_str()));
+    SetupSkinFromSettings();
+    InitLanguage();
+    ShowSplash();
+    testhooks::SplashShown();
+    WaitPumpingMessages(100);
+
+    std::string error;
+    if (!StartMediaLibraries(error)) {
+        ReportStartError(error);
+        CloseSplash();
+        ShutDown(instance, false);
+        return 1;
+    }
+    TMInitFadeworks();
+    SysConfig.WriteString(u"System", u"AppExeName",
+                          win::ToUtf16(std::filesystem::path(win::ProgramPath()).stem().string()));
+
+    int result = 0;
+    {
+        TMainForm form;
+        vcl::Application().SetMainForm(&form);
+        instance.OnRestoreRequest = [&form] { RestoreWindow(&form); testhooks::Restored(); };
+        if (argc > 1)
+            form.SetStartupArgument(win::ToUtf16(argv[1]));
+        form.Show();
+        testhooks::Watch(form);
+        result = app.exec();
+        form.FinishWindow();
+        vcl::Application().SetMainForm(nullptr);
+    }
+    ShutDown(instance, true);
+    return result;
+}

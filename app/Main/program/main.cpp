@@ -1,0 +1,7 @@
+// The program reelpress.
+#include "ProgramMain.h"
+
+int main(int argc, char** argv)
+{
+    return ProgramMain(argc, argv);
+}

@@ -1,0 +1,123 @@
+// Shared pieces of the main window's tests: a temporary home with the XDG
+// folders pointing into it, the program folder's skin and language, a
+// settings file of the test's own, and a shown main window with its
+// start-up run to the end.
+#pragma once
+#include "MainForm.h"
+#include "Phrasery.h"
+#include "SkinEngine.h"
+#include "SysConfigs.h"
+#include "TestSupport.h"
+#include "WinText.h"
+
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace maintest {
+
+// HOME and the XDG folders inside a temporary folder for the object's life.
+class TempHome {
+public:
+    TempHome()
+    {
+        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME",
+                              "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"})
+            if (const char* old = std::getenv(v))
+                saved_.emplace_back(v, old);
+        Set("HOME", home());
+        Set("XDG_CONFIG_HOME", home() / ".config");
+        Set("XDG_CACHE_HOME", home() / ".cache");
+        Set("XDG_STATE_HOME", home() / ".local/state");
+        Set("XDG_DATA_HOME", home() / ".local/share");
+        Set("XDG_DOCUMENTS_DIR", home() / "Documents");
+        std::filesystem::create_directories(home() / "run");
+        std::filesystem::permissions(home() / "run", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        Set("XDG_RUNTIME_DIR", home() / "run");
+    }
+    ~TempHome()
+    {
+        for (auto& [k, v] : saved_)
+            setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::filesystem::path home() const { return dir_.path() / "home"; }
+
+private:
+    static void Set(const char* name, const std::filesystem::path& p) { setenv(name, p.c_str(), 1); }
+    testsupport::TempDir dir_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+inline std::filesystem::path ProgramFolder()
+{
+    return testsupport::programDir();
+}
+
+inline void UseProgramSkinAndLanguage()
+{
+    const QString skin = QString::fromStdString((ProgramFolder() / "Skin" / "Default").string());
+    if (SkinEngine().SkinPath() != skin)
+        SkinEngine().SetSkinPath(skin);
+    for (const char16_t* f : {u"Controls", u"Pictures", u"SkinForm"})
+        SkinEngine().LoadSkinFile(f);
+    const std::u16string pattern = win::ToUtf16((ProgramFolder() / "Languages" / "*.dat").string());
+    MLInit(reinterpret_cast<const WCHAR*>(pattern.c_str()));
+    MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(u"English"));
+}
+
+// The English text of a key.
+inline QString English(const char16_t* key)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(MLGetText(reinterpret_cast<const WCHAR*>(key))));
+}
+
+inline ::testing::AssertionResult MatchesReference(const QImage& image, const char* name)
+{
+    return testsupport::matchesReferencePicture(image, QString(REEL_MAIN_TEST_DATA "/%1.png").arg(name),
+                                                "REEL_WRITE_MAIN_REFERENCES");
+}
+
+// A main window over fresh settings in a temporary home, shown and started.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = SysConfig;
+        const auto ini = home.home() / "reelpress.ini";
+        std::ofstream(ini) << "[System]\nFullName=Norvale Reelpress Studio\nname=Reelpress\n";
+        SysConfig.Init(win::ToUtf16(ini.string()));
+        UseProgramSkinAndLanguage();
+        form = std::make_unique<TMainForm>();
+        form->ShowInfoMessage = [this](const QString& text) { messages << text; };
+        form->AskSaveOnClose = [this] {
+            ++saveQuestions;
+            return saveAnswer;
+        };
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return form->StartupDone(); }, std::chrono::seconds(5)));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SysConfig = saved;
+    }
+    template <typename T>
+    T* C(const char* name) const
+    {
+        T* c = form->Control<T>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    TempHome home;
+    TConfig saved;
+    std::unique_ptr<TMainForm> form;
+    QStringList messages;
+    int saveQuestions = 0;
+    int saveAnswer = 2;  // IDCANCEL
+};
+
+} // namespace maintest

@@ -1,0 +1,152 @@
+// The program reelpress started from the program folder as a process, with
+// a temporary home and its test hooks: the splash then the main window,
+// the user's settings and folders, one instance only, and a clean stop when
+// a library it needs is missing.
+#include "MainTestSupport.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    std::filesystem::path Hooks() const { return home.home().parent_path() / "hooks"; }
+
+    // Starts the program with the temporary home and the test hooks.
+    void Start(QProcess& process, const std::filesystem::path& program)
+    {
+        std::filesystem::create_directories(Hooks());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("REEL_TEST_HOOKS", QString::fromStdString(Hooks().string()));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QString::fromStdString(program.string()), {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    bool WaitFor(const char* name, std::chrono::milliseconds timeout = 20s)
+    {
+        return testsupport::pumpUntil([&] { return std::filesystem::exists(Hooks() / name); }, timeout);
+    }
+    void Quit(QProcess& process)
+    {
+        std::ofstream(Hooks() / "quit") << "1";
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    maintest::TempHome home;  // sets the variables the started programs inherit
+    std::filesystem::path program = maintest::ProgramFolder() / "reelpress";
+};
+
+TEST_F(ProgramTest, ShowsTheSplashThenTheMainWindowAndKeepsItsFilesInTheUsersFolders)
+{
+    QProcess process;
+    Start(process, program);
+    ASSERT_TRUE(WaitFor("shown")) << "the main window never came up";
+
+    const QImage splash(QString::fromStdString((Hooks() / "splash.png").string()));
+    EXPECT_EQ(splash.size(), QSize(404, 286));
+    EXPECT_TRUE(maintest::MatchesReference(splash, "program-splash"));
+    const QImage main(QString::fromStdString((Hooks() / "main.png").string()));
+    EXPECT_EQ(main.size(), QSize(967, 696));
+    EXPECT_TRUE(maintest::MatchesReference(main, "program-main-window"));
+    Quit(process);
+
+    // Settings in the XDG config folder, work files in the cache and state
+    // folders and the documents folder; nothing in the program folder.
+    const auto ini = home.home() / ".config/Reelpress/reelpress.ini";
+    const std::string settings = ReadFile(ini);
+    const std::string cache = (home.home() / ".cache/Reelpress").string();
+    EXPECT_NE(settings.find("FullName=Norvale Reelpress Studio"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("TempPath=" + cache + "/ReelpressTemp/"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("ThumbnailPath=" + cache + "/Thumbnail/"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("SnapshotPath=" + (home.home() / "Documents/Reelpress/Snapshot").string()),
+              std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("AppExeName=reelpress\n"), std::string::npos) << settings;
+    EXPECT_TRUE(std::filesystem::is_directory(home.home() / "Documents/Reelpress/Snapshot"));
+    EXPECT_TRUE(std::filesystem::is_directory(cache + "/ReelpressTemp"));
+    const std::string log = ReadFile(home.home() / ".local/state/Reelpress/Log/Log.txt");
+    EXPECT_NE(log.find("==Norvale Reelpress Studio(Version: "), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(maintest::ProgramFolder() / "Log"));
+}
+
+TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds)
+{
+    QProcess first;
+    Start(first, program);
+    ASSERT_TRUE(WaitFor("shown"));
+
+    QProcess second;
+    Start(second, program);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(WaitFor("restored", 5s));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    Quit(first);
+}
+
+TEST_F(ProgramTest, AMissingLibraryEndsTheStartWithAClearMessage)
+{
+    // A program folder without the decoder manager: the program's own copy
+    // with links to everything else.
+    testsupport::TempDir folder;
+    for (const auto& entry : std::filesystem::directory_iterator(maintest::ProgramFolder())) {
+        const auto name = entry.path().filename();
+        if (name == "libQZ_DecMgr.so")
+            continue;
+        if (name == "reelpress")
+            std::filesystem::copy_file(entry.path(), folder / "reelpress");
+        else
+            std::filesystem::create_symlink(entry.path(), folder.path() / name);
+    }
+    QProcess process;
+    Start(process, folder / "reelpress");
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const std::string error = ReadFile(Hooks() / "error.txt");
+    EXPECT_NE(error.find("could not be loaded"), std::string::npos) << error;
+    EXPECT_NE(error.find("libQZ_DecMgr.so"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(Hooks() / "shown"));
+    // The splash was up while the libraries were bound.
+    EXPECT_TRUE(std::filesystem::exists(Hooks() / "splash.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgramShare, TheDesktopEntryStartsTheProgramWithItsOwnIcon)
+{
+    const auto share = maintest::ProgramFolder() / "share";
+    const std::string entry = ReadFile(share / "applications/reelpress.desktop");
+    EXPECT_NE(entry.find("Exec=" + (maintest::ProgramFolder() / "reelpress").string() + " %f"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("Icon=reelpress\n"), std::string::npos) << entry;
+    for (int size : {32, 48, 64, 128, 256}) {
+        const QImage icon(QString::fromStdString(
+            (share / "icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps/reelpress.png")
+                .string()));
+        EXPECT_EQ(icon.size(), QSize(size, size));
+    }
+}
+
+} // namespace
