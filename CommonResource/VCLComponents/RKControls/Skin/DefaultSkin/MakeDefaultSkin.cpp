@@ -262,18 +262,7 @@ void SkinFiles(const QString& dir)
     Text(dir, "Controls.xml", controls);
 
     QString form = "<Skin>\n  <Item name=\"SkinForm\">\n    <Graphic Name=\"form.png\"/>\n";
-    form += QString("    <Part KeepingSize=\"Client\">\n      <Margins Left=\"%1\" Right=\"%1\" Top=\"%2\" Bottom=\"%1\"/>\n")
-                .arg(kBorder).arg(kCaption);
-    for (int i = 0; i < 2; ++i)
-        form += QString("      <State Left=\"%1\" Top=\"0\" Width=\"%2\" Height=\"%3\">"
-                        "<Margins Left=\"%4\" Right=\"%4\" Top=\"%5\" Bottom=\"%4\"/></State>\n")
-                    .arg(i * kFrameW).arg(kFrameW).arg(kFrameH).arg(kBorder).arg(kCaption);
-    form += "    </Part>\n";
-    form += QString("    <Part id=\"1\" RelPos=\"5\" X=\"40\" Y=\"0\" X2=\"12\" Height=\"%1\">\n"
-                    "      <State type=\"box\"><Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$9A908A\"/>"
-                    "<Alignment>0</Alignment></State>\n"
-                    "      <State type=\"box\">%2<Alignment>0</Alignment></State>\n    </Part>\n")
-                .arg(kCaption).arg("<Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$EEE9E6\"/>");
+    form += FormFramePart(kBorder, kCaption, kFrameW, kFrameH) + FormCaptionPart(40, kCaption);
     const int xs[] = {0, 68, 98, 68, 8};  // distance from the right, by button
     for (int b = 0; b < 5; ++b) {
         const QString pos = b == 0 ? "RelPos=\"0\" X=\"8\" Y=\"5\" Width=\"28\" Height=\"20\""
