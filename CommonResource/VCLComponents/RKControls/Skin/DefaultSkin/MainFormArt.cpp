@@ -162,19 +162,7 @@ const std::vector<std::pair<int, Glyph>>& Glyphs()
 // The frame and the caption buttons' picture.
 void Frame(const QString& dir)
 {
-    Picture(dir, "mainframe", kFrameW * 2, kFrameH, [](QPainter& p) {
-        for (int i = 0; i < 2; ++i) {
-            const QRectF r(i * kFrameW, 0, kFrameW, kFrameH);
-            const bool active = i == 1;
-            p.setPen(QPen(kEdge, 1));
-            p.setBrush(active ? kFrame : kFrameInactive);
-            p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-            p.fillRect(QRectF(r.left() + kBorder, kCaption, kFrameW - 2 * kBorder, kFrameH - kCaption - kBorder),
-                       kWindow);
-            if (active)
-                p.fillRect(QRectF(r.left() + 1, 1, kFrameW - 2, 2), kAccent);
-        }
-    });
+    FormFramePicture(dir, "mainframe", kBorder, kCaption, kFrameW, kFrameH);
 }
 
 // Page buttons (10 the others, 14 the current page): five states each.

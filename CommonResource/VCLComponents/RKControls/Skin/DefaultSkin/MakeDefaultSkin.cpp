@@ -146,19 +146,7 @@ constexpr int kFrameW = 64, kFrameH = 64, kCaption = 30, kBorder = 6;
 
 void Form(const QString& dir)
 {
-    Picture(dir, "form", kFrameW * 2, kFrameH, [](QPainter& p) {
-        for (int i = 0; i < 2; ++i) {
-            const QRectF r(i * kFrameW, 0, kFrameW, kFrameH);
-            p.setPen(QPen(kEdge, 1));
-            const bool active = i == 1;
-            p.setBrush(active ? kFrame : kFrameInactive);
-            p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-            p.fillRect(QRectF(r.left() + kBorder, kCaption, kFrameW - 2 * kBorder, kFrameH - kCaption - kBorder),
-                       kWindow);
-            if (active)
-                p.fillRect(QRectF(r.left() + 1, 1, kFrameW - 2, 2), kAccent);
-        }
-    });
+    FormFramePicture(dir, "form", kBorder, kCaption, kFrameW, kFrameH);
     // Caption buttons, 28 x 20: system icon, restore, minimise, maximise,
     // close; each normal, hot, down.
     Picture(dir, "captionbuttons", 84, 100, [](QPainter& p) {

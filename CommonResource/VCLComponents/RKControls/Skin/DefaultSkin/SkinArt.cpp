@@ -119,6 +119,22 @@ QString FormFramePart(int border, int caption, int frameW, int frameH)
     return xml + "    </Part>\n";
 }
 
+void FormFramePicture(const QString& dir, const QString& name, int border, int caption, int frameW, int frameH)
+{
+    Picture(dir, name, frameW * 2, frameH, [=](QPainter& p) {
+        for (int i = 0; i < 2; ++i) {
+            const QRectF r(i * frameW, 0, frameW, frameH);
+            const bool active = i == 1;
+            p.setPen(QPen(kEdge, 1));
+            p.setBrush(active ? kFrame : kFrameInactive);
+            p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+            p.fillRect(QRectF(r.left() + border, caption, frameW - 2 * border, frameH - caption - border), kWindow);
+            if (active)
+                p.fillRect(QRectF(r.left() + 1, 1, frameW - 2, 2), kAccent);
+        }
+    });
+}
+
 QString FormCaptionPart(int x, int caption)
 {
     const auto font = [](const char* colour) {

@@ -49,6 +49,9 @@ QString ScrollPart(int id, const QString& attrs, const QString& states);
 // A form item's frame part (two states, active and inactive, side by side in
 // its picture) and its caption text part starting x pixels from the left.
 QString FormFramePart(int border, int caption, int frameW, int frameH);
+// The picture of that frame: inactive then active, the active one with an
+// accent line along its top.
+void FormFramePicture(const QString& dir, const QString& name, int border, int caption, int frameW, int frameH);
 QString FormCaptionPart(int x, int caption);
 
 // A family of items: draws its pictures and writes its skin files into the
