@@ -85,6 +85,10 @@ protected:
         MainWindowTest::SetUp();
         form->ShowInfoKey = [this](const char16_t* key) { infos << QString::fromUtf16(key); };
         form->TitlesetDocument = [this](int i) { return i < int(docs.size()) ? docs[i] : nullptr; };
+        // The templates beside the program (the test program lives elsewhere).
+        const std::u16string templates = testclips::Wide(maintest::ProgramFolder() / "templates") + u"/";
+        form->Menu->SetTemplatesFolder(templates);
+        ASSERT_TRUE(form->Menu->SetTemplatePath(templates + TMenu::kDefaultTemplate));
     }
     void TearDown() override
     {
@@ -217,7 +221,7 @@ TEST_F(MenuPageTest, ATemplatePickedByDoubleClickChangesTheDesigner)
         if (!QString::fromStdU16String(view->Photos()->Item(i)->FileName()).contains(QStringLiteral("sea1")))
             other = view->Photos()->Item(i);
     ASSERT_NE(other, nullptr);
-    const QRect r = view->ItemRect(view->RowOf(other), drIcon);
+    const QRect r = view->ItemRect(view->RowOf(other), drBounds);
     QWidget* port = view->ItemView()->viewport();
     const QPoint at = port->mapFrom(view, r.center());
     QTest::mouseClick(port, Qt::LeftButton, {}, at);
@@ -232,7 +236,9 @@ TEST_F(MenuPageTest, TheTitleTextEditedOnThePageReachesTheMenu)
 {
     OpenMenuPage(1);
     auto* combo = form->Control<TRKComboBox>("cbTemplates");
-    combo->SetItemIndex(3);  // the text list: the designer focuses a text item
+    // The text list: the designer focuses a text item and says so.
+    combo->SetItemIndex(3);
+    form->cbTemplatesChange();
     ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }))
         << "the designer's text selection shows the text controls";
     EXPECT_FALSE(form->Control<TRKPanel>("pnlMenuEdit")->isVisible());
