@@ -233,6 +233,7 @@ void TMainForm::SetMenuNavState(int state)
 
 void TMainForm::MenuPlayStopped()
 {
+    SetPositionTimer(maintimer::kMenuPosition, false);
     if (auto* l = Control<TRKLabel>("lblMenuTime"))
         l->SetCaption(QString::fromLatin1(kNoTime));
     if (auto* t = Control<TRKVideoTrackBar>("MenuTrack"))

@@ -424,6 +424,11 @@ TEST_F(MenuPreviewTest, PreviousPlaysTheFirstTitleAndItsEndResetsTheControls)
     EXPECT_FALSE(Button("btnMenuPause")->Visible());
     EXPECT_FALSE(Button("btnPrev")->Enabled());
     EXPECT_FALSE(Button("btnNext")->Enabled());
+    EXPECT_TRUE(pumpUntil([&] { return !form->PositionTimerRunning(maintimer::kMenuPosition); }));
+
+    // Then a clip of the edit page: its own bar moves.
+    form->PlayClip(TTGetClip(TDGetTrack(docs[0], kTrackMainVideo, 0), 0));
+    EXPECT_TRUE(pumpUntil([&] { return Track("VCTrack")->Position() >= 1; }, std::chrono::seconds(5)));
 }
 
 TEST_F(MenuPreviewTest, TheNavigationStateSetsPreviousAndNext)
