@@ -15,6 +15,7 @@
 #include "RKButton.h"
 #include "RKComboBox.h"
 #include "RKEdit.h"
+#include "RKSpinEdit.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
 #include "RKSkinButton.h"
@@ -256,6 +257,16 @@ TEST_F(MenuPageTest, TheTitleTextEditedOnThePageReachesTheMenu)
     const MDTextItemInfo item = form->Menu->GetCurrentTextItem();
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(item.content)), QStringLiteral("Summer 2026"));
     EXPECT_TRUE(pumpUntil([&] { return StorePicture(0) != before; })) << "the stored page shows the text";
+
+    // A size above 200 becomes 200.
+    auto* size = form->Control<TRKSpinEdit>("ComFontSize");
+    QWidget* sizeField = size->focusProxy() ? size->focusProxy() : size;
+    sizeField->setFocus();
+    QTest::keyClick(sizeField, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(sizeField, QStringLiteral("250"));
+    QApplication::processEvents();
+    EXPECT_EQ(size->Text(), QStringLiteral("200"));
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().fontSize, 200);
 
     // Bold on, then off again.
     Click(Button("btnBold"));
