@@ -331,6 +331,7 @@ private:
     void CloseMusicOfPreview();
     bool menuDragging_ = false;
     bool menuPressAborted_ = false;
+    int menuAbortedPosition_ = 0;
     int menuStateBeforeDrag_ = 4;
 
 public:

@@ -349,6 +349,37 @@ TEST_F(MenuPageTest, TheMusicSizeCheckCountsEveryPagesMusic)
     EXPECT_NEAR(form->MenuMusicLength, 800.0, 0.5);
 }
 
+// The designer's selections pick the list: a kind already listed changes
+// nothing, a text item shows the text controls.
+TEST_F(MenuPageTest, TheDesignersSelectionPicksTheListShown)
+{
+    OpenMenuPage(1);
+    auto* combo = form->Control<TRKComboBox>("cbTemplates");
+    const struct {
+        int kind;
+        int listMode;
+        int combo;
+        bool textControls;
+    } steps[] = {{mkPlayButton, mlPlayButtons, 2, false}, {mkNextButton, mlNextButtons, 2, false},
+                 {mkFrame, mlFrames, 1, false},          {mkText, mlText, 3, true},
+                 {mkBackground, mlTemplates, 0, false}};
+    for (const auto& step : steps) {
+        form->Perform(mainmsg::kPageComposerNotify, 2, step.kind);
+        EXPECT_EQ(form->MenuTemplateKind(), step.listMode) << step.kind;
+        EXPECT_EQ(combo->ItemIndex(), step.combo) << step.kind;
+        EXPECT_EQ(form->Control<TRKPanel>("pnlTextEdit")->Visible(), step.textControls) << step.kind;
+        EXPECT_EQ(form->Control<QWidget>("btnAddThumb")->isEnabled(), step.combo == 1) << step.kind;
+    }
+    // The next button's pictures; asked again, the list stays as it is.
+    form->Perform(mainmsg::kPageComposerNotify, 2, mkNextButton);
+    auto* view = Templates();
+    ASSERT_GT(view->Photos()->Count(), 0);
+    EXPECT_TRUE(QString::fromStdU16String(view->Photos()->Item(0)->FileName()).contains(QStringLiteral("next")));
+    TRKPhotoItem* first = view->Photos()->Item(0);
+    form->Perform(mainmsg::kPageComposerNotify, 2, mkNextButton);
+    EXPECT_EQ(view->Photos()->Item(0), first);
+}
+
 TEST_F(MenuPageTest, LooksFinishedInTheDefaultSkin)
 {
     OpenMenuPage(2);
@@ -460,6 +491,16 @@ TEST_F(MenuPreviewTest, TheNavigationStateSetsPreviousAndNext)
         EXPECT_TRUE(Button("btnMenuPause")->Visible());
         EXPECT_TRUE(Button("btnMenuStop")->Enabled());
     }
+}
+
+TEST_F(MenuPreviewTest, ThePositionBarStaysWhileTheMenuIsShown)
+{
+    OpenPreview();
+    auto* track = Track("MenuTrack");
+    track->SetMax(10);
+    QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() * 3 / 4, track->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(track->Position(), 0);
 }
 
 TEST_F(MenuPreviewTest, LooksFinishedInTheDefaultSkin)
