@@ -503,6 +503,19 @@ TEST_F(MenuPreviewTest, ThePositionBarStaysWhileTheMenuIsShown)
     EXPECT_EQ(track->Position(), 0);
 }
 
+TEST_F(MenuPreviewTest, ATitleWithMissingFilesNamesThemAndDoesNotPlay)
+{
+    OpenPreview();
+    AddClip(docs[1], home.home() / "gone.mkv", 2.0, 1.0);
+    messages.clear();
+    form->Perform(mainmsg::kPageGlassNotify, 0, 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("gone.mkv")));
+    EXPECT_FALSE(TitlePanel()->isVisible());
+    EXPECT_TRUE(form->pnlPrevPlay->isVisible());
+    EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
+}
+
 TEST_F(MenuPreviewTest, LooksFinishedInTheDefaultSkin)
 {
     OpenPreview();
