@@ -194,6 +194,9 @@ public:
     Q_INVOKABLE void acRemovePhotoExecute(QObject* sender = nullptr);
     Q_INVOKABLE void acClearPhotoExecute(QObject* sender = nullptr);
     void pvReelpressClick(QObject* sender = nullptr);
+    Q_INVOKABLE void acPhotoFileInfoExecute(QObject* sender = nullptr);
+    // The page combo: "Video" runs the edit page, "Effect" the effect page.
+    void cbExplorerChange();
     // Files dropped on the window (WM_DROPFILES on this platform: the
     // message's wParam points to the paths).
     void DropFiles(const std::vector<std::u16string>& paths);

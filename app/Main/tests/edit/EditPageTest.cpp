@@ -24,6 +24,7 @@
 #include "VideoEditForm.h"
 #include "ChapterRoll.h"
 
+#include <QAbstractItemView>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -362,6 +363,13 @@ TEST_F(EditPageTest, RemovedSourcesTakeOnlyTheirOwnThumbnailsAlong)
     EXPECT_EQ(form->ClipShelf->GetFilePath(1), Wide(c));
     EXPECT_EQ(Sources()->Item(1)->Caption(), "three.mkv");
     EXPECT_EQ(form->SelectedSourceIndexes(), std::vector<int>{0});
+
+    // Delete in the list removes the selected source.
+    form->SelectSourceItem(0);
+    QTest::keyClick(form->pvReelpress->ItemView(), Qt::Key_Delete);
+    ASSERT_EQ(Sources()->Count(), 1);
+    EXPECT_EQ(form->ClipShelf->GetFilePath(0), Wide(c));
+    EXPECT_FALSE(fs::exists(thumbA));
 
     QTest::mouseClick(C<TRKButton>("btnClearall"), Qt::LeftButton);
     EXPECT_EQ(Sources()->Count(), 0);
