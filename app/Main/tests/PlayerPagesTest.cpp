@@ -85,7 +85,6 @@ protected:
     {
         MainWindowTest::SetUp();
         form->ShowInfoKey = [this](const char16_t* key) { infos << QString::fromUtf16(key); };
-        form->TitlesetDocument = [this](int i) { return i < int(docs.size()) ? docs[i] : nullptr; };
         // The templates beside the program (the test program lives elsewhere).
         const std::u16string templates = testclips::Wide(maintest::ProgramFolder() / "templates") + u"/";
         form->Menu->SetTemplatesFolder(templates);
@@ -94,22 +93,24 @@ protected:
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        for (TimelineDocument* d : docs)
+        for (TimelineDocument* d : owned)
             TDDestroy(d);
     }
 
-    // Titlesets holding one clip each, as the storyboard makes them: a
-    // titleset node, a timeline document and a title of the menu.
+    // Titlesets holding one clip each, made through the storyboard; the
+    // clips go onto their timelines through the document model.
     void MakeTitlesets(const std::vector<fs::path>& clips)
     {
-        TTreeNode* root = form->tvStoryBoard->Tree()->topLevelItem(0);
         for (size_t i = 0; i < clips.size(); ++i) {
             if (int(i) >= form->TitlesetCount())
-                form->tvStoryBoard->AddChild(root, QStringLiteral("Titleset%1").arg(i + 1));
-            docs.push_back(TDCreate());
+                form->acAddSlideExecute();
+            ASSERT_LT(i, form->Timelines.size());
+            docs.push_back(GetTimelineDoc(form->Timelines[i]));
             AddClip(docs.back(), clips[i], 0, 2.0);
-            form->Menu->InsertTitle(-1);
         }
+        // One menu title per titleset.
+        while (form->Menu->TitleCount() < form->TitlesetCount())
+            form->Menu->InsertTitle(0);
         form->CurrentTimelineDoc = docs[0];
     }
 
@@ -122,7 +123,8 @@ protected:
     TRKLabel* Label(const char* name) const { return form->Control<TRKLabel>(name); }
     TRKSkinButton* Button(const char* name) const { return form->Control<TRKSkinButton>(name); }
 
-    std::vector<TimelineDocument*> docs;
+    std::vector<TimelineDocument*> docs;   // the titlesets' documents
+    std::vector<TimelineDocument*> owned;  // documents of the test's own
     QStringList infos;
 };
 
@@ -174,7 +176,7 @@ TEST_F(PlayerPagesTest, ASourcePlaysAndTheStopButtonEndsIt)
 
     // A clip whose file is gone says so and plays nothing.
     TimelineDocument* doc = TDCreate();
-    docs.push_back(doc);
+    owned.push_back(doc);
     form->CurrentTimelineDoc = doc;
     TimelineClip* gone = AddClip(doc, home.home() / "gone.mkv", 0, 2.0);
     form->PlayClip(gone);

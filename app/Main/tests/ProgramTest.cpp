@@ -105,8 +105,9 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds)
 
 TEST_F(ProgramTest, AMissingLibraryEndsTheStartWithAClearMessage)
 {
-    // A program folder without the encoder manager (bound at start, linked by
-    // nothing): the program's own copy with links to everything else.
+    // A program folder without the encoder manager (bound at start, not a
+    // load-time dependency of the program): the program's own copy with
+    // links to everything else.
     testsupport::TempDir folder;
     for (const auto& entry : std::filesystem::directory_iterator(maintest::ProgramFolder())) {
         const auto name = entry.path().filename();
