@@ -132,6 +132,9 @@ protected:
 
 TEST_F(PlayerPagesTest, ATimelineClipPlaysAndThePositionBarAndTimeFollowToItsEnd)
 {
+    // The menu holds a title for each titleset from the start.
+    EXPECT_EQ(form->Menu->TitleCount(), 1);
+    EXPECT_EQ(form->TitlesetCount(), 1);
     MakeTitlesets({ColourClip("red.mkv", "0xE03030")});
     TimelineClip* clip = AddClip(docs[0], ColourClip("blue.mkv", "0x3050E0"), 2.0, 2.0);
     form->CurrentClip = clip;
