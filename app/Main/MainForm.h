@@ -8,6 +8,7 @@
 #include "SourcesCache.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,8 @@
 #include <vector>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
 class QTimer;
 class TFileSourcesList;
@@ -43,7 +46,15 @@ class TRKCustomPhotoView;
 // pointers stay null and every use checks them.
 class TClipShelf;
 class TMenu;
+class TimelineDocument;
+class TimelineTrack;
+class TimelineClip;
+class TimelineWindow;
 class TVideoPlayer;
+class TPreviewControls;
+class TMediaTask;
+class TimelineClip;
+class TimelineDocument;
 
 // The project file extension, matched exactly.
 inline constexpr char16_t kProjectExtension[] = u".rlp";
@@ -169,6 +180,35 @@ public:
     bool RestoreSourceList();
     void SelectSourceItem(int index);
 
+    // The files the open dialog gives (empty when cancelled); tests replace it.
+    std::function<std::vector<std::u16string>()> ChooseSourceFiles;
+    // Shows the files that failed to load under its heading; tests replace it.
+    std::function<void(const QStringList& failed)> ShowFailedFiles;
+    Q_INVOKABLE void acLoadFilesExecute(QObject* sender = nullptr);
+    // Loads the files into the clip library and the source list, in order;
+    // loaded files are skipped, failed ones listed afterwards.
+    void LoadSourceFiles(const std::vector<std::u16string>& files);
+    // Probes the file, makes its thumbnail and enters it into the clip
+    // library; the new index, -1 when it cannot be decoded or is too short.
+    int AddFileToLibrary(const std::u16string& file);
+    bool IsSourceLoaded(const std::u16string& path) const;
+    void AddSourceListItem(const QString& caption, const std::u16string& thumbnail);
+    void ShowSourceInfo(int index);
+    void RemoveSelectedSources();
+    Q_INVOKABLE void acRemovePhotoExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acClearPhotoExecute(QObject* sender = nullptr);
+    void pvReelpressClick(QObject* sender = nullptr);
+    Q_INVOKABLE void acPhotoFileInfoExecute(QObject* sender = nullptr);
+    // The page combo: "Video" runs the edit page, "Effect" the effect page.
+    void cbExplorerChange();
+    // Files dropped on the window (WM_DROPFILES on this platform: the
+    // message's wParam points to the paths).
+    void DropFiles(const std::vector<std::u16string>& paths);
+    // The selected sources' paths dragged to a timeline.
+    void StartSourceDrag();
+    // The indexes of the selected source list items, in list order.
+    std::vector<int> SelectedSourceIndexes() const;
+
     // ---- storyboard ----
 public:
     int CurrentTitleset = 0;
@@ -192,6 +232,33 @@ public:
     void ShowCurrentTimeline();
     void FilesDropped(vcl::Message& m);
 
+    // One timeline window per titleset, in storyboard order.
+    std::vector<TimelineWindow*> Timelines;
+    // The thumbnail of the current titleset's first clip.
+    std::u16string TitleThumbnailPath;
+    // Answers the question before a titleset goes (IDYES, IDNO); tests replace it.
+    std::function<int()> AskRemoveTitleset;
+    TimelineWindow* CurrentTimeline() const;
+    // Reads the current document and its main track again.
+    TimelineDocument* GetCurrentTimelineDoc();
+    void CreateTitlesetTimeline();
+    void RegisterTimelineCallbacks(TimelineWindow* timeline);
+    Q_INVOKABLE void acAddSlideExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acDelSlideExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acAddSShowExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acAddAllSShowExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void btnClipEditClick(QObject* sender = nullptr);
+    Q_INVOKABLE void btnRemoveSlideClick(QObject* sender = nullptr);
+    Q_INVOKABLE void btnClearSlideClick(QObject* sender = nullptr);
+    // The selected tree node became titleset index (hides the old timeline,
+    // shows the new one).
+    void TitlesetChanged(int index);
+    void tvStoryBoardClick(QObject* sender = nullptr);
+    // Hands the current titleset's first clip's thumbnail to the menu.
+    void UpdateTitleThumbnail(bool store);
+    static intptr_t TimelineEventCallback(void* user, int code, intptr_t value, void* pointer);
+    static intptr_t TimelineQueryCallback(void* user, int code, intptr_t value, void* pointer);
+
     // ---- player ----
 public:
     TVideoPlayer* VideoPlayer = nullptr;
@@ -208,6 +275,26 @@ public:
     void PlayerPositionTick();
     void PlayerNotify(vcl::Message& m);
     void DisplayChanged();
+    // The edit page's player controls over VideoPlayer (null with it).
+    TPreviewControls* PreviewControls() const { return previewControls_; }
+    // A storyboard clip or transition clip of the current titleset plays
+    // (the timeline's double click).
+    void PlayClip(TimelineClip* clip);
+    // A source item plays (the source list's double click).
+    void PlaySource(const TMediaTask& item);
+    // The current titleset's timeline document (CurrentTimelineDoc).
+    TimelineDocument* CurrentDocument() const;
+    // Makes the player and its controls (FormCreate) and frees them, the
+    // controls first (FinishWindow).
+    void CreatePlayer();
+    void DestroyPlayer();
+
+private:
+    // Keeps PlayState and PreviewKind in step with the controls.
+    void SyncPlayState();
+    TPreviewControls* previewControls_ = nullptr;
+
+public:
 
     // ---- transitions ----
 public:
@@ -227,6 +314,45 @@ public:
     int MenuTemplateKind() const;
     static int TemplateComboIndex(int kind);
     void DesignerNotify(vcl::Message& m);
+    // The menu wrapper with its preview on pnlPrevPlay and the default
+    // template (InitAfterCreate); freed before the panels (FinishWindow).
+    void CreateMenu();
+    void DestroyMenu();
+    // The page's work when the menu page opens (acMenuExecute).
+    void OpenMenuPage();
+    // The total length in seconds of the menu pages' music.
+    double SumMenuMusic() const;
+    // The file the user picks for the filter (a language key's text);
+    // empty when cancelled. Tests replace it.
+    std::function<std::u16string(const QString& filter)> ChooseFile;
+    // A message by its language key (information icon); tests replace it.
+    std::function<void(const char16_t* key)> ShowInfoKey;
+    void cbTemplatesChange();
+    void pvMenuDblClick();
+    void btnAddtextClick();
+    void edtSlideTextChange();
+    void cmbFontNameChange();
+    void ceFontColorChange();
+    void ComFontSizeChange();
+    void ToggleTextStyle(TRKSkinButton* button, int style);
+    void btnPrevMenuPageClick();
+    void btnNextMenuPageClick();
+    void btnChangeMusicClick();
+    // The change of music after the file dialog: checks and sets the file.
+    void ChangeMenuMusic(const std::u16string& file);
+    void btnclearMusicClick();
+    void btnMusicPlayClick();
+    void btnMusicstopClick();
+    void btnAddPictureClick();
+    void btnAddThumbClick();
+    void lbldownloadmenuClick();
+
+private:
+    void ConnectMenuPage();
+    void ShowPageMusic();
+    bool designerMade_ = false;
+
+public:
 
     // ---- menu preview ----
 public:
@@ -238,6 +364,39 @@ public:
     void SetMenuNavState(int state);
     void MenuPositionTick();
     void MenuPreviewNotify(vcl::Message& m);
+    // Titleset i's timeline document (by default the storyboard's).
+    std::function<TimelineDocument*(int index)> TitlesetDocument;
+    int MenuTitleIndex = 0;
+    // The page's work when the preview page opens (acPreviewExecute).
+    void OpenMenuPreviewPage();
+    bool PlayMenuTitle(TimelineDocument* doc);
+    // True when every clip file of the document's video tracks exists;
+    // else tells the user which are missing.
+    bool CollectMissingDocFiles(TimelineDocument* doc);
+    void SetMenuButtonsEnabled(bool on);
+    // True while a title of the menu preview plays (btnMenuPlay tag 0).
+    bool MenuTitlePlaying() const;
+    void btnMenuPlayClick();
+    void btnMenuPauseClick();
+    void btnPrevClick();
+    void btnNextClick();
+    void MenuTrackTrackButtonDown();
+    void MenuTrackChanging();
+    void MenuTrackChange();
+
+private:
+    void ConnectMenuPreview();
+    // The index-th titleset with a length, and the count of those.
+    TimelineDocument* MenuTitleDocument(int index) const;
+    int MenuTitleCount() const;
+    void PlayPreviewPageMusic(int page);
+    void CloseMusicOfPreview();
+    bool menuDragging_ = false;
+    bool menuPressAborted_ = false;
+    int menuAbortedPosition_ = 0;
+    int menuStateBeforeDrag_ = 4;
+
+public:
 
     // ---- output ----
 public:
@@ -276,6 +435,19 @@ private:
     void MakeMenus();
     bool HandleKey(QObject* watched, QKeyEvent* key);
     void OpenSettingAddress(const char* key);
+    // sources
+    void BindSourceList();
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    // storyboard
+    void BindStoryboard();
+    void RefreshTitlesetLabels();
+    intptr_t TimelineEvent(TimelineWindow* timeline, int code, intptr_t value, void* pointer);
+    intptr_t DroppedFileClip(const std::u16string& path);
+    int dropExpected_ = 0;
+    int dropHandled_ = 0;
+    QStringList dropFailed_;
+    bool switchingTitleset_ = false;
 
     std::unique_ptr<TMediaTaskMgr> mediaTasks_;
     TSourcesCachePtr sourcesCache_;

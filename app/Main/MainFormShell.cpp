@@ -5,6 +5,7 @@
 
 #include "AboutForm.h"
 #include "Application.h"
+#include "ClipShelfWrapper.h"
 #include "CloseAllowed.h"
 #include "DiscBurnSequence.h"
 #include "Folders.h"
@@ -281,9 +282,13 @@ void TMainForm::FormCreate()
     ApplyLanguageTexts();
     SetInitialState();
     FillTransitionList();
+    CreatePlayer();
     ThumbnailFolder = SysConfig.ReadString(u"System", u"ThumbnailPath", u"");
     RefreshUsageGauge(0);
     sourcesCache_ = MakeSourcesCache();
+    BindSourceList();
+    BindStoryboard();
+    CreateTitlesetTimeline();
     const std::u16string temp = SysConfig.ReadString(u"System", u"TempPath", u"");
     if (!temp.empty())
         ForceDirectoriesW(temp);
@@ -318,6 +323,7 @@ void TMainForm::InitAfterCreate()
         cbDVDType->SetItemIndex(0);
     }
     ShowOverlayPicture(-1);
+    CreateMenu();
     CurrentTitleset = 0;
     CloseAllowed = true;
     HasProjectFile = false;
@@ -414,8 +420,14 @@ void TMainForm::FinishWindow()
     if (finished_)
         return;
     finished_ = true;
-    // The source cache keeps the clip library's items for the next start;
-    // the clip shelf hands them over once it is built in.
+    // The player's controls go before the player, the menu before its panels.
+    DestroyPlayer();
+    DestroyMenu();
+    // The source cache keeps the clip library's items for the next start.
+    if (ClipShelf && sourcesCache_)
+        ClipShelf->SaveToCache(*sourcesCache_);
+    delete ClipShelf;
+    ClipShelf = nullptr;
     sourcesCache_.reset();
     mediaTasks_.reset();
     if (HandleAllocated())
@@ -619,9 +631,7 @@ void TMainForm::acMenuExecute(QObject*)
     BuildMenuThumbnails();
     ShowPage(mpMenu, true);
     QApplication::processEvents();
-    UpdateMenuPageButtons();
-    // The designer, the template list and the menu music follow with the
-    // menu wrapper.
+    OpenMenuPage();
 }
 
 void TMainForm::acPreviewExecute(QObject*)
@@ -634,9 +644,7 @@ void TMainForm::acPreviewExecute(QObject*)
     StopPreview();
     BuildMenuThumbnails();
     ShowPage(mpPreview, false);
-    // The menu data and the first page's music go to the previewer once the
-    // menu wrapper is built in.
-    QApplication::processEvents();
+    OpenMenuPreviewPage();
     if (auto* b = Control<TRKSkinButton>("btnMenuPlay"); b && b->Tag == 2)
         PostMessage(Handle(), mainmsg::kMenuPlayStopped, 0, 0);
 }
