@@ -6,6 +6,7 @@
 #include "Menu.h"
 #include "MessageBoxes.h"
 #include "PageComposer.h"
+#include "QZ_Timeline.h"
 #include "PageHost.h"
 #include "RKButtonEdit.h"
 #include "RKCheckBox.h"
@@ -291,17 +292,33 @@ void TMainForm::LoadProjectFile(const std::u16string& path)
     for (const std::u16string& file : MissingClipFiles(project))
         missing << QString::fromStdU16String(file);
 
+    // The storyboard and the menu's titles are emptied; one titleset
+    // remains, with a new timeline.
+    if (Menu)
+        while (Menu->TitleCount() > 0)
+            Menu->RemoveTitle(Menu->TitleCount() - 1);
     DestroyTimelines();
     ResetStoryboardTree();
     CurrentTitleset = 0;
+    CreateTitlesetTimeline();
     const int titles = int(project.titles.size());
     for (int r = 0; r < titles; ++r) {
         ProcessMessages();
         if (r > 0)
             CurrentTitleset = AddTitleset();
-        for (const ClipInfo& record : project.titles[size_t(r)])
+        for (const ClipInfo& record : project.titles[size_t(r)]) {
+            ProcessMessages();
             PlaceProjectClip(CurrentTitleset, record);
+        }
+        if (TimelineWindow* timeline = CurrentTimeline())
+            UpdateTimeline(timeline);
     }
+    RefreshTitlesetLabels();
+    ShowInfoPanel(3, 0);
+    ShowOverlayPicture(0);
+    SetSourceListMode(true);
+    if (auto* b = Control<vcl::TControl>("btnDelSlide"))
+        b->SetEnabled(TitlesetCount() > 1);
     SetOutputSettings(project.output);
 
     if (Menu) {
