@@ -551,7 +551,7 @@ bool TMainForm::FillJobDocuments(std::vector<TimelineDocument*>& documents)
 {
     QStringList missing;
     for (int i = 0; i < TitlesetCount(); ++i) {
-        TimelineDocument* doc = TitlesetDocument(i);
+        TimelineDocument* doc = TitlesetTimelineDoc(i);
         if (!doc || !(TitlesetLength(i) > 0))
             continue;
         bool complete = true;

@@ -117,7 +117,7 @@ void TMainForm::SetOutputSettings(const TProjectOutputSettings& s)
 TProjectWork TMainForm::ProjectWork() const
 {
     TProjectWork work;
-    work.titlesets = [this](int i) { return i >= 0 && i < TitlesetCount() ? TitlesetDocument(i) : nullptr; };
+    work.titlesets = [this](int i) { return i >= 0 && i < TitlesetCount() ? TitlesetTimelineDoc(i) : nullptr; };
     work.menuManager = Menu ? Menu->PageHost() : nullptr;
     work.output = OutputSettings();
     work.processMessages = ProcessMessages;

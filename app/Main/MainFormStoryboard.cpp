@@ -122,7 +122,7 @@ double TMainForm::TitlesetLength(int index) const
     return TDGetLength(GetTimelineDoc(Timelines[size_t(index)]));
 }
 
-TimelineDocument* TMainForm::TitlesetDocument(int index) const
+TimelineDocument* TMainForm::TitlesetTimelineDoc(int index) const
 {
     if (index < 0 || index >= int(Timelines.size()))
         return nullptr;
@@ -137,7 +137,7 @@ int TMainForm::AddTitleset()
     for (TimelineWindow* timeline : Timelines)
         ShowWindow(GetTimelineHwnd(timeline), SW_HIDE);
     CreateTitlesetTimeline();
-    if (TimelineDocument* doc = TitlesetDocument(int(Timelines.size()) - 1))
+    if (TimelineDocument* doc = TitlesetTimelineDoc(int(Timelines.size()) - 1))
         if (TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0))
             TTSetIsMenuThumbnail(track, -1);
     QTreeWidget* tree = tvStoryBoard->Tree();
@@ -150,7 +150,7 @@ int TMainForm::AddTitleset()
 
 void TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
 {
-    TimelineDocument* doc = TitlesetDocument(titleset);
+    TimelineDocument* doc = TitlesetTimelineDoc(titleset);
     if (!doc || !ClipShelf)
         return;
     AddProjectClipToTimeline(doc, MediaTasks()->List(), *ClipShelf, record,

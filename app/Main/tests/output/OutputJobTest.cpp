@@ -138,7 +138,7 @@ protected:
     }
     TimelineTrack* Track(TMainForm& f, int titleset) const
     {
-        return TDGetTrack(f.TitlesetDocument(titleset), kTrackMainVideo, 0);
+        return TDGetTrack(f.TitlesetTimelineDoc(titleset), kTrackMainVideo, 0);
     }
     std::vector<std::u16string> ClipFiles(TMainForm& f, int titleset) const
     {
