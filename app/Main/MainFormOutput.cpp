@@ -602,6 +602,8 @@ TBurnInfo TMainForm::MakeBurnInfo() const
 
 void TMainForm::StartJob()
 {
+    // The space labels rest while a job runs, whatever its output.
+    KillTimer(Handle(), maintimer::kSpaceLabels);
     // The work folder: made when missing, else the system's temporary one.
     std::u16string temp = SysConfig.ReadString(u"System", u"TempPath", u"");
     if (temp.empty() || !(QFileInfo(Utf16(temp)).isDir() || MakeWorkFolder(win::ToUtf8(temp)))) {
