@@ -684,8 +684,15 @@ intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
         if (index < 0) {
             const std::u16string ext = std::filesystem::path(path).extension().u16string();
             if (u"*" + ext == LangText(u"ProjectName", {}).toStdU16String()) {
-                OpenProject(path);
-                SelectSourceItem(-1);
+                // Opening a project replaces every timeline, this one too:
+                // it runs once the timeline's drop is over.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, path] {
+                        OpenProject(path);
+                        SelectSourceItem(-1);
+                    },
+                    Qt::QueuedConnection);
             } else {
                 WriteLog("Can not Create Decoder!");
                 dropFailed_ << QString::fromStdU16String(std::filesystem::path(path).filename().u16string());

@@ -9,6 +9,8 @@
 #include "ConverterForm.h"
 #include "DataProcessLib.h"
 #include "DecoderLib.h"
+#include "DragDrop.h"
+#include "GuiWindows.h"
 #include "Menu.h"
 #include "MessageBoxes.h"
 #include "PhotoView.h"
@@ -28,6 +30,9 @@
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
+
+#include <QDropEvent>
+#include <QMimeData>
 
 namespace {
 
@@ -378,6 +383,36 @@ TEST_F(OutputJobTest, UnsavedWorkIsNeverLostWhenTheSaveBeforeAnOpenIsDeclined)
     EXPECT_EQ(fs::file_size(other), otherSize);
     // Closing still asks about the work.
     EXPECT_TRUE(form->ProjectChangedOnClose());
+}
+
+// A project file dropped on a timeline opens once the drop is over (the
+// open replaces that timeline too).
+TEST_F(OutputJobTest, AProjectDroppedOnATimelineOpensAfterTheDrop)
+{
+    AddAll({Clip("one.mkv", 1)});
+    EnsureMenu();
+    form->acAddSlideExecute();
+    const fs::path project = home.home() / "dropped.rlp";
+    saveName = QString::fromStdString(project.string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(project));
+
+    Restart();
+    EnsureMenu();
+    QWidget* timeline = gui::WidgetOf(GetTimelineHwnd(form->CurrentTimeline()));
+    ASSERT_NE(timeline, nullptr);
+    std::unique_ptr<QMimeData> data(TFileDrop::Files({project.u16string()}).CreateMimeData());
+    const QPoint at(timeline->width() - 20, 60);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline, &move);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline, &drop);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->HasProjectFile; }, 10s));
+    EXPECT_EQ(form->ProjectFileName, project.u16string());
+    EXPECT_EQ(TitlesetNames(), (QStringList{"Titleset1", "Titleset2"}));
+    EXPECT_EQ(form->Menu->TitleCount(), 2);
 }
 
 TEST_F(OutputJobTest, AnUnreadableProjectLeavesOneTitlesetAndOneMenuTitle)
