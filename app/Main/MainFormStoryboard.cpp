@@ -235,9 +235,12 @@ void TMainForm::ShowCurrentTimeline()
 void TMainForm::DestroyTimelines()
 {
     SetTimelineQueryCallback(nullptr, nullptr);
-    for (TimelineWindow* timeline : Timelines)
+    std::vector<TimelineWindow*> timelines;
+    timelines.swap(Timelines);
+    for (TimelineWindow* timeline : timelines) {
+        SetTimelineEventCallback(timeline, nullptr, nullptr);
         DestroyTimeline(timeline);
-    Timelines.clear();
+    }
     CurrentTimelineDoc = nullptr;
     CurrentMainTrack = nullptr;
     CurrentClip = nullptr;
@@ -323,7 +326,7 @@ void TMainForm::acAddSShowExecute(QObject*)
             ShowInfoMessage(LangText(u"INF_SelectPhotoViewFile", {}));
         return;
     }
-    if (!ClipShelf || TitlesetCount() == 0)
+    if (!ClipShelf || !MediaTasks() || TitlesetCount() == 0)
         return;
     if (PlayState != 4)
         acStopExecute();
@@ -347,7 +350,7 @@ void TMainForm::acAddSShowExecute(QObject*)
 
 void TMainForm::acAddAllSShowExecute(QObject*)
 {
-    if (!ClipShelf || TitlesetCount() == 0)
+    if (!ClipShelf || !MediaTasks() || TitlesetCount() == 0)
         return;
     if (PlayState != 4)
         acStopExecute();
@@ -382,7 +385,7 @@ void TMainForm::btnClipEditClick(QObject*)
     QThread::msleep(100);
     auto* clip = static_cast<TimelineClip*>(CurrentClip);
     TimelineDocument* doc = GetCurrentTimelineDoc();
-    if (!doc || TDGetLength(doc) <= 0 || !clip || TCGetType(clip) != kClipVideo)
+    if (!doc || TDGetLength(doc) <= 0 || !clip || TCGetType(clip) != kClipVideo || !MediaTasks())
         return;
     StopPreview();
     const TClipEditResult result = EditTimelineClip(this, doc, clip, MediaTasks()->List());
@@ -640,7 +643,7 @@ intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
     } else if (!FileThere(path)) {
         if (ShowInfoMessage)
             ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
-    } else if (ClipShelf) {
+    } else if (ClipShelf && MediaTasks()) {
         int index = ClipShelf->FindByPath(path);
         const bool added = index < 0;
         if (added)

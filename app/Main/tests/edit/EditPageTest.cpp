@@ -256,6 +256,18 @@ TEST_F(EditPageTest, AddAllAndDropsFillTheTimelineAndTitlesetsAreRenumbered)
     EXPECT_EQ(TitlesetNames(), QStringList{"Titleset1"});
     EXPECT_EQ(form->Timelines, std::vector<TimelineWindow*>{second});
     EXPECT_FALSE(C<vcl::TControl>("btnDelSlide")->Enabled());
+
+    // A disc holds at most twenty titlesets.
+    messages.clear();
+    for (int i = 1; i < 20; ++i)
+        form->acAddSlideExecute();
+    ASSERT_EQ(form->TitlesetCount(), 20);
+    EXPECT_TRUE(messages.isEmpty());
+    QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
+    EXPECT_EQ(form->TitlesetCount(), 20);
+    EXPECT_EQ(form->Timelines.size(), 20u);
+    EXPECT_EQ(TitlesetNames().back(), "Titleset20");
+    EXPECT_EQ(messages, QStringList{maintest::English(u"INF_NoAddSlideShow")});
 }
 
 TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
