@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -232,6 +233,9 @@ public:
     std::vector<TimelineWindow*> Timelines;
     // The thumbnail of the current titleset's first clip.
     std::u16string TitleThumbnailPath;
+    // The folder the transitions' pictures are read from (below it,
+    // Transitions/Thumbnail); the program's folder unless set.
+    std::filesystem::path ProgramFolder;
     // Answers the question before a titleset goes (IDYES, IDNO); tests replace it.
     std::function<int()> AskRemoveTitleset;
     TimelineWindow* CurrentTimeline() const;
