@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -203,6 +204,9 @@ public:
     Q_INVOKABLE void acRemovePhotoExecute(QObject* sender = nullptr);
     Q_INVOKABLE void acClearPhotoExecute(QObject* sender = nullptr);
     void pvReelpressClick(QObject* sender = nullptr);
+    Q_INVOKABLE void acPhotoFileInfoExecute(QObject* sender = nullptr);
+    // The page combo: "Video" runs the edit page, "Effect" the effect page.
+    void cbExplorerChange();
     // Files dropped on the window (WM_DROPFILES on this platform: the
     // message's wParam points to the paths).
     void DropFiles(const std::vector<std::u16string>& paths);
@@ -245,6 +249,9 @@ public:
     std::vector<TimelineWindow*> Timelines;
     // The thumbnail of the current titleset's first clip.
     std::u16string TitleThumbnailPath;
+    // The folder the transitions' pictures are read from (below it,
+    // Transitions/Thumbnail); the program's folder unless set.
+    std::filesystem::path ProgramFolder;
     // Answers the question before a titleset goes (IDYES, IDNO); tests replace it.
     std::function<int()> AskRemoveTitleset;
     TimelineWindow* CurrentTimeline() const;

@@ -5,6 +5,7 @@
 #include "MainForm.h"
 
 #include "ClipShelfWrapper.h"
+#include "GuiDraw.h"
 #include "GuiWindows.h"
 #include "Menu.h"
 #include "MediaTaskMgr.h"
@@ -22,10 +23,12 @@
 #include "StoryboardClips.h"
 #include "SysConfigs.h"
 #include "TextRoutines.h"
+#include "WinSystem.h"
 #include "WindowTexts.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QThread>
 
 #include <algorithm>
@@ -66,12 +69,31 @@ bool KnownProduct(const std::u16string& product)
            product == u"Tellbrook Platterwise";
 }
 
+// Hands the picture file to the clip as a bitmap of its own; false when the
+// file cannot be read.
+bool SetClipPicture(TimelineClip* clip, const std::filesystem::path& file)
+{
+    const QImage picture = LoadPictureFile(file);
+    if (picture.isNull())
+        return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, picture.width(), picture.height());
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    gui::DcPainter(dc)->drawImage(0, 0, picture);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    TCSetHBitmap(clip, bitmap);
+    DeleteObject(bitmap);
+    return true;
+}
+
 } // namespace
 
 // ---- the tree ----
 
 void TMainForm::BindStoryboard()
 {
+    ProgramFolder = win::ProgramPath().parent_path();
     AskRemoveTitleset = [this] {
         return ShowMessageBoxText(this, LangText(u"INF_DelSlideshow", {}).toStdString(),
                                   LangText(u"Info_Title", {}).toStdString(), MB_YESNO | MB_ICONQUESTION);
@@ -271,9 +293,12 @@ void TMainForm::ShowCurrentTimeline()
 void TMainForm::DestroyTimelines()
 {
     SetTimelineQueryCallback(nullptr, nullptr);
-    for (TimelineWindow* timeline : Timelines)
+    std::vector<TimelineWindow*> timelines;
+    timelines.swap(Timelines);
+    for (TimelineWindow* timeline : timelines) {
+        SetTimelineEventCallback(timeline, nullptr, nullptr);
         DestroyTimeline(timeline);
-    Timelines.clear();
+    }
     CurrentTimelineDoc = nullptr;
     CurrentMainTrack = nullptr;
     CurrentClip = nullptr;
@@ -359,7 +384,7 @@ void TMainForm::acAddSShowExecute(QObject*)
             ShowInfoMessage(LangText(u"INF_SelectPhotoViewFile", {}));
         return;
     }
-    if (!ClipShelf || TitlesetCount() == 0)
+    if (!ClipShelf || !MediaTasks() || TitlesetCount() == 0)
         return;
     if (PlayState != 4)
         acStopExecute();
@@ -383,7 +408,7 @@ void TMainForm::acAddSShowExecute(QObject*)
 
 void TMainForm::acAddAllSShowExecute(QObject*)
 {
-    if (!ClipShelf || TitlesetCount() == 0)
+    if (!ClipShelf || !MediaTasks() || TitlesetCount() == 0)
         return;
     if (PlayState != 4)
         acStopExecute();
@@ -418,7 +443,7 @@ void TMainForm::btnClipEditClick(QObject*)
     QThread::msleep(100);
     auto* clip = static_cast<TimelineClip*>(CurrentClip);
     TimelineDocument* doc = GetCurrentTimelineDoc();
-    if (!doc || TDGetLength(doc) <= 0 || !clip || TCGetType(clip) != kClipVideo)
+    if (!doc || TDGetLength(doc) <= 0 || !clip || TCGetType(clip) != kClipVideo || !MediaTasks())
         return;
     StopPreview();
     const TClipEditResult result = EditTimelineClip(this, doc, clip, MediaTasks()->List());
@@ -639,8 +664,18 @@ intptr_t TMainForm::TimelineQueryCallback(void* user, int code, intptr_t, void* 
     if (!form)
         return 0;
     switch (code) {
-    case kTimelineQueryPicture:
-        return pointer && TCGetType(static_cast<TimelineClip*>(pointer)) == kClipVideo ? 1 : 0;
+    case kTimelineQueryPicture: {
+        auto* clip = static_cast<TimelineClip*>(pointer);
+        if (!clip)
+            return 0;
+        if (TCGetType(clip) == kClipVideo)
+            return 1;
+        if (TCGetType(clip) != kClipTransition || !TRGetTransID(clip))
+            return 0;
+        const std::filesystem::path picture =
+            TransitionPictureFile(form->ProgramFolder, TRGetTransID(clip));
+        return !picture.empty() && SetClipPicture(clip, picture) ? 1 : 0;
+    }
     case kTimelineQueryRandomTransition: {
         TRKPhotoList* list = form->PVEffect ? form->PVEffect->Photos() : nullptr;
         if (!pointer || !list || list->Count() == 0)
@@ -676,7 +711,7 @@ intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
     } else if (!FileThere(path)) {
         if (ShowInfoMessage)
             ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
-    } else if (ClipShelf) {
+    } else if (ClipShelf && MediaTasks()) {
         int index = ClipShelf->FindByPath(path);
         const bool added = index < 0;
         if (added)
