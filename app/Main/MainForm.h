@@ -380,8 +380,7 @@ public:
     void SetMenuNavState(int state);
     void MenuPositionTick();
     void MenuPreviewNotify(vcl::Message& m);
-    // Titleset i's timeline document; the storyboard sets it (until then
-    // only the current titleset's document is known).
+    // Titleset i's timeline document (by default the storyboard's).
     std::function<TimelineDocument*(int index)> TitlesetDocument;
     int MenuTitleIndex = 0;
     // The page's work when the preview page opens (acPreviewExecute).
@@ -410,6 +409,7 @@ private:
     void CloseMusicOfPreview();
     bool menuDragging_ = false;
     bool menuPressAborted_ = false;
+    int menuAbortedPosition_ = 0;
     int menuStateBeforeDrag_ = 4;
 
 public:

@@ -404,7 +404,9 @@ void TMainForm::MenuTrackTrackButtonDown()
     const bool menuShown = pnlPrevPlay && pnlPrevPlay->Visible();
     if (menuShown || !play || play->Tag == kTitleStopped ||
         !CollectMissingDocFiles(MenuTitleDocument(MenuTitleIndex))) {
+        // The bar keeps its place.
         menuPressAborted_ = true;
+        menuAbortedPosition_ = track ? track->Position() : 0;
         return;
     }
     if (!title || !title->Visible() || !track)
@@ -429,7 +431,7 @@ void TMainForm::MenuTrackChanging()
     if (!track)
         return;
     if (menuPressAborted_) {
-        track->SetPosition(0);
+        track->SetPosition(menuAbortedPosition_);
         return;
     }
     if (!menuDragging_ || !Menu || !Menu->Player())
