@@ -561,6 +561,7 @@ private:
     bool fullScreen_ = false;
     int copies_ = 1;
     TProjectState projectState_;
+    std::u16string saveTooLong_;
     bool projectLoaded_ = false;
 };
 

@@ -244,9 +244,13 @@ void TMainForm::RunProjectSteps(TProjectInput input)
                              ? TProjectEvent::OverwriteYes
                              : TProjectEvent::OverwriteNo;
             break;
-        case TProjectAction::ShowWriteFailed:
-            MessageBox(Lang(u"INF_FileIsInUseing"), infoTitle, MB_OK | MB_ICONINFORMATION);
+        case TProjectAction::ShowWriteFailed: {
+            // A text too long for the project file is named with the message.
+            const QString tooLong = QString::fromStdU16String(saveTooLong_);
+            MessageBox(tooLong.isEmpty() ? Lang(u"INF_FileIsInUseing") : Lang(u"INF_FileIsInUseing") + '\n' + tooLong,
+                       infoTitle, MB_OK | MB_ICONINFORMATION);
             return;
+        }
         case TProjectAction::Write:
             ProcessMessages();
             next.event = WriteProject(step.path) ? TProjectEvent::Written : TProjectEvent::WriteFailed;
@@ -272,10 +276,7 @@ void TMainForm::RunProjectSteps(TProjectInput input)
 bool TMainForm::WriteProject(const std::u16string& path)
 {
     const TSaveResult result = SaveProject(ProjectWork(), path);
-    if (result.status == TSaveStatus::TextTooLong) {
-        MessageBox(Lang(u"INF_FileIsInUseing") + QStringLiteral("\n") + QString::fromStdU16String(result.tooLong),
-                   Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
-    }
+    saveTooLong_ = result.status == TSaveStatus::TextTooLong ? result.tooLong : std::u16string();
     return result.Saved();
 }
 

@@ -385,6 +385,24 @@ TEST_F(OutputJobTest, UnsavedWorkIsNeverLostWhenTheSaveBeforeAnOpenIsDeclined)
     EXPECT_TRUE(form->ProjectChangedOnClose());
 }
 
+// A DVD folder too long for the project file: no file, and the one message
+// names the folder.
+TEST_F(OutputJobTest, APathTooLongForTheProjectIsNamedAndNothingIsWritten)
+{
+    AddAll({Clip("one.mkv", 1)});
+    EnsureMenu();
+    QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
+    const QString folder = QString::fromStdString(home.home().string()) + '/' + QString(600, QLatin1Char('d'));
+    form->beDVDOutDir->SetText(folder);
+    const fs::path project = home.home() / "long.rlp";
+    saveName = QString::fromStdString(project.string());
+    form->miSaveProjAsClick();
+    EXPECT_FALSE(fs::exists(project));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(folder));
+    EXPECT_FALSE(form->HasProjectFile);
+}
+
 // A project file dropped on a timeline opens once the drop is over (the
 // open replaces that timeline too).
 TEST_F(OutputJobTest, AProjectDroppedOnATimelineOpensAfterTheDrop)
