@@ -61,9 +61,7 @@ void TMainForm::ConnectMenuPreview()
     if (auto* b = Control<TRKSkinButton>("btnMenuPlay"))
         b->Tag = kTitleStopped;
     if (!TitlesetDocument)
-        TitlesetDocument = [this](int index) {
-            return index >= 0 && index < int(Timelines.size()) ? GetTimelineDoc(Timelines[size_t(index)]) : nullptr;
-        };
+        TitlesetDocument = [this](int index) { return TitlesetTimelineDoc(index); };
 }
 
 // ---- titles ----

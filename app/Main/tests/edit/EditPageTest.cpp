@@ -12,6 +12,7 @@
 #include "GuiWindows.h"
 #include "Menu.h"
 #include "PhotoView.h"
+#include "StoryboardClips.h"
 #include "PlayerLib.h"
 #include "PlayerTestHooks.h"
 #include "QZ_Timeline.h"
@@ -256,6 +257,43 @@ TEST_F(EditPageTest, AddAllAndDropsFillTheTimelineAndTitlesetsAreRenumbered)
     EXPECT_EQ(TitlesetNames(), QStringList{"Titleset1"});
     EXPECT_EQ(form->Timelines, std::vector<TimelineWindow*>{second});
     EXPECT_FALSE(C<vcl::TControl>("btnDelSlide")->Enabled());
+
+    // A disc holds at most twenty titlesets.
+    messages.clear();
+    for (int i = 1; i < 20; ++i)
+        form->acAddSlideExecute();
+    ASSERT_EQ(form->TitlesetCount(), 20);
+    EXPECT_TRUE(messages.isEmpty());
+    QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
+    EXPECT_EQ(form->TitlesetCount(), 20);
+    EXPECT_EQ(form->Timelines.size(), 20u);
+    EXPECT_EQ(TitlesetNames().back(), "Titleset20");
+    EXPECT_EQ(messages, QStringList{maintest::English(u"INF_NoAddSlideShow")});
+}
+
+TEST_F(EditPageTest, AddedClipsGetTransitionsOfTheListWithTheirPictures)
+{
+    // One transition in the list (the effect page fills it from the
+    // program's transitions).
+    const fs::path picture = maintest::ProgramFolder() / "Transitions" / "Thumbnail" / "BlindsHorizontal.bmp";
+    ASSERT_TRUE(fs::exists(picture));
+    form->PVEffect->Photos()->AddFile("BlindsHorizontal", picture.u16string());
+    form->ProgramFolder = maintest::ProgramFolder();
+    Load({Clip("two.mkv", 2), Clip("four.mkv", 2)});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    ASSERT_EQ(TTGetClipCount(Track(0)), 2);
+    TimelineClip* trans = TCGetClipTailTrans(TTGetClip(Track(0), 0));
+    ASSERT_NE(trans, nullptr);
+    EXPECT_EQ(std::u16string(TRGetTransID(trans)), u"BlindsHorizontal");
+    // The timeline asks for the transition's picture; an unknown one has none.
+    EXPECT_EQ(TMainForm::TimelineQueryCallback(form.get(), kTimelineQueryPicture, 0, trans), 1);
+    TRSetTransID(trans, u"NoSuchTransition");
+    const bool shared = fs::exists(picture.parent_path() / kTransitionDefaultPicture);
+    EXPECT_EQ(TMainForm::TimelineQueryCallback(form.get(), kTimelineQueryPicture, 0, trans), shared ? 1 : 0);
+    // A random identifier fits the engine's buffer with its closing zero.
+    char16_t id[kTimelineTransIdCapacity];
+    ASSERT_EQ(TMainForm::TimelineQueryCallback(form.get(), kTimelineQueryRandomTransition, 0, id), 1);
+    EXPECT_EQ(std::u16string(id), u"BlindsHorizontal");
 }
 
 TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
