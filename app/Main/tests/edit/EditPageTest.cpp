@@ -27,6 +27,7 @@
 
 #include <QAbstractItemView>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -310,6 +311,15 @@ TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
     ASSERT_EQ(form->CurrentClip, first);
     EXPECT_TRUE(form->pnlClipEditInfo->isVisible());
     EXPECT_EQ(C<TRKLabel>("lblClipLength")->Caption(), "00:00:02");
+
+    // A right click on it offers the clip's commands.
+    QTest::mouseClick(TimelineWidget(), Qt::RightButton, {}, QPoint(30, 60));
+    QMenu* popup = form->PopupMenu("pmSlide");
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return popup->isVisible(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(form->MenuItem("NEditClip")->isEnabled());
+    EXPECT_TRUE(form->MenuItem("NRemoveClip")->isEnabled());
+    popup->hide();
+    ASSERT_EQ(form->CurrentClip, first);
 
     // The user waits for the picture, sets the trim start to one second and
     // presses OK.
