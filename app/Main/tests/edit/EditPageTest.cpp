@@ -77,10 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        if (form && form->Menu == menu.get())
-            form->Menu = nullptr;
         MainWindowTest::TearDown();
-        menu.reset();
         VPTestForceSilent(FALSE);
     }
     void Answer(TMainForm* f)
@@ -135,21 +132,8 @@ protected:
             names << root->child(i)->text(0);
         return names;
     }
-    // The menu wrapper, made here while the menu page does not make one.
-    TMenu* EnsureMenu()
-    {
-        if (!form->Menu) {
-            menu = std::make_unique<TMenu>(form->Handle(), nullptr, form->pnlPrevPlay);
-            form->Menu = menu.get();
-        }
-        while (form->Menu->TitleCount() < form->TitlesetCount())
-            form->Menu->InsertTitle(-1);
-        return form->Menu;
-    }
-
     std::vector<std::u16string> chosen;
     QStringList failed;
-    std::unique_ptr<TMenu> menu;
 };
 
 TEST_F(EditPageTest, DialogAndDroppedFilesShowThumbnailsWithLengthsAndComeBackAfterARestart)
@@ -353,7 +337,8 @@ TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
 
 TEST_F(EditPageTest, TheMenuHoldsOneTitlePerTitlesetAndLaterPagesWaitForEmptyTitlesets)
 {
-    TMenu* m = EnsureMenu();
+    TMenu* m = form->Menu;
+    ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->TitleCount(), 1);
     QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
     QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
