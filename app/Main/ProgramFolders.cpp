@@ -50,7 +50,7 @@ std::filesystem::path LogFile()
 
 std::filesystem::path CacheFolder()
 {
-    return XdgFolder("XDG_CACHE_HOME", ".cache") / kFolderName;
+    return UserCacheFolder();
 }
 
 void InitSettings()

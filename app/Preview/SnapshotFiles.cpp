@@ -49,7 +49,8 @@ std::u16string SnapshotFolder()
 
 std::u16string FrameThumbnailFolder()
 {
-    return ProductFolder() + u"Thumbnail/";
+    const std::u16string folder = SysConfig.ReadString(u"System", u"ThumbnailPath", u"");
+    return WithSlash(folder.empty() ? win::ToUtf16(UserCacheFolder()) + u"/Thumbnail" : folder);
 }
 
 bool SnapshotAsJpeg()

@@ -10,7 +10,8 @@
 // [System] SnapshotPath; when it is empty, the documents folder + [System]
 // name + "/Snapshot/", written back to the settings. Ends with "/".
 std::u16string SnapshotFolder();
-// The documents folder + [System] name + "/Thumbnail/".
+// [System] ThumbnailPath (filled at start-up), else the user cache's
+// "Thumbnail/" folder.
 std::u16string FrameThumbnailFolder();
 // [System] SnapshotFormat, any case: "jpg" (also when empty) gives JPEG,
 // anything else BMP.

@@ -9,7 +9,6 @@
 #include "WinSystem.h"
 #include "WinText.h"
 
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <filesystem>
@@ -124,8 +123,7 @@ std::vector<std::u16string> MissingClipFiles(const TLoadedProject& project)
 
 std::string ProjectCompareFolder()
 {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return (fs::path(cache.toStdString()) / "Reelpress" / "compare").string();
+    return UserCacheFolder() + "/compare";
 }
 
 bool WorkDiffersFromProject(const TProjectWork& work, const std::u16string& projectFile,

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 
@@ -153,6 +155,15 @@ std::string GetMyDocumentsFolder()
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+std::string UserCacheFolder()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && *cache == '/')
+        return std::string(cache) + "/Reelpress";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.cache/Reelpress";
 }
 
 bool ForceDirectoriesW(const std::u16string& path)

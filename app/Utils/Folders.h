@@ -31,6 +31,10 @@ int DeleteFolderFiles(const std::string& folder);
 // The user's documents folder with a trailing "/"; "/" alone when there is
 // none.
 std::string GetMyDocumentsFolder();
+// The program's folder in the user's cache: $XDG_CACHE_HOME/Reelpress, else
+// ~/.cache/Reelpress (no trailing "/"); work files, thumbnails and
+// comparison files live under it.
+std::string UserCacheFolder();
 // Creates every missing folder of the path; false for an empty path or one
 // without "/". Answers the result of the last creation tried (false when
 // every folder existed).

@@ -2,6 +2,8 @@
 // named after.
 #include "SnapshotFiles.h"
 
+#include "Folders.h"
+
 #include "PreviewTestForm.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +54,13 @@ TEST(SnapshotFiles, TheFormatSettingIsReadInAnyCase)
     }
 }
 
-TEST(SnapshotFiles, FoldersLieInTheUsersDocumentsUnlessSet)
+TEST(SnapshotFiles, FoldersLieInTheUsersFoldersUnlessSet)
 {
     previewtest::TestHome home;
     const std::u16string documents = testclips::Wide(home.Documents());
-    EXPECT_EQ(FrameThumbnailFolder(), documents + u"/Reelpress/Thumbnail/");
+    EXPECT_EQ(FrameThumbnailFolder(), testclips::Wide(UserCacheFolder()) + u"/Thumbnail/");
+    SysConfig.WriteString(u"System", u"ThumbnailPath", u"/somewhere/Thumbs");
+    EXPECT_EQ(FrameThumbnailFolder(), u"/somewhere/Thumbs/");
     EXPECT_EQ(SnapshotFolder(), documents + u"/Reelpress/Snapshot/");
     EXPECT_EQ(SysConfig.ReadString(u"System", u"SnapshotPath", u""), documents + u"/Reelpress/Snapshot/");
     SysConfig.WriteString(u"System", u"SnapshotPath", u"/somewhere/Pictures");
@@ -83,7 +87,7 @@ TEST(SnapshotFiles, WithoutAPictureNothingIsSaved)
     EXPECT_FALSE(SaveFrameImage(u"clip", nullptr, false, out));
     EXPECT_TRUE(out.empty());
     // The thumbnail folder was made all the same.
-    EXPECT_TRUE(fs::is_directory(home.Documents() / "Reelpress" / "Thumbnail"));
+    EXPECT_TRUE(fs::is_directory(UserCacheFolder() + "/Thumbnail"));
 }
 
 } // namespace
