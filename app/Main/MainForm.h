@@ -204,6 +204,8 @@ public:
     Q_INVOKABLE void acRemovePhotoExecute(QObject* sender = nullptr);
     Q_INVOKABLE void acClearPhotoExecute(QObject* sender = nullptr);
     void pvReelpressClick(QObject* sender = nullptr);
+    // Plays the selected source in the preview (double click, "Play").
+    void pvReelpressDblClick();
     Q_INVOKABLE void acPhotoFileInfoExecute(QObject* sender = nullptr);
     // The page combo: "Video" runs the edit page, "Effect" the effect page.
     void cbExplorerChange();

@@ -67,6 +67,7 @@ void TMainForm::CreatePlayer()
     c->CurrentClip = [this] { return SelectionKind == 0 ? static_cast<TimelineClip*>(CurrentClip) : nullptr; };
     c->CurrentTransitionClip = [this] { return static_cast<TimelineClip*>(CurrentTransClip); };
     c->PreviewSelectedTransition = [this] { PreviewSelectedTransition(); };
+    c->PlaySelectedSource = [this] { pvReelpressDblClick(); };
     c->ShowTitlesetPanels = [this] {
         SetSourceListMode(true);
         ShowOverlayPicture(0);

@@ -10,6 +10,7 @@
 #include "DiscBurnSequence.h"
 #include "DragDrop.h"
 #include "ErrorInfo.h"
+#include "MediaTask.h"
 #include "MessageBoxes.h"
 #include "PhotoView.h"
 #include "Process.h"
@@ -74,11 +75,21 @@ public:
     TSourceListInput(TMainForm* form, QObject* parent) : QObject(parent), form_(form) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
             form_->RemoveSelectedSources();
             return true;
+        }
+        if (e->type() == QEvent::MouseButtonDblClick && watched == form_->pvReelpress->ItemView()->viewport()) {
+            // A double click plays the source under the pointer.
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QModelIndex index = form_->pvReelpress->ItemView()->indexAt(m->position().toPoint());
+            if (m->button() == Qt::LeftButton && index.isValid()) {
+                form_->SelectSourceItem(index.row());
+                form_->pvReelpressDblClick();
+                return true;
+            }
         }
         if (e->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(e);
@@ -128,6 +139,8 @@ void TMainForm::BindSourceList()
     auto* input = new TSourceListInput(this, pvReelpress);
     pvReelpress->Viewport()->installEventFilter(input);
     pvReelpress->ItemView()->installEventFilter(input);
+    if (pvReelpress->ItemView()->viewport() != pvReelpress->Viewport())
+        pvReelpress->ItemView()->viewport()->installEventFilter(input);
     pvReelpress->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pvReelpress, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = PopupMenu(QStringLiteral("pmPhotoView"));
@@ -154,6 +167,11 @@ void TMainForm::BindSourceList()
     bind("btnFileInfo", &TMainForm::acPhotoFileInfoExecute);
     if (QAction* a = MenuItem(QStringLiteral("miPhotoViewProperty")))
         connect(a, &QAction::triggered, this, [this] { acPhotoFileInfoExecute(); });
+    if (QAction* a = MenuItem(QStringLiteral("miPlayFile")))
+        connect(a, &QAction::triggered, this, [this] {
+            pvReelpressClick();
+            pvReelpressDblClick();
+        });
     for (const char* item : {"miLoadFiles", "miAddFiles"})
         if (QAction* a = MenuItem(QString::fromLatin1(item)))
             connect(a, &QAction::triggered, this, [this] { acLoadFilesExecute(); });
@@ -344,6 +362,17 @@ void TMainForm::pvReelpressClick(QObject*)
         TDSelectClear(doc);
         UpdateTimeline(CurrentTimeline());
     }
+}
+
+void TMainForm::pvReelpressDblClick()
+{
+    const std::vector<int> selected = SelectedSourceIndexes();
+    if (selected.empty() || !ClipShelf)
+        return;
+    // The library's probe gives the length; the player opens the file.
+    TMediaTask item(nullptr, 0, ClipShelf->GetFilePath(selected.front()), {}, 0);
+    item.VideoInfo = ClipShelf->GetVideoInfo(selected.front());
+    PlaySource(item);
 }
 
 // ---- removing ----

@@ -658,10 +658,27 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
         }
         break;
     }
-    case kTimelineEventClipDoubleClick:
-        if (clip)
-            CurrentClip = clip;
+    case kTimelineEventClipDoubleClick: {
+        if (!clip)
+            break;
+        CurrentClip = clip;
+        if (TCGetType(clip) != kClipVideo) {
+            // A transition plays in the clip player with the effect list shown.
+            SetSourceListMode(true);
+            pvReelpress->SetVisible(false);
+            btnLoadFile->SetVisible(false);
+            if (PVEffect)
+                PVEffect->SetVisible(true);
+            TTreeNode* node = tvStoryBoard->Selected();
+            const QString label = TCGetLabel(clip) ? QString::fromUtf16(TCGetLabel(clip)) : QString();
+            if (lblSlideInfo)
+                lblSlideInfo->SetCaption((node ? node->text(0) : QString()) + QStringLiteral(" : ") + label);
+        }
+        PlayClip(clip);
+        if (TCGetLength(clip) > 0)
+            SetPlayButtons(false);
         break;
+    }
     default:
         break;
     }

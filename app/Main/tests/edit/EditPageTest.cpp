@@ -21,6 +21,7 @@
 #include "RKPanel.h"
 #include "MessageBoxes.h"
 #include "RKTreeView.h"
+#include "RKTrackBar.h"
 #include "TestClips.h"
 #include "VideoEditForm.h"
 #include "ChapterRoll.h"
@@ -447,6 +448,39 @@ TEST_F(EditPageTest, TheEditPageWithClipsOnTheTimelineLooksFinished)
     QTest::qWait(50);
     form->Perform(WM_NCACTIVATE, TRUE, 0);
     EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "edit-page-clips"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditPageTest, DoubleClicksPlayTheSourceAndTheTimelineClip)
+{
+    const fs::path a = Clip("one.mkv", 2);
+    Load({a});
+    ASSERT_EQ(Sources()->Count(), 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsBuilt(); }, std::chrono::seconds(5)));
+    auto* track = C<TRKVideoTrackBar>("VCTrack");
+    auto* time = C<TRKLabel>("lblPlaytimeinfo");
+
+    // The source list: a double click on the thumbnail plays the source.
+    QAbstractItemView* list = form->pvReelpress->ItemView();
+    QWidget* port = list->viewport();
+    const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+    QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+    EXPECT_EQ(track->Max(), 2);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return track->Position() >= 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(time->Caption().endsWith(QStringLiteral(" / 00:00:02"))) << time->Caption().toStdString();
+    form->acStopExecute();
+
+    // The timeline: a double click on the clip plays the clip.
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    ASSERT_EQ(TTGetClipCount(Track(0)), 1);
+    EXPECT_EQ(track->Position(), 0);
+    QTest::mouseDClick(TimelineWidget(), Qt::LeftButton, {}, QPoint(20, 50));
+    EXPECT_EQ(form->CurrentClip, TTGetClip(Track(0), 0));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return track->Position() >= 1; }, std::chrono::seconds(5)));
+    form->acStopExecute();
 }
 
 } // namespace
