@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,8 @@
 #include <vector>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
 class QTimer;
 class QEvent;
@@ -47,6 +50,10 @@ class TRKCustomPhotoView;
 // pointers stay null and every use checks them.
 class TClipShelf;
 class TMenu;
+class TimelineDocument;
+class TimelineTrack;
+class TimelineClip;
+class TimelineWindow;
 class TVideoPlayer;
 class TFileDrop;
 class TimelineClip;
@@ -176,6 +183,32 @@ public:
     bool RestoreSourceList();
     void SelectSourceItem(int index);
 
+    // The files the open dialog gives (empty when cancelled); tests replace it.
+    std::function<std::vector<std::u16string>()> ChooseSourceFiles;
+    // Shows the files that failed to load under its heading; tests replace it.
+    std::function<void(const QStringList& failed)> ShowFailedFiles;
+    Q_INVOKABLE void acLoadFilesExecute(QObject* sender = nullptr);
+    // Loads the files into the clip library and the source list, in order;
+    // loaded files are skipped, failed ones listed afterwards.
+    void LoadSourceFiles(const std::vector<std::u16string>& files);
+    // Probes the file, makes its thumbnail and enters it into the clip
+    // library; the new index, -1 when it cannot be decoded or is too short.
+    int AddFileToLibrary(const std::u16string& file);
+    bool IsSourceLoaded(const std::u16string& path) const;
+    void AddSourceListItem(const QString& caption, const std::u16string& thumbnail);
+    void ShowSourceInfo(int index);
+    void RemoveSelectedSources();
+    Q_INVOKABLE void acRemovePhotoExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acClearPhotoExecute(QObject* sender = nullptr);
+    void pvReelpressClick(QObject* sender = nullptr);
+    // Files dropped on the window (WM_DROPFILES on this platform: the
+    // message's wParam points to the paths).
+    void DropFiles(const std::vector<std::u16string>& paths);
+    // The selected sources' paths dragged to a timeline.
+    void StartSourceDrag();
+    // The indexes of the selected source list items, in list order.
+    std::vector<int> SelectedSourceIndexes() const;
+
     // ---- storyboard ----
 public:
     int CurrentTitleset = 0;
@@ -198,6 +231,33 @@ public:
     // Timer 4098: shows and redraws the current titleset's timeline window.
     void ShowCurrentTimeline();
     void FilesDropped(vcl::Message& m);
+
+    // One timeline window per titleset, in storyboard order.
+    std::vector<TimelineWindow*> Timelines;
+    // The thumbnail of the current titleset's first clip.
+    std::u16string TitleThumbnailPath;
+    // Answers the question before a titleset goes (IDYES, IDNO); tests replace it.
+    std::function<int()> AskRemoveTitleset;
+    TimelineWindow* CurrentTimeline() const;
+    // Reads the current document and its main track again.
+    TimelineDocument* GetCurrentTimelineDoc();
+    void CreateTitlesetTimeline();
+    void RegisterTimelineCallbacks(TimelineWindow* timeline);
+    Q_INVOKABLE void acAddSlideExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acDelSlideExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acAddSShowExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acAddAllSShowExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void btnClipEditClick(QObject* sender = nullptr);
+    Q_INVOKABLE void btnRemoveSlideClick(QObject* sender = nullptr);
+    Q_INVOKABLE void btnClearSlideClick(QObject* sender = nullptr);
+    // The selected tree node became titleset index (hides the old timeline,
+    // shows the new one).
+    void TitlesetChanged(int index);
+    void tvStoryBoardClick(QObject* sender = nullptr);
+    // Hands the current titleset's first clip's thumbnail to the menu.
+    void UpdateTitleThumbnail(bool store);
+    static intptr_t TimelineEventCallback(void* user, int code, intptr_t value, void* pointer);
+    static intptr_t TimelineQueryCallback(void* user, int code, intptr_t value, void* pointer);
 
     // ---- player ----
 public:
@@ -309,6 +369,19 @@ private:
     void MakeMenus();
     bool HandleKey(QObject* watched, QKeyEvent* key);
     void OpenSettingAddress(const char* key);
+    // sources
+    void BindSourceList();
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    // storyboard
+    void BindStoryboard();
+    void RefreshTitlesetLabels();
+    intptr_t TimelineEvent(TimelineWindow* timeline, int code, intptr_t value, void* pointer);
+    intptr_t DroppedFileClip(const std::u16string& path);
+    int dropExpected_ = 0;
+    int dropHandled_ = 0;
+    QStringList dropFailed_;
+    bool switchingTitleset_ = false;
 
     std::unique_ptr<TMediaTaskMgr> mediaTasks_;
     TSourcesCachePtr sourcesCache_;

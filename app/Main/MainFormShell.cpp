@@ -5,6 +5,7 @@
 
 #include "AboutForm.h"
 #include "Application.h"
+#include "ClipShelfWrapper.h"
 #include "CloseAllowed.h"
 #include "DiscBurnSequence.h"
 #include "Folders.h"
@@ -284,6 +285,9 @@ void TMainForm::FormCreate()
     ThumbnailFolder = SysConfig.ReadString(u"System", u"ThumbnailPath", u"");
     RefreshUsageGauge(0);
     sourcesCache_ = MakeSourcesCache();
+    BindSourceList();
+    BindStoryboard();
+    CreateTitlesetTimeline();
     const std::u16string temp = SysConfig.ReadString(u"System", u"TempPath", u"");
     if (!temp.empty())
         ForceDirectoriesW(temp);
@@ -414,8 +418,11 @@ void TMainForm::FinishWindow()
     if (finished_)
         return;
     finished_ = true;
-    // The source cache keeps the clip library's items for the next start;
-    // the clip shelf hands them over once it is built in.
+    // The source cache keeps the clip library's items for the next start.
+    if (ClipShelf && sourcesCache_)
+        ClipShelf->SaveToCache(*sourcesCache_);
+    delete ClipShelf;
+    ClipShelf = nullptr;
     sourcesCache_.reset();
     mediaTasks_.reset();
     if (HandleAllocated())

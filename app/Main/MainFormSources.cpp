@@ -1,17 +1,445 @@
-// The main window's source list: loading, the information panel of the
-// selected source and the source cache. The clip shelf fills this in.
+// The main window's source list: loading files (the open dialog and files
+// dropped on the window), probing them and making their thumbnails, the
+// information panel of the selected source, removing sources, the source
+// cache, and dragging sources to a timeline.
 #include "MainForm.h"
+
+#include "ClipShelfWrapper.h"
+#include "DataProcessLib.h"
+#include "DecoderLib.h"
+#include "DiscBurnSequence.h"
+#include "DragDrop.h"
+#include "ErrorInfo.h"
+#include "MessageBoxes.h"
+#include "PhotoView.h"
+#include "Process.h"
+#include "QZLogFile.h"
+#include "QZ_Timeline.h"
+#include "RKButton.h"
+#include "RKLabel.h"
+#include "RKPanel.h"
+#include "SnapshotFiles.h"
+#include "SourceFiles.h"
+#include "SysConfigs.h"
+#include "TextRoutines.h"
+#include "WindowTexts.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace {
+
+QString Utf16(const std::u16string& s)
+{
+    return QString::fromStdU16String(s);
+}
+
+std::u16string VideoFilter()
+{
+    return LangText(u"VF_VideoFilter", {}).toStdU16String();
+}
+
+std::u16string NameOf(const std::u16string& path)
+{
+    return std::filesystem::path(path).filename().u16string();
+}
+
+// The open dialog's filter from the language's "Text|*.a;*.b" form.
+QString DialogFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    if (parts.size() < 2)
+        return filter;
+    QString patterns = parts[1];
+    return parts[0] + QStringLiteral(" (") + patterns.replace(u';', u' ') + u')';
+}
+
+// Starts a drag of the source list's selection once the left button has
+// moved the drag distance (a press alone still selects).
+class TSourceDragStarter : public QObject {
+public:
+    TSourceDragStarter(TMainForm* form, QObject* parent) : QObject(parent), form_(form) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::LeftButton)
+                pressAt_ = m->position().toPoint();
+        } else if (e->type() == QEvent::MouseMove) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if ((m->buttons() & Qt::LeftButton) && !form_->SelectedSourceIndexes().empty() &&
+                (m->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+                form_->StartSourceDrag();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    TMainForm* form_;
+    QPoint pressAt_;
+};
+
+} // namespace
+
+// ---- the list and its controls ----
+
+void TMainForm::BindSourceList()
+{
+    ClipShelf = new TClipShelf();
+    ChooseSourceFiles = [this] {
+        std::vector<std::u16string> files;
+        QFileDialog dialog(this);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilter(DialogFilter(LangText(u"VF_VideoFilter", {})));
+        if (dialog.exec() == QDialog::Accepted)
+            for (const QString& f : dialog.selectedFiles())
+                files.push_back(f.toStdU16String());
+        return files;
+    };
+    ShowFailedFiles = [this](const QStringList& failed) {
+        TErrorInfoForm list(this, failed, LangText(u"INF_Decoder_FailedList", {}));
+        list.ShowModal();
+    };
+    setAcceptDrops(true);
+    // Files dropped on the list reach the window's drop (the library's rule).
+    pvReelpress->SetAcceptDropFiles(false);
+    pvReelpress->SetCanDragPhoto(false);
+    pvReelpress->Viewport()->installEventFilter(new TSourceDragStarter(this, pvReelpress));
+    pvReelpress->OnClick = [this](QObject* s) { pvReelpressClick(s); };
+    pvReelpress->OnSelectItem = [this](QObject* s, TRKListItem*, bool selected) {
+        if (selected)
+            pvReelpressClick(s);
+    };
+    auto bind = [this](const char* name, void (TMainForm::*handler)(QObject*)) {
+        if (auto* b = Control<vcl::TControl>(name))
+            b->OnClick = [this, handler](QObject* s) { (this->*handler)(s); };
+    };
+    bind("btnLoadFile", &TMainForm::acLoadFilesExecute);
+    bind("btnRmvVidFile", &TMainForm::acRemovePhotoExecute);
+    bind("btnClearall", &TMainForm::acClearPhotoExecute);
+    for (const char* item : {"miLoadFiles", "miAddFiles"})
+        if (QAction* a = MenuItem(QString::fromLatin1(item)))
+            connect(a, &QAction::triggered, this, [this] { acLoadFilesExecute(); });
+    if (QAction* a = MenuItem(QStringLiteral("miRemovePhotoView")))
+        connect(a, &QAction::triggered, this, [this] { acRemovePhotoExecute(); });
+    if (QAction* a = MenuItem(QStringLiteral("miClearPhotoView")))
+        connect(a, &QAction::triggered, this, [this] { acClearPhotoExecute(); });
+}
 
 bool TMainForm::SourceListEmpty() const
 {
-    return ClipShelf == nullptr;
+    return ClipShelf == nullptr || pvReelpress->Photos()->Count() == 0;
 }
+
+bool TMainForm::IsSourceLoaded(const std::u16string& path) const
+{
+    return ClipShelf && ClipShelf->IsLoaded(path);
+}
+
+std::vector<int> TMainForm::SelectedSourceIndexes() const
+{
+    std::vector<int> indexes;
+    for (TRKPhotoItem* photo : pvReelpress->SelectedPhotos())
+        indexes.push_back(pvReelpress->Photos()->IndexOf(photo));
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+void TMainForm::AddSourceListItem(const QString& caption, const std::u16string& thumbnail)
+{
+    pvReelpress->Photos()->AddFile(caption, thumbnail);
+    pnlStart->SetVisible(SourceListEmpty());
+    pvReelpress->SetVisible(!SourceListEmpty());
+}
+
+// ---- loading ----
+
+void TMainForm::acLoadFilesExecute(QObject*)
+{
+    SetCloseButtonEnabled(false);
+    const std::vector<std::u16string> files = ChooseSourceFiles ? ChooseSourceFiles() : std::vector<std::u16string>{};
+    if (!files.empty()) {
+        StopPreview();
+        QApplication::processEvents();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        LoadSourceFiles(files);
+        QApplication::restoreOverrideCursor();
+        if (!SourceListEmpty()) {
+            ShowInfoPanel(4, 0);
+            SelectSourceItem(pvReelpress->Photos()->Count() - 1);
+        }
+    }
+    SetCloseButtonEnabled(true);
+}
+
+void TMainForm::LoadSourceFiles(const std::vector<std::u16string>& files)
+{
+    if (!ClipShelf)
+        return;
+    const QString format = LangText(u"Info_LoadFiles2", {});
+    auto progressText = [&](size_t i) {
+        std::string text = FillPlaceholder(format.toStdString(), "%d", std::to_string(i + 1));
+        return QString::fromStdString(FillPlaceholder(text, "%d", std::to_string(files.size())));
+    };
+    auto* progress = new TProcessForm(Handle(), progressText(0));
+    progress->Show();
+    auto* label = dynamic_cast<TRKLabel*>(progress->FindComponent(QStringLiteral("lblinfo")));
+    SetCloseButtonEnabled(false);
+    pvReelpress->setUpdatesEnabled(false);
+    const std::u16string filter = VideoFilter();
+    QStringList failed;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::u16string& file = files[i];
+        if (IsSourceLoaded(file))
+            continue;
+        if (label)
+            label->SetCaption(progressText(i));
+        QApplication::processEvents();
+        if (!IsAcceptedVideoFile(file, filter)) {
+            failed << Utf16(NameOf(file));
+            continue;
+        }
+        const int index = AddFileToLibrary(file);
+        if (index >= 0) {
+            AddSourceListItem(Utf16(NameOf(file)), ClipShelf->GetThumbnailName(index));
+        } else {
+            WriteLog("Can not Create Decoder!");
+            failed << Utf16(NameOf(file));
+        }
+    }
+    pvReelpress->setUpdatesEnabled(true);
+    delete progress;
+    if (!failed.isEmpty() && ShowFailedFiles)
+        ShowFailedFiles(failed);
+    SetCloseButtonEnabled(true);
+}
+
+int TMainForm::AddFileToLibrary(const std::u16string& file)
+{
+    TDecoderLib& dec = DecMgrLib();
+    if (!ClipShelf || !DecInitialize(dec))
+        return -1;
+    VideoDecoder* video = QVDCreate(dec, file, 0, nullptr, nullptr);
+    if (!video)
+        return -1;
+    int index = -1;
+    VideoDecoder* processor = nullptr;
+    AudioDecoder* audio = nullptr;
+    const QZVideoInfo* probed = QVDGetVideoInfo(dec, video);
+    if (probed && IsLoadableSource(*probed)) {
+        const QZVideoInfo videoInfo = *probed;
+        processor = PCCreate(DataProcessLib(), video);
+        QZAudioInfo audioInfo{};
+        audio = QADCreate(dec, file, 0, nullptr, nullptr);
+        if (audio)
+            if (const QZAudioInfo* a = QADGetAudioInfo(dec, audio))
+                audioInfo = *a;
+        std::u16string thumbnail;
+        if (!SaveFrameImage(std::filesystem::path(file).stem().u16string(), processor, false, thumbnail) &&
+            ShowInfoMessage)
+            ShowInfoMessage(LangText(u"INF_SnapShot_Failed", {}));
+        index = EnterProbedSource(*ClipShelf, file, thumbnail, videoInfo, audioInfo);
+    }
+    if (processor)
+        PCDestroy(DataProcessLib(), processor);
+    QVDDestroy(dec, video);
+    if (audio)
+        QADDestroy(dec, audio);
+    return index;
+}
+
+// ---- selection and information ----
+
+void TMainForm::ShowSourceInfo(int index)
+{
+    if (!ClipShelf)
+        return;
+    const QZVideoInfo info = ClipShelf->GetVideoInfo(index);
+    if (auto* e = Control<vcl::TWinControl>("edtFileName"))
+        e->setProperty("Text", Utf16(ClipShelf->GetFilePath(index)));
+    const double length = info.frame_rate > 0 ? info.total_frames / info.frame_rate : 0;
+    if (auto* l = Control<TRKLabel>("lblLength"))
+        l->SetCaption(QString::fromStdString(FormatSecondsHMSPadded(uint32_t(length + 0.5))));
+    if (auto* l = Control<TRKLabel>("lblReso"))
+        l->SetCaption(QStringLiteral("%1 * %2").arg(info.width).arg(info.height));
+}
+
+void TMainForm::SelectSourceItem(int index)
+{
+    TRKPhotoList* photos = pvReelpress->Photos();
+    if (index < 0)
+        index = photos->Count() - 1;
+    TRKPhotoItem* photo = photos->Item(index);
+    if (!photo)
+        return;
+    pvReelpress->ClearSelection();
+    pvReelpress->SetSelected(pvReelpress->RowOf(photo));
+    PreviewKind = 1;
+    if (lblSlideInfo)
+        lblSlideInfo->SetCaption(photo->Caption());
+    ShowInfoPanel(4, 0);
+    ShowSourceInfo(index);
+    ShowOverlayPicture(2);
+}
+
+void TMainForm::pvReelpressClick(QObject*)
+{
+    const std::vector<int> selected = SelectedSourceIndexes();
+    if (selected.empty()) {
+        PreviewKind = 0;
+        if (lblSlideInfo)
+            lblSlideInfo->SetCaption({});
+        ShowOverlayPicture(-1);
+        if (SourceListEmpty())
+            ShowInfoPanel(2, 0);
+        else
+            ShowInfoPanel(4, 1);
+    } else {
+        PreviewKind = 1;
+        const int index = selected.front();
+        if (lblSlideInfo)
+            lblSlideInfo->SetCaption(pvReelpress->Photos()->Item(index)->Caption());
+        ShowInfoPanel(4, 0);
+        ShowSourceInfo(index);
+        ShowOverlayPicture(2);
+    }
+    if (TimelineDocument* doc = GetCurrentTimelineDoc()) {
+        TDSelectClear(doc);
+        UpdateTimeline(CurrentTimeline());
+    }
+}
+
+// ---- removing ----
+
+void TMainForm::RemoveSelectedSources()
+{
+    const std::vector<int> selected = SelectedSourceIndexes();
+    if (selected.empty() || !ClipShelf)
+        return;
+    StopPreview();
+    // Only thumbnails inside the program's own thumbnail folder are deleted.
+    const std::filesystem::path thumbnails(FrameThumbnailFolder());
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        pvReelpress->Photos()->Delete(*it);
+        ClipShelf->RemoveSource(*it, thumbnails);
+    }
+    if (lblSlideInfo)
+        lblSlideInfo->SetCaption({});
+    if (auto* l = Control<TRKLabel>("lblPlaytimeinfo"))
+        l->SetCaption(QStringLiteral("00:00:00 / 00:00:00"));
+    ShowOverlayPicture(-1);
+    pvReelpress->ClearSelection();
+    const bool empty = SourceListEmpty();
+    ShowInfoPanel(empty ? 2 : 4, empty ? 0 : 1);
+    pnlStart->SetVisible(empty);
+    pvReelpress->SetVisible(!empty);
+}
+
+void TMainForm::acRemovePhotoExecute(QObject*)
+{
+    if (SelectedSourceIndexes().empty()) {
+        if (ShowInfoMessage)
+            ShowInfoMessage(LangText(u"INF_SelectPhotoViewFile", {}));
+        return;
+    }
+    RemoveSelectedSources();
+    if (!SourceListEmpty())
+        SelectSourceItem(0);
+}
+
+void TMainForm::acClearPhotoExecute(QObject*)
+{
+    pvReelpress->SelectAll();
+    RemoveSelectedSources();
+}
+
+// ---- the source cache ----
 
 bool TMainForm::RestoreSourceList()
 {
-    return false;
+    if (!ClipShelf || !SourcesCache())
+        return false;
+    pvReelpress->setUpdatesEnabled(false);
+    for (int index : ClipShelf->RestoreFromCache(*SourcesCache()))
+        AddSourceListItem(Utf16(NameOf(ClipShelf->GetFilePath(index))), ClipShelf->GetThumbnailName(index));
+    pvReelpress->setUpdatesEnabled(true);
+    return ClipShelf->GetCount() > 0;
 }
 
-void TMainForm::SelectSourceItem(int)
+// ---- dropping and dragging ----
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e)
 {
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+    else
+        TSkinForm::dragEnterEvent(e);
+}
+
+void TMainForm::dropEvent(QDropEvent* e)
+{
+    std::vector<std::u16string> paths;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdU16String());
+    if (paths.empty())
+        return TSkinForm::dropEvent(e);
+    e->acceptProposedAction();
+    DropFiles(paths);
+}
+
+void TMainForm::DropFiles(const std::vector<std::u16string>& paths)
+{
+    Perform(mainmsg::kDropFiles, WPARAM(&paths), 0);
+}
+
+void TMainForm::FilesDropped(vcl::Message& m)
+{
+    m.result = 0;
+    const auto* paths = reinterpret_cast<const std::vector<std::u16string>*>(m.wParam);
+    if (!paths)
+        return;
+    setAcceptDrops(false);
+    SetCloseButtonEnabled(false);
+    const std::u16string filter = VideoFilter();
+    const std::u16string product = SysConfig.ReadString(u"System", u"FullName", u"");
+    std::vector<std::u16string> videos;
+    for (const std::u16string& path : *paths) {
+        if (OpensAsProject(product, path)) {
+            OpenProject(path);
+            SelectSourceItem(-1);
+        } else if (IsAcceptedVideoFile(path, filter)) {
+            videos.push_back(path);
+        }
+    }
+    if (!videos.empty()) {
+        pnlStart->SetVisible(false);
+        LoadSourceFiles(videos);
+    }
+    if (SourceListEmpty()) {
+        ShowInfoPanel(2, 0);
+        pnlStart->SetVisible(true);
+    }
+    setAcceptDrops(true);
+    SetCloseButtonEnabled(true);
+}
+
+void TMainForm::StartSourceDrag()
+{
+    std::vector<std::u16string> paths;
+    for (int index : SelectedSourceIndexes())
+        paths.push_back(ClipShelf->GetFilePath(index));
+    if (!paths.empty())
+        TFileDrop::Files(paths).Execute(pvReelpress);
 }

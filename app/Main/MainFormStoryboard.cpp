@@ -1,8 +1,112 @@
-// The main window's storyboard: the titleset tree and one timeline per
-// titleset. The timelines join once the timeline window is built in.
+// The main window's storyboard: the titleset tree with one timeline window
+// per titleset, the timelines' callbacks (clip selection, drops of files),
+// adding sources to the current titleset, the clip edit round trip and the
+// title thumbnails handed to the menu.
 #include "MainForm.h"
 
+#include "ClipShelfWrapper.h"
+#include "GuiWindows.h"
+#include "Menu.h"
+#include "MediaTaskMgr.h"
+#include "MessageBoxes.h"
+#include "PhotoView.h"
+#include "Process.h"
+#include "QZLogFile.h"
+#include "QZ_Timeline.h"
+#include "RKButton.h"
+#include "RKLabel.h"
+#include "RKPanel.h"
+#include "RKSkinButton.h"
 #include "RKTreeView.h"
+#include "SourceFiles.h"
+#include "StoryboardClips.h"
+#include "SysConfigs.h"
+#include "TextRoutines.h"
+#include "WindowTexts.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QThread>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr int kMaxTitlesets = 20;
+constexpr int32_t kTimelineLayout[17] = {100, 36, 32, 24, 8, 18, 8, 22, 0, 36, 15, -1, 0, 3, 0, 0, 0};
+
+QString Utf16(const std::u16string& s)
+{
+    return QString::fromStdU16String(s);
+}
+
+QString LengthText(double seconds)
+{
+    return QString::fromStdString(FormatSecondsHMSPadded(uint32_t(std::max(0.0, seconds) + 0.5)));
+}
+
+bool FileThere(const std::u16string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+void SetLabel(TMainForm* form, const char* name, const QString& text)
+{
+    if (auto* l = form->Control<TRKLabel>(name))
+        l->SetCaption(text);
+}
+
+// The products whose project files a drop opens; any other product lets
+// every dropped file through to the decoders.
+bool KnownProduct(const std::u16string& product)
+{
+    return product == u"Norvale Reelpress Studio" || product == u"Norvale Reelpress Basic" ||
+           product == u"Tellbrook Platterwise";
+}
+
+} // namespace
+
+// ---- the tree ----
+
+void TMainForm::BindStoryboard()
+{
+    AskRemoveTitleset = [this] {
+        return ShowMessageBoxText(this, LangText(u"INF_DelSlideshow", {}).toStdString(),
+                                  LangText(u"Info_Title", {}).toStdString(), MB_YESNO | MB_ICONQUESTION);
+    };
+    QTreeWidget* tree = tvStoryBoard->Tree();
+    tree->setItemsExpandable(false);
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+        if (current && current->parent())
+            TitlesetChanged(current->parent()->indexOfChild(current));
+    });
+    connect(tree, &QTreeWidget::itemClicked, this, [this] { tvStoryBoardClick(); });
+    auto bind = [this](const char* name, void (TMainForm::*handler)(QObject*)) {
+        if (auto* b = Control<vcl::TControl>(name))
+            b->OnClick = [this, handler](QObject* s) { (this->*handler)(s); };
+    };
+    bind("btnAddSlide", &TMainForm::acAddSlideExecute);
+    bind("btnDelSlide", &TMainForm::acDelSlideExecute);
+    bind("btnAddSShow", &TMainForm::acAddSShowExecute);
+    bind("btnAddall", &TMainForm::acAddAllSShowExecute);
+    bind("btnClipEdit", &TMainForm::btnClipEditClick);
+    bind("btnRemoveSlide", &TMainForm::btnRemoveSlideClick);
+    bind("btnClearSlide", &TMainForm::btnClearSlideClick);
+    auto item = [this](const char* name, void (TMainForm::*handler)(QObject*)) {
+        if (QAction* a = MenuItem(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(nullptr); });
+    };
+    item("miAddtoSlideShow", &TMainForm::acAddSShowExecute);
+    item("miAddAlltoSlideShow", &TMainForm::acAddAllSShowExecute);
+    item("NAddSlideShow", &TMainForm::acAddSlideExecute);
+    item("NRemoveSlideShow", &TMainForm::acDelSlideExecute);
+    item("NEditClip", &TMainForm::btnClipEditClick);
+    item("NRemoveClip", &TMainForm::btnRemoveSlideClick);
+    item("NClearClip", &TMainForm::btnClearSlideClick);
+    SetTimelineQueryCallback(&TMainForm::TimelineQueryCallback, this);
+}
 
 int TMainForm::TitlesetCount() const
 {
@@ -11,19 +115,23 @@ int TMainForm::TitlesetCount() const
     return tvStoryBoard->Tree()->topLevelItem(0)->childCount();
 }
 
-double TMainForm::TitlesetLength(int) const
+double TMainForm::TitlesetLength(int index) const
 {
-    return 0;
+    if (index < 0 || index >= int(Timelines.size()))
+        return 0;
+    return TDGetLength(GetTimelineDoc(Timelines[size_t(index)]));
 }
 
 void TMainForm::ResetStoryboardTree()
 {
     QTreeWidget* tree = tvStoryBoard->Tree();
+    switchingTitleset_ = true;
     tree->clear();
     TTreeNode* root = tvStoryBoard->AddChild(nullptr, QStringLiteral("DVD-Video"));
     TTreeNode* first = tvStoryBoard->AddChild(root, QStringLiteral("Titleset1"));
     first->setData(0, Qt::UserRole + 1, 1);  // image index
     tree->expandAll();
+    switchingTitleset_ = false;
     tree->setCurrentItem(first);
 }
 
@@ -34,18 +142,533 @@ void TMainForm::SelectTitlesetNode(int index)
     tvStoryBoard->Tree()->setCurrentItem(tvStoryBoard->Tree()->topLevelItem(0)->child(index));
 }
 
-void TMainForm::BuildMenuThumbnails()
+void TMainForm::TitlesetChanged(int index)
 {
+    if (switchingTitleset_ || index < 0 || index >= int(Timelines.size()))
+        return;
+    PreviewKind = 4;
+    if (CurrentTimeline() && index != CurrentTitleset) {
+        acStopExecute();
+        ShowWindow(GetTimelineHwnd(CurrentTimeline()), SW_HIDE);
+    }
+    CurrentTitleset = index;
+    CurrentClip = nullptr;
+    CurrentTransClip = nullptr;
+    ShowWindow(GetTimelineHwnd(CurrentTimeline()), SW_SHOW);
+    GetCurrentTimelineDoc();
+    SetTimer(Handle(), maintimer::kTimelineShow, maintimer::kTimelineShowMs);
 }
 
-void TMainForm::DestroyTimelines()
+void TMainForm::tvStoryBoardClick(QObject*)
 {
+    TTreeNode* node = tvStoryBoard->Selected();
+    if (!node || !node->parent())
+        return;
+    PreviewKind = 4;
+    if (PlayState != 4)
+        acStopExecute();
+    RefreshTitlesetLabels();
+    SetLabel(this, "lblPlaytimeinfo", QStringLiteral("00:00:00 / 00:00:00"));
+    ShowInfoPanel(3, 0);
+    ShowOverlayPicture(0);
+    HighlightPageButton(mpEdit);
+    SetSourceListMode(true);
+}
+
+void TMainForm::RefreshTitlesetLabels()
+{
+    TTreeNode* node = tvStoryBoard->Selected();
+    const QString name = node ? node->text(0) : QString();
+    SetLabel(this, "lblSlidename", name);
+    if (lblSlideInfo)
+        lblSlideInfo->SetCaption(name);
+    SetLabel(this, "lblSlidelength", LengthText(TitlesetLength(CurrentTitleset)));
+}
+
+// ---- timelines ----
+
+TimelineWindow* TMainForm::CurrentTimeline() const
+{
+    return CurrentTitleset >= 0 && CurrentTitleset < int(Timelines.size()) ? Timelines[size_t(CurrentTitleset)]
+                                                                          : nullptr;
+}
+
+TimelineDocument* TMainForm::GetCurrentTimelineDoc()
+{
+    TimelineDocument* doc = GetTimelineDoc(CurrentTimeline());
+    CurrentTimelineDoc = doc;
+    CurrentMainTrack = doc ? TDGetTrack(doc, kTrackMainVideo, 0) : nullptr;
+    return doc;
+}
+
+void TMainForm::CreateTitlesetTimeline()
+{
+    const TimelineBounds bounds{0, 0, StoryBoardReelpress->Width(), StoryBoardReelpress->Height()};
+    const TimelineOptions options{1, 1, 1, 0, -1};
+    TimelineWindow* timeline = CreateTimeline(StoryBoardReelpress->Handle(), &bounds, &options, 0);
+    if (!timeline)
+        return;
+    InitTimeline(timeline);
+    Timelines.push_back(timeline);
+    SetColors(kColorDropMark, 0xFFCDDDF2);
+    const std::u16string caption = LangText(u"INF_TimeLineCaption", {}).toStdU16String();
+    SetLanguageText(kTimelineTextCaption, caption.c_str());
+    SendTimelineCommand(timeline, kTimelineCommandLayout, 0, kTimelineLayout);
+    RegisterTimelineCallbacks(timeline);
+    GetCurrentTimelineDoc();
+}
+
+void TMainForm::RegisterTimelineCallbacks(TimelineWindow* timeline)
+{
+    SetTimelineEventCallback(timeline, &TMainForm::TimelineEventCallback, timeline);
+    SetTimelineQueryCallback(&TMainForm::TimelineQueryCallback, this);
 }
 
 void TMainForm::ShowCurrentTimeline()
 {
+    if (TimelineWindow* timeline = CurrentTimeline()) {
+        ShowWindow(GetTimelineHwnd(timeline), SW_SHOW);
+        UpdateTimeline(timeline);
+    }
 }
 
-void TMainForm::FilesDropped(vcl::Message&)
+void TMainForm::DestroyTimelines()
 {
+    SetTimelineQueryCallback(nullptr, nullptr);
+    for (TimelineWindow* timeline : Timelines)
+        DestroyTimeline(timeline);
+    Timelines.clear();
+    CurrentTimelineDoc = nullptr;
+    CurrentMainTrack = nullptr;
+    CurrentClip = nullptr;
+    CurrentTransClip = nullptr;
+}
+
+// ---- adding and removing titlesets ----
+
+void TMainForm::acAddSlideExecute(QObject*)
+{
+    if (TitlesetCount() >= kMaxTitlesets) {
+        if (ShowInfoMessage)
+            ShowInfoMessage(LangText(u"INF_NoAddSlideShow", {}));
+        return;
+    }
+    for (TimelineWindow* timeline : Timelines)
+        ShowWindow(GetTimelineHwnd(timeline), SW_HIDE);
+    CreateTitlesetTimeline();
+    QTreeWidget* tree = tvStoryBoard->Tree();
+    TTreeNode* root = tree->topLevelItem(0);
+    const int nodes = 1 + TitlesetCount();
+    TTreeNode* node = tvStoryBoard->AddChild(root, QStringLiteral("Titleset%1").arg(nodes));
+    node->setData(0, Qt::UserRole + 1, 1);
+    tree->setCurrentItem(node);
+    if (Menu)
+        Menu->InsertTitle(-1);
+    QApplication::processEvents();
+    RefreshTitlesetLabels();
+    ShowInfoPanel(3, 0);
+    ShowOverlayPicture(0);
+    SetSourceListMode(true);
+    if (auto* b = Control<vcl::TControl>("btnDelSlide"))
+        b->SetEnabled(TitlesetCount() > 1);
+}
+
+void TMainForm::acDelSlideExecute(QObject*)
+{
+    auto* button = Control<vcl::TControl>("btnDelSlide");
+    TTreeNode* node = tvStoryBoard->Selected();
+    if (!button || !button->Enabled() || !node || !node->parent() || TitlesetCount() < 2)
+        return;
+    if (!AskRemoveTitleset || AskRemoveTitleset() != IDYES)
+        return;
+    button->SetEnabled(false);
+    if (PlayState == 1 || PlayState == 2)
+        acStopExecute();
+    QApplication::processEvents();
+    const int removed = CurrentTitleset;
+    if (Menu)
+        Menu->RemoveTitle(removed);
+    TimelineWindow* gone = Timelines[size_t(removed)];
+    Timelines.erase(Timelines.begin() + removed);
+    DestroyTimeline(gone);
+    CurrentClip = nullptr;
+    CurrentTransClip = nullptr;
+    // The tree: the first titleset gives way to the new first one, any other
+    // to the one before it; the names follow the positions again.
+    TTreeNode* root = node->parent();
+    const int next = removed == 0 ? 0 : removed - 1;
+    switchingTitleset_ = true;
+    delete root->takeChild(removed);
+    for (int i = 0; i < root->childCount(); ++i)
+        root->child(i)->setText(0, QStringLiteral("Titleset%1").arg(i + 1));
+    CurrentTitleset = -1;
+    switchingTitleset_ = false;
+    tvStoryBoard->Tree()->setCurrentItem(root->child(next));
+    if (CurrentTitleset != next)
+        TitlesetChanged(next);
+    RefreshTitlesetLabels();
+    ShowOverlayPicture(0);
+    SetLabel(this, "lblPlaytimeinfo", QStringLiteral("00:00:00 / 00:00:00"));
+    RefreshUsageGauge(0);
+    button->SetEnabled(TitlesetCount() > 1);
+}
+
+// ---- clips ----
+
+void TMainForm::acAddSShowExecute(QObject*)
+{
+    const std::vector<int> selected = SelectedSourceIndexes();
+    if (selected.empty()) {
+        if (ShowInfoMessage)
+            ShowInfoMessage(LangText(u"INF_SelectPhotoViewFile", {}));
+        return;
+    }
+    if (!ClipShelf || TitlesetCount() == 0)
+        return;
+    if (PlayState != 4)
+        acStopExecute();
+    auto* progress = new TProcessForm(Handle(), LangText(u"Info_LoadFiles", {}));
+    progress->Show();
+    std::vector<std::u16string> ids;
+    for (int i = 0; PVEffect && i < PVEffect->Photos()->Count(); ++i)
+        ids.push_back(PVEffect->Photos()->Item(i)->Caption().toStdU16String());
+    AddLibrarySources(
+        GetCurrentTimelineDoc(), MediaTasks()->List(), *ClipShelf, selected,
+        [&] { return PickRandomTransition(ids); },
+        [&](int) {
+            progress->Hide();
+            if (ShowInfoMessage)
+                ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
+            progress->Show();
+        });
+    delete progress;
+    UpdateTimeline(CurrentTimeline());
+}
+
+void TMainForm::acAddAllSShowExecute(QObject*)
+{
+    if (!ClipShelf || TitlesetCount() == 0)
+        return;
+    if (PlayState != 4)
+        acStopExecute();
+    const char* buttons[] = {"btnAddall", "btnClearall", "btnRmvVidFile", "btnAddSShow"};
+    for (const char* name : buttons)
+        if (auto* b = Control<vcl::TControl>(name))
+            b->SetEnabled(false);
+    auto* progress = new TProcessForm(Handle(), LangText(u"Info_LoadFiles", {}));
+    progress->Show();
+    std::vector<int> all(size_t(ClipShelf->GetCount()));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    std::vector<std::u16string> ids;
+    for (int i = 0; PVEffect && i < PVEffect->Photos()->Count(); ++i)
+        ids.push_back(PVEffect->Photos()->Item(i)->Caption().toStdU16String());
+    bool missing = false;
+    AddLibrarySources(
+        GetCurrentTimelineDoc(), MediaTasks()->List(), *ClipShelf, all, [&] { return PickRandomTransition(ids); },
+        [&](int) { missing = true; });
+    delete progress;
+    if (missing && ShowInfoMessage)
+        ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
+    for (const char* name : buttons)
+        if (auto* b = Control<vcl::TControl>(name))
+            b->SetEnabled(true);
+    UpdateTimeline(CurrentTimeline());
+}
+
+void TMainForm::btnClipEditClick(QObject*)
+{
+    StopTransitionPreview();
+    QThread::msleep(100);
+    auto* clip = static_cast<TimelineClip*>(CurrentClip);
+    TimelineDocument* doc = GetCurrentTimelineDoc();
+    if (!doc || TDGetLength(doc) <= 0 || !clip || TCGetType(clip) != kClipVideo)
+        return;
+    StopPreview();
+    const TClipEditResult result = EditTimelineClip(this, doc, clip, MediaTasks()->List());
+    if (result == TClipEditResult::MissingFile) {
+        if (ShowInfoMessage)
+            ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
+        return;
+    }
+    if (result != TClipEditResult::Applied)
+        return;
+    SetLabel(this, "lblClipLength", LengthText(TCGetLength(clip)));
+    RefreshUsageGauge(0);
+    UpdateTimeline(CurrentTimeline());
+}
+
+void TMainForm::btnRemoveSlideClick(QObject*)
+{
+    TimelineDocument* doc = GetCurrentTimelineDoc();
+    if (!doc || TDGetLength(doc) <= 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TDDeleteSelectedClips(doc);
+    QApplication::restoreOverrideCursor();
+    UpdateTimeline(CurrentTimeline());
+}
+
+void TMainForm::btnClearSlideClick(QObject* sender)
+{
+    if (TimelineDocument* doc = GetCurrentTimelineDoc())
+        TDSelectAllClips(doc);
+    btnRemoveSlideClick(sender);
+}
+
+// ---- title thumbnails ----
+
+// Title i of the menu is titleset i of the storyboard: the menu keeps one
+// title for every titleset, empty ones included.
+void TMainForm::UpdateTitleThumbnail(bool store)
+{
+    auto* track = static_cast<TimelineTrack*>(CurrentMainTrack);
+    TimelineClip* first = track ? TTGetClip(track, 0) : nullptr;
+    if (!first || !ClipShelf)
+        return;
+    const WCHAR* file = TCGetFileName(first);
+    const int index = file ? ClipShelf->FindByPath(file) : -1;
+    const std::u16string thumbnail = ClipShelf->GetThumbnailName(index);
+    if (!FileThere(thumbnail))
+        return;
+    if (Menu)
+        Menu->SetTitleThumbnail(CurrentTitleset, thumbnail);
+    if (store)
+        TitleThumbnailPath = thumbnail;
+}
+
+void TMainForm::BuildMenuThumbnails()
+{
+    bool marked = false;
+    for (int i = 0; i < int(Timelines.size()); ++i) {
+        TimelineDocument* doc = GetTimelineDoc(Timelines[size_t(i)]);
+        marked = marked || (TDGetLength(doc) > 0 && TTGetIsMenuThumbnail(TDGetTrack(doc, kTrackMainVideo, 0)));
+    }
+    if (!marked)
+        return;
+    const QString text = LangText(u"INF_GenGenerating_Menu", {});
+    auto* progress = new TProcessForm(Handle(), text);
+    progress->Show();
+    auto* label = dynamic_cast<TRKLabel*>(progress->FindComponent(QStringLiteral("lblinfo")));
+    TRKButton* pageButtons[] = {btnEdit, btnEffect, btnMenu, btnPreview, btnBurn};
+    for (TRKButton* b : pageButtons)
+        b->SetEnabled(false);
+    for (int i = 0; i < int(Timelines.size()); ++i) {
+        TimelineDocument* doc = GetTimelineDoc(Timelines[size_t(i)]);
+        TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
+        if (!(TDGetLength(doc) > 0))
+            continue;
+        if (label)
+            label->SetCaption(i % 2 ? text + QStringLiteral("...") : text);
+        QApplication::processEvents();
+        TimelineClip* first = TTGetClip(track, 0);
+        const WCHAR* path = first ? TCGetThumbnailPath(first) : nullptr;
+        TTSetIsMenuThumbnail(track, 0);
+        if (Menu && path)
+            Menu->SetTitleThumbnail(i, path);
+    }
+    for (TRKButton* b : pageButtons)
+        b->SetEnabled(true);
+    delete progress;
+}
+
+// ---- the timelines' callbacks ----
+
+intptr_t TMainForm::TimelineEventCallback(void* user, int code, intptr_t value, void* pointer)
+{
+    TMainForm* form = MainForm();
+    return form ? form->TimelineEvent(static_cast<TimelineWindow*>(user), code, value, pointer) : 0;
+}
+
+intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t value, void* pointer)
+{
+    auto* clip = static_cast<TimelineClip*>(pointer);
+    switch (code) {
+    case kTimelineEventClipLength:
+        if (clip && TCGetType(clip) == kClipTransition)
+            SetLabel(this, "lblTransLen", LengthText(TCGetLength(clip)));
+        break;
+    case kTimelineEventContent:
+        GetCurrentTimelineDoc();
+        UpdateTitleThumbnail(true);
+        RefreshUsageGauge(0);
+        break;
+    case 103:
+        GetCurrentTimelineDoc();
+        UpdateTitleThumbnail(true);
+        break;
+    case kTimelineEventSelectionCleared: {
+        StopPreview();
+        if (lblSlideInfo)
+            lblSlideInfo->SetCaption({});
+        ShowOverlayPicture(-1);
+        auto* current = static_cast<TimelineClip*>(CurrentClip);
+        TimelineDocument* doc = GetCurrentTimelineDoc();
+        const bool filled = doc && TDGetLength(doc) > 0;
+        if (current && TCGetType(current) == kClipVideo) {
+            ShowInfoPanel(SourceListEmpty() ? 2 : 4, SourceListEmpty() ? 0 : 1);
+            CurrentClip = nullptr;
+            if (filled)
+                UpdateTitleThumbnail(false);
+            else
+                TitleThumbnailPath.clear();
+        } else {
+            if (CurrentTransClip) {
+                ShowInfoPanel(1, 0);
+                CurrentTransClip = nullptr;
+            }
+            if (filled)
+                UpdateTitleThumbnail(false);
+        }
+        SetLabel(this, "lblPlaytimeinfo", QStringLiteral("00:00:00 / 00:00:00"));
+        RefreshUsageGauge(0);
+        break;
+    }
+    case kTimelineEventDropBegins:
+        dropHandled_ = 0;
+        dropExpected_ = int(value);
+        break;
+    case 102:
+        SelectionKind = 0;
+        break;
+    case kTimelineEventRightClick: {
+        TimelineDocument* doc = GetCurrentTimelineDoc();
+        if (!doc || TDGetLength(doc) <= 0)
+            break;
+        CurrentClip = clip;
+        const int x = int(value & 0xFFFF), y = int((value >> 16) & 0xFFFF);
+        if (QMenu* menu = PopupMenu(QStringLiteral("pmSlide")))
+            menu->popup(StoryBoardReelpress->mapToGlobal(QPoint(x - 4, y + 4)));
+        break;
+    }
+    case kTimelineEventClipSelected: {
+        if (!clip)
+            break;
+        CurrentClip = clip;
+        CurrentTransClip = nullptr;
+        StopPreview();
+        TTreeNode* node = tvStoryBoard->Selected();
+        const QString nodeText = node ? node->text(0) : QString();
+        if (TCGetType(clip) == kClipVideo) {
+            SelectionKind = 0;
+            pvReelpress->ClearSelection();
+            const QString label = TCGetLabel(clip) ? QString::fromUtf16(TCGetLabel(clip)) : QString();
+            if (lblSlideInfo)
+                lblSlideInfo->SetCaption(nodeText + QStringLiteral(" : ") + label);
+            SetLabel(this, "lblClipname", label);
+            SetLabel(this, "lblClipLength", LengthText(TCGetLength(clip)));
+            if (auto* e = Control<vcl::TWinControl>("edtClipPath"))
+                e->setProperty("Text", TCGetFileName(clip) ? QString::fromUtf16(TCGetFileName(clip)) : QString());
+            ShowInfoPanel(0, 0);
+            CurrentPage = mpEdit;
+            PreviewKind = 2;
+            pnlStart->SetVisible(SourceListEmpty());
+            SetSourceListMode(true);
+            ShowOverlayPicture(3);
+            HighlightPageButton(mpEdit);
+        } else {
+            SelectionKind = 1;
+            CurrentTransClip = clip;
+            if (PVEffect)
+                PVEffect->ClearSelection();
+            const QString id = TRGetTransID(clip) ? QString::fromUtf16(TRGetTransID(clip)) : QString();
+            if (lblSlideInfo)
+                lblSlideInfo->SetCaption(nodeText + QStringLiteral(" : ") + id);
+            SetLabel(this, "lblTransLen", LengthText(TCGetLength(clip)));
+            ShowInfoPanel(1, 0);
+            CurrentPage = mpEffect;
+            PreviewKind = 3;
+            pnlStart->SetVisible(false);
+            SetSourceListMode(false);
+            ShowOverlayPicture(1);
+            HighlightPageButton(mpEffect);
+            StopTransitionPreview();
+        }
+        break;
+    }
+    case kTimelineEventClipDoubleClick:
+        if (clip)
+            CurrentClip = clip;
+        break;
+    default:
+        break;
+    }
+    (void)timeline;
+    return 0;
+}
+
+intptr_t TMainForm::TimelineQueryCallback(void* user, int code, intptr_t, void* pointer)
+{
+    auto* form = static_cast<TMainForm*>(user);
+    if (!form)
+        return 0;
+    switch (code) {
+    case kTimelineQueryPicture:
+        return pointer && TCGetType(static_cast<TimelineClip*>(pointer)) == kClipVideo ? 1 : 0;
+    case kTimelineQueryRandomTransition: {
+        TRKPhotoList* list = form->PVEffect ? form->PVEffect->Photos() : nullptr;
+        if (!pointer || !list || list->Count() == 0)
+            return 0;
+        std::vector<std::u16string> ids;
+        for (int i = 0; i < list->Count(); ++i)
+            ids.push_back(list->Item(i)->Caption().toStdU16String());
+        // The buffer holds kTimelineTransIdCapacity units with the closing zero.
+        std::u16string id = PickRandomTransition(ids).substr(0, kTimelineTransIdCapacity - 1);
+        std::copy(id.c_str(), id.c_str() + id.size() + 1, static_cast<char16_t*>(pointer));
+        return 1;
+    }
+    case kTimelineQueryDroppedFile:
+        return pointer ? form->DroppedFileClip(static_cast<const char16_t*>(pointer)) : 0;
+    default:
+        return 0;
+    }
+}
+
+// A file dropped on the current timeline: its clip, or 0 when it is refused.
+// After the drop's last file the files that could not be decoded are listed
+// once.
+intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
+{
+    if (PlayState != 4)
+        StopPreview();
+    intptr_t answer = 0;
+    const std::u16string filter = LangText(u"VF_VideoFilter", {}).toStdU16String();
+    const std::u16string product = SysConfig.ReadString(u"System", u"FullName", u"");
+    const bool refused =
+        !IsAcceptedVideoFile(path, filter) && KnownProduct(product) && !OpensAsProject(product, path);
+    if (refused) {
+    } else if (!FileThere(path)) {
+        if (ShowInfoMessage)
+            ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
+    } else if (ClipShelf) {
+        int index = ClipShelf->FindByPath(path);
+        const bool added = index < 0;
+        if (added)
+            index = AddFileToLibrary(path);
+        if (index < 0) {
+            const std::u16string ext = std::filesystem::path(path).extension().u16string();
+            if (u"*" + ext == LangText(u"ProjectName", {}).toStdU16String()) {
+                OpenProject(path);
+                SelectSourceItem(-1);
+            } else {
+                WriteLog("Can not Create Decoder!");
+                dropFailed_ << QString::fromStdU16String(std::filesystem::path(path).filename().u16string());
+            }
+        } else {
+            if (added)
+                AddSourceListItem(QString::fromStdU16String(std::filesystem::path(path).filename().u16string()),
+                                  ClipShelf->GetThumbnailName(index));
+            TimelineDocument* doc = GetCurrentTimelineDoc();
+            TimelineClip* clip = MakeSourceClip(MediaTasks()->List(), ClipSourceOf(*ClipShelf, index));
+            if (doc && TDGetLength(doc) == 0)
+                TTSetIsMenuThumbnail(static_cast<TimelineTrack*>(CurrentMainTrack), -1);
+            answer = intptr_t(clip);
+        }
+    }
+    if (++dropHandled_ >= dropExpected_) {
+        if (!dropFailed_.isEmpty() && ShowFailedFiles)
+            ShowFailedFiles(dropFailed_);
+        dropFailed_.clear();
+    }
+    return answer;
 }

@@ -105,12 +105,13 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds)
 
 TEST_F(ProgramTest, AMissingLibraryEndsTheStartWithAClearMessage)
 {
-    // A program folder without the decoder manager: the program's own copy
-    // with links to everything else.
+    // A program folder without the encoder manager (bound at start, not a
+    // load-time dependency of the program): the program's own copy with
+    // links to everything else.
     testsupport::TempDir folder;
     for (const auto& entry : std::filesystem::directory_iterator(maintest::ProgramFolder())) {
         const auto name = entry.path().filename();
-        if (name == "libQZ_DecMgr.so")
+        if (name == "libQZ_EncMgr.so")
             continue;
         if (name == "reelpress")
             std::filesystem::copy_file(entry.path(), folder / "reelpress");
@@ -124,7 +125,7 @@ TEST_F(ProgramTest, AMissingLibraryEndsTheStartWithAClearMessage)
     EXPECT_EQ(process.exitCode(), 1);
     const std::string error = ReadFile(Hooks() / "error.txt");
     EXPECT_NE(error.find("could not be loaded"), std::string::npos) << error;
-    EXPECT_NE(error.find("libQZ_DecMgr.so"), std::string::npos) << error;
+    EXPECT_NE(error.find("libQZ_EncMgr.so"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(Hooks() / "shown"));
     // The splash was up while the libraries were bound.
     EXPECT_TRUE(std::filesystem::exists(Hooks() / "splash.png"));

@@ -1,0 +1,344 @@
+// The edit page on real generated clips: loading through the open dialog
+// and drops on the window, the source cache across a restart, the titleset
+// timelines (adding sources, drops on a timeline, adding and removing
+// titlesets), the clip edit round trip, the menu's titles and the pages
+// refused while a titleset is empty.
+#include "MainTestSupport.h"
+
+#include "ClipShelfWrapper.h"
+#include "DataProcessLib.h"
+#include "DecoderLib.h"
+#include "DragDrop.h"
+#include "GuiWindows.h"
+#include "Menu.h"
+#include "PhotoView.h"
+#include "PlayerLib.h"
+#include "PlayerTestHooks.h"
+#include "QZ_Timeline.h"
+#include "RKButton.h"
+#include "RKLabel.h"
+#include "RKPanel.h"
+#include "MessageBoxes.h"
+#include "RKTreeView.h"
+#include "TestClips.h"
+#include "VideoEditForm.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A clip of the given length in seconds, 64x48 at 25 frames a second.
+fs::path Clip(const std::string& name, int seconds)
+{
+    auto args = testclips::Lavfi("testsrc=s=64x48:r=25:d=" + std::to_string(seconds));
+    args.insert(args.end(), {"-c:v", "ffv1"});
+    return testclips::Make(name, args);
+}
+
+std::u16string Wide(const fs::path& p)
+{
+    return p.u16string();
+}
+
+// Drags the data over the widget to the point and drops it there.
+void DropAt(QWidget* widget, QMimeData* data, QPoint at)
+{
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+}
+
+class EditPageTest : public maintest::MainWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        LoadDataProcessLibrary();
+        LoadPlayerLibrary();
+        LoadDecoderLibrary(DecMgrLib());
+        DecInitialize(DecMgrLib());
+    }
+    void SetUp() override
+    {
+        VPTestForceSilent(TRUE);
+        MainWindowTest::SetUp();
+        Answer(form.get());
+    }
+    void TearDown() override
+    {
+        if (form && form->Menu == menu.get())
+            form->Menu = nullptr;
+        MainWindowTest::TearDown();
+        menu.reset();
+        VPTestForceSilent(FALSE);
+    }
+    void Answer(TMainForm* f)
+    {
+        f->ChooseSourceFiles = [this] { return chosen; };
+        f->ShowFailedFiles = [this](const QStringList& names) { failed << names; };
+        f->AskRemoveTitleset = [] { return IDYES; };
+    }
+    // A new main window over the same home, started.
+    void Restart()
+    {
+        form.reset();
+        form = std::make_unique<TMainForm>();
+        form->ShowInfoMessage = [this](const QString& text) { messages << text; };
+        Answer(form.get());
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return form->StartupDone(); }, std::chrono::seconds(5)));
+    }
+    void Load(const std::vector<fs::path>& files)
+    {
+        chosen.clear();
+        for (const fs::path& f : files)
+            chosen.push_back(Wide(f));
+        QTest::mouseClick(form->btnLoadFile, Qt::LeftButton);
+    }
+    TRKPhotoList* Sources() const { return form->pvReelpress->Photos(); }
+    bool ThumbnailsBuilt() const
+    {
+        for (int i = 0; i < Sources()->Count(); ++i)
+            if (!Sources()->Item(i)->Built)
+                return false;
+        return true;
+    }
+    TimelineTrack* Track(int titleset) const
+    {
+        return TDGetTrack(GetTimelineDoc(form->Timelines.at(size_t(titleset))), kTrackMainVideo, 0);
+    }
+    std::vector<std::u16string> ClipFiles(int titleset) const
+    {
+        std::vector<std::u16string> files;
+        for (int i = 0; i < TTGetClipCount(Track(titleset)); ++i)
+            files.push_back(TCGetFileName(TTGetClip(Track(titleset), i)));
+        return files;
+    }
+    QWidget* TimelineWidget() const { return gui::WidgetOf(GetTimelineHwnd(form->CurrentTimeline())); }
+    QStringList TitlesetNames() const
+    {
+        QStringList names;
+        QTreeWidgetItem* root = form->tvStoryBoard->Tree()->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i)
+            names << root->child(i)->text(0);
+        return names;
+    }
+    // The menu wrapper, made here while the menu page does not make one.
+    TMenu* EnsureMenu()
+    {
+        if (!form->Menu) {
+            menu = std::make_unique<TMenu>(form->Handle(), nullptr, form->pnlPrevPlay);
+            form->Menu = menu.get();
+        }
+        while (form->Menu->TitleCount() < form->TitlesetCount())
+            form->Menu->InsertTitle(-1);
+        return form->Menu;
+    }
+
+    std::vector<std::u16string> chosen;
+    QStringList failed;
+    std::unique_ptr<TMenu> menu;
+};
+
+TEST_F(EditPageTest, DialogAndDroppedFilesShowThumbnailsWithLengthsAndComeBackAfterARestart)
+{
+    const fs::path a = Clip("one.mkv", 1), b = Clip("two.mkv", 2), c = Clip("three.mkv", 1);
+    const fs::path d = Clip("four.mkv", 2), e = Clip("Été à Nice.mkv", 1);
+    Load({a, b, c});
+    EXPECT_EQ(Sources()->Count(), 3);
+    // The last loaded source is selected and described.
+    EXPECT_EQ(form->SelectedSourceIndexes(), std::vector<int>{2});
+    EXPECT_TRUE(form->pvReelpress->isVisible());
+    EXPECT_FALSE(form->pnlStart->isVisible());
+
+    // Two files dropped on the window (one of them twice, one already loaded).
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(QString::fromStdU16String(Wide(d))),
+                  QUrl::fromLocalFile(QString::fromStdU16String(Wide(e))),
+                  QUrl::fromLocalFile(QString::fromStdU16String(Wide(a)))});
+    DropAt(form.get(), &drop, QPoint(300, 200));
+    ASSERT_EQ(Sources()->Count(), 5);
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsBuilt(); }, std::chrono::seconds(10)));
+
+    const struct {
+        fs::path file;
+        const char* length;
+    } expected[] = {{a, "00:00:01"}, {b, "00:00:02"}, {c, "00:00:01"}, {d, "00:00:02"}, {e, "00:00:01"}};
+    auto* length = C<TRKLabel>("lblLength");
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Sources()->Item(i)->Caption().toStdU16String(), expected[i].file.filename().u16string());
+        EXPECT_TRUE(fs::exists(fs::path(Sources()->Item(i)->FileName())));
+        EXPECT_FALSE(Sources()->Item(i)->LoadFailed);
+        form->SelectSourceItem(i);
+        EXPECT_EQ(length->Caption(), expected[i].length);
+        EXPECT_EQ(C<TRKLabel>("lblReso")->Caption(), "64 * 48");
+    }
+
+    // A file the filter refuses is listed as failed.
+    const fs::path text = testclips::Folder() / "notes.txt";
+    std::ofstream(text) << "not a video";
+    Load({text});
+    EXPECT_EQ(failed, QStringList{"notes.txt"});
+    EXPECT_EQ(Sources()->Count(), 5);
+
+    Restart();
+    ASSERT_EQ(Sources()->Count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Sources()->Item(i)->Caption().toStdU16String(), expected[i].file.filename().u16string());
+    EXPECT_EQ(form->ClipShelf->GetFilePath(4), Wide(e));
+    EXPECT_TRUE(form->pnlVideoInfo->isVisible());
+}
+
+TEST_F(EditPageTest, AddAllAndDropsFillTheTimelineAndTitlesetsAreRenumbered)
+{
+    const fs::path a = Clip("one.mkv", 1), b = Clip("two.mkv", 2), c = Clip("three.mkv", 1);
+    const fs::path d = Clip("four.mkv", 2);
+    Load({a, b, c});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    EXPECT_EQ(ClipFiles(0), (std::vector<std::u16string>{Wide(a), Wide(b), Wide(c)}));
+    EXPECT_DOUBLE_EQ(form->TitlesetLength(0), 4.0);
+    EXPECT_TRUE(C<TRKButton>("btnAddall")->Enabled());
+
+    // The source list's drag payload dropped after the clips: a fourth clip,
+    // its file entered into the source list.
+    std::unique_ptr<QMimeData> data(TFileDrop::Files({Wide(d)}).CreateMimeData());
+    DropAt(TimelineWidget(), data.get(), QPoint(TimelineWidget()->width() - 20, 60));
+    EXPECT_EQ(ClipFiles(0), (std::vector<std::u16string>{Wide(a), Wide(b), Wide(c), Wide(d)}));
+    EXPECT_EQ(Sources()->Count(), 4);
+    // A missing file is refused with the message.
+    std::unique_ptr<QMimeData> gone(TFileDrop::Files({u"/nowhere/gone.mkv"}).CreateMimeData());
+    DropAt(TimelineWidget(), gone.get(), QPoint(TimelineWidget()->width() - 20, 60));
+    EXPECT_EQ(TTGetClipCount(Track(0)), 4);
+    EXPECT_EQ(messages, QStringList{maintest::English(u"INF_Video_File_Exist")});
+
+    // Three titlesets; removing the first leaves the other two, renamed.
+    QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
+    QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
+    EXPECT_EQ(TitlesetNames(), (QStringList{"Titleset1", "Titleset2", "Titleset3"}));
+    EXPECT_EQ(form->CurrentTitleset, 2);
+    EXPECT_TRUE(C<vcl::TControl>("btnDelSlide")->Enabled());
+    TimelineWindow* second = form->Timelines[1];
+    TimelineWindow* third = form->Timelines[2];
+    EXPECT_FALSE(IsWindowVisible(GetTimelineHwnd(form->Timelines[0])));
+    form->SelectTitlesetNode(0);
+    EXPECT_EQ(form->CurrentTitleset, 0);
+    EXPECT_TRUE(IsWindowVisible(GetTimelineHwnd(form->Timelines[0])));
+    QTest::mouseClick(C<vcl::TControl>("btnDelSlide"), Qt::LeftButton);
+    EXPECT_EQ(TitlesetNames(), (QStringList{"Titleset1", "Titleset2"}));
+    EXPECT_EQ(form->Timelines, (std::vector<TimelineWindow*>{second, third}));
+    EXPECT_EQ(form->CurrentTitleset, 0);
+    EXPECT_EQ(form->tvStoryBoard->Selected()->text(0), "Titleset1");
+    EXPECT_TRUE(IsWindowVisible(GetTimelineHwnd(second)));
+    EXPECT_FALSE(IsWindowVisible(GetTimelineHwnd(third)));
+    EXPECT_EQ(form->TitlesetLength(0), 0);
+
+    // The last of two goes too; the one left cannot be removed.
+    form->SelectTitlesetNode(1);
+    QTest::mouseClick(C<vcl::TControl>("btnDelSlide"), Qt::LeftButton);
+    EXPECT_EQ(TitlesetNames(), QStringList{"Titleset1"});
+    EXPECT_EQ(form->Timelines, std::vector<TimelineWindow*>{second});
+    EXPECT_FALSE(C<vcl::TControl>("btnDelSlide")->Enabled());
+}
+
+TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
+{
+    const fs::path a = Clip("two.mkv", 2), b = Clip("four.mkv", 2);
+    Load({a, b});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    TimelineClip* first = TTGetClip(Track(0), 0);
+    TimelineClip* second = TTGetClip(Track(0), 1);
+    ASSERT_DOUBLE_EQ(TCGetBeginTime(second), 2.0);
+
+    // A click on the first clip selects it and shows its panel.
+    QTest::mouseClick(TimelineWidget(), Qt::LeftButton, {}, QPoint(30, 60));
+    ASSERT_EQ(form->CurrentClip, first);
+    EXPECT_TRUE(form->pnlClipEditInfo->isVisible());
+    EXPECT_EQ(C<TRKLabel>("lblClipLength")->Caption(), "00:00:02");
+
+    // The user waits for the picture, sets the trim start to one second and
+    // presses OK.
+    QTimer user;
+    int ticks = 0;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TVideoEditForm* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TVideoEditForm*>(w); f && f->isVisible())
+                dialog = f;
+        if (++ticks > 500 && dialog) {
+            user.stop();
+            dialog->SetModalResult(vcl::mrAbort);
+            return;
+        }
+        if (!dialog || !dialog->Player() || dialog->Player()->State() != kPlayerPlaying)
+            return;
+        user.stop();
+        dialog->SetCutStart(1.0);
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                          dialog->btnOk->mapTo(dialog, dialog->btnOk->rect().center()));
+    });
+    user.start();
+    QTest::mouseClick(C<TRKButton>("btnClipEdit"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(TCGetPhysicalBegin(first), 1.0);
+    EXPECT_DOUBLE_EQ(TCGetLength(first), 1.0);
+    EXPECT_DOUBLE_EQ(TCGetBeginTime(second), 1.0);
+    EXPECT_EQ(C<TRKLabel>("lblClipLength")->Caption(), "00:00:01");
+}
+
+TEST_F(EditPageTest, TheMenuHoldsOneTitlePerTitlesetAndLaterPagesWaitForEmptyTitlesets)
+{
+    TMenu* m = EnsureMenu();
+    ASSERT_EQ(m->TitleCount(), 1);
+    QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
+    QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
+    EXPECT_EQ(m->TitleCount(), 3);
+    Load({Clip("one.mkv", 1)});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    ASSERT_EQ(TTGetClipCount(Track(2)), 1);
+
+    const QString refusal = maintest::English(u"INF_AllowLeaveEdit_Caption")
+                                .replace("%d", "2")
+                                .replace("%s", "Titleset1,Titleset2");
+    for (const char* page : {"btnMenu", "btnBurn", "btnPreview"}) {
+        SCOPED_TRACE(page);
+        messages.clear();
+        form->SelectTitlesetNode(2);
+        QTest::mouseClick(C<TRKButton>(page), Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{refusal});
+        EXPECT_EQ(form->CurrentPage, mpEdit);
+        EXPECT_TRUE(form->pnlEditView->isVisible());
+        EXPECT_EQ(form->CurrentTitleset, 0);
+    }
+
+    // Removing a titleset removes its title.
+    form->SelectTitlesetNode(1);
+    QTest::mouseClick(C<vcl::TControl>("btnDelSlide"), Qt::LeftButton);
+    EXPECT_EQ(m->TitleCount(), 2);
+    EXPECT_EQ(form->TitlesetCount(), 2);
+}
+
+TEST_F(EditPageTest, TheEditPageWithClipsOnTheTimelineLooksFinished)
+{
+    Load({Clip("one.mkv", 1), Clip("two.mkv", 2), Clip("three.mkv", 1)});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsBuilt(); }, std::chrono::seconds(10)));
+    // No source selected: the picture holds no path of the test's folder.
+    form->pvReelpress->ClearSelection();
+    form->pvReelpressClick();
+    UpdateTimeline(form->CurrentTimeline());
+    QTest::qWait(50);
+    form->Perform(WM_NCACTIVATE, TRUE, 0);
+    EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "edit-page-clips"));
+}
+
+} // namespace
