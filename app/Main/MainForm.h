@@ -56,8 +56,8 @@ class TimelineClip;
 class TimelineWindow;
 class TVideoPlayer;
 class TFileDrop;
-class TimelineClip;
-class TimelineDocument;
+class TPreviewControls;
+class TMediaTask;
 
 // The project file extension, matched exactly.
 inline constexpr char16_t kProjectExtension[] = u".rlp";
@@ -275,6 +275,26 @@ public:
     void PlayerPositionTick();
     void PlayerNotify(vcl::Message& m);
     void DisplayChanged();
+    // The edit page's player controls over VideoPlayer (null with it).
+    TPreviewControls* PreviewControls() const { return previewControls_; }
+    // A storyboard clip or transition clip of the current titleset plays
+    // (the timeline's double click).
+    void PlayClip(TimelineClip* clip);
+    // A source item plays (the source list's double click).
+    void PlaySource(const TMediaTask& item);
+    // The current titleset's timeline document (CurrentTimelineDoc).
+    TimelineDocument* CurrentDocument() const;
+    // Makes the player and its controls (FormCreate) and frees them, the
+    // controls first (FinishWindow).
+    void CreatePlayer();
+    void DestroyPlayer();
+
+private:
+    // Keeps PlayState and PreviewKind in step with the controls.
+    void SyncPlayState();
+    TPreviewControls* previewControls_ = nullptr;
+
+public:
 
     // ---- transitions ----
 public:
@@ -320,6 +340,45 @@ public:
     int MenuTemplateKind() const;
     static int TemplateComboIndex(int kind);
     void DesignerNotify(vcl::Message& m);
+    // The menu wrapper with its preview on pnlPrevPlay and the default
+    // template (InitAfterCreate); freed before the panels (FinishWindow).
+    void CreateMenu();
+    void DestroyMenu();
+    // The page's work when the menu page opens (acMenuExecute).
+    void OpenMenuPage();
+    // The total length in seconds of the menu pages' music.
+    double SumMenuMusic() const;
+    // The file the user picks for the filter (a language key's text);
+    // empty when cancelled. Tests replace it.
+    std::function<std::u16string(const QString& filter)> ChooseFile;
+    // A message by its language key (information icon); tests replace it.
+    std::function<void(const char16_t* key)> ShowInfoKey;
+    void cbTemplatesChange();
+    void pvMenuDblClick();
+    void btnAddtextClick();
+    void edtSlideTextChange();
+    void cmbFontNameChange();
+    void ceFontColorChange();
+    void ComFontSizeChange();
+    void ToggleTextStyle(TRKSkinButton* button, int style);
+    void btnPrevMenuPageClick();
+    void btnNextMenuPageClick();
+    void btnChangeMusicClick();
+    // The change of music after the file dialog: checks and sets the file.
+    void ChangeMenuMusic(const std::u16string& file);
+    void btnclearMusicClick();
+    void btnMusicPlayClick();
+    void btnMusicstopClick();
+    void btnAddPictureClick();
+    void btnAddThumbClick();
+    void lbldownloadmenuClick();
+
+private:
+    void ConnectMenuPage();
+    void ShowPageMusic();
+    bool designerMade_ = false;
+
+public:
 
     // ---- menu preview ----
 public:
@@ -331,6 +390,39 @@ public:
     void SetMenuNavState(int state);
     void MenuPositionTick();
     void MenuPreviewNotify(vcl::Message& m);
+    // Titleset i's timeline document; the storyboard sets it (until then
+    // only the current titleset's document is known).
+    std::function<TimelineDocument*(int index)> TitlesetDocument;
+    int MenuTitleIndex = 0;
+    // The page's work when the preview page opens (acPreviewExecute).
+    void OpenMenuPreviewPage();
+    bool PlayMenuTitle(TimelineDocument* doc);
+    // True when every clip file of the document's video tracks exists;
+    // else tells the user which are missing.
+    bool CollectMissingDocFiles(TimelineDocument* doc);
+    void SetMenuButtonsEnabled(bool on);
+    // True while a title of the menu preview plays (btnMenuPlay tag 0).
+    bool MenuTitlePlaying() const;
+    void btnMenuPlayClick();
+    void btnMenuPauseClick();
+    void btnPrevClick();
+    void btnNextClick();
+    void MenuTrackTrackButtonDown();
+    void MenuTrackChanging();
+    void MenuTrackChange();
+
+private:
+    void ConnectMenuPreview();
+    // The index-th titleset with a length, and the count of those.
+    TimelineDocument* MenuTitleDocument(int index) const;
+    int MenuTitleCount() const;
+    void PlayPreviewPageMusic(int page);
+    void CloseMusicOfPreview();
+    bool menuDragging_ = false;
+    bool menuPressAborted_ = false;
+    int menuStateBeforeDrag_ = 4;
+
+public:
 
     // ---- output ----
 public:
@@ -399,7 +491,7 @@ private:
     void PVEffectMouseDown(QMouseEvent* e);
     bool TransitionListEvent(QEvent* e);
     void UpdateTransitionButtons();
-    TimelineDocument* TransitionDocument() const;
+    TimelineDocument* TransitionDocument();
     void RedrawTimeline();
     std::vector<std::u16string> transitionIds_;
     std::mt19937 transitionRandom_;

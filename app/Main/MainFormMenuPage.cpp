@@ -1,20 +1,581 @@
-// The main window's DVD menu page: the designer, templates, texts and music.
-// The menu wrapper fills this in.
+// The main window's DVD menu page: the designer, the template lists, the
+// text items, the background and title pictures, and each page's music.
 #include "MainForm.h"
 
-void TMainForm::StopMenuMusic()
+#include "DecoderLib.h"
+#include "Menu.h"
+#include "PhotoView.h"
+#include "PreviewControls.h"
+#include "RKButton.h"
+#include "RKComboBox.h"
+#include "RKEdit.h"
+#include "RKLabel.h"
+#include "RKPanel.h"
+#include "RKSkinButton.h"
+#include "RKSpinEdit.h"
+#include "SettingsRoutines.h"
+#include "SysConfigs.h"
+#include "MessageBoxes.h"
+#include "WinSystem.h"
+#include "WinText.h"
+#include "WindowTexts.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+
+#include <filesystem>
+
+namespace {
+
+constexpr char16_t kNoMusic[] = u"...";
+
+// The menu may hold at most this many megabytes of music.
+constexpr int kMenuMusicLimitMB = 1025;
+
+// The output page's video quality: the rate the music counts at.
+int QualityRate(int item)
 {
+    switch (item) {
+    case 1:
+        return 7520;
+    case 2:
+        return 10112;
+    default:
+        return 5120;
+    }
+}
+
+bool FileExists(const std::u16string& file)
+{
+    std::error_code ec;
+    return !file.empty() && std::filesystem::is_regular_file(QString::fromStdU16String(file).toStdString(), ec);
+}
+
+// The colours the text colour list offers, as COLORREF (0x00BBGGRR).
+struct NamedColour {
+    const char* name;
+    COLORREF colour;
+};
+constexpr NamedColour kTextColours[] = {{"Black", 0x000000}, {"White", 0xFFFFFF}, {"Red", 0x0000FF},
+                                        {"Green", 0x00A000}, {"Blue", 0xFF0000}, {"Yellow", 0x00FFFF},
+                                        {"Orange", 0x0080FF}, {"Gray", 0x808080}};
+
+// One row of the designer's selection table: the list the kind shows.
+struct DesignerList {
+    int kind;
+    int listMode;
+    int thumb;
+    const char* section;
+    const char* key;
+    int combo;
+};
+constexpr DesignerList kDesignerLists[] = {{mkBackground, mlTemplates, 95, "main", "preview", 0},
+                                           {mkFrame, mlFrames, 90, "main", "frame0_image", 1},
+                                           {mkPrevButton, mlPrevButtons, 55, "buttons", "prevbtn", 2},
+                                           {mkPlayButton, mlPlayButtons, 55, "buttons", "playbtn", 2},
+                                           {mkNextButton, mlNextButtons, 55, "buttons", "nextbtn", 2}};
+
+} // namespace
+
+// ---- making ----
+
+void TMainForm::CreateMenu()
+{
+    if (Menu)
+        return;
+    auto* templates = Control<TRKPhotoView>("pvMenu");
+    Menu = new TMenu(Handle(), templates, Control<TRKPanel>("pnlTitlePlay"));
+    if (pnlPrevPlay)
+        Menu->CreatePreviewer(pnlPrevPlay, Handle());
+    const std::u16string folder = Menu->TemplatesFolder() + TMenu::kDefaultTemplate;
+    std::error_code ec;
+    if (std::filesystem::is_directory(QString::fromStdU16String(folder).toStdString(), ec))
+        Menu->SetTemplatePath(folder);
+    if (!ChooseFile)
+        ChooseFile = [this](const QString& filter) {
+            return QFileDialog::getOpenFileName(this, {}, {}, filter).toStdU16String();
+        };
+    if (!ShowInfoKey)
+        ShowInfoKey = [this](const char16_t* key) {
+            ShowWindowMessage(this, LangText(key, QString::fromUtf16(key)), MB_ICONINFORMATION);
+        };
+    if (auto* colours = Control<TRKComboBox>("ceFontColor"); colours && colours->Items().Count() == 0) {
+        for (const NamedColour& c : kTextColours)
+            colours->Items().Add(QString::fromLatin1(c.name));
+        colours->SetItemIndex(0);
+    }
+    ConnectMenuPage();
+    ConnectMenuPreview();
+}
+
+void TMainForm::DestroyMenu()
+{
+    delete Menu;
+    Menu = nullptr;
+}
+
+void TMainForm::ConnectMenuPage()
+{
+    auto click = [this](const char* name, void (TMainForm::*handler)()) {
+        if (auto* c = Control<vcl::TControl>(name)) {
+            if (auto* b = dynamic_cast<TRKSkinButton*>(c))
+                b->OnClick = [this, handler](QObject*) { (this->*handler)(); };
+            else if (auto* b = dynamic_cast<TRKButton*>(c))
+                b->OnClick = [this, handler](QObject*) { (this->*handler)(); };
+            else if (auto* l = dynamic_cast<TRKLabel*>(c))
+                l->OnClick = [this, handler](QObject*) { (this->*handler)(); };
+        }
+    };
+    click("btnAddtext", &TMainForm::btnAddtextClick);
+    click("btnPrevMenuPage", &TMainForm::btnPrevMenuPageClick);
+    click("btnNextMenuPage", &TMainForm::btnNextMenuPageClick);
+    click("btnChangeMusic", &TMainForm::btnChangeMusicClick);
+    click("btnclearMusic", &TMainForm::btnclearMusicClick);
+    click("btnMusicPlay", &TMainForm::btnMusicPlayClick);
+    click("btnMusicStop", &TMainForm::btnMusicstopClick);
+    click("btnAddPicture", &TMainForm::btnAddPictureClick);
+    click("btnAddThumb", &TMainForm::btnAddThumbClick);
+    click("lbldownloadmenu", &TMainForm::lbldownloadmenuClick);
+    const struct {
+        const char* name;
+        int style;
+    } styles[] = {{"btnBold", 0}, {"btnItalic", 1}, {"btnUnderline", 2}, {"btnStrikeout", 3}};
+    for (const auto& s : styles)
+        if (auto* b = Control<TRKSkinButton>(s.name))
+            b->OnClick = [this, b, style = s.style](QObject*) { ToggleTextStyle(b, style); };
+    if (auto* c = Control<TRKComboBox>("cbTemplates"))
+        c->OnChange = [this](QObject*) { cbTemplatesChange(); };
+    if (auto* c = Control<TRKComboBox>("cmbFontName"))
+        c->OnChange = [this](QObject*) { cmbFontNameChange(); };
+    if (auto* c = Control<TRKComboBox>("ceFontColor"))
+        c->OnChange = [this](QObject*) { ceFontColorChange(); };
+    if (auto* e = Control<TRKEdit>("edtSlideText"))
+        e->OnChange = [this](QObject*) { edtSlideTextChange(); };
+    if (auto* e = Control<TRKSpinEdit>("ComFontSize"))
+        e->OnChange = [this](QObject*) { ComFontSizeChange(); };
+    // A double click on a thumbnail applies it.
+    if (auto* v = Control<TRKPhotoView>("pvMenu"); v && v->ItemView())
+        connect(v->ItemView(), &QAbstractItemView::doubleClicked, this, [this] { pvMenuDblClick(); });
+}
+
+// ---- the page ----
+
+int TMainForm::MenuTemplateKind() const
+{
+    return Menu ? Menu->ListMode() : 0;
+}
+
+void TMainForm::OpenMenuPage()
+{
+    if (!Menu)
+        return;
+    while (Menu->PrevPage()) {
+    }
+    UpdateMenuPageButtons();
+    if (btnMenu && btnMenu->Tag != 1) {
+        if (pnlMenu)
+            Menu->CreateDesigner(pnlMenu, Handle());
+        btnMenu->Tag = 1;
+        designerMade_ = true;
+        cbTemplatesChange();
+    }
+    auto* music = Control<TRKEdit>("edtMusic");
+    if (!music)
+        return;
+    const std::u16string current = Menu->GetCurrentPageMusic();
+    if (!current.empty())
+        music->SetText(QString::fromStdU16String(current));
+    const std::u16string shown = music->Text().trimmed().toStdU16String();
+    if (shown != kNoMusic && !FileExists(shown)) {
+        music->SetText({});
+        btnclearMusicClick();
+    }
+    const bool noMusic = MenuMusicLength == 0 && music->Text() == QString::fromUtf16(kNoMusic);
+    if (auto* b = Control<TRKButton>("btnclearMusic"))
+        b->SetEnabled(!noMusic);
+    if (auto* b = Control<TRKSkinButton>("btnMusicPlay"))
+        b->SetEnabled(!noMusic);
 }
 
 void TMainForm::UpdateMenuPageButtons()
 {
+    if (!Menu)
+        return;
+    const std::array<int, 3> state = Menu->GetButtonState();
+    if (auto* b = Control<TRKSkinButton>("btnPrevMenuPage"))
+        b->SetEnabled(state[0] != 0);
+    if (auto* b = Control<TRKSkinButton>("btnNextMenuPage"))
+        b->SetEnabled(state[2] != 0);
 }
 
-int TMainForm::MenuTemplateKind() const
+void TMainForm::cbTemplatesChange()
 {
-    return 0;
+    auto* view = Control<TRKPhotoView>("pvMenu");
+    auto* combo = Control<TRKComboBox>("cbTemplates");
+    if (!Menu || !view || !combo)
+        return;
+    view->Clear();
+    switch (combo->ItemIndex()) {
+    case 0:
+        TMenu::SetThumbSize(view, 95, 95);
+        Menu->LoadTemplateList(view, QStringLiteral("main"), QStringLiteral("preview"));
+        Menu->SetFocus(mkPage);
+        break;
+    case 1:
+        TMenu::SetThumbSize(view, 90, 90);
+        Menu->LoadTemplateList(view, QStringLiteral("main"), QStringLiteral("frame0_image"));
+        Menu->SetFocus(mkFrame);
+        break;
+    case 2: {
+        TMenu::SetThumbSize(view, 55, 55);
+        const int mode = Menu->ListMode();
+        const char* key = mode == mlPrevButtons ? "prevbtn" : mode == mlNextButtons ? "nextbtn" : "playbtn";
+        Menu->LoadTemplateList(view, QStringLiteral("buttons"), QString::fromLatin1(key));
+        Menu->SetFocus(mkPlayButton);
+        break;
+    }
+    case 3:
+        Menu->SetFocus(mkText);
+        break;
+    default:
+        break;
+    }
+    if (auto* b = Control<TRKButton>("btnAddThumb"))
+        b->SetEnabled(combo->ItemIndex() == 1);
 }
 
-void TMainForm::DesignerNotify(vcl::Message&)
+void TMainForm::DesignerNotify(vcl::Message& m)
 {
+    auto* view = Control<TRKPhotoView>("pvMenu");
+    auto* combo = Control<TRKComboBox>("cbTemplates");
+    if (m.wParam != 2 || !Menu || !view || !combo)
+        return;
+    const int kind = int(m.lParam);
+    auto showEdit = [this](bool textItem) {
+        if (auto* p = Control<TRKPanel>("pnlMenuEdit"))
+            p->SetVisible(!textItem);
+        if (auto* p = Control<TRKPanel>("pnlTextEdit"))
+            p->SetVisible(textItem);
+    };
+    bool skipped = false;
+    const DesignerList* list = nullptr;
+    for (const DesignerList& l : kDesignerLists)
+        if (l.kind == kind)
+            list = &l;
+    if (list) {
+        skipped = Menu->ListMode() == list->listMode;
+        if (!skipped) {
+            view->Clear();
+            Menu->SetListMode(list->listMode);
+            TMenu::SetThumbSize(view, list->thumb, list->thumb);
+            Menu->LoadTemplateList(view, QString::fromLatin1(list->section), QString::fromLatin1(list->key));
+            // Setting the item here runs no template change.
+            auto change = combo->OnChange;
+            combo->OnChange = nullptr;
+            combo->SetItemIndex(list->combo);
+            combo->OnChange = change;
+            showEdit(false);
+        }
+    } else if (kind == mkText) {
+        Menu->SetListMode(mlText);
+        auto* fonts = Control<TRKComboBox>("cmbFontName");
+        const MDTextItemInfo item = Menu->GetCurrentTextItem();
+        const QString fontName = QString::fromUtf16(reinterpret_cast<const char16_t*>(item.fontName));
+        if (fonts) {
+            auto change = fonts->OnChange;
+            fonts->OnChange = nullptr;
+            fonts->Items().Clear();
+            for (int i = 0; i < TMenu::GetFontCount(); ++i)
+                fonts->Items().Add(QString::fromStdU16String(TMenu::GetFontName(i)));
+            fonts->SetItemIndex(fonts->Items().IndexOf(fontName));
+            fonts->OnChange = change;
+        }
+        if (auto* e = Control<TRKEdit>("edtSlideText")) {
+            auto change = e->OnChange;
+            e->OnChange = nullptr;
+            e->SetText(QString::fromUtf16(reinterpret_cast<const char16_t*>(item.content)));
+            e->OnChange = change;
+        }
+        if (auto* colours = Control<TRKComboBox>("ceFontColor")) {
+            auto change = colours->OnChange;
+            colours->OnChange = nullptr;
+            for (int i = 0; i < int(std::size(kTextColours)); ++i)
+                if (kTextColours[i].colour == COLORREF(item.colour))
+                    colours->SetItemIndex(i);
+            colours->OnChange = change;
+        }
+        if (auto* s = Control<TRKSpinEdit>("ComFontSize"); s && item.fontSize > 0) {
+            auto change = s->OnChange;
+            s->OnChange = nullptr;
+            s->SetValue(item.fontSize);
+            s->OnChange = change;
+        }
+        auto change = combo->OnChange;
+        combo->OnChange = nullptr;
+        combo->SetItemIndex(3);
+        combo->OnChange = change;
+        showEdit(true);
+    }
+    if (!skipped)
+        if (auto* b = Control<TRKButton>("btnAddThumb"))
+            b->SetEnabled(combo->ItemIndex() == 1);
+}
+
+void TMainForm::pvMenuDblClick()
+{
+    auto* combo = Control<TRKComboBox>("cbTemplates");
+    if (!Menu || !combo || combo->ItemIndex() < 0)
+        return;
+    Menu->ApplyTemplate(combo->ItemIndex());
+    if (Menu->ListMode() == mlTemplates)
+        UpdateMenuPageButtons();
+}
+
+// ---- text items ----
+
+void TMainForm::btnAddtextClick()
+{
+    if (Menu)
+        Menu->AddText();
+}
+
+void TMainForm::edtSlideTextChange()
+{
+    if (auto* e = Control<TRKEdit>("edtSlideText"); e && Menu)
+        Menu->SetTextContent(e->Text().toStdU16String());
+}
+
+void TMainForm::cmbFontNameChange()
+{
+    if (auto* c = Control<TRKComboBox>("cmbFontName"); c && Menu)
+        Menu->SetTextFont(c->ComboText().toStdU16String());
+}
+
+void TMainForm::ceFontColorChange()
+{
+    auto* c = Control<TRKComboBox>("ceFontColor");
+    if (!c || !Menu || c->ItemIndex() < 0 || c->ItemIndex() >= int(std::size(kTextColours)))
+        return;
+    Menu->SetTextColor(kTextColours[c->ItemIndex()].colour);
+}
+
+void TMainForm::ComFontSizeChange()
+{
+    auto* s = Control<TRKSpinEdit>("ComFontSize");
+    if (!s || !Menu)
+        return;
+    const QString text = s->Text().trimmed();
+    bool number = false;
+    const int typed = text.toInt(&number);
+    if (number && typed > 200)
+        s->SetText(QStringLiteral("200"));
+    else if (text.isEmpty())
+        s->SetText(QStringLiteral("4"));
+    Menu->SetTextFontSize(s->Value());
+}
+
+void TMainForm::ToggleTextStyle(TRKSkinButton* button, int style)
+{
+    if (!button || !Menu)
+        return;
+    const bool on = button->Tag == 0;
+    Menu->SetTextStyle(style, on ? -1 : 0);
+    button->Tag = on ? 1 : 0;
+}
+
+// ---- pages and music ----
+
+void TMainForm::ShowPageMusic()
+{
+    auto* music = Control<TRKEdit>("edtMusic");
+    if (!music || !Menu)
+        return;
+    const std::u16string file = Menu->GetCurrentPageMusic();
+    music->SetText(file.empty() ? QString::fromUtf16(kNoMusic) : QString::fromStdU16String(file));
+    const bool has = music->Text() != QString::fromUtf16(kNoMusic);
+    if (auto* b = Control<TRKButton>("btnclearMusic"))
+        b->SetEnabled(has);
+    if (auto* b = Control<TRKSkinButton>("btnMusicPlay"))
+        b->SetEnabled(has);
+}
+
+void TMainForm::btnPrevMenuPageClick()
+{
+    if (!Menu)
+        return;
+    btnMusicstopClick();
+    Menu->PrevPage();
+    ShowPageMusic();
+    UpdateMenuPageButtons();
+}
+
+void TMainForm::btnNextMenuPageClick()
+{
+    if (!Menu)
+        return;
+    btnMusicstopClick();
+    Menu->NextPage();
+    ShowPageMusic();
+    UpdateMenuPageButtons();
+}
+
+// Every page's music counts, each page once.
+double TMainForm::SumMenuMusic() const
+{
+    if (!Menu || !Menu->MenuData())
+        return 0;
+    double total = 0;
+    for (int i = 0; i < MTGetMenuPageCount(Menu->MenuData()); ++i) {
+        const std::u16string file = Menu->GetPageMusic(i);
+        if (!file.empty())
+            total += TVideoPlayer::GetAudioFileLength(file, nullptr);
+    }
+    return total;
+}
+
+void TMainForm::btnChangeMusicClick()
+{
+    auto* play = Control<TRKSkinButton>("btnMusicPlay");
+    if (VideoPlayer && !(play && play->Tag == 1))
+        VideoPlayer->Close();
+    const std::u16string file = ChooseFile ? ChooseFile(LangText(u"VF_AudioFilter", QStringLiteral("Audio files (*.mp3 *.wav *.ogg *.m4a *.wma)"))) : std::u16string();
+    if (file.empty())
+        return;
+    btnMusicstopClick();
+    ChangeMenuMusic(file);
+}
+
+void TMainForm::ChangeMenuMusic(const std::u16string& file)
+{
+    if (!Menu || IsSwfFile(file) || !FileExists(file))
+        return;
+    if (auto* music = Control<TRKEdit>("edtMusic")) {
+        const std::u16string shown = music->Text().trimmed().toStdU16String();
+        if (!shown.empty() && shown != kNoMusic && !FileExists(shown))
+            btnclearMusicClick();
+    }
+    if (!DecInitialize(DecMgrLib()))
+        return;
+    int audioStreams = 0;
+    try {
+        if (MediaFileInfo* info = DecGetFileInfo(DecMgrLib(), file, 0)) {
+            if (info->titleCount > 0 && info->titles)
+                audioStreams = info->titles[0].audioCount;
+            DecFreeFileInfo(DecMgrLib(), info);
+        }
+    } catch (...) {
+        audioStreams = 0;
+    }
+    if (audioStreams < 1) {
+        ShowInfoKey(u"Info_MusicError");
+        return;
+    }
+    // The menu's music as it would be: every page's, the current page's
+    // replaced by the new file.
+    const std::u16string current = Menu->GetCurrentPageMusic();
+    const double others =
+        SumMenuMusic() - (current.empty() ? 0 : TVideoPlayer::GetAudioFileLength(current, nullptr));
+    const double length = others + TVideoPlayer::GetAudioFileLength(file, nullptr);
+    auto* quality = cbVideoquality;
+    const int rate = QualityRate(quality ? quality->ItemIndex() : 0);
+    const int megabytes = int(rate * length / 8 / 1024 + 0.5);
+    if (megabytes >= kMenuMusicLimitMB) {
+        ShowInfoKey(u"Info_CreateMenuFailed");
+        return;
+    }
+    Menu->SetPageMusic(file);
+    if (auto* music = Control<TRKEdit>("edtMusic"))
+        music->SetText(QString::fromStdU16String(file));
+    MenuMusicLength = SumMenuMusic();
+    RefreshUsageGauge(MenuMusicLength);
+    if (auto* b = Control<TRKButton>("btnclearMusic"))
+        b->SetEnabled(MenuMusicLength != 0);
+    if (auto* b = Control<TRKSkinButton>("btnMusicPlay"))
+        b->SetEnabled(MenuMusicLength != 0);
+}
+
+void TMainForm::btnclearMusicClick()
+{
+    if (!Menu)
+        return;
+    btnMusicstopClick();
+    Menu->SetPageMusic({});
+    MenuMusicLength = SumMenuMusic();
+    RefreshUsageGauge(MenuMusicLength);
+    if (auto* music = Control<TRKEdit>("edtMusic"))
+        music->SetText(QString::fromUtf16(kNoMusic));
+    if (auto* b = Control<TRKButton>("btnclearMusic"))
+        b->SetEnabled(false);
+    if (auto* b = Control<TRKSkinButton>("btnMusicPlay"))
+        b->SetEnabled(false);
+}
+
+void TMainForm::btnMusicPlayClick()
+{
+    auto* play = Control<TRKSkinButton>("btnMusicPlay");
+    auto* music = Control<TRKEdit>("edtMusic");
+    if (!play || !music)
+        return;
+    btnMusicstopClick();
+    const std::u16string file = music->Text().trimmed().toStdU16String();
+    if (!FileExists(file)) {
+        ShowInfoKey(u"INF_NOMusic");
+        return;
+    }
+    play->Tag = 1;
+    play->SetVisible(false);
+    if (auto* stop = Control<TRKSkinButton>("btnMusicStop"))
+        stop->SetVisible(true);
+    QApplication::processEvents();
+    PlayAudioFile(file);
+}
+
+void TMainForm::btnMusicstopClick()
+{
+    auto* play = Control<TRKSkinButton>("btnMusicPlay");
+    if (!play || play->Tag != 1)
+        return;
+    if (VideoPlayer)
+        VideoPlayer->Close();
+    play->Tag = 0;
+    play->SetVisible(true);
+    if (auto* stop = Control<TRKSkinButton>("btnMusicStop"))
+        stop->SetVisible(false);
+}
+
+void TMainForm::StopMenuMusic()
+{
+    btnMusicstopClick();
+}
+
+// ---- pictures and links ----
+
+void TMainForm::btnAddPictureClick()
+{
+    if (!Menu || !ChooseFile)
+        return;
+    const std::u16string file = ChooseFile(LangText(u"BF_PictureFilter", QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp)")));
+    if (FileExists(file))
+        Menu->SetBackground(file);
+}
+
+void TMainForm::btnAddThumbClick()
+{
+    if (!Menu || !ChooseFile)
+        return;
+    const std::u16string file = ChooseFile(LangText(u"BF_PictureFilter", QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp)")));
+    const int title = Menu->GetFocusedTitleIndex();
+    if (!FileExists(file) || title < 0)
+        return;
+    TLSetTitleThumbnailPath(Menu->TitleList(), title, reinterpret_cast<const WCHAR*>(file.c_str()));
+    Menu->SetTitleThumbnail(title, file);
+}
+
+void TMainForm::lbldownloadmenuClick()
+{
+    const std::u16string address = ReadDescrambledSetting("HTTP", "DownMenusURL");
+    if (!address.empty() && OpenAddress)
+        OpenAddress(address);
 }

@@ -282,6 +282,7 @@ void TMainForm::FormCreate()
     ApplyLanguageTexts();
     SetInitialState();
     FillTransitionList();
+    CreatePlayer();
     ThumbnailFolder = SysConfig.ReadString(u"System", u"ThumbnailPath", u"");
     RefreshUsageGauge(0);
     sourcesCache_ = MakeSourcesCache();
@@ -322,6 +323,7 @@ void TMainForm::InitAfterCreate()
         cbDVDType->SetItemIndex(0);
     }
     ShowOverlayPicture(-1);
+    CreateMenu();
     CurrentTitleset = 0;
     CloseAllowed = true;
     HasProjectFile = false;
@@ -418,6 +420,9 @@ void TMainForm::FinishWindow()
     if (finished_)
         return;
     finished_ = true;
+    // The player's controls go before the player, the menu before its panels.
+    DestroyPlayer();
+    DestroyMenu();
     // The source cache keeps the clip library's items for the next start.
     if (ClipShelf && sourcesCache_)
         ClipShelf->SaveToCache(*sourcesCache_);
@@ -619,9 +624,7 @@ void TMainForm::acMenuExecute(QObject*)
     BuildMenuThumbnails();
     ShowPage(mpMenu, true);
     QApplication::processEvents();
-    UpdateMenuPageButtons();
-    // The designer, the template list and the menu music follow with the
-    // menu wrapper.
+    OpenMenuPage();
 }
 
 void TMainForm::acPreviewExecute(QObject*)
@@ -634,9 +637,7 @@ void TMainForm::acPreviewExecute(QObject*)
     StopPreview();
     BuildMenuThumbnails();
     ShowPage(mpPreview, false);
-    // The menu data and the first page's music go to the previewer once the
-    // menu wrapper is built in.
-    QApplication::processEvents();
+    OpenMenuPreviewPage();
     if (auto* b = Control<TRKSkinButton>("btnMenuPlay"); b && b->Tag == 2)
         PostMessage(Handle(), mainmsg::kMenuPlayStopped, 0, 0);
 }

@@ -12,6 +12,7 @@
 #include "RKButton.h"
 #include "RKLabel.h"
 #include "StoryboardClips.h"
+#include "VideoPlayer.h"
 #include "WinSystem.h"
 #include "WinText.h"
 #include "WindowTexts.h"
@@ -134,16 +135,18 @@ void TMainForm::PreviewSelectedTransition()
     if (lblSlideInfo)
         lblSlideInfo->SetCaption(QString::fromStdU16String(id));
     ShowOverlayPicture(1);
+    if (VideoPlayer)
+        VideoPlayer->PlayTransition(win::ToUtf8(id));
 }
 
-TimelineDocument* TMainForm::TransitionDocument() const
+TimelineDocument* TMainForm::TransitionDocument()
 {
-    return static_cast<TimelineDocument*>(CurrentTimelineDoc);
+    return GetCurrentTimelineDoc();
 }
 
 void TMainForm::RedrawTimeline()
 {
-    ShowCurrentTimeline();
+    UpdateTimeline(CurrentTimeline());
 }
 
 // The buttons follow the list's selection, the document and the timeline's
@@ -279,7 +282,6 @@ void TMainForm::acRandomallExecute(QObject*)
     TimelineTrack* track = doc ? TDGetTrack(doc, kTrackMainVideo, 0) : nullptr;
     if (!track)
         return;
-    CurrentMainTrack = track;
     for (int i = 0; i < TTGetTransClipCount(track); ++i)
         if (TimelineClip* trans = TTGetTransClip(track, i); trans && TCGetType(trans) == kClipTransition)
             SetClipTransition(trans, true);

@@ -38,6 +38,9 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        doc = form->GetCurrentTimelineDoc();
+        ASSERT_NE(doc, nullptr);
+        track = TDGetTrack(doc, kTrackMainVideo, 0);
         // Four clips; the first three lead into the next through "Fade",
         // the last has no tail transition.
         for (int i = 0; i < 4; ++i) {
@@ -49,15 +52,9 @@ protected:
         }
         for (int i = 0; i < 3; ++i)
             TTSetClipTailTransID(track, clips[size_t(i)], reinterpret_cast<const WCHAR*>(u"Fade"), 1.0);
-        form->CurrentTimelineDoc = doc;
         form->acEffectExecute();
         list = form->PVEffect;
         ASSERT_GT(list->Items()->Count(), 3);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        TDDestroy(doc);
     }
 
     std::vector<std::u16string> TransIds() const
@@ -95,8 +92,8 @@ protected:
         QApplication::processEvents();
     }
 
-    TimelineDocument* doc = TDCreate();
-    TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
+    TimelineDocument* doc = nullptr;  // the first titleset's
+    TimelineTrack* track = nullptr;
     std::vector<TimelineClip*> clips;
     TRKPhotoView* list = nullptr;
 };
@@ -201,7 +198,8 @@ TEST_F(TransitionsPageTest, ThePopupMenuFollowsTheListAndTheStoryboard)
     form->pmTransPopup();
     EXPECT_TRUE(enabled("miApplyTrans"));
     EXPECT_TRUE(enabled("miApplyAllTrans"));
-    form->CurrentTimelineDoc = nullptr;
+    TDSelectAllClips(doc);
+    TDDeleteSelectedClips(doc);
     form->pmTransPopup();
     EXPECT_FALSE(enabled("miApplyAllTrans"));
     EXPECT_FALSE(enabled("miRandomAllTrans"));

@@ -1,0 +1,451 @@
+// The main window's players and menu pages with real clips, real menu
+// templates and real input: a timeline clip and a source play in the edit
+// page's player; the menu page's templates, text and music; the menu
+// preview plays the title clicked and comes back to the menu.
+#include "MainTestSupport.h"
+
+#include "GuiWindows.h"
+#include "Menu.h"
+#include "MediaTask.h"
+#include "MediaTaskMgr.h"
+#include "PhotoView.h"
+#include "PlayerTestHooks.h"
+#include "PreviewControls.h"
+#include "QZ_Timeline.h"
+#include "RKButton.h"
+#include "RKComboBox.h"
+#include "RKEdit.h"
+#include "RKLabel.h"
+#include "RKPanel.h"
+#include "RKSkinButton.h"
+#include "RKTrackBar.h"
+#include "RKTreeView.h"
+#include "TestClips.h"
+#include "Fadeworks.h"
+
+#include <QAbstractItemView>
+#include <QCryptographicHash>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::pumpUntil;
+
+// A clip of one colour with a tone, seconds long.
+fs::path ColourClip(const std::string& name, const std::string& colour, int seconds = 2)
+{
+    const std::string d = std::to_string(seconds);
+    auto args = testclips::Lavfi("color=c=" + colour + ":size=320x240:rate=25:duration=" + d);
+    auto tone = testclips::Lavfi("sine=f=440:r=48000:d=" + d);
+    args.insert(args.end(), tone.begin(), tone.end());
+    args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", "-ac", "2", "-shortest"});
+    return testclips::Make(name, args);
+}
+
+// Sound alone, seconds long (small: 8 kHz mono, 8 bits).
+fs::path Music(const std::string& name, int seconds)
+{
+    auto args = testclips::Lavfi("sine=f=330:r=8000:d=" + std::to_string(seconds));
+    args.insert(args.end(), {"-c:a", "pcm_u8", "-ac", "1"});
+    return testclips::Make(name, args);
+}
+
+TimelineClip* AddClip(TimelineDocument* doc, const fs::path& file, double begin, double length)
+{
+    TimelineClip* clip = TCCreate(kClipVideo);
+    TCSetFileName(clip, testclips::Wide(file).c_str());
+    TCSetClipVideoWidth(clip, 320);
+    TCSetClipVideoHeight(clip, 240);
+    TCSetBeginTime(clip, begin, length);
+    TCSetPhysicalBegin(clip, 0);
+    TCSetPhysicalLength(clip, length);
+    TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
+    TTInsertClipIndex(track, clip, -1);
+    TCRelease(clip);
+    return TTGetClip(track, TTGetClipCount(track) - 1);
+}
+
+QRgb Centre(QWidget* w)
+{
+    const QImage shot = w->grab().toImage();
+    return shot.pixel(shot.width() / 2, shot.height() / 2);
+}
+
+class PlayerPagesTest : public maintest::MainWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        VPTestForceSilent(TRUE);
+        TMInitFadeworks();
+    }
+    static void TearDownTestSuite() { VPTestForceSilent(FALSE); }
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        form->ShowInfoKey = [this](const char16_t* key) { infos << QString::fromUtf16(key); };
+        form->TitlesetDocument = [this](int i) { return i < int(docs.size()) ? docs[i] : nullptr; };
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        for (TimelineDocument* d : docs)
+            TDDestroy(d);
+    }
+
+    // Titlesets holding one clip each, as the storyboard makes them: a
+    // titleset node, a timeline document and a title of the menu.
+    void MakeTitlesets(const std::vector<fs::path>& clips)
+    {
+        TTreeNode* root = form->tvStoryBoard->Tree()->topLevelItem(0);
+        for (size_t i = 0; i < clips.size(); ++i) {
+            if (int(i) >= form->TitlesetCount())
+                form->tvStoryBoard->AddChild(root, QStringLiteral("Titleset%1").arg(i + 1));
+            docs.push_back(TDCreate());
+            AddClip(docs.back(), clips[i], 0, 2.0);
+            form->Menu->InsertTitle(-1);
+        }
+        form->CurrentTimelineDoc = docs[0];
+    }
+
+    void Click(QWidget* w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+
+    TRKVideoTrackBar* Track(const char* name) const { return form->Control<TRKVideoTrackBar>(name); }
+    TRKLabel* Label(const char* name) const { return form->Control<TRKLabel>(name); }
+    TRKSkinButton* Button(const char* name) const { return form->Control<TRKSkinButton>(name); }
+
+    std::vector<TimelineDocument*> docs;
+    QStringList infos;
+};
+
+// ---- the edit page's player ----
+
+TEST_F(PlayerPagesTest, ATimelineClipPlaysAndThePositionBarAndTimeFollowToItsEnd)
+{
+    MakeTitlesets({ColourClip("red.mkv", "0xE03030")});
+    TimelineClip* clip = AddClip(docs[0], ColourClip("blue.mkv", "0x3050E0"), 2.0, 2.0);
+    form->CurrentClip = clip;
+    form->SelectionKind = 0;
+
+    form->PlayClip(clip);
+    EXPECT_EQ(form->PlayState, 1);
+    EXPECT_EQ(form->PreviewKind, 2);
+    EXPECT_EQ(Track("VCTrack")->Max(), 2);
+    EXPECT_EQ(Label("lblPlaytimeinfo")->Caption(), QStringLiteral("00:00:00 / 00:00:02"));
+    EXPECT_FALSE(Button("btnPlayer")->Visible());
+    EXPECT_TRUE(Button("btnPause")->Visible());
+    // The second clip's stretch of the timeline: its blue shows.
+    EXPECT_TRUE(pumpUntil([&] {
+        const QRgb c = Centre(form->pnlVideoPlayer);
+        return qBlue(c) > 150 && qRed(c) < 120;
+    }));
+    EXPECT_TRUE(pumpUntil([&] { return Track("VCTrack")->Position() >= 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(pumpUntil([&] { return Label("lblPlaytimeinfo")->Caption() == QStringLiteral("00:00:01 / 00:00:02"); },
+                          std::chrono::seconds(5)));
+    // The end of the stretch stops the preview and resets its controls.
+    ASSERT_TRUE(pumpUntil([&] { return form->PlayState == 4; }, std::chrono::seconds(8)));
+    EXPECT_EQ(Label("lblPlaytimeinfo")->Caption(), QStringLiteral("00:00:00 / 00:00:00"));
+    EXPECT_EQ(Track("VCTrack")->Position(), 0);
+    EXPECT_TRUE(Button("btnPlayer")->Visible());
+    EXPECT_FALSE(form->PositionTimerRunning(maintimer::kPlayerPosition));
+}
+
+TEST_F(PlayerPagesTest, ASourcePlaysAndTheStopButtonEndsIt)
+{
+    TMediaTask* item = form->MediaTasks()->List().Add(testclips::Wide(ColourClip("source.mkv", "0x30C050")), 0);
+    ASSERT_TRUE(item->LoadMediaInfo());
+    form->PlaySource(*item);
+    EXPECT_EQ(form->PlayState, 1);
+    EXPECT_EQ(form->PreviewKind, 1);
+    EXPECT_TRUE(pumpUntil([&] { return Track("VCTrack")->Position() >= 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Button("btnStop")->Enabled());
+    Click(Button("btnStop"));
+    EXPECT_EQ(form->PlayState, 4);
+    EXPECT_EQ(Label("lblPlaytimeinfo")->Caption(), QStringLiteral("00:00:00 / 00:00:00"));
+    EXPECT_FALSE(Button("btnStop")->Enabled());
+
+    // A clip whose file is gone says so and plays nothing.
+    TimelineDocument* doc = TDCreate();
+    docs.push_back(doc);
+    form->CurrentTimelineDoc = doc;
+    TimelineClip* gone = AddClip(doc, home.home() / "gone.mkv", 0, 2.0);
+    form->PlayClip(gone);
+    EXPECT_EQ(form->PlayState, 4);
+    EXPECT_EQ(infos, QStringList{QStringLiteral("INF_Video_File_Exist")});
+}
+
+// ---- the menu page ----
+
+class MenuPageTest : public PlayerPagesTest {
+protected:
+    void OpenMenuPage(int titles)
+    {
+        std::vector<fs::path> clips(titles, ColourClip("red.mkv", "0xE03030"));
+        MakeTitlesets(clips);
+        form->ShowPage(mpMenu, true);
+        form->OpenMenuPage();
+        QApplication::processEvents();
+    }
+    TRKPhotoView* Templates() const { return form->Control<TRKPhotoView>("pvMenu"); }
+    QWidget* Designer() const { return gui::WidgetOf(MGGetMDHwnd(form->Menu->PageHost())); }
+    QByteArray StorePicture(int page) const
+    {
+        const BITMAPINFOHEADER* h = MTGetMenuPagePicture(MTGetMenuPage(form->Menu->MenuData(), page));
+        if (!h)
+            return {};
+        const int bytes = int(h->biSizeImage ? h->biSizeImage : ((h->biWidth * h->biBitCount + 31) / 32) * 4 * std::abs(h->biHeight));
+        return QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(h), int(sizeof(*h)) + bytes),
+                                        QCryptographicHash::Md5);
+    }
+};
+
+TEST_F(MenuPageTest, ATemplatePickedByDoubleClickChangesTheDesigner)
+{
+    OpenMenuPage(2);
+    ASSERT_NE(Designer(), nullptr);
+    EXPECT_EQ(form->btnMenu->Tag, 1);
+    auto* view = Templates();
+    ASSERT_GE(view->Photos()->Count(), 2) << "the template list is filled on the first visit";
+    const QImage before = Designer()->grab().toImage();
+
+    // The template whose picture differs from the one the menu starts with.
+    TRKPhotoItem* other = nullptr;
+    for (int i = 0; i < view->Photos()->Count() && !other; ++i)
+        if (!QString::fromStdU16String(view->Photos()->Item(i)->FileName()).contains(QStringLiteral("sea1")))
+            other = view->Photos()->Item(i);
+    ASSERT_NE(other, nullptr);
+    const QRect r = view->ItemRect(view->RowOf(other), drIcon);
+    QWidget* port = view->ItemView()->viewport();
+    const QPoint at = port->mapFrom(view, r.center());
+    QTest::mouseClick(port, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(pumpUntil([&] { return Designer()->grab().toImage() != before; }))
+        << "the designer shows the new template";
+    // Its page buttons follow the template.
+    EXPECT_FALSE(Button("btnPrevMenuPage")->Enabled());
+}
+
+TEST_F(MenuPageTest, TheTitleTextEditedOnThePageReachesTheMenu)
+{
+    OpenMenuPage(1);
+    auto* combo = form->Control<TRKComboBox>("cbTemplates");
+    combo->SetItemIndex(3);  // the text list: the designer focuses a text item
+    ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }))
+        << "the designer's text selection shows the text controls";
+    EXPECT_FALSE(form->Control<TRKPanel>("pnlMenuEdit")->isVisible());
+    EXPECT_EQ(form->MenuTemplateKind(), int(mlText));
+    auto* fonts = form->Control<TRKComboBox>("cmbFontName");
+    EXPECT_GT(fonts->Items().Count(), 0);
+    const QByteArray before = StorePicture(0);
+
+    auto* edit = form->Control<TRKEdit>("edtSlideText");
+    edit->SetText({});
+    QWidget* field = edit->focusProxy() ? edit->focusProxy() : edit;
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Summer 2026"));
+    QApplication::processEvents();
+    const MDTextItemInfo item = form->Menu->GetCurrentTextItem();
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(item.content)), QStringLiteral("Summer 2026"));
+    EXPECT_TRUE(pumpUntil([&] { return StorePicture(0) != before; })) << "the stored page shows the text";
+
+    // Bold on, then off again.
+    Click(Button("btnBold"));
+    EXPECT_NE(form->Menu->GetCurrentTextItem().bold, 0);
+    Click(Button("btnBold"));
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().bold, 0);
+}
+
+TEST_F(MenuPageTest, PageButtonsStepThroughThePagesAndEachKeepsItsMusic)
+{
+    OpenMenuPage(5);  // two pages
+    ASSERT_EQ(MTGetMenuPageCount(form->Menu->MenuData()), 2);
+    auto* music = form->Control<TRKEdit>("edtMusic");
+    EXPECT_FALSE(Button("btnPrevMenuPage")->Enabled());
+    ASSERT_TRUE(Button("btnNextMenuPage")->Enabled());
+    EXPECT_EQ(music->Text(), QStringLiteral("..."));
+
+    const fs::path tune = Music("tune.wav", 2);
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(tune); };
+    form->Control<vcl::TControl>("btnChangeMusic")->setFocus();
+    Click(form->Control<QWidget>("btnChangeMusic"));
+    EXPECT_EQ(music->Text(), QString::fromStdU16String(testclips::Wide(tune)));
+    EXPECT_NEAR(form->MenuMusicLength, 2.0, 0.05);
+    EXPECT_TRUE(form->Control<QWidget>("btnclearMusic")->isEnabled());
+
+    Click(Button("btnNextMenuPage"));
+    EXPECT_EQ(music->Text(), QStringLiteral("..."));
+    EXPECT_TRUE(Button("btnPrevMenuPage")->Enabled());
+    EXPECT_FALSE(Button("btnNextMenuPage")->Enabled());
+    const fs::path other = Music("other.wav", 1);
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(other); };
+    Click(form->Control<QWidget>("btnChangeMusic"));
+    EXPECT_NEAR(form->MenuMusicLength, 3.0, 0.05) << "both pages' music counts";
+
+    Click(Button("btnPrevMenuPage"));
+    EXPECT_EQ(music->Text(), QString::fromStdU16String(testclips::Wide(tune)));
+    Click(form->Control<QWidget>("btnclearMusic"));
+    EXPECT_EQ(music->Text(), QStringLiteral("..."));
+    EXPECT_NEAR(form->MenuMusicLength, 1.0, 0.05);
+    EXPECT_FALSE(form->Control<QWidget>("btnclearMusic")->isEnabled());
+    EXPECT_EQ(form->Menu->GetPageMusic(0), u"");
+    EXPECT_EQ(form->Menu->GetPageMusic(1), testclips::Wide(other));
+
+    // Playing without music says so; a file without sound is refused.
+    Click(Button("btnMusicPlay"));
+    EXPECT_EQ(infos.value(0), QStringLiteral("INF_NOMusic"));
+    const fs::path silent = testclips::Make("silent.mkv", [] {
+        auto a = testclips::Lavfi("color=c=black:size=64x48:rate=25:duration=1");
+        a.insert(a.end(), {"-c:v", "mpeg4"});
+        return a;
+    }());
+    form->ChangeMenuMusic(testclips::Wide(silent));
+    EXPECT_EQ(infos.value(1), QStringLiteral("Info_MusicError"));
+    EXPECT_EQ(form->Menu->GetPageMusic(0), u"");
+}
+
+// The size check counts the music of every page, the new file in place of
+// the current page's: at the highest quality 820 s fit, 840 s do not, and
+// 500 s beside another page's 500 s do not either.
+TEST_F(MenuPageTest, TheMusicSizeCheckCountsEveryPagesMusic)
+{
+    OpenMenuPage(5);
+    form->cbVideoquality->SetItemIndex(2);
+    const struct {
+        int page;
+        int seconds;
+        bool accepted;
+    } cases[] = {{0, 840, false}, {0, 820, true}, {0, 500, true}, {1, 500, false}, {1, 300, true}};
+    for (const auto& c : cases) {
+        while (c.page == 0 && form->Menu->PrevPage()) {
+        }
+        while (c.page == 1 && form->Menu->NextPage()) {
+        }
+        infos.clear();
+        const std::u16string file = testclips::Wide(Music("long" + std::to_string(c.seconds) + ".wav", c.seconds));
+        form->ChangeMenuMusic(file);
+        EXPECT_EQ(form->Menu->GetCurrentPageMusic() == file, c.accepted) << c.page << " " << c.seconds;
+        EXPECT_EQ(infos.contains(QStringLiteral("Info_CreateMenuFailed")), !c.accepted) << c.seconds;
+    }
+    EXPECT_NEAR(form->MenuMusicLength, 800.0, 0.5);
+}
+
+TEST_F(MenuPageTest, LooksFinishedInTheDefaultSkin)
+{
+    OpenMenuPage(2);
+    form->Perform(WM_NCACTIVATE, TRUE, 0);
+    QTest::qWait(100);
+    EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "player-menu-page"));
+}
+
+// ---- the menu preview ----
+
+class MenuPreviewTest : public PlayerPagesTest {
+protected:
+    void OpenPreview()
+    {
+        MakeTitlesets({ColourClip("red.mkv", "0xE03030"), ColourClip("blue.mkv", "0x3050E0")});
+        form->ShowPage(mpPreview, false);
+        form->OpenMenuPreviewPage();
+        QApplication::processEvents();
+    }
+    // The title button's centre in the preview window.
+    void ClickTitle(int title)
+    {
+        const HWND preview = MPGetPreviwerHwnd(form->Menu->Previewer());
+        double l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(MTGetTitleButton(MTGetMenuPage(form->Menu->MenuData(), 0), title, &l, &t, &r, &b), 0);
+        RECT client{};
+        GetClientRect(preview, &client);
+        const QPoint at(int((l + r) / 2 * client.right), int((t + b) / 2 * client.bottom));
+        QTest::mouseMove(gui::WidgetOf(preview), at);
+        QTest::mouseClick(gui::WidgetOf(preview), Qt::LeftButton, {}, at);
+    }
+    TRKPanel* TitlePanel() const { return form->Control<TRKPanel>("pnlTitlePlay"); }
+};
+
+TEST_F(MenuPreviewTest, AClickOnTheSecondTitlePlaysTheSecondTitlesetAndBackReturnsToTheMenu)
+{
+    OpenPreview();
+    ASSERT_TRUE(form->pnlPrevPlay->isVisible());
+    ClickTitle(1);
+    ASSERT_TRUE(pumpUntil([&] { return TitlePanel()->isVisible(); })) << "the title panel shows";
+    EXPECT_FALSE(form->pnlPrevPlay->isVisible());
+    EXPECT_TRUE(Label("lblMenuTime")->isVisible());
+    EXPECT_EQ(form->MenuTitleIndex, 1);
+    EXPECT_TRUE(form->MenuTitlePlaying());
+    // Titleset 2's blue shows in the title panel; bar and time move.
+    EXPECT_TRUE(pumpUntil([&] {
+        const QRgb c = Centre(TitlePanel());
+        return qBlue(c) > 150 && qRed(c) < 120;
+    }));
+    EXPECT_TRUE(pumpUntil([&] { return Track("MenuTrack")->Position() >= 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(pumpUntil([&] { return Label("lblMenuTime")->Caption() == QStringLiteral("00:00:01 / 00:00:02"); },
+                          std::chrono::seconds(5)));
+    // The last of two titles: only previous.
+    EXPECT_TRUE(Button("btnPrev")->Enabled());
+    EXPECT_FALSE(Button("btnNext")->Enabled());
+
+    Click(Button("btnBack"));
+    EXPECT_TRUE(form->pnlPrevPlay->isVisible());
+    EXPECT_FALSE(TitlePanel()->isVisible());
+    EXPECT_FALSE(Label("lblMenuTime")->isVisible());
+    EXPECT_FALSE(form->MenuTitlePlaying());
+    EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(Track("MenuTrack")->Position(), 0);
+    EXPECT_FALSE(Button("btnBack")->Enabled());
+}
+
+TEST_F(MenuPreviewTest, PreviousPlaysTheFirstTitleAndItsEndResetsTheControls)
+{
+    OpenPreview();
+    ClickTitle(1);
+    ASSERT_TRUE(pumpUntil([&] { return TitlePanel()->isVisible() && Button("btnPrev")->Enabled(); }));
+    Click(Button("btnPrev"));
+    EXPECT_EQ(form->MenuTitleIndex, 0);
+    EXPECT_TRUE(pumpUntil([&] { return !Button("btnPrev")->Enabled() && Button("btnNext")->Enabled(); }));
+    EXPECT_TRUE(pumpUntil([&] {
+        const QRgb c = Centre(TitlePanel());
+        return qRed(c) > 150 && qBlue(c) < 120;
+    })) << "titleset 1's red";
+    // The title's end: the preview's controls go back to stopped.
+    ASSERT_TRUE(pumpUntil([&] { return !form->MenuTitlePlaying(); }, std::chrono::seconds(8)));
+    EXPECT_EQ(Label("lblMenuTime")->Caption(), QStringLiteral("00:00:00 / 00:00:00"));
+    EXPECT_TRUE(Button("btnMenuPlay")->Visible());
+    EXPECT_FALSE(Button("btnMenuPause")->Visible());
+    EXPECT_FALSE(Button("btnPrev")->Enabled());
+    EXPECT_FALSE(Button("btnNext")->Enabled());
+}
+
+TEST_F(MenuPreviewTest, TheNavigationStateSetsPreviousAndNext)
+{
+    OpenPreview();
+    const struct {
+        int state;
+        bool prev;
+        bool next;
+    } table[] = {{0, true, true}, {1, false, true}, {2, true, false}, {3, false, false}};
+    for (const auto& row : table) {
+        form->Perform(mainmsg::kMenuNavState, WPARAM(row.state), 0);
+        EXPECT_EQ(Button("btnPrev")->Enabled(), row.prev) << row.state;
+        EXPECT_EQ(Button("btnNext")->Enabled(), row.next) << row.state;
+        // The title counts as playing.
+        EXPECT_TRUE(form->MenuTitlePlaying());
+        EXPECT_FALSE(Button("btnMenuPlay")->Visible());
+        EXPECT_TRUE(Button("btnMenuPause")->Visible());
+        EXPECT_TRUE(Button("btnMenuStop")->Enabled());
+    }
+}
+
+TEST_F(MenuPreviewTest, LooksFinishedInTheDefaultSkin)
+{
+    OpenPreview();
+    form->Perform(WM_NCACTIVATE, TRUE, 0);
+    QTest::qWait(100);
+    EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "player-preview-page"));
+}
+
+} // namespace
