@@ -6,11 +6,15 @@
 #include "SkinForm.h"
 #include "MainMessages.h"
 #include "SourcesCache.h"
+#include "BurnInfo.h"
+#include "ProjectFiles.h"
+#include "ProjectFlow.h"
 
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -30,6 +34,7 @@ class TMediaTaskMgr;
 class TProcessForm;
 class TRKButton;
 class TRKButtonEdit;
+class TimelineDocument;
 class TRKComboBox;
 class TRKEdit;
 class TRKGaugeBar;
@@ -223,6 +228,13 @@ public:
     // (0 while there is no timeline).
     int TitlesetCount() const;
     double TitlesetLength(int index) const;
+    // Titleset i's timeline document (null while it has no timeline).
+    TimelineDocument* TitlesetDocument(int index) const;
+    // Adds a titleset after the last (its timeline, its tree node, selected)
+    // and answers its index.
+    int AddTitleset();
+    // Places a loaded project's clip record on titleset i's timeline.
+    void PlaceProjectClip(int titleset, const ClipInfo& record);
     // Fills the tree with "DVD-Video" and "Titleset1", the child selected.
     void ResetStoryboardTree();
     void SelectTitlesetNode(int index);
@@ -429,12 +441,68 @@ public:
     TRKGaugeBar* gbDVDVolume = nullptr;
     TRKComboBox *cbDVDType = nullptr, *cbVideoquality = nullptr;
     TRKLabel* lblTimerInfo = nullptr;
+    TRKEdit* edtLV = nullptr;
+    TRKRadioButton *rbDVD = nullptr, *rbDVDFolder = nullptr, *rbISO = nullptr;
+    TRKRadioButton *rbNTSC = nullptr, *rbPAL = nullptr, *rb43 = nullptr, *rb169 = nullptr;
+    TRKGroupBox *gbDVDOptions = nullptr, *gbDVDFolder = nullptr, *gbISOOptions = nullptr;
+    TRKComboBox* cbDriver = nullptr;
+    TRKLabel* lblDirverInfo = nullptr;
+    TRKSpinEdit* SEdtBurnTime = nullptr;
+    TRKButtonEdit *beDVDOutDir = nullptr, *edtISOFileName = nullptr;
+    TRKLabel *lblDVDNeedDisk = nullptr, *lblDVDSpareDisk = nullptr, *lblISONeedDisk = nullptr,
+             *lblISOSpareDisk = nullptr;
+    TRKButton* btnStart = nullptr;
+
+    // The estimate rate of a quality index (kbit/s; 0 for none) and the
+    // disc capacity of a disc type index in MB.
+    static int EstimateRate(int quality);
+    static int DiscCapacityMB(int discType);
+    // The bytes a job of that many seconds at that quality asks the
+    // converting window for.
+    static int64_t JobBytesNeeded(double seconds, int quality);
+    // The sum of the titleset lengths above 0 and the menu music.
+    double TotalProgramSeconds() const;
     void RefreshUsageGauge(double extraSeconds);
     void RefreshSpaceLabels();
     // Runs the click handler of the selected output kind again.
     void RerunOutputKind();
+    // True when the temporary folder and the output have room; else shows
+    // the reset-path dialog and answers false.
+    bool CheckDiskSpace(const std::u16string& outputPath, int kind);
     void StartJob();
     void DiscScribeNotify(vcl::Message& m);
+    // The copies the spin edit stands for (1 to 100).
+    int Copies() const { return copies_; }
+
+    void rbDVDClick(QObject* sender = nullptr);
+    void rbDVDFolderClick(QObject* sender = nullptr);
+    void rbISOClick(QObject* sender = nullptr);
+    void cbDVDTypeChange(QObject* sender = nullptr);
+    void cbVideoqualityDropDown(QObject* sender = nullptr);
+    void beDVDOutDirButtonClick(QObject* sender = nullptr);
+    void beDVDOutDirChange(QObject* sender = nullptr);
+    void btnDVDOutDirClick(QObject* sender = nullptr);
+    void edtISOFileNameButtonClick(QObject* sender = nullptr);
+    void edtISOFileNameChange(QObject* sender = nullptr);
+    void btnISOOutDirClick(QObject* sender = nullptr);
+    void edtLVKeyPress(QObject* sender, QChar& key);
+    void SEdtBurnTimeChange(QObject* sender = nullptr);
+    void btnStartClick(QObject* sender = nullptr);
+
+    // The window's outside world, replaced by tests: a message box (text,
+    // caption, MB_ flags; answers IDOK, IDYES ...), the folder dialog (the
+    // chosen folder, empty when cancelled), the save and open dialogs
+    // (title, filter, start file; the chosen file or empty), the reset-path
+    // dialog, the list of missing files, and the converting window.
+    std::function<int(const QString& text, const QString& caption, uint32_t flags)> MessageBox;
+    std::function<QString(const QString& title, const QString& start)> ChooseFolder;
+    std::function<QString(const QString& title, const QString& filter, const QString& start)> ChooseSaveFile;
+    std::function<QString(const QString& title, const QString& filter, const QString& start)> ChooseOpenFile;
+    std::function<bool(int status, double tempNeedMB, double outputNeedMB)> ResetPathDialog;
+    std::function<void(const QStringList& files, const QString& heading)> ShowMissingFiles;
+    std::function<bool(std::vector<TimelineDocument*> documents, int64_t bytesNeeded, int copies,
+                       const TBurnInfo& info)>
+        RunConverter;
 
     // ---- project ----
 public:
@@ -442,9 +510,16 @@ public:
     bool HasProjectFile = false;
     bool ProjectSaved = false;
     bool OpeningProject = false;
-    void OpenProject(const std::u16string& fileName);
+    // True when a project was loaded.
+    bool OpenProject(const std::u16string& fileName);
+    bool ProjectChangedOnOpen();
     bool ProjectChangedOnClose();
+    void acLoadProjExecute(QObject* sender = nullptr);
     void acSaveExecute();
+    void miSaveProjAsClick(QObject* sender = nullptr);
+    // The output page as a project keeps it, and back.
+    TProjectOutputSettings OutputSettings() const;
+    void SetOutputSettings(const TProjectOutputSettings& settings);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -474,6 +549,26 @@ private:
     int dropHandled_ = 0;
     QStringList dropFailed_;
     bool switchingTitleset_ = false;
+    // output
+    // The live update check (mode 0 at start-up, 1 from the menu) when the
+    // settings name an update address; it never waits for the answer.
+    void RunUpdateCheck(int mode);
+    void InitOutputPage();
+    void FinishOutputPage();
+    void BindOutputControls();
+    void ShowOutputGroup(TRKGroupBox* shown);
+    void FillBurnerList();
+    void StartDiscCheck();
+    bool FillJobDocuments(std::vector<TimelineDocument*>& documents);
+    TBurnInfo MakeBurnInfo() const;
+    // project
+    void BindProjectCommands();
+    TProjectWork ProjectWork() const;
+    void RunProjectSteps(TProjectInput input);
+    bool WriteProject(const std::u16string& path);
+    void LoadProjectFile(const std::u16string& path);
+    void SetProjectCaption();
+    void ReplaceMissingMenuFiles(QStringList& missing);
 
     std::unique_ptr<TMediaTaskMgr> mediaTasks_;
     TSourcesCachePtr sourcesCache_;
@@ -497,6 +592,9 @@ private:
     std::mt19937 transitionRandom_;
     QPoint transitionPress_;
     bool transitionPressed_ = false;
+    int copies_ = 1;
+    TProjectState projectState_;
+    bool projectLoaded_ = false;
 };
 
 // The main window while it exists, else null.

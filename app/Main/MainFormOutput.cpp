@@ -1,26 +1,623 @@
 // The main window's output page: the disc estimate, the space labels, the
-// burner list and the job start.
+// burner list and disc check, and the job start.
 #include "MainForm.h"
 
+#include "ConverterForm.h"
+#include "DiskSpace.h"
+#include "ErrorInfo.h"
+#include "Folders.h"
+#include "Menu.h"
+#include "MessageBoxes.h"
+#include "QZLogFile.h"
+#include "QZ_DiscScribe.h"
+#include "QZ_Timeline.h"
+#include "RKButton.h"
+#include "RKButtonEdit.h"
+#include "RKCheckBox.h"
+#include "RKComboBox.h"
+#include "RKEdit.h"
 #include "RKGaugeBar.h"
+#include "RKGroupBox.h"
+#include "RKLabel.h"
+#include "RKSpinEdit.h"
+#include "ResetPath.h"
+#include "SysConfigs.h"
+#include "WinText.h"
+#include "WindowTexts.h"
 
-void TMainForm::RefreshUsageGauge(double)
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+QString Utf16(const std::u16string& s)
 {
-    gbDVDVolume->SetPosition(0);
+    return QString::fromStdU16String(s);
+}
+
+QString Lang(const char16_t* key)
+{
+    return LangText(key, {});
+}
+
+// Megabytes as the page shows them: "#0.00" followed by "M".
+QString MegabyteText(double mb)
+{
+    return QString::number(mb, 'f', 2) + QLatin1Char('M');
+}
+
+// The folder part of a file name (the text before its last "/").
+QString FolderOf(const QString& file)
+{
+    const int slash = file.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : file.left(slash);
+}
+
+// Free megabytes of the file system holding the folder; negative when the
+// query failed (a folder whose space is unknown never counts as empty).
+double FreeMegabytes(const QString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        return -1;
+    std::error_code ec;
+    std::filesystem::path path(folder.toStdString());
+    while (!path.empty() && !std::filesystem::exists(path, ec) && path != path.parent_path())
+        path = path.parent_path();
+    const auto info = std::filesystem::space(path, ec);
+    if (ec)
+        return -1;
+    return double(info.available) / 1024 / 1024;
+}
+
+QString FreeSpaceText(const QString& folder)
+{
+    const double mb = FreeMegabytes(folder);
+    return mb < 0 ? QStringLiteral("?") : MegabyteText(mb);
+}
+
+// Two paths lie on one file system (the nearest existing folder of each).
+bool SameFileSystem(const QString& a, const QString& b)
+{
+    auto device = [](const QString& p) -> std::filesystem::path {
+        std::error_code ec;
+        std::filesystem::path path(p.toStdString());
+        while (!path.empty() && !std::filesystem::exists(path, ec) && path != path.parent_path())
+            path = path.parent_path();
+        return path;
+    };
+    std::error_code ec;
+    const auto pa = device(a), pb = device(b);
+    if (pa.empty() || pb.empty())
+        return false;
+    struct stat sa {}, sb {};
+    return ::stat(pa.c_str(), &sa) == 0 && ::stat(pb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+// The volume label takes only letters, digits, spaces and backspace.
+bool VolumeLabelKey(QChar key)
+{
+    const char16_t c = key.unicode();
+    return c == 8 || c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+           (c >= u'a' && c <= u'z');
+}
+
+struct QualityRates {
+    int estimate, video, maxVideo;
+};
+constexpr QualityRates kQualityRates[] = {{5120, 4000, 4800}, {7520, 6000, 7200}, {10112, 8000, 9600}};
+
+} // namespace
+
+// ---- making ----
+
+void TMainForm::BindOutputControls()
+{
+    edtLV = Control<TRKEdit>("edtLV");
+    rbDVD = Control<TRKRadioButton>("rbDVD");
+    rbDVDFolder = Control<TRKRadioButton>("rbDVDFolder");
+    rbISO = Control<TRKRadioButton>("rbISO");
+    rbNTSC = Control<TRKRadioButton>("rbNTSC");
+    rbPAL = Control<TRKRadioButton>("rbPAL");
+    rb43 = Control<TRKRadioButton>("rb43");
+    rb169 = Control<TRKRadioButton>("rb169");
+    gbDVDOptions = Control<TRKGroupBox>("gbDVDOptions");
+    gbDVDFolder = Control<TRKGroupBox>("gbDVDFolder");
+    gbISOOptions = Control<TRKGroupBox>("gbISOOptions");
+    cbDriver = Control<TRKComboBox>("cbDriver");
+    lblDirverInfo = Control<TRKLabel>("lblDirverInfo");
+    SEdtBurnTime = Control<TRKSpinEdit>("SEdtBurnTime");
+    beDVDOutDir = Control<TRKButtonEdit>("beDVDOutDir");
+    edtISOFileName = Control<TRKButtonEdit>("edtISOFileName");
+    lblDVDNeedDisk = Control<TRKLabel>("lblDVDNeedDisk");
+    lblDVDSpareDisk = Control<TRKLabel>("lblDVDSpareDisk");
+    lblISONeedDisk = Control<TRKLabel>("lblISONeedDisk");
+    lblISOSpareDisk = Control<TRKLabel>("lblISOSpareDisk");
+    btnStart = Control<TRKButton>("btnStart");
+    const QObject* required[] = {edtLV, rbDVD, rbDVDFolder, rbISO, rbNTSC, rbPAL, rb43, rb169, gbDVDOptions,
+                                 gbDVDFolder, gbISOOptions, cbDriver, lblDirverInfo, SEdtBurnTime, beDVDOutDir,
+                                 edtISOFileName, lblDVDNeedDisk, lblDVDSpareDisk, lblISONeedDisk,
+                                 lblISOSpareDisk, btnStart, cbDVDType};
+    if (std::any_of(std::begin(required), std::end(required), [](const QObject* c) { return !c; }))
+        throw std::runtime_error("The main window's form file lacks one of the output page's controls");
+}
+
+// The controls' events, the seams' defaults and the burner library's window.
+void TMainForm::InitOutputPage()
+{
+    BindOutputControls();
+    auto onClick = [this](TRKRadioButton* rb, void (TMainForm::*handler)(QObject*)) {
+        connect(rb->Button(), &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(nullptr); });
+    };
+    onClick(rbDVD, &TMainForm::rbDVDClick);
+    onClick(rbDVDFolder, &TMainForm::rbDVDFolderClick);
+    onClick(rbISO, &TMainForm::rbISOClick);
+    cbDVDType->OnChange = [this](QObject* s) { cbDVDTypeChange(s); };
+    cbVideoquality->OnChange = [this](QObject* s) { cbDVDTypeChange(s); };
+    cbVideoquality->OnDropDown = [this](QObject* s) { cbVideoqualityDropDown(s); };
+    beDVDOutDir->OnButtonClick = [this](QObject* s) { beDVDOutDirButtonClick(s); };
+    beDVDOutDir->OnChange = [this](QObject* s) { beDVDOutDirChange(s); };
+    edtISOFileName->OnButtonClick = [this](QObject* s) { edtISOFileNameButtonClick(s); };
+    edtISOFileName->OnChange = [this](QObject* s) { edtISOFileNameChange(s); };
+    if (auto* b = Control<TRKButton>("btnDVDOutDir"))
+        b->OnClick = [this](QObject* s) { btnDVDOutDirClick(s); };
+    if (auto* b = Control<TRKButton>("btnISOOutDir"))
+        b->OnClick = [this](QObject* s) { btnISOOutDirClick(s); };
+    btnStart->OnClick = [this](QObject* s) { btnStartClick(s); };
+    // A DVD's volume label holds at most 32 characters.
+    edtLV->SetMaxLength(int(kMaxVolumeLabel));
+    edtLV->OnKeyPress = [this](QObject* s, QChar& key) { edtLVKeyPress(s, key); };
+    SEdtBurnTime->SetMinValue(1);
+    SEdtBurnTime->SetMaxValue(100);
+    SEdtBurnTime->SetValue(1);
+    copies_ = 1;
+    SEdtBurnTime->OnChange = [this](QObject* s) { SEdtBurnTimeChange(s); };
+
+    MessageBox = [this](const QString& text, const QString& caption, uint32_t flags) {
+        return ShowMessageBoxText(this, text.toStdString(), caption.toStdString(), flags);
+    };
+    ChooseFolder = [this](const QString& title, const QString& start) {
+        std::string folder = start.toStdString();
+        return SelectDirectory(this, title.toStdString(), "/", sdNewUI, folder) ? QString::fromStdString(folder)
+                                                                                 : QString();
+    };
+    ChooseSaveFile = [this](const QString& title, const QString& filter, const QString& start) {
+        return QFileDialog::getSaveFileName(this, title, start, filter);
+    };
+    ChooseOpenFile = [this](const QString& title, const QString& filter, const QString& start) {
+        return QFileDialog::getOpenFileName(this, title, start, filter);
+    };
+    ResetPathDialog = [this](int status, double tempNeed, double outputNeed) {
+        return ShowResetPathDialog(this, status, tempNeed, outputNeed);
+    };
+    ShowMissingFiles = [this](const QStringList& files, const QString& heading) {
+        TErrorInfoForm form(this, files, heading);
+        form.ShowModal();
+    };
+    RunConverter = [this](std::vector<TimelineDocument*> documents, int64_t bytes, int copies,
+                          const TBurnInfo& info) { return ShowConverter(this, std::move(documents), bytes, copies, info); };
+
+    ShowOutputGroup(gbDVDOptions);
+    lblDirverInfo->SetVisible(false);
+    // The burner library answers this window; its list arrives as a message.
+    BNRegisterMsgHwnd(Handle());
+    BNCheckNeroVersion();
+    BNCheckBurnDriver();
+}
+
+// ---- estimates ----
+
+int TMainForm::EstimateRate(int quality)
+{
+    return quality >= 0 && quality < 3 ? kQualityRates[quality].estimate : 0;
+}
+
+int TMainForm::DiscCapacityMB(int discType)
+{
+    return discType == 0 ? 4700 : 8500;
+}
+
+int64_t TMainForm::JobBytesNeeded(double seconds, int quality)
+{
+    return int64_t(std::llround(seconds * EstimateRate(quality) * 1024.0 / 8));
+}
+
+double TMainForm::TotalProgramSeconds() const
+{
+    double total = 0;
+    for (int i = 0; i < TitlesetCount(); ++i)
+        if (const double length = TitlesetLength(i); length > 0)
+            total += length;
+    return total + MenuMusicLength;
+}
+
+void TMainForm::RefreshUsageGauge(double extraSeconds)
+{
+    double seconds = extraSeconds;
+    for (int i = 0; i < TitlesetCount(); ++i)
+        if (const double length = TitlesetLength(i); length > 0)
+            seconds += length;
+    const int rate = EstimateRate(cbVideoquality->ItemIndex());
+    gbDVDVolume->SetPosition(int(seconds * rate / 8 / 1024));
+    if (!lblTimerInfo)
+        return;
+    const int capacity = DiscCapacityMB(cbDVDType->ItemIndex() == 1 ? 1 : 0);
+    const int minutes = int(seconds / 60 + 0.5);
+    const int discMinutes = rate > 0 ? int(double(capacity) * 1000 * 8 / rate / 60 + 0.5) : 0;
+    lblTimerInfo->SetCaption(QStringLiteral("%1/%2 ").arg(minutes).arg(discMinutes) + Lang(u"LBL_Time_Tag"));
 }
 
 void TMainForm::RefreshSpaceLabels()
 {
+    const QString temp = Utf16(SysConfig.ReadString(u"System", u"TempPath", u""));
+    const double needed = TotalProgramSeconds() * EstimateRate(cbVideoquality->ItemIndex()) * 0.125 / 1024;
+    auto show = [&](const QString& output, TRKLabel* spare, TRKLabel* need) {
+        spare->SetCaption(FreeSpaceText(output));
+        const bool apart = !SameFileSystem(output.trimmed(), temp);
+        need->SetCaption(MegabyteText(apart ? needed : 2 * needed));
+    };
+    if (rbDVDFolder->Checked())
+        show(beDVDOutDir->Text(), lblDVDSpareDisk, lblDVDNeedDisk);
+    else if (rbISO->Checked())
+        show(FolderOf(edtISOFileName->Text()), lblISOSpareDisk, lblISONeedDisk);
+}
+
+// ---- output kind ----
+
+void TMainForm::ShowOutputGroup(TRKGroupBox* shown)
+{
+    for (TRKGroupBox* g : {gbDVDOptions, gbDVDFolder, gbISOOptions})
+        g->SetVisible(g == shown);
 }
 
 void TMainForm::RerunOutputKind()
 {
+    if (rbDVDFolder->Checked())
+        rbDVDFolderClick();
+    else if (rbISO->Checked())
+        rbISOClick();
+}
+
+void TMainForm::rbDVDClick(QObject*)
+{
+    ShowOutputGroup(gbDVDOptions);
+    RefreshSpaceLabels();
+}
+
+void TMainForm::rbDVDFolderClick(QObject*)
+{
+    ShowOutputGroup(gbDVDFolder);
+    std::u16string folder = SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"");
+    if (folder.empty()) {
+        folder = win::ToUtf16(GetMyDocumentsFolder()) + SysConfig.ReadString(u"System", u"name", u"") + u"/DVD";
+        SysConfig.WriteString(u"System", u"DVDFolderOutPath", folder);
+        ForceDirectoriesW(folder);
+    }
+    beDVDOutDir->SetText(Utf16(folder));
+    RefreshSpaceLabels();
+}
+
+void TMainForm::rbISOClick(QObject*)
+{
+    ShowOutputGroup(gbISOOptions);
+    edtISOFileName->SetText(Utf16(MakeISOFileName()));
+    RefreshSpaceLabels();
+}
+
+void TMainForm::cbDVDTypeChange(QObject*)
+{
+    gbDVDVolume->SetGaugeMode(cbDVDType->ItemIndex() != 0 ? GMD9 : GMD5);
+    RefreshUsageGauge(0);
+    if (CurrentPage == mpOutput)
+        RefreshSpaceLabels();
+}
+
+void TMainForm::cbVideoqualityDropDown(QObject*)
+{
+    const QFontMetrics metrics(cbVideoquality->ComboWidget()->font());
+    int widest = 100;
+    for (const QString& text : cbVideoquality->ItemTexts())
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    cbVideoquality->ComboWidget()->view()->setMinimumWidth(widest + 36);
+}
+
+// ---- folder and image ----
+
+void TMainForm::beDVDOutDirButtonClick(QObject*)
+{
+    QString start = beDVDOutDir->Text();
+    for (;;) {
+        const QString picked = ChooseFolder(Lang(u"INF_Select_Folder"), start);
+        if (picked.isEmpty())
+            return;
+        if (!QFileInfo(picked).isDir()) {
+            MessageBox(Lang(u"INF_Folder_UnExists"), Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
+            continue;
+        }
+        // The root of the file system is no place for a DVD folder.
+        if (QDir(picked).isRoot()) {
+            MessageBox(Lang(u"INF_InvalidFolder"), Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        beDVDOutDir->SetText(picked);
+        return;
+    }
+}
+
+void TMainForm::beDVDOutDirChange(QObject*)
+{
+    SysConfig.WriteString(u"System", u"DVDFolderOutPath", beDVDOutDir->Text().toStdU16String());
+    lblDVDSpareDisk->SetCaption(FreeSpaceText(beDVDOutDir->Text()));
+}
+
+void TMainForm::btnDVDOutDirClick(QObject*)
+{
+    const QString folder = beDVDOutDir->Text();
+    if (folder.isEmpty())
+        return;
+    ForceDirectoriesW(folder.toStdU16String());
+    if (OpenAddress)
+        OpenAddress(folder.toStdU16String());
+}
+
+void TMainForm::edtISOFileNameButtonClick(QObject*)
+{
+    const QString file =
+        ChooseSaveFile(QString(), QStringLiteral("ISO File(*.iso)"), Utf16(MakeISOFileName()));
+    if (file.isEmpty())
+        return;
+    const QString named = file.endsWith(QLatin1String(".iso"), Qt::CaseInsensitive) ? file : file + ".iso";
+    edtISOFileName->SetText(named);
+    SysConfig.WriteString(u"System", u"ISOOutPath", FolderOf(named).toStdU16String());
+}
+
+void TMainForm::edtISOFileNameChange(QObject*)
+{
+    lblISOSpareDisk->SetCaption(FreeSpaceText(FolderOf(edtISOFileName->Text())));
+}
+
+void TMainForm::btnISOOutDirClick(QObject*)
+{
+    const QString folder = FolderOf(edtISOFileName->Text());
+    if (folder.isEmpty())
+        return;
+    ForceDirectoriesW(folder.toStdU16String());
+    if (OpenAddress)
+        OpenAddress(folder.toStdU16String());
+}
+
+void TMainForm::edtLVKeyPress(QObject*, QChar& key)
+{
+    if (!VolumeLabelKey(key))
+        key = QChar(0);
+}
+
+// The copies stay from 1 to 100: any other number, or a text starting
+// with "0", puts the last good number back.
+void TMainForm::SEdtBurnTimeChange(QObject*)
+{
+    const QString text = SEdtBurnTime->Text();
+    int i = 0;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        i = 1;
+    int64_t n = 0;
+    for (; i < text.size() && text[i].isDigit() && n < 1000; ++i)
+        n = n * 10 + text[i].digitValue();
+    if (negative)
+        n = -n;
+    if (n > 100 || n < 1 || text.startsWith(QLatin1Char('0'))) {
+        SEdtBurnTime->SetText(QString::number(copies_));
+        return;
+    }
+    copies_ = int(n);
+}
+
+// ---- burners ----
+
+void TMainForm::FillBurnerList()
+{
+    cbDriver->Clear();
+    const int count = BNGetBurnDriverCount();
+    if (count < 1) {
+        lblDirverInfo->SetCaption(Lang(u"INF_NotDVDDriver"));
+        lblDirverInfo->SetVisible(true);
+        return;
+    }
+    lblDirverInfo->SetVisible(false);
+    for (int i = 0; i < count; ++i)
+        if (const WCHAR* name = BNGetBurnDriverName(i))
+            cbDriver->Items().Add(QString::fromUtf16(reinterpret_cast<const char16_t*>(name)));
+    cbDriver->SetItemIndex(0);
+}
+
+// The waiting window is asked for first: the library's answer, posted
+// after it, arrives inside the window's loop.
+void TMainForm::StartDiscCheck()
+{
+    PostMessage(Handle(), mainmsg::kShowDiscCheck, 0, 0);
+    BNGetDiskInfo(cbDriver->ItemIndex());
+}
+
+void TMainForm::FinishOutputPage()
+{
+    BNRegisterMsgHwnd(nullptr);
+    if (HandleAllocated())
+        KillTimer(Handle(), maintimer::kSpaceLabels);
+}
+
+void TMainForm::DiscScribeNotify(vcl::Message& m)
+{
+    switch (m.wParam & 0xFF) {
+    case DISCSCRIBE_DRIVES_READY:
+        FillBurnerList();
+        break;
+    case DISCSCRIBE_DISC_CHECKED:
+        if (m.lParam != 0) {
+            WriteLog("DISCSCRIBE_EVENT Faild");
+            if (MessageBox(Lang(u"INF_NotDVDDisk"), Lang(u"Info_Title"), MB_YESNO | MB_ICONINFORMATION) == IDYES)
+                BNGetDiskInfo(cbDriver->ItemIndex());
+            else
+                FreeDiscCheck();
+            break;
+        }
+        FreeDiscCheck();
+        PostMessage(Handle(), mainmsg::kStartJob, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- the job ----
+
+bool TMainForm::CheckDiskSpace(const std::u16string& outputPath, int kind)
+{
+    int64_t tempNeed = 0, outputNeed = 0;
+    const uint16_t status =
+        CheckFreeSpace(outputPath, kind, cbVideoquality->ItemIndex(), TotalProgramSeconds(), tempNeed, outputNeed);
+    if (status == 0)
+        return true;
+    ResetPathDialog(status, double(tempNeed), double(outputNeed));
+    return false;
+}
+
+void TMainForm::btnStartClick(QObject*)
+{
+    const QString info = Lang(u"Info_Title");
+    auto tell = [&](const char16_t* key, uint32_t icon = MB_ICONINFORMATION) {
+        MessageBox(Lang(key), info, MB_OK | icon);
+    };
+    if (rbDVD->Checked()) {
+        if (lblDirverInfo->Visible()) {
+            tell(u"INF_NotDVDDriver");
+            return;
+        }
+        if (!CheckDiskSpace({}, kSpaceDisc))
+            return;
+    } else if (rbISO->Checked()) {
+        const QString folder = FolderOf(edtISOFileName->Text());
+        if (!CheckDiskSpace((folder + '/').toStdU16String(), kSpaceISOImage)) {
+            edtISOFileName->SetText(Utf16(MakeISOFileName()));
+            return;
+        }
+    } else {
+        // Only a folder output makes its folder, and a folder that cannot
+        // be made stops the start.
+        const QString folder = beDVDOutDir->Text().trimmed();
+        if (folder.isEmpty() || !(QFileInfo(folder).isDir() || QDir().mkpath(folder))) {
+            tell(u"INF_Folder_UnExists");
+            beDVDOutDir->setFocus();
+            beDVDOutDir->SelectAll();
+            return;
+        }
+        if (!CheckDiskSpace(folder.toStdU16String(), kSpaceDVDFolder)) {
+            beDVDOutDir->SetText(Utf16(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")));
+            return;
+        }
+    }
+    if (rbDVD->Checked()) {
+        if (cbDriver->ComboText().isEmpty()) {
+            tell(u"INF_BurnDriverError", MB_ICONERROR);
+            return;
+        }
+        StartDiscCheck();
+        return;
+    }
+    if (rbISO->Checked()) {
+        const QString file = edtISOFileName->Text();
+        if (QFileInfo::exists(file)) {
+            QString text = Lang(u"INF_ISOFile_Exists");
+            text = text.contains(QLatin1String("%s")) ? text.replace(QLatin1String("%s"), file) : text + ' ' + file;
+            if (MessageBox(text, info, MB_YESNO | MB_ICONINFORMATION) != IDYES)
+                return;
+        }
+    }
+    KillTimer(Handle(), maintimer::kSpaceLabels);
+    PostMessage(Handle(), mainmsg::kStartJob, 0, 0);
+}
+
+// The documents of the titlesets with a length, in storyboard order; false
+// (with the error window shown) when a clip file of one of them is missing.
+bool TMainForm::FillJobDocuments(std::vector<TimelineDocument*>& documents)
+{
+    QStringList missing;
+    for (int i = 0; i < TitlesetCount(); ++i) {
+        TimelineDocument* doc = TitlesetDocument(i);
+        if (!doc || !(TitlesetLength(i) > 0))
+            continue;
+        bool complete = true;
+        if (TimelineTrack* track = TDGetTrack(doc, 1, 0))
+            for (int c = 0; c < TTGetClipCount(track); ++c) {
+                const WCHAR* name = TCGetFileName(TTGetClip(track, c));
+                const QString file = name ? QString::fromUtf16(reinterpret_cast<const char16_t*>(name)) : QString();
+                if (!file.trimmed().isEmpty() && !QFileInfo::exists(file)) {
+                    if (!missing.contains(file))
+                        missing << file;
+                    complete = false;
+                }
+            }
+        if (complete)
+            documents.push_back(doc);
+    }
+    if (missing.isEmpty())
+        return true;
+    ShowMissingFiles(missing, Lang(u"INF_No_Exist_List"));
+    return false;
+}
+
+TBurnInfo TMainForm::MakeBurnInfo() const
+{
+    TBurnInfo info;
+    info.TempPath = SysConfig.ReadString(u"System", u"TempPath", u"");
+    if (!info.TempPath.empty() && info.TempPath.back() != u'/')
+        info.TempPath += u'/';
+    info.OutputType = rbISO->Checked() ? kOutputISO : rbDVD->Checked() ? kOutputDisc : kOutputFolder;
+    info.OutputPath = info.OutputType == kOutputFolder ? beDVDOutDir->Text().trimmed().toStdU16String()
+                                                       : info.TempPath;
+    if (Menu) {
+        info.MenuData = Menu->MenuData();
+        info.TitleList = Menu->TitleList();
+    }
+    info.VolumeLabel = edtLV->Text().left(int(kMaxVolumeLabel)).toStdU16String();
+    info.DriveIndex = cbDriver->ItemIndex();
+    // A burner's name is its address.
+    info.Drive = cbDriver->ComboText().toStdU16String();
+    info.ISOFile = edtISOFileName->Text().toStdU16String();
+    info.TVStandard = rbNTSC->Checked() ? 0 : 1;
+    info.Aspect = rb43->Checked() ? 0 : 1;
+    const int quality = std::clamp(cbVideoquality->ItemIndex(), 0, 2);
+    info.VideoBitrate = kQualityRates[quality].video;
+    info.MaxBitrate = kQualityRates[quality].maxVideo;
+    return info;
 }
 
 void TMainForm::StartJob()
 {
-}
-
-void TMainForm::DiscScribeNotify(vcl::Message&)
-{
+    // The work folder: made when missing, else the system's temporary one.
+    std::u16string temp = SysConfig.ReadString(u"System", u"TempPath", u"");
+    if (temp.empty() || !(QFileInfo(Utf16(temp)).isDir() || MakeWorkFolder(win::ToUtf8(temp)))) {
+        temp = QDir::tempPath().toStdU16String() + u"/" + SysConfig.ReadString(u"System", u"name", u"") + u"Temp/";
+        MakeWorkFolder(win::ToUtf8(temp));
+        SysConfig.WriteString(u"System", u"TempPath", temp);
+    }
+    std::vector<TimelineDocument*> documents;
+    if (!FillJobDocuments(documents))
+        return;
+    if (documents.empty()) {
+        MessageBox(Lang(u"INF_NOResource"), Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const TBurnInfo info = MakeBurnInfo();
+    const int64_t bytes = JobBytesNeeded(TotalProgramSeconds(), cbVideoquality->ItemIndex());
+    RunConverter(std::move(documents), bytes, copies_, info);
+    SetTimer(Handle(), maintimer::kSpaceLabels, maintimer::kSpaceLabelsMs);
 }

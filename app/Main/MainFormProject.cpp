@@ -1,15 +1,363 @@
-// The main window's projects: open, save and the change test on close.
+// The main window's projects: open, save, save as, and whether the work
+// differs from the project file. Which question, write or load comes next
+// is ProjectStep's decision; this file asks, writes, loads and places.
 #include "MainForm.h"
 
-void TMainForm::OpenProject(const std::u16string&)
+#include "Menu.h"
+#include "MessageBoxes.h"
+#include "PageComposer.h"
+#include "PageHost.h"
+#include "RKButtonEdit.h"
+#include "RKCheckBox.h"
+#include "RKComboBox.h"
+#include "RKEdit.h"
+#include "RKLabel.h"
+#include "SysConfigs.h"
+#include "SystemRoutines.h"
+#include "WinSystem.h"
+#include "WinText.h"
+#include "WindowTexts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace {
+
+QString Lang(const char16_t* key)
 {
+    return LangText(key, {});
+}
+
+bool FileExists(const std::u16string& path)
+{
+    return !path.empty() && QFileInfo(QString::fromStdU16String(path)).isFile();
+}
+
+QString ProjectFilter()
+{
+    const QString filter = Lang(u"PF_ProjectFilter");
+    // The language's filter is in the "text|*.ext" form of the file dialogs
+    // the texts were written for.
+    const int bar = filter.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return QStringLiteral("Project (*") + QString::fromStdU16String(kProjectExtension) + ')';
+    return filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1).replace(QLatin1Char(';'), ' ') + ')';
+}
+
+void ProcessMessages()
+{
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// A text read from a fixed field of the page, up to its terminator.
+std::u16string FieldText(const std::vector<char16_t>& buffer)
+{
+    return std::u16string(buffer.data());
+}
+
+} // namespace
+
+void TMainForm::BindProjectCommands()
+{
+    auto bind = [this](const char* name, std::function<void()> handler) {
+        if (QAction* a = MenuItem(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, std::move(handler));
+    };
+    bind("miLoadProj", [this] { acLoadProjExecute(); });
+    bind("miSaveProj", [this] { acSaveExecute(); });
+    bind("miSaveProjAs", [this] { miSaveProjAsClick(); });
+}
+
+// ---- the output page as a project keeps it ----
+
+TProjectOutputSettings TMainForm::OutputSettings() const
+{
+    TProjectOutputSettings s;
+    s.volumeLabel = edtLV->Text().left(int(kMaxVolumeLabel)).toStdU16String();
+    s.kind = rbISO->Checked() ? TOutputKind::IsoImage
+             : rbDVDFolder->Checked() ? TOutputKind::DvdFolder
+                                      : TOutputKind::Disc;
+    s.norm = rbNTSC->Checked() ? 0 : 1;
+    s.aspect = rb43->Checked() ? 0 : 1;
+    s.discType = cbDVDType->ItemIndex() == 1 ? 1 : 0;
+    s.quality = std::clamp(cbVideoquality->ItemIndex(), 0, 2);
+    s.dvdFolder = beDVDOutDir->Text().toStdU16String();
+    s.isoFileName = edtISOFileName->Text().toStdU16String();
+    s.tempPath = SysConfig.ReadString(u"System", u"TempPath", u"");
+    return s;
+}
+
+void TMainForm::SetOutputSettings(const TProjectOutputSettings& s)
+{
+    edtLV->SetText(QString::fromStdU16String(s.volumeLabel).left(int(kMaxVolumeLabel)));
+    rbISO->SetChecked(s.kind == TOutputKind::IsoImage);
+    rbDVDFolder->SetChecked(s.kind == TOutputKind::DvdFolder);
+    rbDVD->SetChecked(s.kind == TOutputKind::Disc);
+    (s.norm != 0 ? rbPAL : rbNTSC)->SetChecked(true);
+    (s.norm != 0 ? rbNTSC : rbPAL)->SetChecked(false);
+    (s.aspect != 0 ? rb169 : rb43)->SetChecked(true);
+    (s.aspect != 0 ? rb43 : rb169)->SetChecked(false);
+    if (s.discType == 0 || s.discType == 1)
+        cbDVDType->SetItemIndex(s.discType);
+    if (s.quality >= 0 && s.quality <= 2)
+        cbVideoquality->SetItemIndex(s.quality);
+    beDVDOutDir->SetText(QString::fromStdU16String(s.dvdFolder));
+    edtISOFileName->SetText(QString::fromStdU16String(s.isoFileName));
+    ShowOutputGroup(s.kind == TOutputKind::IsoImage    ? gbISOOptions
+                    : s.kind == TOutputKind::DvdFolder ? gbDVDFolder
+                                                       : gbDVDOptions);
+}
+
+// ---- comparing ----
+
+TProjectWork TMainForm::ProjectWork() const
+{
+    TProjectWork work;
+    work.titlesets = [this](int i) { return i >= 0 && i < TitlesetCount() ? TitlesetDocument(i) : nullptr; };
+    work.menuManager = Menu ? Menu->PageHost() : nullptr;
+    work.output = OutputSettings();
+    work.processMessages = ProcessMessages;
+    return work;
+}
+
+bool TMainForm::ProjectChangedOnOpen()
+{
+    if (!HasProjectFile || ProjectFileName.empty())
+        return StoryboardHasContent();
+    return WorkDiffersFromProject(ProjectWork(), ProjectFileName);
 }
 
 bool TMainForm::ProjectChangedOnClose()
 {
-    return StoryboardHasContent();
+    if (!HasProjectFile || !FileExists(ProjectFileName))
+        return true;
+    return WorkDiffersFromProject(ProjectWork(), ProjectFileName);
+}
+
+// ---- commands ----
+
+bool TMainForm::OpenProject(const std::u16string& fileName)
+{
+    if (OpeningProject)
+        return false;
+    OpeningProject = true;
+    projectLoaded_ = false;
+    TProjectInput input;
+    input.event = TProjectEvent::Open;
+    input.path = fileName;
+    input.changed = ProjectChangedOnOpen();
+    RunProjectSteps(input);
+    OpeningProject = false;
+    RerunOutputKind();
+    return projectLoaded_;
+}
+
+void TMainForm::acLoadProjExecute(QObject*)
+{
+    const QString file = ChooseOpenFile(QString(), ProjectFilter(), QString());
+    if (file.isEmpty())
+        return;
+    if (OpenProject(file.toStdU16String())) {
+        SetProjectCaption();
+        SelectSourceItem(-1);
+    }
 }
 
 void TMainForm::acSaveExecute()
 {
+    // The saved state tells the close question about this save only: an
+    // earlier save must not let unsaved work go.
+    ProjectSaved = false;
+    TProjectInput input;
+    input.event = TProjectEvent::Save;
+    input.exists = FileExists(ProjectFileName);
+    input.hasContent = StoryboardHasContent();
+    RunProjectSteps(input);
+}
+
+void TMainForm::miSaveProjAsClick(QObject*)
+{
+    TProjectInput input;
+    input.event = TProjectEvent::SaveAs;
+    input.hasContent = StoryboardHasContent();
+    RunProjectSteps(input);
+}
+
+void TMainForm::SetProjectCaption()
+{
+    if (HasProjectFile && !ProjectFileName.empty())
+        SetCaption(SavedCaption + QStringLiteral(" - ") + QString::fromStdU16String(ProjectFileName));
+}
+
+// Feeds the project steps until one needs nothing more: each action is
+// done here and its outcome is the next step's input.
+void TMainForm::RunProjectSteps(TProjectInput input)
+{
+    projectState_.hasProjectFile = HasProjectFile;
+    projectState_.fileName = ProjectFileName;
+    projectState_.saved = ProjectSaved;
+    const QString infoTitle = Lang(u"Info_Title");
+    for (;;) {
+        const TProjectStep step = ProjectStep(projectState_, input);
+        projectState_ = step.state;
+        HasProjectFile = projectState_.hasProjectFile;
+        ProjectFileName = projectState_.fileName;
+        ProjectSaved = projectState_.saved;
+        TProjectInput next;
+        next.path = step.path;
+        switch (step.action) {
+        case TProjectAction::None:
+            return;
+        case TProjectAction::AskSaveFirst:
+            switch (MessageBox(Lang(u"lbl_Save_Info_Caption"), infoTitle, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+            case IDYES:
+                next.event = TProjectEvent::SaveFirstYes;
+                next.exists = FileExists(ProjectFileName);
+                next.hasContent = StoryboardHasContent();
+                break;
+            case IDNO:
+                next.event = TProjectEvent::SaveFirstNo;
+                break;
+            default:
+                next.event = TProjectEvent::SaveFirstCancel;
+            }
+            break;
+        case TProjectAction::ShowNothingToSave:
+            MessageBox(Lang(u"INF_HasSlideShowFile"), infoTitle, MB_OK | MB_ICONINFORMATION);
+            return;
+        case TProjectAction::AskFileName: {
+            QString file = ChooseSaveFile(QString(), ProjectFilter(), QString());
+            const QString ext = QString::fromStdU16String(kProjectExtension);
+            if (!file.isEmpty() && !IsProjectFileName(file.toStdU16String()))
+                file += ext;
+            next.event = file.isEmpty() ? TProjectEvent::NameCancelled : TProjectEvent::NameChosen;
+            next.path = file.toStdU16String();
+            next.exists = QFileInfo::exists(file);
+            break;
+        }
+        case TProjectAction::AskOverwrite:
+            next.event = MessageBox(Lang(u"INF_CoverProjectFile"), infoTitle, MB_YESNO | MB_ICONQUESTION) == IDYES
+                             ? TProjectEvent::OverwriteYes
+                             : TProjectEvent::OverwriteNo;
+            break;
+        case TProjectAction::ShowWriteFailed:
+            MessageBox(Lang(u"INF_FileIsInUseing"), infoTitle, MB_OK | MB_ICONINFORMATION);
+            return;
+        case TProjectAction::Write:
+            ProcessMessages();
+            next.event = WriteProject(step.path) ? TProjectEvent::Written : TProjectEvent::WriteFailed;
+            break;
+        case TProjectAction::Load:
+            // A project file that does not exist changes nothing.
+            if (!FileExists(step.path))
+                return;
+            LoadProjectFile(step.path);
+            projectLoaded_ = true;
+            next.event = TProjectEvent::Loaded;
+            break;
+        }
+        if (next.event == TProjectEvent::Written || next.event == TProjectEvent::Loaded) {
+            HasProjectFile = true;
+            ProjectFileName = step.path;
+            SetProjectCaption();
+        }
+        input = next;
+    }
+}
+
+bool TMainForm::WriteProject(const std::u16string& path)
+{
+    const TSaveResult result = SaveProject(ProjectWork(), path);
+    if (result.status == TSaveStatus::TextTooLong) {
+        MessageBox(Lang(u"INF_FileIsInUseing") + QStringLiteral("\n") + QString::fromStdU16String(result.tooLong),
+                   Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
+    }
+    return result.Saved();
+}
+
+// Empties the storyboard and places the project: one titleset per title
+// with its clips, the output settings, the menu; the files it names that
+// are gone are listed together at the end.
+void TMainForm::LoadProjectFile(const std::u16string& path)
+{
+    HighlightPageButton(mpEdit);
+    ShowPage(mpEdit, false);
+    ProcessMessages();
+    const TLoadedProject project = LoadProject(path);
+    QStringList missing;
+    for (const std::u16string& file : MissingClipFiles(project))
+        missing << QString::fromStdU16String(file);
+
+    DestroyTimelines();
+    ResetStoryboardTree();
+    CurrentTitleset = 0;
+    const int titles = int(project.titles.size());
+    for (int r = 0; r < titles; ++r) {
+        ProcessMessages();
+        if (r > 0)
+            CurrentTitleset = AddTitleset();
+        for (const ClipInfo& record : project.titles[size_t(r)])
+            PlaceProjectClip(CurrentTitleset, record);
+    }
+    SetOutputSettings(project.output);
+
+    if (Menu) {
+        // The menu holds one title for each titleset, whatever the file held.
+        while (Menu->TitleCount() > TitlesetCount())
+            Menu->RemoveTitle(Menu->TitleCount() - 1);
+        while (Menu->TitleCount() < TitlesetCount())
+            Menu->InsertTitle(-1);
+        if (!project.menuXml.empty()) {
+            MGSetXmlText(Menu->PageHost(), reinterpret_cast<const WCHAR*>(project.menuXml.c_str()));
+            TLSetMenuXml(Menu->TitleList(), reinterpret_cast<const WCHAR*>(project.menuXml.c_str()));
+        }
+        ReplaceMissingMenuFiles(missing);
+    }
+    if (!missing.isEmpty())
+        ShowMissingFiles(missing, Lang(u"Add_Error_File_to_Form"));
+    RefreshUsageGauge(0);
+}
+
+// Menu pictures, music and title thumbnails of a loaded project whose files
+// are gone: listed, and replaced by the fallback picture, no music and no
+// thumbnail path.
+void TMainForm::ReplaceMissingMenuFiles(QStringList& missing)
+{
+    const std::u16string fallback =
+        win::ToUtf16(win::ProgramPath().parent_path().string()) + u"/templates/Landscape/sea1/midbackgnd.jpg";
+    auto gone = [](const std::u16string& file) {
+        const QString name = QString::fromStdU16String(file);
+        return !name.trimmed().isEmpty() && !QFileInfo::exists(name);
+    };
+    MGHandle host = Menu->PageHost();
+    for (;;) {
+        auto* page = static_cast<MDPageHandle>(MGGetCurrentPage(host));
+        if (page) {
+            std::vector<char16_t> buffer(261, u'\0');
+            MDGetXmlBkgdPic(page, reinterpret_cast<WCHAR*>(buffer.data()), 260);
+            if (const std::u16string picture = FieldText(buffer); gone(picture)) {
+                missing << QString::fromStdU16String(picture);
+                MDSetBackgndPicture(page, reinterpret_cast<const WCHAR*>(fallback.c_str()));
+            }
+            std::fill(buffer.begin(), buffer.end(), u'\0');
+            MDGetBackgndAudio(page, reinterpret_cast<WCHAR*>(buffer.data()), 260);
+            if (const std::u16string music = FieldText(buffer); gone(music)) {
+                missing << QString::fromStdU16String(music);
+                MDSetBackgndAudio(page, reinterpret_cast<const WCHAR*>(u""));
+            }
+        }
+        if (MGNextMenuPage(host) == 0)
+            break;
+    }
+    for (int i = 0; i < Menu->TitleCount(); ++i) {
+        std::vector<char16_t> buffer(MAX_PATH + 1, u'\0');
+        TLGetTitleThumbnailPath(Menu->TitleList(), i, reinterpret_cast<WCHAR*>(buffer.data()));
+        if (const std::u16string thumb = FieldText(buffer); gone(thumb)) {
+            missing << QString::fromStdU16String(thumb);
+            TLSetTitleThumbnailPath(Menu->TitleList(), i, reinterpret_cast<const WCHAR*>(u" "));
+        }
+    }
 }

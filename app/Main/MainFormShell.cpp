@@ -16,6 +16,7 @@
 #include "QZLogFile.h"
 #include "RKButton.h"
 #include "RKComboBox.h"
+#include "RKEdit.h"
 #include "RKGaugeBar.h"
 #include "RKImage.h"
 #include "RKLabel.h"
@@ -297,6 +298,8 @@ void TMainForm::FormCreate()
 void TMainForm::InitAfterCreate()
 {
     OpeningProject = false;
+    InitOutputPage();
+    BindProjectCommands();
     if (auto* b = Control<TRKButton>("btnMenu"))
         b->Tag = 0;
     if (auto* b = Control<TRKSkinButton>("btnMenuPlay"))
@@ -305,8 +308,7 @@ void TMainForm::InitAfterCreate()
     SetThumbnailSize(PVEffect, 70, 70);
     fullScreen_ = false;
     MenuMusicLength = 0;
-    if (auto* e = Control<vcl::TWinControl>("edtLV"))
-        e->setProperty("Text", QStringLiteral("My DVD"));
+    edtLV->SetText(QStringLiteral("My DVD"));
     if (SysConfig.ReadString(u"System", u"UpdatePeriod", u"").empty())
         SysConfig.WriteString(u"System", u"UpdatePeriod", u"7");
     if (SysConfig.ReadString(u"System", u"ISOOutPath", u"").empty()) {
@@ -398,7 +400,7 @@ void TMainForm::ContinueStartup()
     tbMenu->repaint();
     CloseSplash();
     ResetStoryboardTree();
-    // The update check runs from the update window once that is built in.
+    RunUpdateCheck(0);
     if (!startupArgument_.empty() &&
         OpensAsProject(SysConfig.ReadString(u"System", u"FullName", u""), startupArgument_)) {
         OpenProject(startupArgument_);
@@ -430,6 +432,7 @@ void TMainForm::FinishWindow()
     ClipShelf = nullptr;
     sourcesCache_.reset();
     mediaTasks_.reset();
+    FinishOutputPage();
     if (HandleAllocated())
         KillTimer(Handle(), maintimer::kRefit);
     DestroyTimelines();
@@ -692,9 +695,8 @@ void TMainForm::miSupportClick(QObject*) { OpenSettingAddress("SupportPage"); }
 
 void TMainForm::miUpdateClick(QObject*)
 {
-    // The update window is not part of this program yet: bring an open one
-    // to the front, nothing else.
-    RestoreWindowByClass("TUpdateMainForm", "Live Update");
+    if (!RestoreWindowByClass("TUpdateMainForm", "Live Update"))
+        RunUpdateCheck(1);
 }
 
 void TMainForm::btnHelpClick(QObject*)

@@ -1,0 +1,22 @@
+// The main window's live update check: automatic at start-up, or asked for
+// from the help menu. The update window runs the check on its own; the main
+// window never waits for it.
+#include "MainForm.h"
+
+#include "LiveUpdateCheck.h"
+#include "SettingsRoutines.h"
+#include "UpdateMain.h"
+#include "WinText.h"
+
+void TMainForm::RunUpdateCheck(int mode)
+{
+    if (GetUpdateUrl().empty())
+        return;
+    static const bool installed = [] {
+        InstallUpdateWindow();
+        return true;
+    }();
+    (void)installed;
+    // The update window is a window of its own: it has no owner here.
+    CheckForUpdate(nullptr, mode, win::ToUtf16(ReadProductID()));
+}

@@ -1,0 +1,306 @@
+// The output page: the disc estimate and its labels, the volume label and
+// copies fields, the burner list and disc check through the disc library,
+// and the checks of the start button.
+#include "MainTestSupport.h"
+
+#include "MessageBoxes.h"
+
+#include "QZ_DiscScribe.h"
+#include "RKButton.h"
+#include "RKButtonEdit.h"
+#include "RKCheckBox.h"
+#include "RKComboBox.h"
+#include "RKEdit.h"
+#include "RKGaugeBar.h"
+#include "RKGroupBox.h"
+#include "RKLabel.h"
+#include "RKSpinEdit.h"
+#include "WinMessages.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using maintest::English;
+
+// The main window with every outside dialog of the output page recorded.
+class OutputPageTest : public maintest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        form->MessageBox = [this](const QString& text, const QString&, uint32_t) {
+            boxes << text;
+            return boxAnswer;
+        };
+        form->ResetPathDialog = [this](int status, double tempNeed, double outputNeed) {
+            resetPaths.push_back({status, tempNeed, outputNeed});
+            return false;
+        };
+        form->ShowMissingFiles = [this](const QStringList& files, const QString&) { missing << files; };
+        form->RunConverter = [this](std::vector<TimelineDocument*> docs, int64_t bytes, int copies,
+                                    const TBurnInfo& info) {
+            jobs.push_back({std::move(docs), bytes, copies, info});
+            return true;
+        };
+        const auto temp = home.home() / ".cache" / "work";
+        std::filesystem::create_directories(temp);
+        SysConfig.WriteString(u"System", u"TempPath", win::ToUtf16(temp.string() + "/"));
+        form->ShowPage(mpOutput, true);
+    }
+    void Click(TRKRadioButton* rb) { QTest::mouseClick(rb->Button(), Qt::LeftButton); }
+    void PressStart() { QTest::mouseClick(form->btnStart, Qt::LeftButton); }
+    // Lets posted messages (the job start, the burner answers) arrive.
+    void Settle() { testsupport::pumpUntil([] { return false; }, 300ms); }
+
+    struct ResetPath {
+        int status;
+        double tempNeed, outputNeed;
+    };
+    struct Job {
+        std::vector<TimelineDocument*> docs;
+        int64_t bytes;
+        int copies;
+        TBurnInfo info;
+    };
+    QStringList boxes;
+    int boxAnswer = IDOK;
+    std::vector<ResetPath> resetPaths;
+    QStringList missing;
+    std::vector<Job> jobs;
+};
+
+TEST_F(OutputPageTest, TheTimeLabelShowsTheDiscMinutesOfEachQualityAndDiscType)
+{
+    struct Case {
+        int discType, quality, minutes;
+    };
+    const Case cases[] = {{0, 0, 122}, {0, 1, 83}, {0, 2, 62}, {1, 0, 221}, {1, 1, 151}, {1, 2, 112}};
+    for (const Case& c : cases) {
+        form->cbDVDType->SetItemIndex(c.discType);
+        form->cbVideoquality->SetItemIndex(c.quality);
+        form->cbDVDTypeChange();
+        EXPECT_EQ(form->lblTimerInfo->Caption(),
+                  QStringLiteral("0/%1 ").arg(c.minutes) + English(u"LBL_Time_Tag"))
+            << c.discType << " " << c.quality;
+    }
+}
+
+TEST_F(OutputPageTest, OneHourAtTheFirstQualityFillsTheGaugeTo2250MB)
+{
+    form->cbDVDType->SetItemIndex(0);
+    form->cbVideoquality->SetItemIndex(0);
+    form->RefreshUsageGauge(3600);
+    EXPECT_EQ(form->gbDVDVolume->Position(), 2250);
+    EXPECT_TRUE(form->lblTimerInfo->Caption().startsWith(QStringLiteral("60/122 ")));
+    // The menu music counts into the program's length, and the bytes asked
+    // of the converting window follow from it.
+    form->MenuMusicLength = 3600;
+    EXPECT_DOUBLE_EQ(form->TotalProgramSeconds(), 3600);
+    EXPECT_EQ(TMainForm::JobBytesNeeded(form->TotalProgramSeconds(), 0), int64_t(3600) * 5120 * 1024 / 8);
+    // A higher quality index asks for more room.
+    EXPECT_LT(TMainForm::JobBytesNeeded(3600, 0), TMainForm::JobBytesNeeded(3600, 2));
+}
+
+TEST_F(OutputPageTest, TheVolumeLabelTakesOnlyLettersDigitsAndSpacesUpTo32)
+{
+    TRKEdit* edit = form->edtLV;
+    EXPECT_EQ(edit->Text(), QStringLiteral("My DVD"));
+    edit->Field()->setFocus();
+    edit->Field()->end(false);
+    QTest::keyClicks(edit->Field(), QStringLiteral("-_!"));
+    QTest::sendKeyEvent(QTest::Click, edit->Field(), Qt::Key_Eacute, QStringLiteral("é"), Qt::NoModifier);
+    EXPECT_EQ(edit->Text(), QStringLiteral("My DVD"));
+    QTest::keyClicks(edit->Field(), QStringLiteral(" 2 x"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("My DVD 2 x"));
+    edit->SetText({});
+    QTest::keyClicks(edit->Field(), QString(40, QLatin1Char('a')));
+    EXPECT_EQ(edit->Text(), QString(32, QLatin1Char('a')));
+}
+
+TEST_F(OutputPageTest, CopiesOutsideOneToAHundredPutTheLastNumberBack)
+{
+    TRKSpinEdit* copies = form->SEdtBurnTime;
+    copies->SetText(QStringLiteral("5"));
+    EXPECT_EQ(form->Copies(), 5);
+    for (const char* bad : {"0", "101", "007", "-3", "x"}) {
+        copies->SetText(QString::fromLatin1(bad));
+        EXPECT_EQ(copies->Text(), QStringLiteral("5")) << bad;
+        EXPECT_EQ(form->Copies(), 5) << bad;
+    }
+    copies->SetText(QStringLiteral("100"));
+    EXPECT_EQ(form->Copies(), 100);
+}
+
+TEST_F(OutputPageTest, EachOutputKindShowsItsOwnGroup)
+{
+    Click(form->rbDVDFolder);
+    EXPECT_TRUE(form->gbDVDFolder->Visible());
+    EXPECT_FALSE(form->gbDVDOptions->Visible());
+    // The folder defaults to the documents folder's DVD folder, made.
+    const QString folder = form->beDVDOutDir->Text();
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/Documents/Reelpress/DVD"))) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(form->lblDVDSpareDisk->Caption().endsWith('M'));
+
+    Click(form->rbISO);
+    EXPECT_TRUE(form->gbISOOptions->Visible());
+    EXPECT_FALSE(form->gbDVDFolder->Visible());
+    EXPECT_TRUE(form->edtISOFileName->Text().endsWith(QStringLiteral(".iso")));
+
+    Click(form->rbDVD);
+    EXPECT_TRUE(form->gbDVDOptions->Visible());
+    EXPECT_FALSE(form->gbISOOptions->Visible());
+}
+
+TEST_F(OutputPageTest, TheFolderDialogRefusesTheRootAndMissingFolders)
+{
+    Click(form->rbDVDFolder);
+    const QString before = form->beDVDOutDir->Text();
+    const QString picked = QString::fromStdString((home.home() / "Videos").string());
+    std::filesystem::create_directories(home.home() / "Videos");
+    QStringList answers = {QStringLiteral("/no/such/folder"), QStringLiteral("/")};
+    form->ChooseFolder = [&](const QString&, const QString&) { return answers.takeFirst(); };
+    form->beDVDOutDirButtonClick();
+    EXPECT_EQ(boxes, QStringList({English(u"INF_Folder_UnExists"), English(u"INF_InvalidFolder")}));
+    EXPECT_EQ(form->beDVDOutDir->Text(), before);
+
+    answers = {picked};
+    form->beDVDOutDirButtonClick();
+    EXPECT_EQ(form->beDVDOutDir->Text(), picked);
+    EXPECT_EQ(QString::fromStdU16String(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")), picked);
+}
+
+TEST_F(OutputPageTest, LowSpaceOpensTheResetPathDialogAndNothingStarts)
+{
+    // Far more program than any file system holds.
+    form->MenuMusicLength = 1e9;
+    Click(form->rbDVDFolder);
+    const QString folder = form->beDVDOutDir->Text();
+    PressStart();
+    Settle();
+    ASSERT_EQ(resetPaths.size(), 1u);
+    EXPECT_NE(resetPaths[0].status & 0xFFFF, 0);
+    EXPECT_GT(resetPaths[0].tempNeed, 1e6);
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(form->beDVDOutDir->Text(), folder);
+
+    Click(form->rbISO);
+    PressStart();
+    Settle();
+    EXPECT_EQ(resetPaths.size(), 2u);
+    EXPECT_EQ(resetPaths[1].status & 0xFF, 2);
+    EXPECT_TRUE(jobs.empty());
+}
+
+TEST_F(OutputPageTest, AFolderThatCannotBeMadeStopsTheStart)
+{
+    Click(form->rbDVDFolder);
+    // A folder below a file cannot be made.
+    const auto file = home.home() / "plain-file";
+    std::ofstream(file) << "x";
+    form->beDVDOutDir->SetText(QString::fromStdString((file / "DVD").string()));
+    PressStart();
+    Settle();
+    EXPECT_EQ(boxes, QStringList{English(u"INF_Folder_UnExists")});
+    EXPECT_TRUE(resetPaths.empty());
+    EXPECT_TRUE(jobs.empty());
+}
+
+TEST_F(OutputPageTest, TheDiscAndImageOutputsNeverMakeTheFolderOfTheFolderOutput)
+{
+    Click(form->rbDVDFolder);
+    const auto unused = home.home() / "never-made";
+    form->beDVDOutDir->SetText(QString::fromStdString(unused.string()));
+    Click(form->rbISO);
+    PressStart();
+    Settle();
+    EXPECT_FALSE(std::filesystem::exists(unused));
+}
+
+TEST_F(OutputPageTest, NoTitlesetWithContentTellsThereIsNothingToMake)
+{
+    Click(form->rbDVDFolder);
+    PressStart();
+    Settle();
+    EXPECT_TRUE(resetPaths.empty());
+    EXPECT_EQ(boxes, QStringList{English(u"INF_NOResource")});
+    EXPECT_TRUE(jobs.empty());
+}
+
+TEST_F(OutputPageTest, AnImageFileThatExistsIsReplacedOnlyAfterYes)
+{
+    Click(form->rbISO);
+    const auto iso = home.home() / "old.iso";
+    std::ofstream(iso) << "x";
+    form->edtISOFileName->SetText(QString::fromStdString(iso.string()));
+    boxAnswer = IDNO;
+    PressStart();
+    Settle();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QString::fromStdString(iso.string())));
+    boxAnswer = IDYES;
+    boxes.clear();
+    PressStart();
+    Settle();
+    // Asked again, then the job start ran (nothing to make here).
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes.last(), English(u"INF_NOResource"));
+}
+
+TEST_F(OutputPageTest, TheBurnerListComesFromTheDiscLibrary)
+{
+    const auto disc = home.home() / "disc1.iso";
+    setenv("REELPRESS_BURN_DRIVES", ("stdio:" + disc.string()).c_str(), 1);
+    BNCheckBurnDriver();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->cbDriver->Items().Count() > 0; }, 5s));
+    EXPECT_EQ(form->cbDriver->ItemTexts().last(), QString::fromStdString("stdio:" + disc.string()));
+    EXPECT_FALSE(form->lblDirverInfo->Visible());
+
+    unsetenv("REELPRESS_BURN_DRIVES");
+    BNCheckBurnDriver();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const int count = BNGetBurnDriverCount();
+            return form->cbDriver->Items().Count() == count && form->lblDirverInfo->Visible() == (count == 0);
+        },
+        5s));
+    if (BNGetBurnDriverCount() == 0) {
+        EXPECT_TRUE(form->lblDirverInfo->Visible());
+        EXPECT_EQ(form->lblDirverInfo->Caption(), English(u"INF_NotDVDDriver"));
+        Click(form->rbDVD);
+        PressStart();
+        Settle();
+        EXPECT_EQ(boxes, QStringList{English(u"INF_NotDVDDriver")});
+    }
+}
+
+TEST_F(OutputPageTest, AUsableDiscStartsTheJobAndAnUnusableOneAnsweredNoStartsNothing)
+{
+    const auto disc = home.home() / "disc1.iso";
+    setenv("REELPRESS_BURN_DRIVES", ("stdio:" + disc.string()).c_str(), 1);
+    BNCheckBurnDriver();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->cbDriver->Items().Count() > 0; }, 5s));
+    unsetenv("REELPRESS_BURN_DRIVES");
+    form->cbDriver->SetItemIndex(form->cbDriver->Items().Count() - 1);
+    Click(form->rbDVD);
+    // A blank pseudo-disc: the check answers, the job start runs (and finds
+    // nothing to make here).
+    PressStart();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !boxes.isEmpty(); }, 10s));
+    EXPECT_EQ(boxes, QStringList{English(u"INF_NOResource")});
+    EXPECT_EQ(form->DiscCheckForm(), nullptr);
+
+    // An unusable disc answered No: the waiting window goes, nothing starts.
+    boxes.clear();
+    boxAnswer = IDNO;
+    // The answer arrives while the waiting window runs its own loop.
+    PostMessage(form->Handle(), mainmsg::kShowDiscCheck, 0, 0);
+    PostMessage(form->Handle(), WM_DISCSCRIBE_NOTIFY, DISCSCRIBE_DISC_CHECKED, 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->DiscCheckForm() == nullptr; }, 5s));
+    Settle();
+    EXPECT_EQ(boxes, QStringList{English(u"INF_NotDVDDisk")});
+}
+
+} // namespace
