@@ -402,9 +402,6 @@ public:
     void SetMenuNavState(int state);
     void MenuPositionTick();
     void MenuPreviewNotify(vcl::Message& m);
-    // Titleset i's timeline document; the storyboard sets it (until then
-    // only the current titleset's document is known).
-    std::function<TimelineDocument*(int index)> TitlesetDocument;
     int MenuTitleIndex = 0;
     // The page's work when the preview page opens (acPreviewExecute).
     void OpenMenuPreviewPage();

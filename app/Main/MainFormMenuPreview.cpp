@@ -60,8 +60,6 @@ void TMainForm::ConnectMenuPreview()
     }
     if (auto* b = Control<TRKSkinButton>("btnMenuPlay"))
         b->Tag = kTitleStopped;
-    if (!TitlesetDocument)
-        TitlesetDocument = [this](int index) { return index == CurrentTitleset ? CurrentDocument() : nullptr; };
 }
 
 // ---- titles ----
@@ -70,7 +68,7 @@ int TMainForm::MenuTitleCount() const
 {
     int n = 0;
     for (int i = 0; i < TitlesetCount(); ++i)
-        if (TimelineDocument* doc = TitlesetDocument ? TitlesetDocument(i) : nullptr; doc && TDGetLength(doc) > 0)
+        if (TimelineDocument* doc = TitlesetDocument(i); doc && TDGetLength(doc) > 0)
             ++n;
     return n;
 }
@@ -79,7 +77,7 @@ TimelineDocument* TMainForm::MenuTitleDocument(int index) const
 {
     int n = 0;
     for (int i = 0; i < TitlesetCount(); ++i)
-        if (TimelineDocument* doc = TitlesetDocument ? TitlesetDocument(i) : nullptr; doc && TDGetLength(doc) > 0)
+        if (TimelineDocument* doc = TitlesetDocument(i); doc && TDGetLength(doc) > 0)
             if (n++ == index)
                 return doc;
     return nullptr;

@@ -122,19 +122,17 @@ double TMainForm::TitlesetLength(int index) const
     return TDGetLength(GetTimelineDoc(Timelines[size_t(index)]));
 }
 
-TimelineDocument* TMainForm::TitlesetDocument(int) const
+TimelineDocument* TMainForm::TitlesetDocument(int index) const
 {
-    return nullptr;
+    if (index < 0 || index >= int(Timelines.size()))
+        return nullptr;
+    return GetTimelineDoc(Timelines[size_t(index)]);
 }
 
 int TMainForm::AddTitleset()
 {
-    QTreeWidget* tree = tvStoryBoard->Tree();
-    TTreeNode* root = tree->topLevelItem(0);
-    TTreeNode* node = tvStoryBoard->AddChild(root, QStringLiteral("Titleset%1").arg(root->childCount() + 1));
-    node->setData(0, Qt::UserRole + 1, 1);  // image index
-    tree->setCurrentItem(node);
-    return root->childCount() - 1;
+    acAddSlideExecute();
+    return TitlesetCount() - 1;
 }
 
 void TMainForm::PlaceProjectClip(int, const ClipInfo&)

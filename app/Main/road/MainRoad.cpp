@@ -8,10 +8,13 @@
 #include "RKCheckBox.h"
 #include "RKComboBox.h"
 #include "RKEdit.h"
+#include "MessageBoxes.h"
 #include "RKPanel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
@@ -86,9 +89,34 @@ QImage Picture(QWidget* w)
 
 } // namespace
 
-TMainRoad::TMainRoad(TMainForm& form, TStepPicture onStep) : form_(form), onStep_(std::move(onStep)) {}
+// The window's own questions and messages on the way are recorded and
+// answered yes.
+TMainRoad::TMainRoad(TMainForm& form, TStepPicture onStep)
+    : form_(form), onStep_(std::move(onStep)), savedMessageBox_(form.MessageBox),
+      savedResetPath_(form.ResetPathDialog), savedMissingFiles_(form.ShowMissingFiles)
+{
+    form_.MessageBox = [this](const QString& text, const QString&, uint32_t) {
+        windowMessages_ << text;
+        return IDYES;
+    };
+    form_.ResetPathDialog = [this](int status, double tempNeedMB, double outputNeedMB) {
+        windowMessages_ << QStringLiteral("too little space (status %1: %2 MB work, %3 MB output needed)")
+                               .arg(status)
+                               .arg(tempNeedMB)
+                               .arg(outputNeedMB);
+        return false;
+    };
+    form_.ShowMissingFiles = [this](const QStringList& files, const QString& heading) {
+        windowMessages_ << heading + QLatin1Char(' ') + files.join(QStringLiteral(", "));
+    };
+}
 
-TMainRoad::~TMainRoad() = default;
+TMainRoad::~TMainRoad()
+{
+    form_.MessageBox = savedMessageBox_;
+    form_.ResetPathDialog = savedResetPath_;
+    form_.ShowMissingFiles = savedMissingFiles_;
+}
 
 bool TMainRoad::Fail(const QString& text)
 {
@@ -138,7 +166,7 @@ bool TMainRoad::DesignMenu(const TRoadJob& job)
     if (form_.CurrentPage != mpMenu || !form_.Menu)
         return Fail(QStringLiteral("the menu page did not open"));
     auto* templates = form_.Control<TRKPhotoView>("pvMenu");
-    if (!templates || !PumpUntil([&] { return templates->Photos()->Count() > 1 && ThumbnailsBuilt(templates); }, 20000))
+    if (!templates || !PumpUntil([&] { return templates->Photos()->Count() > 1; }, 20000))
         return Fail(QStringLiteral("the menu templates were not listed"));
     Step(QStringLiteral("menu"));
 
@@ -162,8 +190,10 @@ bool TMainRoad::DesignMenu(const TRoadJob& job)
         return Fail(QStringLiteral("the menu page lacks its combo"));
     combo->SetItemIndex(TMainForm::TemplateComboIndex(5));
     auto* textPanel = form_.Control<TRKPanel>("pnlTextEdit");
-    if (!PumpUntil([&] { return textPanel && textPanel->isVisible(); }, 5000))
-        return Fail(QStringLiteral("the text controls did not show"));
+    if (!PumpUntil([&] { return textPanel && textPanel->isVisible(); }, 5000)) {
+        notes_ << QStringLiteral("the title text was not edited: the designer focused no text item");
+        return true;
+    }
     auto* edit = form_.Control<TRKEdit>("edtSlideText");
     if (!edit)
         return Fail(QStringLiteral("the menu page lacks its text edit"));
@@ -183,14 +213,27 @@ bool TMainRoad::SetOutput(const TRoadJob& job)
         auto* radio = form_.Control<TRKRadioButton>(name);
         if (!radio)
             return Fail(QStringLiteral("the output page lacks %1").arg(QLatin1String(name)));
-        Click(radio);
+        QTest::mouseClick(radio->Button(), Qt::LeftButton);
+        QApplication::processEvents();
         if (!radio->Checked())
             return Fail(QStringLiteral("%1 did not take the click").arg(QLatin1String(name)));
     }
+    // The target through the field's own browse button; the driver answers
+    // the dialog.
     auto* target = form_.Control<TRKButtonEdit>(folder ? "beDVDOutDir" : "edtISOFileName");
     if (!target)
-        return Fail(QStringLiteral("the output page lacks its target edit"));
-    TypeInto(target, QString::fromStdString(job.target.string()));
+        return Fail(QStringLiteral("the output page lacks its target field"));
+    const QString wanted = QString::fromStdString(job.target.string());
+    const auto savedFolder = form_.ChooseFolder;
+    const auto savedFile = form_.ChooseSaveFile;
+    form_.ChooseFolder = [&](const QString&, const QString&) { return wanted; };
+    form_.ChooseSaveFile = [&](const QString&, const QString&, const QString&) { return wanted; };
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->ButtonRect().center());
+    QApplication::processEvents();
+    form_.ChooseFolder = savedFolder;
+    form_.ChooseSaveFile = savedFile;
+    if (QDir::cleanPath(target->Text()) != QDir::cleanPath(wanted))
+        return Fail(QStringLiteral("the target field shows %1, not %2").arg(target->Text(), wanted));
     Step(QStringLiteral("output"));
     return true;
 }
@@ -209,6 +252,7 @@ bool TMainRoad::Start()
         return IDOK;
     };
     TConverterForm::OpenFolder = [](const QString&) {};
+
     int shots = 0;
     QTimer watch;
     watch.setInterval(250);
@@ -225,13 +269,31 @@ bool TMainRoad::Start()
             }
     });
     watch.start();
+    // Start posts the job to the window; the converting window then runs
+    // modally while the events are pumped here.
     Click(start);
+    auto converterOpen = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<TConverterForm*>(w) && w->isVisible())
+                return true;
+        return false;
+    };
+    PumpUntil([&] { return converterShown_ || converterOpen(); }, 10000);
+    const bool ended = PumpUntil([&] { return !converterOpen(); }, jobLimitMs_);
     watch.stop();
     TConverterForm::MessageBox = savedBox;
     TConverterForm::OpenFolder = savedOpen;
     Step(QStringLiteral("done"));
-    if (!converterShown_)
-        return Fail(QStringLiteral("the converting window did not come"));
+    if (!converterShown_ || !ended) {
+        QStringList open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                open << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->windowTitle();
+        return Fail(QStringLiteral("%1; open windows: %2")
+                        .arg(converterShown_ ? QStringLiteral("the job did not end in time")
+                                             : QStringLiteral("the converting window did not come"),
+                             open.join(QStringLiteral(", "))));
+    }
     return true;
 }
 

@@ -6,9 +6,11 @@
 #pragma once
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,12 @@ public:
     const QString& Error() const { return error_; }
     // What the converting window showed in its message boxes.
     const QStringList& ConverterMessages() const { return converterMessages_; }
+    // What the main window's own message boxes said on the way to the job.
+    const QStringList& WindowMessages() const { return windowMessages_; }
+    // Steps the window could not take that the road went on without.
+    const QStringList& Notes() const { return notes_; }
+    // How long Start waits for the converting window to close.
+    void SetJobLimit(int milliseconds) { jobLimitMs_ = milliseconds; }
     // True when the converting window came up.
     bool ConverterShown() const { return converterShown_; }
 
@@ -60,9 +68,15 @@ private:
 
     TMainForm& form_;
     TStepPicture onStep_;
+    std::function<int(const QString& text, const QString& caption, uint32_t flags)> savedMessageBox_;
+    std::function<bool(int status, double tempNeedMB, double outputNeedMB)> savedResetPath_;
+    std::function<void(const QStringList& files, const QString& heading)> savedMissingFiles_;
     QString error_;
     QStringList converterMessages_;
+    QStringList notes_;
+    QStringList windowMessages_;
     bool converterShown_ = false;
+    int jobLimitMs_ = 30 * 60 * 1000;
 };
 
 } // namespace mainroad

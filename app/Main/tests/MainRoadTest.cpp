@@ -13,6 +13,7 @@
 #include "Fadeworks.h"
 #include "MainRoad.h"
 #include "PlayerLib.h"
+#include "ProgramFolders.h"
 #include "PlayerTestHooks.h"
 #include "TestClips.h"
 
@@ -52,6 +53,8 @@ protected:
     {
         VPTestForceSilent(TRUE);
         MainWindowTest::SetUp();
+        // The work folders, as the program's start fills them in.
+        programfolders::InitWorkFolders();
     }
     void TearDown() override
     {
@@ -71,13 +74,22 @@ TEST_P(MainRoadTest, FilesToAPlayableDvdThroughTheWindow)
     job.output = c.output;
     job.target = c.output == TOutputKind::DvdFolder ? home.home() / "Videos" / "Road DVD"
                                                    : home.home() / "Videos" / "road.iso";
-    fs::create_directories(home.home() / "Videos");
+    fs::create_directories(home.home() / "Videos" / "Road DVD");
     QStringList steps;
-    mainroad::TMainRoad road(*form, [&](const QString& step, const QImage&) { steps << step; });
+    mainroad::TMainRoad road(*form, [&](const QString& step, const QImage& picture) {
+        steps << step;
+        // REEL_ROAD_SHOTS names a folder for the pictures of each step.
+        if (const char* shots = std::getenv("REEL_ROAD_SHOTS"))
+            picture.save(QString::fromStdString((fs::path(shots) / (std::string(c.name) + "-" + step.toStdString() + ".png")).string()));
+    });
+    road.SetJobLimit(240 * 1000);
     ASSERT_TRUE(road.Run(job)) << road.Error().toStdString() << " after " << steps.join(',').toStdString();
+    for (const QString& note : road.Notes())
+        std::printf("note: %s\n", qPrintable(note));
     EXPECT_TRUE(road.ConverterShown());
     EXPECT_TRUE(steps.contains(QStringLiteral("converting-1"))) << steps.join(',').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(road.WindowMessages().isEmpty()) << road.WindowMessages().join('\n').toStdString();
 
     // The two titlesets: the first holds the red clip, the second both.
     EXPECT_EQ(form->TitlesetCount(), 2);

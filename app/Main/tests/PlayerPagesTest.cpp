@@ -84,12 +84,11 @@ protected:
     {
         MainWindowTest::SetUp();
         form->ShowInfoKey = [this](const char16_t* key) { infos << QString::fromUtf16(key); };
-        form->TitlesetDocument = [this](int i) { return i < int(docs.size()) ? docs[i] : nullptr; };
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        for (TimelineDocument* d : docs)
+        for (TimelineDocument* d : ownDocs)
             TDDestroy(d);
     }
 
@@ -97,15 +96,15 @@ protected:
     // titleset node, a timeline document and a title of the menu.
     void MakeTitlesets(const std::vector<fs::path>& clips)
     {
-        TTreeNode* root = form->tvStoryBoard->Tree()->topLevelItem(0);
         for (size_t i = 0; i < clips.size(); ++i) {
             if (int(i) >= form->TitlesetCount())
-                form->tvStoryBoard->AddChild(root, QStringLiteral("Titleset%1").arg(i + 1));
-            docs.push_back(TDCreate());
+                form->AddTitleset();
+            docs.push_back(form->TitlesetDocument(int(i)));
             AddClip(docs.back(), clips[i], 0, 2.0);
-            form->Menu->InsertTitle(-1);
         }
-        form->CurrentTimelineDoc = docs[0];
+        while (form->Menu->TitleCount() < form->TitlesetCount())
+            form->Menu->InsertTitle(-1);
+        form->SelectTitlesetNode(0);
     }
 
     void Click(QWidget* w)
@@ -117,7 +116,8 @@ protected:
     TRKLabel* Label(const char* name) const { return form->Control<TRKLabel>(name); }
     TRKSkinButton* Button(const char* name) const { return form->Control<TRKSkinButton>(name); }
 
-    std::vector<TimelineDocument*> docs;
+    std::vector<TimelineDocument*> docs;     // the titlesets' own
+    std::vector<TimelineDocument*> ownDocs;  // made here, freed here
     QStringList infos;
 };
 
@@ -169,7 +169,7 @@ TEST_F(PlayerPagesTest, ASourcePlaysAndTheStopButtonEndsIt)
 
     // A clip whose file is gone says so and plays nothing.
     TimelineDocument* doc = TDCreate();
-    docs.push_back(doc);
+    ownDocs.push_back(doc);
     form->CurrentTimelineDoc = doc;
     TimelineClip* gone = AddClip(doc, home.home() / "gone.mkv", 0, 2.0);
     form->PlayClip(gone);
