@@ -456,6 +456,11 @@ void TMainForm::UpdateTitleThumbnail(bool store)
 
 void TMainForm::BuildMenuThumbnails()
 {
+    // The menu holds a title for every titleset, the first one's too (made
+    // before the menu was).
+    if (Menu)
+        while (Menu->TitleCount() < TitlesetCount())
+            Menu->InsertTitle(-1);
     bool marked = false;
     for (int i = 0; i < int(Timelines.size()); ++i) {
         TimelineDocument* doc = GetTimelineDoc(Timelines[size_t(i)]);

@@ -112,7 +112,8 @@ TEST_P(MainRoadTest, FilesToAPlayableDvdThroughTheWindow)
         SCOPED_TRACE(k);
         disctest::DvdNavPlayer player(dvd);
         ASSERT_TRUE(player.Opened());
-        ASSERT_GE(player.RunToMenu(), 2) << "the menu page holds with its buttons";
+        // Two title frames and the page's play button.
+        ASSERT_EQ(player.RunToMenu(), 3) << "the menu page holds with its buttons";
         ASSERT_TRUE(player.Press(k));
         EXPECT_EQ(player.RunToTitle(), k);
     }
