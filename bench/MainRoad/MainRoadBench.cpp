@@ -27,6 +27,7 @@ bool Run(const QString& program, const QStringList& args, QString* output = null
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VIDEO_FORMAT", "NTSC");  // dvdauthor's table of contents
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
@@ -62,9 +63,12 @@ double ToolsJob(const QTemporaryDir& dir)
         if (!Run("ffmpeg", {"-v", "error", "-y", "-i", dir.filePath(QStringLiteral("clips/clip%1.mkv").arg(n)),
                             "-target", "ntsc-dvd", "-aspect", "4:3", mpg}))
             return -1;
-        titles << "-t" << mpg;
+        titles << "-t";
+        if (n == 1)
+            titles << "-v" << "ntsc+4:3";
+        titles << "-f" << mpg;
     }
-    if (!Run("dvdauthor", QStringList{"-o", dvd, "-v", "ntsc+4:3"} + titles))
+    if (!Run("dvdauthor", QStringList{"-o", dvd} + titles))
         return -1;
     if (!Run("dvdauthor", {"-o", dvd, "-T"}))
         return -1;

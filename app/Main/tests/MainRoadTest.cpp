@@ -14,6 +14,7 @@
 #include "MainRoad.h"
 #include "PlayerLib.h"
 #include "ProgramFolders.h"
+#include "QZLogFile.h"
 #include "PlayerTestHooks.h"
 #include "TestClips.h"
 
@@ -46,19 +47,22 @@ protected:
         LoadPlayerLibrary();
         LoadDecoderLibrary(DecMgrLib());
         DecInitialize(DecMgrLib());
-        TMInitFadeworks();
     }
-    static void TearDownTestSuite() { TMUninitFadeworks(); }
     void SetUp() override
     {
         VPTestForceSilent(TRUE);
+        // The log in the user's folders, as the program's start sets it (this
+        // test runs from the program folder, which nothing may be written
+        // into), before the transitions are loaded for the window.
+        InitLog(win::ToUtf16(programfolders::LogFile().string()), -1, 0, 0);
+        TMInitFadeworks();
         MainWindowTest::SetUp();
-        // The work folders, as the program's start fills them in.
         programfolders::InitWorkFolders();
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
+        TMUninitFadeworks();
         VPTestForceSilent(FALSE);
     }
 };
