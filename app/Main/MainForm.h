@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -206,6 +207,9 @@ public:
     Q_INVOKABLE void acRemovePhotoExecute(QObject* sender = nullptr);
     Q_INVOKABLE void acClearPhotoExecute(QObject* sender = nullptr);
     void pvReelpressClick(QObject* sender = nullptr);
+    Q_INVOKABLE void acPhotoFileInfoExecute(QObject* sender = nullptr);
+    // The page combo: "Video" runs the edit page, "Effect" the effect page.
+    void cbExplorerChange();
     // Files dropped on the window (WM_DROPFILES on this platform: the
     // message's wParam points to the paths).
     void DropFiles(const std::vector<std::u16string>& paths);
@@ -229,7 +233,7 @@ public:
     int TitlesetCount() const;
     double TitlesetLength(int index) const;
     // Titleset i's timeline document (null while it has no timeline).
-    TimelineDocument* TitlesetDocument(int index) const;
+    TimelineDocument* TitlesetTimelineDoc(int index) const;
     // Adds a titleset after the last (its timeline, its tree node, selected)
     // and answers its index.
     int AddTitleset();
@@ -248,6 +252,9 @@ public:
     std::vector<TimelineWindow*> Timelines;
     // The thumbnail of the current titleset's first clip.
     std::u16string TitleThumbnailPath;
+    // The folder the transitions' pictures are read from (below it,
+    // Transitions/Thumbnail); the program's folder unless set.
+    std::filesystem::path ProgramFolder;
     // Answers the question before a titleset goes (IDYES, IDNO); tests replace it.
     std::function<int()> AskRemoveTitleset;
     TimelineWindow* CurrentTimeline() const;
@@ -402,6 +409,8 @@ public:
     void SetMenuNavState(int state);
     void MenuPositionTick();
     void MenuPreviewNotify(vcl::Message& m);
+    // Titleset i's timeline document (by default the storyboard's).
+    std::function<TimelineDocument*(int index)> TitlesetDocument;
     int MenuTitleIndex = 0;
     // The page's work when the preview page opens (acPreviewExecute).
     void OpenMenuPreviewPage();
@@ -429,6 +438,7 @@ private:
     void CloseMusicOfPreview();
     bool menuDragging_ = false;
     bool menuPressAborted_ = false;
+    int menuAbortedPosition_ = 0;
     int menuStateBeforeDrag_ = 4;
 
 public:
@@ -591,6 +601,7 @@ private:
     bool transitionPressed_ = false;
     int copies_ = 1;
     TProjectState projectState_;
+    std::u16string saveTooLong_;
     bool projectLoaded_ = false;
 };
 

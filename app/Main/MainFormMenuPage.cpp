@@ -87,6 +87,8 @@ void TMainForm::CreateMenu()
         return;
     auto* templates = Control<TRKPhotoView>("pvMenu");
     Menu = new TMenu(Handle(), templates, Control<TRKPanel>("pnlTitlePlay"));
+    // One title per titleset; the storyboard always holds the first one.
+    Menu->InsertTitle(-1);
     if (pnlPrevPlay)
         Menu->CreatePreviewer(pnlPrevPlay, Handle());
     const std::u16string folder = Menu->TemplatesFolder() + TMenu::kDefaultTemplate;

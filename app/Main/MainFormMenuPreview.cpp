@@ -60,6 +60,8 @@ void TMainForm::ConnectMenuPreview()
     }
     if (auto* b = Control<TRKSkinButton>("btnMenuPlay"))
         b->Tag = kTitleStopped;
+    if (!TitlesetDocument)
+        TitlesetDocument = [this](int index) { return TitlesetTimelineDoc(index); };
 }
 
 // ---- titles ----
@@ -68,7 +70,7 @@ int TMainForm::MenuTitleCount() const
 {
     int n = 0;
     for (int i = 0; i < TitlesetCount(); ++i)
-        if (TimelineDocument* doc = TitlesetDocument(i); doc && TDGetLength(doc) > 0)
+        if (TimelineDocument* doc = TitlesetDocument ? TitlesetDocument(i) : nullptr; doc && TDGetLength(doc) > 0)
             ++n;
     return n;
 }
@@ -77,7 +79,7 @@ TimelineDocument* TMainForm::MenuTitleDocument(int index) const
 {
     int n = 0;
     for (int i = 0; i < TitlesetCount(); ++i)
-        if (TimelineDocument* doc = TitlesetDocument(i); doc && TDGetLength(doc) > 0)
+        if (TimelineDocument* doc = TitlesetDocument ? TitlesetDocument(i) : nullptr; doc && TDGetLength(doc) > 0)
             if (n++ == index)
                 return doc;
     return nullptr;
@@ -231,6 +233,7 @@ void TMainForm::SetMenuNavState(int state)
 
 void TMainForm::MenuPlayStopped()
 {
+    SetPositionTimer(maintimer::kMenuPosition, false);
     if (auto* l = Control<TRKLabel>("lblMenuTime"))
         l->SetCaption(QString::fromLatin1(kNoTime));
     if (auto* t = Control<TRKVideoTrackBar>("MenuTrack"))
@@ -401,7 +404,9 @@ void TMainForm::MenuTrackTrackButtonDown()
     const bool menuShown = pnlPrevPlay && pnlPrevPlay->Visible();
     if (menuShown || !play || play->Tag == kTitleStopped ||
         !CollectMissingDocFiles(MenuTitleDocument(MenuTitleIndex))) {
+        // The bar keeps its place.
         menuPressAborted_ = true;
+        menuAbortedPosition_ = track ? track->Position() : 0;
         return;
     }
     if (!title || !title->Visible() || !track)
@@ -426,7 +431,7 @@ void TMainForm::MenuTrackChanging()
     if (!track)
         return;
     if (menuPressAborted_) {
-        track->SetPosition(0);
+        track->SetPosition(menuAbortedPosition_);
         return;
     }
     if (!menuDragging_ || !Menu || !Menu->Player())

@@ -551,7 +551,7 @@ bool TMainForm::FillJobDocuments(std::vector<TimelineDocument*>& documents)
 {
     QStringList missing;
     for (int i = 0; i < TitlesetCount(); ++i) {
-        TimelineDocument* doc = TitlesetDocument(i);
+        TimelineDocument* doc = TitlesetTimelineDoc(i);
         if (!doc || !(TitlesetLength(i) > 0))
             continue;
         bool complete = true;
@@ -602,6 +602,8 @@ TBurnInfo TMainForm::MakeBurnInfo() const
 
 void TMainForm::StartJob()
 {
+    // The space labels rest while a job runs, whatever its output.
+    KillTimer(Handle(), maintimer::kSpaceLabels);
     // The work folder: made when missing, else the system's temporary one.
     std::u16string temp = SysConfig.ReadString(u"System", u"TempPath", u"");
     if (temp.empty() || !(QFileInfo(Utf16(temp)).isDir() || MakeWorkFolder(win::ToUtf8(temp)))) {

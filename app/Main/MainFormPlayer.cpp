@@ -112,9 +112,9 @@ void TMainForm::CreatePlayer()
     };
     c->ShowInfo = [this](const char16_t* key) { ShowInfoKey(key); };
     c->SetPositionTimer = [this](UINT id, bool on) { SetPositionTimer(int(id), on); };
-    c->PositionTimerRuns = [this] {
-        return PositionTimerRunning(maintimer::kPlayerPosition) || PositionTimerRunning(maintimer::kMenuPosition);
-    };
+    // Each player has its own position timer: the menu preview's never
+    // keeps the edit page's bar still.
+    c->PositionTimerRuns = [this] { return PositionTimerRunning(maintimer::kPlayerPosition); };
 }
 
 void TMainForm::DestroyPlayer()

@@ -6,6 +6,7 @@
 #include "Menu.h"
 #include "MessageBoxes.h"
 #include "PageComposer.h"
+#include "QZ_Timeline.h"
 #include "PageHost.h"
 #include "RKButtonEdit.h"
 #include "RKCheckBox.h"
@@ -116,7 +117,7 @@ void TMainForm::SetOutputSettings(const TProjectOutputSettings& s)
 TProjectWork TMainForm::ProjectWork() const
 {
     TProjectWork work;
-    work.titlesets = [this](int i) { return i >= 0 && i < TitlesetCount() ? TitlesetDocument(i) : nullptr; };
+    work.titlesets = [this](int i) { return i >= 0 && i < TitlesetCount() ? TitlesetTimelineDoc(i) : nullptr; };
     work.menuManager = Menu ? Menu->PageHost() : nullptr;
     work.output = OutputSettings();
     work.processMessages = ProcessMessages;
@@ -243,9 +244,13 @@ void TMainForm::RunProjectSteps(TProjectInput input)
                              ? TProjectEvent::OverwriteYes
                              : TProjectEvent::OverwriteNo;
             break;
-        case TProjectAction::ShowWriteFailed:
-            MessageBox(Lang(u"INF_FileIsInUseing"), infoTitle, MB_OK | MB_ICONINFORMATION);
+        case TProjectAction::ShowWriteFailed: {
+            // A text too long for the project file is named with the message.
+            const QString tooLong = QString::fromStdU16String(saveTooLong_);
+            MessageBox(tooLong.isEmpty() ? Lang(u"INF_FileIsInUseing") : Lang(u"INF_FileIsInUseing") + '\n' + tooLong,
+                       infoTitle, MB_OK | MB_ICONINFORMATION);
             return;
+        }
         case TProjectAction::Write:
             ProcessMessages();
             next.event = WriteProject(step.path) ? TProjectEvent::Written : TProjectEvent::WriteFailed;
@@ -271,10 +276,7 @@ void TMainForm::RunProjectSteps(TProjectInput input)
 bool TMainForm::WriteProject(const std::u16string& path)
 {
     const TSaveResult result = SaveProject(ProjectWork(), path);
-    if (result.status == TSaveStatus::TextTooLong) {
-        MessageBox(Lang(u"INF_FileIsInUseing") + QStringLiteral("\n") + QString::fromStdU16String(result.tooLong),
-                   Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
-    }
+    saveTooLong_ = result.status == TSaveStatus::TextTooLong ? result.tooLong : std::u16string();
     return result.Saved();
 }
 
@@ -291,17 +293,33 @@ void TMainForm::LoadProjectFile(const std::u16string& path)
     for (const std::u16string& file : MissingClipFiles(project))
         missing << QString::fromStdU16String(file);
 
+    // The storyboard and the menu's titles are emptied; one titleset
+    // remains, with a new timeline.
+    if (Menu)
+        while (Menu->TitleCount() > 0)
+            Menu->RemoveTitle(Menu->TitleCount() - 1);
     DestroyTimelines();
     ResetStoryboardTree();
     CurrentTitleset = 0;
+    CreateTitlesetTimeline();
     const int titles = int(project.titles.size());
     for (int r = 0; r < titles; ++r) {
         ProcessMessages();
         if (r > 0)
             CurrentTitleset = AddTitleset();
-        for (const ClipInfo& record : project.titles[size_t(r)])
+        for (const ClipInfo& record : project.titles[size_t(r)]) {
+            ProcessMessages();
             PlaceProjectClip(CurrentTitleset, record);
+        }
+        if (TimelineWindow* timeline = CurrentTimeline())
+            UpdateTimeline(timeline);
     }
+    RefreshTitlesetLabels();
+    ShowInfoPanel(3, 0);
+    ShowOverlayPicture(0);
+    SetSourceListMode(true);
+    if (auto* b = Control<vcl::TControl>("btnDelSlide"))
+        b->SetEnabled(TitlesetCount() > 1);
     SetOutputSettings(project.output);
 
     if (Menu) {

@@ -13,6 +13,8 @@
 #include "MessageBoxes.h"
 #include "PhotoView.h"
 #include "Process.h"
+#include "Properties.h"
+#include "RKComboBox.h"
 #include "QZLogFile.h"
 #include "QZ_Timeline.h"
 #include "RKButton.h"
@@ -24,10 +26,13 @@
 #include "TextRoutines.h"
 #include "WindowTexts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -61,15 +66,20 @@ QString DialogFilter(const QString& filter)
     return parts[0] + QStringLiteral(" (") + patterns.replace(u';', u' ') + u')';
 }
 
-// Starts a drag of the source list's selection once the left button has
-// moved the drag distance (a press alone still selects).
-class TSourceDragStarter : public QObject {
+// The source list's mouse and keys: a drag of the selection starts once the
+// left button has moved the drag distance (a press alone still selects);
+// Delete removes the selected sources.
+class TSourceListInput : public QObject {
 public:
-    TSourceDragStarter(TMainForm* form, QObject* parent) : QObject(parent), form_(form) {}
+    TSourceListInput(TMainForm* form, QObject* parent) : QObject(parent), form_(form) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+            form_->RemoveSelectedSources();
+            return true;
+        }
         if (e->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(e);
             if (m->button() == Qt::LeftButton)
@@ -115,7 +125,20 @@ void TMainForm::BindSourceList()
     // Files dropped on the list reach the window's drop (the library's rule).
     pvReelpress->SetAcceptDropFiles(false);
     pvReelpress->SetCanDragPhoto(false);
-    pvReelpress->Viewport()->installEventFilter(new TSourceDragStarter(this, pvReelpress));
+    auto* input = new TSourceListInput(this, pvReelpress);
+    pvReelpress->Viewport()->installEventFilter(input);
+    pvReelpress->ItemView()->installEventFilter(input);
+    pvReelpress->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pvReelpress, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = PopupMenu(QStringLiteral("pmPhotoView"));
+        const bool selected = !SelectedSourceIndexes().empty();
+        for (const char* name : {"miPhotoViewProperty", "miAddtoSlideShow", "miPlayFile"})
+            if (QAction* a = MenuItem(QString::fromLatin1(name)))
+                a->setEnabled(selected);
+        if (menu)
+            menu->popup(pvReelpress->mapToGlobal(at));
+    });
+    cbExplorer->OnSelect = [this](QObject*) { cbExplorerChange(); };
     pvReelpress->OnClick = [this](QObject* s) { pvReelpressClick(s); };
     pvReelpress->OnSelectItem = [this](QObject* s, TRKListItem*, bool selected) {
         if (selected)
@@ -128,6 +151,9 @@ void TMainForm::BindSourceList()
     bind("btnLoadFile", &TMainForm::acLoadFilesExecute);
     bind("btnRmvVidFile", &TMainForm::acRemovePhotoExecute);
     bind("btnClearall", &TMainForm::acClearPhotoExecute);
+    bind("btnFileInfo", &TMainForm::acPhotoFileInfoExecute);
+    if (QAction* a = MenuItem(QStringLiteral("miPhotoViewProperty")))
+        connect(a, &QAction::triggered, this, [this] { acPhotoFileInfoExecute(); });
     for (const char* item : {"miLoadFiles", "miAddFiles"})
         if (QAction* a = MenuItem(QString::fromLatin1(item)))
             connect(a, &QAction::triggered, this, [this] { acLoadFilesExecute(); });
@@ -362,6 +388,30 @@ void TMainForm::acClearPhotoExecute(QObject*)
 {
     pvReelpress->SelectAll();
     RemoveSelectedSources();
+}
+
+// ---- properties and the page combo ----
+
+void TMainForm::acPhotoFileInfoExecute(QObject*)
+{
+    const std::vector<int> selected = SelectedSourceIndexes();
+    if (selected.empty() || !ClipShelf)
+        return;
+    const int index = selected.front();
+    TPropertiesForm properties(this, ClipShelf->GetAudioInfo(index), ClipShelf->GetVideoInfo(index),
+                               Utf16(ClipShelf->GetFilePath(index)));
+    properties.ShowModal();
+}
+
+void TMainForm::cbExplorerChange()
+{
+    if (cbExplorer->ItemIndex() == 0) {
+        acEditExecute();
+        cbExplorer->Tag = 0;
+    } else if (cbExplorer->ItemIndex() == 1) {
+        acEffectExecute();
+        cbExplorer->Tag = 1;
+    }
 }
 
 // ---- the source cache ----

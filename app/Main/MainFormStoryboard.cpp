@@ -5,6 +5,7 @@
 #include "MainForm.h"
 
 #include "ClipShelfWrapper.h"
+#include "GuiDraw.h"
 #include "GuiWindows.h"
 #include "Menu.h"
 #include "MediaTaskMgr.h"
@@ -22,10 +23,12 @@
 #include "StoryboardClips.h"
 #include "SysConfigs.h"
 #include "TextRoutines.h"
+#include "WinSystem.h"
 #include "WindowTexts.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QThread>
 
 #include <algorithm>
@@ -66,12 +69,31 @@ bool KnownProduct(const std::u16string& product)
            product == u"Tellbrook Platterwise";
 }
 
+// Hands the picture file to the clip as a bitmap of its own; false when the
+// file cannot be read.
+bool SetClipPicture(TimelineClip* clip, const std::filesystem::path& file)
+{
+    const QImage picture = LoadPictureFile(file);
+    if (picture.isNull())
+        return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, picture.width(), picture.height());
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    gui::DcPainter(dc)->drawImage(0, 0, picture);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    TCSetHBitmap(clip, bitmap);
+    DeleteObject(bitmap);
+    return true;
+}
+
 } // namespace
 
 // ---- the tree ----
 
 void TMainForm::BindStoryboard()
 {
+    ProgramFolder = win::ProgramPath().parent_path();
     AskRemoveTitleset = [this] {
         return ShowMessageBoxText(this, LangText(u"INF_DelSlideshow", {}).toStdString(),
                                   LangText(u"Info_Title", {}).toStdString(), MB_YESNO | MB_ICONQUESTION);
@@ -122,21 +144,40 @@ double TMainForm::TitlesetLength(int index) const
     return TDGetLength(GetTimelineDoc(Timelines[size_t(index)]));
 }
 
-TimelineDocument* TMainForm::TitlesetDocument(int index) const
+TimelineDocument* TMainForm::TitlesetTimelineDoc(int index) const
 {
     if (index < 0 || index >= int(Timelines.size()))
         return nullptr;
     return GetTimelineDoc(Timelines[size_t(index)]);
 }
 
+// A titleset for a project's next title: its timeline (its main track
+// marked for a menu thumbnail) and its tree node, selected. The menu's
+// title is the project load's to add.
 int TMainForm::AddTitleset()
 {
-    acAddSlideExecute();
+    for (TimelineWindow* timeline : Timelines)
+        ShowWindow(GetTimelineHwnd(timeline), SW_HIDE);
+    CreateTitlesetTimeline();
+    if (TimelineDocument* doc = TitlesetTimelineDoc(int(Timelines.size()) - 1))
+        if (TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0))
+            TTSetIsMenuThumbnail(track, -1);
+    QTreeWidget* tree = tvStoryBoard->Tree();
+    TTreeNode* root = tree->topLevelItem(0);
+    TTreeNode* node = tvStoryBoard->AddChild(root, QStringLiteral("Titleset%1").arg(1 + TitlesetCount()));
+    node->setData(0, Qt::UserRole + 1, 1);  // image index
+    tree->setCurrentItem(node);
     return TitlesetCount() - 1;
 }
 
-void TMainForm::PlaceProjectClip(int, const ClipInfo&)
+void TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
 {
+    TimelineDocument* doc = TitlesetTimelineDoc(titleset);
+    if (!doc || !ClipShelf)
+        return;
+    AddProjectClipToTimeline(doc, MediaTasks()->List(), *ClipShelf, record,
+                             LangText(u"VF_VideoFilter", {}).toStdU16String(),
+                             [this](const std::u16string& path) { return AddFileToLibrary(path); });
 }
 
 void TMainForm::ResetStoryboardTree()
@@ -252,9 +293,12 @@ void TMainForm::ShowCurrentTimeline()
 void TMainForm::DestroyTimelines()
 {
     SetTimelineQueryCallback(nullptr, nullptr);
-    for (TimelineWindow* timeline : Timelines)
+    std::vector<TimelineWindow*> timelines;
+    timelines.swap(Timelines);
+    for (TimelineWindow* timeline : timelines) {
+        SetTimelineEventCallback(timeline, nullptr, nullptr);
         DestroyTimeline(timeline);
-    Timelines.clear();
+    }
     CurrentTimelineDoc = nullptr;
     CurrentMainTrack = nullptr;
     CurrentClip = nullptr;
@@ -340,7 +384,7 @@ void TMainForm::acAddSShowExecute(QObject*)
             ShowInfoMessage(LangText(u"INF_SelectPhotoViewFile", {}));
         return;
     }
-    if (!ClipShelf || TitlesetCount() == 0)
+    if (!ClipShelf || !MediaTasks() || TitlesetCount() == 0)
         return;
     if (PlayState != 4)
         acStopExecute();
@@ -364,7 +408,7 @@ void TMainForm::acAddSShowExecute(QObject*)
 
 void TMainForm::acAddAllSShowExecute(QObject*)
 {
-    if (!ClipShelf || TitlesetCount() == 0)
+    if (!ClipShelf || !MediaTasks() || TitlesetCount() == 0)
         return;
     if (PlayState != 4)
         acStopExecute();
@@ -399,7 +443,7 @@ void TMainForm::btnClipEditClick(QObject*)
     QThread::msleep(100);
     auto* clip = static_cast<TimelineClip*>(CurrentClip);
     TimelineDocument* doc = GetCurrentTimelineDoc();
-    if (!doc || TDGetLength(doc) <= 0 || !clip || TCGetType(clip) != kClipVideo)
+    if (!doc || TDGetLength(doc) <= 0 || !clip || TCGetType(clip) != kClipVideo || !MediaTasks())
         return;
     StopPreview();
     const TClipEditResult result = EditTimelineClip(this, doc, clip, MediaTasks()->List());
@@ -456,11 +500,6 @@ void TMainForm::UpdateTitleThumbnail(bool store)
 
 void TMainForm::BuildMenuThumbnails()
 {
-    // The menu holds a title for every titleset, the first one's too (made
-    // before the menu was).
-    if (Menu)
-        while (Menu->TitleCount() < TitlesetCount())
-            Menu->InsertTitle(-1);
     bool marked = false;
     for (int i = 0; i < int(Timelines.size()); ++i) {
         TimelineDocument* doc = GetTimelineDoc(Timelines[size_t(i)]);
@@ -625,8 +664,18 @@ intptr_t TMainForm::TimelineQueryCallback(void* user, int code, intptr_t, void* 
     if (!form)
         return 0;
     switch (code) {
-    case kTimelineQueryPicture:
-        return pointer && TCGetType(static_cast<TimelineClip*>(pointer)) == kClipVideo ? 1 : 0;
+    case kTimelineQueryPicture: {
+        auto* clip = static_cast<TimelineClip*>(pointer);
+        if (!clip)
+            return 0;
+        if (TCGetType(clip) == kClipVideo)
+            return 1;
+        if (TCGetType(clip) != kClipTransition || !TRGetTransID(clip))
+            return 0;
+        const std::filesystem::path picture =
+            TransitionPictureFile(form->ProgramFolder, TRGetTransID(clip));
+        return !picture.empty() && SetClipPicture(clip, picture) ? 1 : 0;
+    }
     case kTimelineQueryRandomTransition: {
         TRKPhotoList* list = form->PVEffect ? form->PVEffect->Photos() : nullptr;
         if (!pointer || !list || list->Count() == 0)
@@ -662,7 +711,7 @@ intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
     } else if (!FileThere(path)) {
         if (ShowInfoMessage)
             ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
-    } else if (ClipShelf) {
+    } else if (ClipShelf && MediaTasks()) {
         int index = ClipShelf->FindByPath(path);
         const bool added = index < 0;
         if (added)
@@ -670,8 +719,15 @@ intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
         if (index < 0) {
             const std::u16string ext = std::filesystem::path(path).extension().u16string();
             if (u"*" + ext == LangText(u"ProjectName", {}).toStdU16String()) {
-                OpenProject(path);
-                SelectSourceItem(-1);
+                // Opening a project replaces every timeline, this one too:
+                // it runs once the timeline's drop is over.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, path] {
+                        OpenProject(path);
+                        SelectSourceItem(-1);
+                    },
+                    Qt::QueuedConnection);
             } else {
                 WriteLog("Can not Create Decoder!");
                 dropFailed_ << QString::fromStdU16String(std::filesystem::path(path).filename().u16string());

@@ -99,9 +99,14 @@ bool TDiscBurnSequence::CheckDisc()
                 return false;
             continue;
         }
-        // A failed space query reads as no space.
+        // A space query that fails says nothing of the disc: it is asked
+        // about as a disc that cannot be read, never taken as an empty one.
         QzBurnDiscSpace space{};
-        Burner().GetDiscSpace(job_.drive, space);
+        if (!LoggedOk(Burner().GetDiscSpace(job_.drive, space))) {
+            if (!AskAboutDisc("INF_NoDiscHint", host_.Text("INF_NoDiscHint")))
+                return false;
+            continue;
+        }
         if (space.availableBytes <= kLeastDvdBytes) {
             if (!AskAboutDisc("INF_DiscIsNotDVDHint", host_.Text("INF_DiscIsNotDVDHint")))
                 return false;

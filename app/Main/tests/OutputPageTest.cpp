@@ -192,6 +192,11 @@ TEST_F(OutputPageTest, LowSpaceOpensTheResetPathDialogAndNothingStarts)
     EXPECT_EQ(resetPaths.size(), 2u);
     EXPECT_EQ(resetPaths[1].status & 0xFF, 2);
     EXPECT_TRUE(jobs.empty());
+    // The image field holds an image file name in the stored image folder.
+    const QString iso = form->edtISOFileName->Text();
+    EXPECT_TRUE(iso.endsWith(QStringLiteral(".iso")));
+    EXPECT_TRUE(iso.startsWith(QString::fromStdU16String(SysConfig.ReadString(u"System", u"ISOOutPath", u"")) + '/'))
+        << iso.toStdString();
 }
 
 TEST_F(OutputPageTest, AFolderThatCannotBeMadeStopsTheStart)

@@ -15,6 +15,7 @@
 #include "RKButton.h"
 #include "RKComboBox.h"
 #include "RKEdit.h"
+#include "RKSpinEdit.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
 #include "RKSkinButton.h"
@@ -84,27 +85,33 @@ protected:
     {
         MainWindowTest::SetUp();
         form->ShowInfoKey = [this](const char16_t* key) { infos << QString::fromUtf16(key); };
+        // The templates beside the program (the test program lives elsewhere).
+        const std::u16string templates = testclips::Wide(maintest::ProgramFolder() / "templates") + u"/";
+        form->Menu->SetTemplatesFolder(templates);
+        ASSERT_TRUE(form->Menu->SetTemplatePath(templates + TMenu::kDefaultTemplate));
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        for (TimelineDocument* d : ownDocs)
+        for (TimelineDocument* d : owned)
             TDDestroy(d);
     }
 
-    // Titlesets holding one clip each, as the storyboard makes them: a
-    // titleset node, a timeline document and a title of the menu.
+    // Titlesets holding one clip each, made through the storyboard; the
+    // clips go onto their timelines through the document model.
     void MakeTitlesets(const std::vector<fs::path>& clips)
     {
         for (size_t i = 0; i < clips.size(); ++i) {
             if (int(i) >= form->TitlesetCount())
-                form->AddTitleset();
-            docs.push_back(form->TitlesetDocument(int(i)));
+                form->acAddSlideExecute();
+            ASSERT_LT(i, form->Timelines.size());
+            docs.push_back(GetTimelineDoc(form->Timelines[i]));
             AddClip(docs.back(), clips[i], 0, 2.0);
         }
+        // One menu title per titleset.
         while (form->Menu->TitleCount() < form->TitlesetCount())
-            form->Menu->InsertTitle(-1);
-        form->SelectTitlesetNode(0);
+            form->Menu->InsertTitle(0);
+        form->CurrentTimelineDoc = docs[0];
     }
 
     void Click(QWidget* w)
@@ -116,8 +123,8 @@ protected:
     TRKLabel* Label(const char* name) const { return form->Control<TRKLabel>(name); }
     TRKSkinButton* Button(const char* name) const { return form->Control<TRKSkinButton>(name); }
 
-    std::vector<TimelineDocument*> docs;     // the titlesets' own
-    std::vector<TimelineDocument*> ownDocs;  // made here, freed here
+    std::vector<TimelineDocument*> docs;   // the titlesets' documents
+    std::vector<TimelineDocument*> owned;  // documents of the test's own
     QStringList infos;
 };
 
@@ -125,6 +132,9 @@ protected:
 
 TEST_F(PlayerPagesTest, ATimelineClipPlaysAndThePositionBarAndTimeFollowToItsEnd)
 {
+    // The menu holds a title for each titleset from the start.
+    EXPECT_EQ(form->Menu->TitleCount(), 1);
+    EXPECT_EQ(form->TitlesetCount(), 1);
     MakeTitlesets({ColourClip("red.mkv", "0xE03030")});
     TimelineClip* clip = AddClip(docs[0], ColourClip("blue.mkv", "0x3050E0"), 2.0, 2.0);
     form->CurrentClip = clip;
@@ -169,7 +179,7 @@ TEST_F(PlayerPagesTest, ASourcePlaysAndTheStopButtonEndsIt)
 
     // A clip whose file is gone says so and plays nothing.
     TimelineDocument* doc = TDCreate();
-    ownDocs.push_back(doc);
+    owned.push_back(doc);
     form->CurrentTimelineDoc = doc;
     TimelineClip* gone = AddClip(doc, home.home() / "gone.mkv", 0, 2.0);
     form->PlayClip(gone);
@@ -217,7 +227,7 @@ TEST_F(MenuPageTest, ATemplatePickedByDoubleClickChangesTheDesigner)
         if (!QString::fromStdU16String(view->Photos()->Item(i)->FileName()).contains(QStringLiteral("sea1")))
             other = view->Photos()->Item(i);
     ASSERT_NE(other, nullptr);
-    const QRect r = view->ItemRect(view->RowOf(other), drIcon);
+    const QRect r = view->ItemRect(view->RowOf(other), drBounds);
     QWidget* port = view->ItemView()->viewport();
     const QPoint at = port->mapFrom(view, r.center());
     QTest::mouseClick(port, Qt::LeftButton, {}, at);
@@ -232,7 +242,9 @@ TEST_F(MenuPageTest, TheTitleTextEditedOnThePageReachesTheMenu)
 {
     OpenMenuPage(1);
     auto* combo = form->Control<TRKComboBox>("cbTemplates");
-    combo->SetItemIndex(3);  // the text list: the designer focuses a text item
+    // The text list: the designer focuses a text item and says so.
+    combo->SetItemIndex(3);
+    form->cbTemplatesChange();
     ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }))
         << "the designer's text selection shows the text controls";
     EXPECT_FALSE(form->Control<TRKPanel>("pnlMenuEdit")->isVisible());
@@ -250,6 +262,16 @@ TEST_F(MenuPageTest, TheTitleTextEditedOnThePageReachesTheMenu)
     const MDTextItemInfo item = form->Menu->GetCurrentTextItem();
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(item.content)), QStringLiteral("Summer 2026"));
     EXPECT_TRUE(pumpUntil([&] { return StorePicture(0) != before; })) << "the stored page shows the text";
+
+    // A size above 200 becomes 200.
+    auto* size = form->Control<TRKSpinEdit>("ComFontSize");
+    QWidget* sizeField = size->focusProxy() ? size->focusProxy() : size;
+    sizeField->setFocus();
+    QTest::keyClick(sizeField, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(sizeField, QStringLiteral("250"));
+    QApplication::processEvents();
+    EXPECT_EQ(size->Text(), QStringLiteral("200"));
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().fontSize, 200);
 
     // Bold on, then off again.
     Click(Button("btnBold"));
@@ -330,6 +352,37 @@ TEST_F(MenuPageTest, TheMusicSizeCheckCountsEveryPagesMusic)
         EXPECT_EQ(infos.contains(QStringLiteral("Info_CreateMenuFailed")), !c.accepted) << c.seconds;
     }
     EXPECT_NEAR(form->MenuMusicLength, 800.0, 0.5);
+}
+
+// The designer's selections pick the list: a kind already listed changes
+// nothing, a text item shows the text controls.
+TEST_F(MenuPageTest, TheDesignersSelectionPicksTheListShown)
+{
+    OpenMenuPage(1);
+    auto* combo = form->Control<TRKComboBox>("cbTemplates");
+    const struct {
+        int kind;
+        int listMode;
+        int combo;
+        bool textControls;
+    } steps[] = {{mkPlayButton, mlPlayButtons, 2, false}, {mkNextButton, mlNextButtons, 2, false},
+                 {mkFrame, mlFrames, 1, false},          {mkText, mlText, 3, true},
+                 {mkBackground, mlTemplates, 0, false}};
+    for (const auto& step : steps) {
+        form->Perform(mainmsg::kPageComposerNotify, 2, step.kind);
+        EXPECT_EQ(form->MenuTemplateKind(), step.listMode) << step.kind;
+        EXPECT_EQ(combo->ItemIndex(), step.combo) << step.kind;
+        EXPECT_EQ(form->Control<TRKPanel>("pnlTextEdit")->Visible(), step.textControls) << step.kind;
+        EXPECT_EQ(form->Control<QWidget>("btnAddThumb")->isEnabled(), step.combo == 1) << step.kind;
+    }
+    // The next button's pictures; asked again, the list stays as it is.
+    form->Perform(mainmsg::kPageComposerNotify, 2, mkNextButton);
+    auto* view = Templates();
+    ASSERT_GT(view->Photos()->Count(), 0);
+    EXPECT_TRUE(QString::fromStdU16String(view->Photos()->Item(0)->FileName()).contains(QStringLiteral("next")));
+    TRKPhotoItem* first = view->Photos()->Item(0);
+    form->Perform(mainmsg::kPageComposerNotify, 2, mkNextButton);
+    EXPECT_EQ(view->Photos()->Item(0), first);
 }
 
 TEST_F(MenuPageTest, LooksFinishedInTheDefaultSkin)
@@ -418,6 +471,11 @@ TEST_F(MenuPreviewTest, PreviousPlaysTheFirstTitleAndItsEndResetsTheControls)
     EXPECT_FALSE(Button("btnMenuPause")->Visible());
     EXPECT_FALSE(Button("btnPrev")->Enabled());
     EXPECT_FALSE(Button("btnNext")->Enabled());
+    EXPECT_TRUE(pumpUntil([&] { return !form->PositionTimerRunning(maintimer::kMenuPosition); }));
+
+    // Then a clip of the edit page: its own bar moves.
+    form->PlayClip(TTGetClip(TDGetTrack(docs[0], kTrackMainVideo, 0), 0));
+    EXPECT_TRUE(pumpUntil([&] { return Track("VCTrack")->Position() >= 1; }, std::chrono::seconds(5)));
 }
 
 TEST_F(MenuPreviewTest, TheNavigationStateSetsPreviousAndNext)
@@ -438,6 +496,29 @@ TEST_F(MenuPreviewTest, TheNavigationStateSetsPreviousAndNext)
         EXPECT_TRUE(Button("btnMenuPause")->Visible());
         EXPECT_TRUE(Button("btnMenuStop")->Enabled());
     }
+}
+
+TEST_F(MenuPreviewTest, ThePositionBarStaysWhileTheMenuIsShown)
+{
+    OpenPreview();
+    auto* track = Track("MenuTrack");
+    track->SetMax(10);
+    QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() * 3 / 4, track->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(track->Position(), 0);
+}
+
+TEST_F(MenuPreviewTest, ATitleWithMissingFilesNamesThemAndDoesNotPlay)
+{
+    OpenPreview();
+    AddClip(docs[1], home.home() / "gone.mkv", 2.0, 1.0);
+    messages.clear();
+    form->Perform(mainmsg::kPageGlassNotify, 0, 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("gone.mkv")));
+    EXPECT_FALSE(TitlePanel()->isVisible());
+    EXPECT_TRUE(form->pnlPrevPlay->isVisible());
+    EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
 }
 
 TEST_F(MenuPreviewTest, LooksFinishedInTheDefaultSkin)

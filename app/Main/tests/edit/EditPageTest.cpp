@@ -12,6 +12,7 @@
 #include "GuiWindows.h"
 #include "Menu.h"
 #include "PhotoView.h"
+#include "StoryboardClips.h"
 #include "PlayerLib.h"
 #include "PlayerTestHooks.h"
 #include "QZ_Timeline.h"
@@ -22,7 +23,9 @@
 #include "RKTreeView.h"
 #include "TestClips.h"
 #include "VideoEditForm.h"
+#include "ChapterRoll.h"
 
+#include <QAbstractItemView>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -184,11 +187,17 @@ TEST_F(EditPageTest, DialogAndDroppedFilesShowThumbnailsWithLengthsAndComeBackAf
         EXPECT_EQ(C<TRKLabel>("lblReso")->Caption(), "64 * 48");
     }
 
-    // A file the filter refuses is listed as failed.
+    // A file the filter refuses, one shorter than a second and one that
+    // cannot be decoded are listed as failed, once, after the load.
     const fs::path text = testclips::Folder() / "notes.txt";
     std::ofstream(text) << "not a video";
-    Load({text});
-    EXPECT_EQ(failed, QStringList{"notes.txt"});
+    const fs::path broken = testclips::Folder() / "broken.mkv";
+    std::ofstream(broken) << "not a video either";
+    auto args = testclips::Lavfi("testsrc=s=64x48:r=25:d=0.9");
+    args.insert(args.end(), {"-c:v", "ffv1"});
+    const fs::path shorter = testclips::Make("short.mkv", args);
+    Load({text, shorter, broken});
+    EXPECT_EQ(failed, (QStringList{"notes.txt", "short.mkv", "broken.mkv"}));
     EXPECT_EQ(Sources()->Count(), 5);
 
     Restart();
@@ -248,6 +257,43 @@ TEST_F(EditPageTest, AddAllAndDropsFillTheTimelineAndTitlesetsAreRenumbered)
     EXPECT_EQ(TitlesetNames(), QStringList{"Titleset1"});
     EXPECT_EQ(form->Timelines, std::vector<TimelineWindow*>{second});
     EXPECT_FALSE(C<vcl::TControl>("btnDelSlide")->Enabled());
+
+    // A disc holds at most twenty titlesets.
+    messages.clear();
+    for (int i = 1; i < 20; ++i)
+        form->acAddSlideExecute();
+    ASSERT_EQ(form->TitlesetCount(), 20);
+    EXPECT_TRUE(messages.isEmpty());
+    QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
+    EXPECT_EQ(form->TitlesetCount(), 20);
+    EXPECT_EQ(form->Timelines.size(), 20u);
+    EXPECT_EQ(TitlesetNames().back(), "Titleset20");
+    EXPECT_EQ(messages, QStringList{maintest::English(u"INF_NoAddSlideShow")});
+}
+
+TEST_F(EditPageTest, AddedClipsGetTransitionsOfTheListWithTheirPictures)
+{
+    // One transition in the list (the effect page fills it from the
+    // program's transitions).
+    const fs::path picture = maintest::ProgramFolder() / "Transitions" / "Thumbnail" / "BlindsHorizontal.bmp";
+    ASSERT_TRUE(fs::exists(picture));
+    form->PVEffect->Photos()->AddFile("BlindsHorizontal", picture.u16string());
+    form->ProgramFolder = maintest::ProgramFolder();
+    Load({Clip("two.mkv", 2), Clip("four.mkv", 2)});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    ASSERT_EQ(TTGetClipCount(Track(0)), 2);
+    TimelineClip* trans = TCGetClipTailTrans(TTGetClip(Track(0), 0));
+    ASSERT_NE(trans, nullptr);
+    EXPECT_EQ(std::u16string(TRGetTransID(trans)), u"BlindsHorizontal");
+    // The timeline asks for the transition's picture; an unknown one has none.
+    EXPECT_EQ(TMainForm::TimelineQueryCallback(form.get(), kTimelineQueryPicture, 0, trans), 1);
+    TRSetTransID(trans, u"NoSuchTransition");
+    const bool shared = fs::exists(picture.parent_path() / kTransitionDefaultPicture);
+    EXPECT_EQ(TMainForm::TimelineQueryCallback(form.get(), kTimelineQueryPicture, 0, trans), shared ? 1 : 0);
+    // A random identifier fits the engine's buffer with its closing zero.
+    char16_t id[kTimelineTransIdCapacity];
+    ASSERT_EQ(TMainForm::TimelineQueryCallback(form.get(), kTimelineQueryRandomTransition, 0, id), 1);
+    EXPECT_EQ(std::u16string(id), u"BlindsHorizontal");
 }
 
 TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
@@ -305,6 +351,11 @@ TEST_F(EditPageTest, TheMenuHoldsOneTitlePerTitlesetAndLaterPagesWaitForEmptyTit
     Load({Clip("one.mkv", 1)});
     QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
     ASSERT_EQ(TTGetClipCount(Track(2)), 1);
+    // The third titleset's first clip gives the third title its picture:
+    // empty titlesets keep their titles.
+    EXPECT_EQ(TLGetTitleThumbnail(m->TitleList(), 0), nullptr);
+    EXPECT_EQ(TLGetTitleThumbnail(m->TitleList(), 1), nullptr);
+    EXPECT_NE(TLGetTitleThumbnail(m->TitleList(), 2), nullptr);
 
     const QString refusal = maintest::English(u"INF_AllowLeaveEdit_Caption")
                                 .replace("%d", "2")
@@ -325,6 +376,68 @@ TEST_F(EditPageTest, TheMenuHoldsOneTitlePerTitlesetAndLaterPagesWaitForEmptyTit
     QTest::mouseClick(C<vcl::TControl>("btnDelSlide"), Qt::LeftButton);
     EXPECT_EQ(m->TitleCount(), 2);
     EXPECT_EQ(form->TitlesetCount(), 2);
+}
+
+TEST_F(EditPageTest, RemovedSourcesTakeOnlyTheirOwnThumbnailsAlong)
+{
+    const fs::path a = Clip("one.mkv", 1), b = Clip("two.mkv", 2), c = Clip("three.mkv", 1);
+    Load({a, b, c});
+    ASSERT_EQ(Sources()->Count(), 3);
+    const fs::path thumbA(form->ClipShelf->GetThumbnailName(0)), thumbB(form->ClipShelf->GetThumbnailName(1));
+    ASSERT_TRUE(fs::exists(thumbA));
+    ASSERT_TRUE(fs::exists(thumbB));
+    // The third item names a picture outside the thumbnail folder (as a
+    // changed source cache could): removing the source leaves it alone.
+    const fs::path outside = home.home() / "keep.jpg";
+    fs::copy_file(thumbA, outside);
+    form->ClipShelf->SetCurrent(2);
+    ASSERT_TRUE(form->ClipShelf->SetThumbnailName(outside.u16string()));
+
+    form->SelectSourceItem(1);
+    QTest::mouseClick(C<TRKButton>("btnRmvVidFile"), Qt::LeftButton);
+    EXPECT_FALSE(fs::exists(thumbB));
+    ASSERT_EQ(Sources()->Count(), 2);
+    EXPECT_EQ(form->ClipShelf->GetFilePath(0), Wide(a));
+    EXPECT_EQ(form->ClipShelf->GetFilePath(1), Wide(c));
+    EXPECT_EQ(Sources()->Item(1)->Caption(), "three.mkv");
+    EXPECT_EQ(form->SelectedSourceIndexes(), std::vector<int>{0});
+
+    // Delete in the list removes the selected source.
+    form->SelectSourceItem(0);
+    QTest::keyClick(form->pvReelpress->ItemView(), Qt::Key_Delete);
+    ASSERT_EQ(Sources()->Count(), 1);
+    EXPECT_EQ(form->ClipShelf->GetFilePath(0), Wide(c));
+    EXPECT_FALSE(fs::exists(thumbA));
+
+    QTest::mouseClick(C<TRKButton>("btnClearall"), Qt::LeftButton);
+    EXPECT_EQ(Sources()->Count(), 0);
+    EXPECT_EQ(form->ClipShelf->GetCount(), 0);
+    EXPECT_FALSE(fs::exists(thumbA));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(form->pnlStart->isVisible());
+    EXPECT_TRUE(form->pnlLeadInfo->isVisible());
+
+    // Nothing selected: the user is told.
+    messages.clear();
+    QTest::mouseClick(C<TRKButton>("btnRmvVidFile"), Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{maintest::English(u"INF_SelectPhotoViewFile")});
+}
+
+TEST_F(EditPageTest, UndecodableFilesDroppedOnATimelineAreListedOnceAfterTheDrop)
+{
+    const fs::path a = Clip("one.mkv", 1), b = Clip("two.mkv", 2);
+    const fs::path broken = testclips::Folder() / "broken.mkv";
+    std::ofstream(broken) << "not a video";
+    const fs::path text = testclips::Folder() / "notes.txt";
+    std::ofstream(text) << "not a video";
+    std::unique_ptr<QMimeData> data(TFileDrop::Files({Wide(a), Wide(broken), Wide(text), Wide(b)}).CreateMimeData());
+    DropAt(TimelineWidget(), data.get(), QPoint(100, 60));
+    EXPECT_EQ(ClipFiles(0), (std::vector<std::u16string>{Wide(a), Wide(b)}));
+    EXPECT_EQ(failed, QStringList{"broken.mkv"});
+    EXPECT_EQ(Sources()->Count(), 2);
+    EXPECT_TRUE(messages.isEmpty());
+    // The first clips of an empty titleset ask for a new menu picture.
+    EXPECT_TRUE(TTGetIsMenuThumbnail(Track(0)));
 }
 
 TEST_F(EditPageTest, TheEditPageWithClipsOnTheTimelineLooksFinished)

@@ -234,7 +234,7 @@ TEST_F(DiscSequence, DiscProblemsAskWithTheirTexts)
         {"a CD", "free=700000000 avail=700000000", 100000000, "INF_DiscIsNotDVDHint", "[INF_DiscIsNotDVDHint]"},
         {"exactly 1 GB", "free=1000000000 avail=1000000000", 1000, "INF_DiscIsNotDVDHint",
          "[INF_DiscIsNotDVDHint]"},
-        {"space unreadable", "space=1", 1000, "INF_DiscIsNotDVDHint", "[INF_DiscIsNotDVDHint]"},
+        {"space unreadable", "space=1", 1000, "INF_NoDiscHint", "[INF_NoDiscHint]"},
         {"too small", kBlank, 5 * kGB, "INF_DiscSpaceNotEnough",
          "[INF_DiscSpaceNotEnough]\r\r[INF_DVDSpaceNeed]               4768.38MB\r\r"
          "[INF_DVDFreeSpace]       4482.27MB"},

@@ -1,0 +1,458 @@
+// The output page and projects over real titlesets of generated clips: the
+// estimate of a long titleset, the start refused for a missing clip file or
+// too little room, a DVD folder made through the converting window, and
+// project save and open across a restart, with the questions around unsaved
+// work.
+#include "MainTestSupport.h"
+
+#include "ClipShelfWrapper.h"
+#include "ConverterForm.h"
+#include "DataProcessLib.h"
+#include "DecoderLib.h"
+#include "DragDrop.h"
+#include "GuiWindows.h"
+#include "Menu.h"
+#include "MessageBoxes.h"
+#include "PhotoView.h"
+#include "PlayerLib.h"
+#include "PlayerTestHooks.h"
+#include "QZ_Timeline.h"
+#include "RKButton.h"
+#include "RKButtonEdit.h"
+#include "RKCheckBox.h"
+#include "RKComboBox.h"
+#include "RKEdit.h"
+#include "RKGaugeBar.h"
+#include "RKPanel.h"
+#include "RKSpinEdit.h"
+#include "RKTreeView.h"
+#include "TestClips.h"
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
+#include <QDropEvent>
+#include <QMimeData>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using maintest::English;
+
+// A clip of the given length in seconds, 64x48 at 25 frames a second, with
+// sound.
+fs::path Clip(const std::string& name, int seconds)
+{
+    const std::string d = std::to_string(seconds);
+    auto args = testclips::Lavfi("testsrc=s=64x48:r=25:d=" + d);
+    for (const std::string& a : testclips::Lavfi("sine=f=440:d=" + d))
+        args.push_back(a);
+    args.insert(args.end(), {"-c:v", "ffv1", "-c:a", "pcm_s16le", "-ar", "48000"});
+    return testclips::Make(name, args);
+}
+
+class OutputJobTest : public maintest::MainWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        LoadDataProcessLibrary();
+        LoadPlayerLibrary();
+        LoadDecoderLibrary(DecMgrLib());
+        DecInitialize(DecMgrLib());
+    }
+    void SetUp() override
+    {
+        VPTestForceSilent(TRUE);
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        work = home.home() / ".cache" / "work";
+        fs::create_directories(work);
+        SysConfig.WriteString(u"System", u"TempPath", win::ToUtf16(work.string() + "/"));
+        Answer(form.get());
+    }
+    void TearDown() override
+    {
+        if (form && form->Menu == menu.get())
+            form->Menu = nullptr;
+        MainWindowTest::TearDown();
+        menu.reset();
+        VPTestForceSilent(FALSE);
+    }
+    // Every outside dialog of the window answered and recorded here.
+    void Answer(TMainForm* f)
+    {
+        f->ChooseSourceFiles = [this] { return chosen; };
+        f->ShowFailedFiles = [this](const QStringList& names) { failed << names; };
+        f->AskRemoveTitleset = [] { return IDYES; };
+        f->MessageBox = [this](const QString& text, const QString&, uint32_t) {
+            boxes << text;
+            if (answers.empty())
+                return IDOK;
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        };
+        f->ChooseSaveFile = [this](const QString&, const QString&, const QString&) { return saveName; };
+        f->ResetPathDialog = [this](int status, double, double) {
+            resetStatus.push_back(status);
+            return false;
+        };
+        f->ShowMissingFiles = [this](const QStringList& files, const QString&) { missing << files; };
+        if (recordJobs)
+            f->RunConverter = [this](std::vector<TimelineDocument*> docs, int64_t bytes, int copies,
+                                     const TBurnInfo& info) {
+                jobs.push_back({docs.size(), bytes, copies, info.OutputType});
+                return true;
+            };
+    }
+    void Restart()
+    {
+        if (form && form->Menu == menu.get())
+            form->Menu = nullptr;
+        form.reset();
+        menu.reset();
+        form = std::make_unique<TMainForm>();
+        form->ShowInfoMessage = [this](const QString& text) { messages << text; };
+        Answer(form.get());
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return form->StartupDone(); }, 5s));
+    }
+    // The menu wrapper, made here while the menu page does not make one.
+    TMenu* EnsureMenu()
+    {
+        if (!form->Menu) {
+            menu = std::make_unique<TMenu>(form->Handle(), nullptr, form->pnlPrevPlay);
+            form->Menu = menu.get();
+        }
+        while (form->Menu->TitleCount() < form->TitlesetCount())
+            form->Menu->InsertTitle(-1);
+        return form->Menu;
+    }
+    // The files loaded into the source list and all added to the current
+    // titleset.
+    void AddAll(const std::vector<fs::path>& files)
+    {
+        chosen.clear();
+        for (const fs::path& f : files)
+            chosen.push_back(f.u16string());
+        QTest::mouseClick(form->btnLoadFile, Qt::LeftButton);
+        form->acAddAllSShowExecute();
+    }
+    TimelineTrack* Track(TMainForm& f, int titleset) const
+    {
+        return TDGetTrack(f.TitlesetTimelineDoc(titleset), kTrackMainVideo, 0);
+    }
+    std::vector<std::u16string> ClipFiles(TMainForm& f, int titleset) const
+    {
+        std::vector<std::u16string> files;
+        for (int i = 0; Track(f, titleset) && i < TTGetClipCount(Track(f, titleset)); ++i)
+            files.push_back(TCGetFileName(TTGetClip(Track(f, titleset), i)));
+        return files;
+    }
+    QStringList TitlesetNames() const
+    {
+        QStringList names;
+        QTreeWidgetItem* root = form->tvStoryBoard->Tree()->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i)
+            names << root->child(i)->text(0);
+        return names;
+    }
+    void PressStart()
+    {
+        QTest::mouseClick(form->btnStart, Qt::LeftButton);
+        testsupport::pumpUntil([] { return false; }, 300ms);
+    }
+    // A copy of a generated clip that the test may delete.
+    fs::path OwnCopy(const fs::path& clip, const std::string& name)
+    {
+        const fs::path copy = home.home() / name;
+        fs::copy_file(clip, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+
+    struct Job {
+        size_t documents;
+        int64_t bytes;
+        int copies;
+        uint8_t outputType;
+    };
+    fs::path work;
+    std::vector<std::u16string> chosen;
+    QStringList failed, boxes, missing;
+    std::vector<int> answers;
+    QString saveName;
+    std::vector<int> resetStatus;
+    std::vector<Job> jobs;
+    bool recordJobs = true;
+    std::unique_ptr<TMenu> menu;
+};
+
+TEST_F(OutputJobTest, AnHourOfTimelineFillsTheGaugeAndSizesTheJob)
+{
+    AddAll({Clip("one.mkv", 1)});
+    EnsureMenu();
+    ASSERT_EQ(TTGetClipCount(Track(*form, 0)), 1);
+    // The clip made an hour long.
+    TimelineClip* clip = TTGetClip(Track(*form, 0), 0);
+    TCSetBeginTime(clip, 0, 3600);
+    TTAdjustClipPos(Track(*form, 0));
+    ASSERT_DOUBLE_EQ(form->TitlesetLength(0), 3600);
+    form->cbVideoquality->SetItemIndex(0);
+    form->cbDVDType->SetItemIndex(0);
+    form->acBurnerExecute();
+    EXPECT_EQ(form->gbDVDVolume->Position(), 2250);
+
+    QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
+    form->SEdtBurnTime->SetText(QStringLiteral("3"));
+    PressStart();
+    ASSERT_EQ(jobs.size(), 1u) << boxes.join('|').toStdString();
+    EXPECT_EQ(jobs[0].bytes, int64_t(3600) * 5120 * 1024 / 8);
+    EXPECT_EQ(jobs[0].documents, 1u);
+    EXPECT_EQ(jobs[0].copies, 3);
+    EXPECT_EQ(jobs[0].outputType, kOutputFolder);
+
+    // Many thousand hours: no file system here has room; the reset-path
+    // dialog comes and nothing starts.
+    TCSetBeginTime(clip, 0, 3600.0 * 100000);
+    TTAdjustClipPos(Track(*form, 0));
+    PressStart();
+    EXPECT_EQ(resetStatus.size(), 1u);
+    EXPECT_EQ(jobs.size(), 1u);
+}
+
+TEST_F(OutputJobTest, AMissingClipFileOpensTheErrorWindowAndNothingStarts)
+{
+    const fs::path own = OwnCopy(Clip("one.mkv", 1), "mine.mkv");
+    AddAll({own, Clip("two.mkv", 1)});
+    EnsureMenu();
+    ASSERT_EQ(TTGetClipCount(Track(*form, 0)), 2);
+    fs::remove(own);
+    form->acBurnerExecute();
+    QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
+    PressStart();
+    EXPECT_EQ(missing, QStringList{QString::fromStdString(own.string())});
+    EXPECT_TRUE(jobs.empty());
+}
+
+// Read back with the DVD reader: the number of titles of the folder.
+int DvdTitleCount(const fs::path& folder)
+{
+    dvd_reader_t* dvd = DVDOpen(folder.c_str());
+    if (!dvd)
+        return -1;
+    int titles = -1;
+    if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+        if (vmg->tt_srpt)
+            titles = vmg->tt_srpt->nr_of_srpts;
+        ifoClose(vmg);
+    }
+    DVDClose(dvd);
+    return titles;
+}
+
+TEST_F(OutputJobTest, StartWithFolderOutputMakesTheDvdFolder)
+{
+    // A window whose converting window is the real one.
+    recordJobs = false;
+    Restart();
+    const auto savedBox = TConverterForm::MessageBox;
+    const auto savedOpen = TConverterForm::OpenFolder;
+    QStringList converterBoxes;
+    TConverterForm::MessageBox = [&](QWidget*, const QString& text, uint32_t) {
+        converterBoxes << text;
+        return IDOK;
+    };
+    TConverterForm::OpenFolder = [](const QString&) {};
+
+    AddAll({Clip("one.mkv", 1), Clip("two.mkv", 1)});
+    EnsureMenu();
+    form->acBurnerExecute();
+    QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
+    const fs::path out = home.home() / "Discs" / "Holiday";
+    form->beDVDOutDir->SetText(QString::fromStdString(out.string()));
+    PressStart();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !converterBoxes.isEmpty(); }, 240s));
+    testsupport::pumpUntil([] { return false; }, 500ms);
+    TConverterForm::MessageBox = savedBox;
+    TConverterForm::OpenFolder = savedOpen;
+    EXPECT_TRUE(missing.isEmpty());
+    // The folder holds the disc's folder, named after the volume label.
+    fs::path dvd;
+    for (const auto& entry : fs::directory_iterator(out))
+        if (fs::is_directory(entry.path() / "VIDEO_TS"))
+            dvd = entry.path();
+    ASSERT_FALSE(dvd.empty()) << converterBoxes.join('|').toStdString();
+    const int titles = DvdTitleCount(dvd);
+    EXPECT_GE(titles, 1);
+    EXPECT_LE(titles, 2);
+}
+
+// The output page set to something other than its defaults.
+void SetOutput(TMainForm& f, const fs::path& folder)
+{
+    QTest::mouseClick(f.rbDVDFolder->Button(), Qt::LeftButton);
+    f.beDVDOutDir->SetText(QString::fromStdString(folder.string()));
+    f.edtLV->SetText(QStringLiteral("Summer 2026"));
+    f.rbPAL->SetChecked(true);
+    f.rbNTSC->SetChecked(false);
+    f.rb169->SetChecked(true);
+    f.rb43->SetChecked(false);
+    f.cbDVDType->SetItemIndex(1);
+    f.cbVideoquality->SetItemIndex(2);
+}
+
+TEST_F(OutputJobTest, ASavedProjectOpensAfterARestartAsItWasSaved)
+{
+    const fs::path a = Clip("one.mkv", 1), b = Clip("two.mkv", 2), c = Clip("three.mkv", 1);
+    AddAll({a, b});
+    EnsureMenu();
+    form->acAddSlideExecute();
+    AddAll({c});
+    ASSERT_EQ(form->TitlesetCount(), 2);
+    const auto first = ClipFiles(*form, 0), second = ClipFiles(*form, 1);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.back(), c.u16string());
+    const fs::path folder = home.home() / "Discs" / "Summer";
+    fs::create_directories(folder);
+    SetOutput(*form, folder);
+    const TProjectOutputSettings saved = form->OutputSettings();
+    const fs::path project = home.home() / "summer.rlp";
+    saveName = QString::fromStdString(project.string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(project)) << boxes.join('|').toStdString();
+    EXPECT_TRUE(form->HasProjectFile);
+    EXPECT_TRUE(form->ProjectSaved);
+    EXPECT_TRUE(form->Caption().endsWith(QStringLiteral(" - ") + saveName));
+    EXPECT_FALSE(form->ProjectChangedOnOpen());
+
+    Restart();
+    EnsureMenu();
+    boxes.clear();
+    ASSERT_TRUE(form->OpenProject(project.u16string()));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(TitlesetNames(), (QStringList{"Titleset1", "Titleset2"}));
+    EXPECT_EQ(ClipFiles(*form, 0), first);
+    EXPECT_EQ(ClipFiles(*form, 1), second);
+    EXPECT_EQ(form->Menu->TitleCount(), 2);
+    EXPECT_EQ(form->CurrentTitleset, 1);
+    const TProjectOutputSettings opened = form->OutputSettings();
+    EXPECT_EQ(opened.volumeLabel, saved.volumeLabel);
+    EXPECT_EQ(opened.kind, TOutputKind::DvdFolder);
+    EXPECT_EQ(opened.norm, 1);
+    EXPECT_EQ(opened.aspect, 1);
+    EXPECT_EQ(opened.discType, 1);
+    EXPECT_EQ(opened.quality, 2);
+    EXPECT_EQ(opened.dvdFolder, saved.dvdFolder);
+    EXPECT_TRUE(form->HasProjectFile);
+    EXPECT_EQ(form->ProjectFileName, project.u16string());
+    // Nothing changed since the open.
+    EXPECT_FALSE(form->ProjectChangedOnOpen());
+    EXPECT_FALSE(form->ProjectChangedOnClose());
+    form->edtLV->SetText(QStringLiteral("Winter"));
+    EXPECT_TRUE(form->ProjectChangedOnOpen());
+}
+
+// Unsaved work, an open of another project, "Yes" to saving first, a name
+// of an existing file in the save dialog and "No" to replacing it: nothing
+// is opened and the work stays as it was.
+TEST_F(OutputJobTest, UnsavedWorkIsNeverLostWhenTheSaveBeforeAnOpenIsDeclined)
+{
+    const fs::path a = Clip("one.mkv", 1), b = Clip("two.mkv", 1);
+    AddAll({b});
+    EnsureMenu();
+    const fs::path other = home.home() / "other.rlp";
+    saveName = QString::fromStdString(other.string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(other));
+    const auto otherSize = fs::file_size(other);
+
+    Restart();
+    EnsureMenu();
+    AddAll({a});
+    const auto work = ClipFiles(*form, 0);
+    ASSERT_FALSE(work.empty());
+    answers = {IDYES, IDNO};  // save first: Yes; replace other.rlp: No
+    EXPECT_FALSE(form->OpenProject(other.u16string()));
+    EXPECT_EQ(boxes, (QStringList{English(u"lbl_Save_Info_Caption"), English(u"INF_CoverProjectFile")}));
+    EXPECT_EQ(ClipFiles(*form, 0), work);
+    EXPECT_FALSE(form->HasProjectFile);
+    EXPECT_FALSE(form->ProjectSaved);
+    EXPECT_EQ(fs::file_size(other), otherSize);
+    // Closing still asks about the work.
+    EXPECT_TRUE(form->ProjectChangedOnClose());
+}
+
+// A DVD folder too long for the project file: no file, and the one message
+// names the folder.
+TEST_F(OutputJobTest, APathTooLongForTheProjectIsNamedAndNothingIsWritten)
+{
+    AddAll({Clip("one.mkv", 1)});
+    EnsureMenu();
+    QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
+    const QString folder = QString::fromStdString(home.home().string()) + '/' + QString(600, QLatin1Char('d'));
+    form->beDVDOutDir->SetText(folder);
+    const fs::path project = home.home() / "long.rlp";
+    saveName = QString::fromStdString(project.string());
+    form->miSaveProjAsClick();
+    EXPECT_FALSE(fs::exists(project));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(folder));
+    EXPECT_FALSE(form->HasProjectFile);
+}
+
+// A project file dropped on a timeline opens once the drop is over (the
+// open replaces that timeline too).
+TEST_F(OutputJobTest, AProjectDroppedOnATimelineOpensAfterTheDrop)
+{
+    AddAll({Clip("one.mkv", 1)});
+    EnsureMenu();
+    form->acAddSlideExecute();
+    const fs::path project = home.home() / "dropped.rlp";
+    saveName = QString::fromStdString(project.string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(project));
+
+    Restart();
+    EnsureMenu();
+    QWidget* timeline = gui::WidgetOf(GetTimelineHwnd(form->CurrentTimeline()));
+    ASSERT_NE(timeline, nullptr);
+    std::unique_ptr<QMimeData> data(TFileDrop::Files({project.u16string()}).CreateMimeData());
+    const QPoint at(timeline->width() - 20, 60);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline, &move);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline, &drop);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->HasProjectFile; }, 10s));
+    EXPECT_EQ(form->ProjectFileName, project.u16string());
+    EXPECT_EQ(TitlesetNames(), (QStringList{"Titleset1", "Titleset2"}));
+    EXPECT_EQ(form->Menu->TitleCount(), 2);
+}
+
+TEST_F(OutputJobTest, AnUnreadableProjectLeavesOneTitlesetAndOneMenuTitle)
+{
+    AddAll({Clip("one.mkv", 1)});
+    EnsureMenu();
+    form->acAddSlideExecute();
+    ASSERT_EQ(form->TitlesetCount(), 2);
+    ASSERT_EQ(form->Menu->TitleCount(), 2);
+    const fs::path broken = home.home() / "broken.rlp";
+    std::ofstream(broken) << "this is no project";
+    answers = {IDNO};  // do not save the work first
+    EXPECT_TRUE(form->OpenProject(broken.u16string()));
+    EXPECT_EQ(TitlesetNames(), QStringList{"Titleset1"});
+    EXPECT_EQ(form->Menu->TitleCount(), 1);
+    EXPECT_EQ(form->TitlesetLength(0), 0);
+    EXPECT_TRUE(form->HasProjectFile);
+    // The output page shows what the document held: nothing.
+    EXPECT_TRUE(form->edtLV->Text().isEmpty());
+    EXPECT_TRUE(form->rbDVD->Checked());
+    EXPECT_TRUE(form->rbNTSC->Checked());
+    EXPECT_TRUE(form->rb43->Checked());
+}
+
+} // namespace
