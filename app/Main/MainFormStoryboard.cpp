@@ -105,6 +105,13 @@ void TMainForm::BindStoryboard()
             TitlesetChanged(current->parent()->indexOfChild(current));
     });
     connect(tree, &QTreeWidget::itemClicked, this, [this] { tvStoryBoardClick(); });
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
+        if (QAction* remove = MenuItem(QStringLiteral("NRemoveSlideShow")))
+            remove->setEnabled(TitlesetCount() > 1);
+        if (QMenu* menu = PopupMenu(QStringLiteral("pmTvStb")))
+            menu->popup(tree->viewport()->mapToGlobal(at));
+    });
     auto bind = [this](const char* name, void (TMainForm::*handler)(QObject*)) {
         if (auto* b = Control<vcl::TControl>(name))
             b->OnClick = [this, handler](QObject* s) { (this->*handler)(s); };
@@ -597,6 +604,10 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
         if (!doc || TDGetLength(doc) <= 0)
             break;
         CurrentClip = clip;
+        if (QAction* edit = MenuItem(QStringLiteral("NEditClip")))
+            edit->setEnabled(clip && TCGetType(clip) == kClipVideo && TCGetClipID(clip) > 0);
+        if (QAction* remove = MenuItem(QStringLiteral("NRemoveClip")))
+            remove->setEnabled(clip != nullptr);
         const int x = int(value & 0xFFFF), y = int((value >> 16) & 0xFFFF);
         if (QMenu* menu = PopupMenu(QStringLiteral("pmSlide")))
             menu->popup(StoryBoardReelpress->mapToGlobal(QPoint(x - 4, y + 4)));

@@ -27,6 +27,7 @@
 
 #include <QAbstractItemView>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -76,10 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        if (form && form->Menu == menu.get())
-            form->Menu = nullptr;
         MainWindowTest::TearDown();
-        menu.reset();
         VPTestForceSilent(FALSE);
     }
     void Answer(TMainForm* f)
@@ -134,21 +132,8 @@ protected:
             names << root->child(i)->text(0);
         return names;
     }
-    // The menu wrapper, made here while the menu page does not make one.
-    TMenu* EnsureMenu()
-    {
-        if (!form->Menu) {
-            menu = std::make_unique<TMenu>(form->Handle(), nullptr, form->pnlPrevPlay);
-            form->Menu = menu.get();
-        }
-        while (form->Menu->TitleCount() < form->TitlesetCount())
-            form->Menu->InsertTitle(-1);
-        return form->Menu;
-    }
-
     std::vector<std::u16string> chosen;
     QStringList failed;
-    std::unique_ptr<TMenu> menu;
 };
 
 TEST_F(EditPageTest, DialogAndDroppedFilesShowThumbnailsWithLengthsAndComeBackAfterARestart)
@@ -311,6 +296,15 @@ TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
     EXPECT_TRUE(form->pnlClipEditInfo->isVisible());
     EXPECT_EQ(C<TRKLabel>("lblClipLength")->Caption(), "00:00:02");
 
+    // A right click on it offers the clip's commands.
+    QTest::mouseClick(TimelineWidget(), Qt::RightButton, {}, QPoint(30, 60));
+    QMenu* popup = form->PopupMenu("pmSlide");
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return popup->isVisible(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(form->MenuItem("NEditClip")->isEnabled());
+    EXPECT_TRUE(form->MenuItem("NRemoveClip")->isEnabled());
+    popup->hide();
+    ASSERT_EQ(form->CurrentClip, first);
+
     // The user waits for the picture, sets the trim start to one second and
     // presses OK.
     QTimer user;
@@ -343,7 +337,8 @@ TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
 
 TEST_F(EditPageTest, TheMenuHoldsOneTitlePerTitlesetAndLaterPagesWaitForEmptyTitlesets)
 {
-    TMenu* m = EnsureMenu();
+    TMenu* m = form->Menu;
+    ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->TitleCount(), 1);
     QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);
     QTest::mouseClick(C<vcl::TControl>("btnAddSlide"), Qt::LeftButton);

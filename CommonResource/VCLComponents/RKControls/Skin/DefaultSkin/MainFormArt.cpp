@@ -162,19 +162,7 @@ const std::vector<std::pair<int, Glyph>>& Glyphs()
 // The frame and the caption buttons' picture.
 void Frame(const QString& dir)
 {
-    Picture(dir, "mainframe", kFrameW * 2, kFrameH, [](QPainter& p) {
-        for (int i = 0; i < 2; ++i) {
-            const QRectF r(i * kFrameW, 0, kFrameW, kFrameH);
-            const bool active = i == 1;
-            p.setPen(QPen(kEdge, 1));
-            p.setBrush(active ? kFrame : kFrameInactive);
-            p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-            p.fillRect(QRectF(r.left() + kBorder, kCaption, kFrameW - 2 * kBorder, kFrameH - kCaption - kBorder),
-                       kWindow);
-            if (active)
-                p.fillRect(QRectF(r.left() + 1, 1, kFrameW - 2, 2), kAccent);
-        }
-    });
+    FormFramePicture(dir, "mainframe", kBorder, kCaption, kFrameW, kFrameH);
 }
 
 // Page buttons (10 the others, 14 the current page): five states each.
@@ -227,19 +215,7 @@ QString FaceFont(bool bold)
 QString SkinFile()
 {
     QString xml = "<Skin>\n  <Item name=\"MainForm\">\n    <Graphic Name=\"mainframe.png\"/>\n";
-    xml += QString("    <Part KeepingSize=\"Client\">\n      <Margins Left=\"%1\" Right=\"%1\" Top=\"%2\" Bottom=\"%1\"/>\n")
-               .arg(kBorder).arg(kCaption);
-    for (int i = 0; i < 2; ++i)
-        xml += QString("      <State Left=\"%1\" Top=\"0\" Width=\"%2\" Height=\"%3\">"
-                       "<Margins Left=\"%4\" Right=\"%4\" Top=\"%5\" Bottom=\"%4\"/></State>\n")
-                   .arg(i * kFrameW).arg(kFrameW).arg(kFrameH).arg(kBorder).arg(kCaption);
-    xml += "    </Part>\n";
-    xml += QString("    <Part id=\"1\" RelPos=\"5\" X=\"36\" Y=\"0\" X2=\"12\" Height=\"%1\">\n"
-                   "      <State type=\"box\"><Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$9A908A\"/>"
-                   "<Alignment>0</Alignment></State>\n"
-                   "      <State type=\"box\"><Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$EEE9E6\"/>"
-                   "<Alignment>0</Alignment></State>\n    </Part>\n")
-               .arg(kCaption);
+    xml += FormFramePart(kBorder, kCaption, kFrameW, kFrameH) + FormCaptionPart(36, kCaption);
     // Caption buttons from the shared picture: system icon, minimise and
     // close (the window neither maximises nor restores).
     const int fromRight[] = {0, 68, 38, 68, 8};

@@ -146,19 +146,7 @@ constexpr int kFrameW = 64, kFrameH = 64, kCaption = 30, kBorder = 6;
 
 void Form(const QString& dir)
 {
-    Picture(dir, "form", kFrameW * 2, kFrameH, [](QPainter& p) {
-        for (int i = 0; i < 2; ++i) {
-            const QRectF r(i * kFrameW, 0, kFrameW, kFrameH);
-            p.setPen(QPen(kEdge, 1));
-            const bool active = i == 1;
-            p.setBrush(active ? kFrame : kFrameInactive);
-            p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-            p.fillRect(QRectF(r.left() + kBorder, kCaption, kFrameW - 2 * kBorder, kFrameH - kCaption - kBorder),
-                       kWindow);
-            if (active)
-                p.fillRect(QRectF(r.left() + 1, 1, kFrameW - 2, 2), kAccent);
-        }
-    });
+    FormFramePicture(dir, "form", kBorder, kCaption, kFrameW, kFrameH);
     // Caption buttons, 28 x 20: system icon, restore, minimise, maximise,
     // close; each normal, hot, down.
     Picture(dir, "captionbuttons", 84, 100, [](QPainter& p) {
@@ -262,18 +250,7 @@ void SkinFiles(const QString& dir)
     Text(dir, "Controls.xml", controls);
 
     QString form = "<Skin>\n  <Item name=\"SkinForm\">\n    <Graphic Name=\"form.png\"/>\n";
-    form += QString("    <Part KeepingSize=\"Client\">\n      <Margins Left=\"%1\" Right=\"%1\" Top=\"%2\" Bottom=\"%1\"/>\n")
-                .arg(kBorder).arg(kCaption);
-    for (int i = 0; i < 2; ++i)
-        form += QString("      <State Left=\"%1\" Top=\"0\" Width=\"%2\" Height=\"%3\">"
-                        "<Margins Left=\"%4\" Right=\"%4\" Top=\"%5\" Bottom=\"%4\"/></State>\n")
-                    .arg(i * kFrameW).arg(kFrameW).arg(kFrameH).arg(kBorder).arg(kCaption);
-    form += "    </Part>\n";
-    form += QString("    <Part id=\"1\" RelPos=\"5\" X=\"40\" Y=\"0\" X2=\"12\" Height=\"%1\">\n"
-                    "      <State type=\"box\"><Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$9A908A\"/>"
-                    "<Alignment>0</Alignment></State>\n"
-                    "      <State type=\"box\">%2<Alignment>0</Alignment></State>\n    </Part>\n")
-                .arg(kCaption).arg("<Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$EEE9E6\"/>");
+    form += FormFramePart(kBorder, kCaption, kFrameW, kFrameH) + FormCaptionPart(40, kCaption);
     const int xs[] = {0, 68, 98, 68, 8};  // distance from the right, by button
     for (int b = 0; b < 5; ++b) {
         const QString pos = b == 0 ? "RelPos=\"0\" X=\"8\" Y=\"5\" Width=\"28\" Height=\"20\""

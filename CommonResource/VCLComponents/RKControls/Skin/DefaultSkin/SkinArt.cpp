@@ -108,6 +108,44 @@ QString ScrollPart(int id, const QString& attrs, const QString& states)
     return QString("    <Part id=\"%1\" %2>\n%3    </Part>\n").arg(id).arg(attrs, states);
 }
 
+QString FormFramePart(int border, int caption, int frameW, int frameH)
+{
+    const QString margins =
+        QString("<Margins Left=\"%1\" Right=\"%1\" Top=\"%2\" Bottom=\"%1\"/>").arg(border).arg(caption);
+    QString xml = "    <Part KeepingSize=\"Client\">\n      " + margins + "\n";
+    for (int i = 0; i < 2; ++i)
+        xml += QString("      <State Left=\"%1\" Top=\"0\" Width=\"%2\" Height=\"%3\">%4</State>\n")
+                   .arg(i * frameW).arg(frameW).arg(frameH).arg(margins);
+    return xml + "    </Part>\n";
+}
+
+void FormFramePicture(const QString& dir, const QString& name, int border, int caption, int frameW, int frameH)
+{
+    Picture(dir, name, frameW * 2, frameH, [=](QPainter& p) {
+        for (int i = 0; i < 2; ++i) {
+            const QRectF r(i * frameW, 0, frameW, frameH);
+            const bool active = i == 1;
+            p.setPen(QPen(kEdge, 1));
+            p.setBrush(active ? kFrame : kFrameInactive);
+            p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+            p.fillRect(QRectF(r.left() + border, caption, frameW - 2 * border, frameH - caption - border), kWindow);
+            if (active)
+                p.fillRect(QRectF(r.left() + 1, 1, frameW - 2, 2), kAccent);
+        }
+    });
+}
+
+QString FormCaptionPart(int x, int caption)
+{
+    const auto font = [](const char* colour) {
+        return QString("<Font Name=\"DejaVu Sans\" Size=\"9\" Style=\"bold\" Color=\"$%1\"/>").arg(colour);
+    };
+    return QString("    <Part id=\"1\" RelPos=\"5\" X=\"%1\" Y=\"0\" X2=\"12\" Height=\"%2\">\n"
+                   "      <State type=\"box\">%3<Alignment>0</Alignment></State>\n"
+                   "      <State type=\"box\">%4<Alignment>0</Alignment></State>\n    </Part>\n")
+        .arg(x).arg(caption).arg(font("9A908A"), font("EEE9E6"));
+}
+
 SkinFamily::SkinFamily(const char* name, Maker make)
 {
     Families().push_back({name, std::move(make)});

@@ -46,6 +46,13 @@ void Arrow(QPainter& p, const QPointF& origin, int dir, const QColor& color);
 QString States(int x0, int y0, int w, int h, int count, const QString& inner = {});
 // A part element with an id, further attributes and its states.
 QString ScrollPart(int id, const QString& attrs, const QString& states);
+// A form item's frame part (two states, active and inactive, side by side in
+// its picture) and its caption text part starting x pixels from the left.
+QString FormFramePart(int border, int caption, int frameW, int frameH);
+// The picture of that frame: inactive then active, the active one with an
+// accent line along its top.
+void FormFramePicture(const QString& dir, const QString& name, int border, int caption, int frameW, int frameH);
+QString FormCaptionPart(int x, int caption);
 
 // A family of items: draws its pictures and writes its skin files into the
 // skin folder. Declare one at namespace scope in the family's file:
