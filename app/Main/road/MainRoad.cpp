@@ -188,7 +188,14 @@ bool TMainRoad::DesignMenu(const TRoadJob& job)
     auto* combo = form_.Control<TRKComboBox>("cbTemplates");
     if (!combo)
         return Fail(QStringLiteral("the menu page lacks its combo"));
-    combo->SetItemIndex(TMainForm::TemplateComboIndex(5));
+    if (QComboBox* box = combo->findChild<QComboBox*>()) {
+        // Down the list by the keyboard to the text entry.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        while (box->currentIndex() < TMainForm::TemplateComboIndex(5) && box->currentIndex() + 1 < box->count())
+            QTest::keyClick(box, Qt::Key_Down);
+        QApplication::processEvents();
+    }
     auto* textPanel = form_.Control<TRKPanel>("pnlTextEdit");
     if (!PumpUntil([&] { return textPanel && textPanel->isVisible(); }, 5000)) {
         notes_ << QStringLiteral("the title text was not edited: the designer focused no text item");

@@ -12,6 +12,7 @@
 #include "DvdNavPlayer.h"
 #include "Fadeworks.h"
 #include "MainRoad.h"
+#include "Menu.h"
 #include "PlayerLib.h"
 #include "ProgramFolders.h"
 #include "QZLogFile.h"
@@ -88,9 +89,11 @@ TEST_P(MainRoadTest, FilesToAPlayableDvdThroughTheWindow)
     });
     road.SetJobLimit(240 * 1000);
     ASSERT_TRUE(road.Run(job)) << road.Error().toStdString() << " after " << steps.join(',').toStdString();
-    for (const QString& note : road.Notes())
-        std::printf("note: %s\n", qPrintable(note));
+    EXPECT_TRUE(road.Notes().isEmpty()) << road.Notes().join('\n').toStdString();
     EXPECT_TRUE(road.ConverterShown());
+    // The typed title text is the menu's text item.
+    const MDTextItemInfo text = form->Menu->GetCurrentTextItem();
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(text.content)), job.titleText);
     EXPECT_TRUE(steps.contains(QStringLiteral("converting-1"))) << steps.join(',').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(road.WindowMessages().isEmpty()) << road.WindowMessages().join('\n').toStdString();
