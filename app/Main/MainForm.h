@@ -10,6 +10,7 @@
 #include "ProjectFiles.h"
 #include "ProjectFlow.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ class QDragEnterEvent;
 class QDropEvent;
 class QMenu;
 class QTimer;
+class QEvent;
+class QMouseEvent;
 class TFileSourcesList;
 class TMediaTaskMgr;
 class TProcessForm;
@@ -57,10 +61,9 @@ class TimelineTrack;
 class TimelineClip;
 class TimelineWindow;
 class TVideoPlayer;
+class TFileDrop;
 class TPreviewControls;
 class TMediaTask;
-class TimelineClip;
-class TimelineDocument;
 
 // The project file extension, matched exactly.
 inline constexpr char16_t kProjectExtension[] = u".rlp";
@@ -317,8 +320,34 @@ public:
     // ---- transitions ----
 public:
     TRKPhotoView* PVEffect = nullptr;
+    // Lists the catalogue's transitions, types in order, each with its
+    // picture (the shared one when it has none of its own); binds the page's
+    // list, buttons and pop-up menu. Runs once, when the window is made.
     void FillTransitionList();
     void PreviewSelectedTransition();
+    // The selected list item's identifier, empty when none is selected.
+    std::u16string SelectedTransitionId() const;
+    // The selected transition onto the timeline's selected transition
+    // clips; false (nothing applied) without a selection or a picture.
+    bool ApplySelectedTransition();
+    // One transition clip gets the selected transition, or a random one;
+    // false (the user told) without a clip.
+    bool SetClipTransition(TimelineClip* trans, bool random);
+    // A transition of the catalogue drawn from the window's generator, each
+    // as likely; empty while the catalogue is empty. The timelines' query
+    // for a random transition is answered with it.
+    std::u16string RandomTransitionId();
+    // Restarts the generator (seeded from the clock at start) from a seed.
+    void SeedTransitionRandom(uint32_t seed);
+    // Runs the drag of a transition from the list; tests replace it.
+    std::function<Qt::DropAction(const TFileDrop& drop)> RunTransitionDrag;
+
+    Q_INVOKABLE void PVEffectClick(QObject* sender = nullptr);
+    Q_INVOKABLE void PVEffectDblClick(QObject* sender = nullptr);
+    Q_INVOKABLE void pmTransPopup(QObject* sender = nullptr);
+    Q_INVOKABLE void acAppTransExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acAppAllTransExecute(QObject* sender = nullptr);
+    Q_INVOKABLE void acRandomallExecute(QObject* sender = nullptr);
 
     // ---- menu page ----
 public:
@@ -561,6 +590,17 @@ private:
     bool startupDone_ = false;
     bool finished_ = false;
     bool fullScreen_ = false;
+
+    // transitions
+    void PVEffectMouseDown(QMouseEvent* e);
+    bool TransitionListEvent(QEvent* e);
+    void UpdateTransitionButtons();
+    TimelineDocument* TransitionDocument();
+    void RedrawTimeline();
+    std::vector<std::u16string> transitionIds_;
+    std::mt19937 transitionRandom_;
+    QPoint transitionPress_;
+    bool transitionPressed_ = false;
     int copies_ = 1;
     TProjectState projectState_;
     std::u16string saveTooLong_;

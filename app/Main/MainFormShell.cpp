@@ -613,14 +613,7 @@ void TMainForm::acEffectExecute(QObject*)
     PreviewSelectedTransition();
     SetSourceListMode(false);
     HighlightPageButton(mpEffect);
-    const double length = TitlesetLength(CurrentTitleset);
-    const bool selected = PVEffect && PVEffect->Selected() != nullptr;
-    if (auto* b = Control<TRKButton>("btnAppTrans"))
-        b->SetEnabled(selected && length > 0 && SelectionKind == 1);
-    if (auto* b = Control<TRKButton>("btnAppallTrans"))
-        b->SetEnabled(selected && length > 0);
-    if (auto* b = Control<TRKButton>("btnRandomall"))
-        b->SetEnabled(length > 0);
+    UpdateTransitionButtons();
 }
 
 void TMainForm::acMenuExecute(QObject*)

@@ -24,6 +24,7 @@
 #include "WinText.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QFont>
 #include <QStandardPaths>
 
@@ -97,6 +98,11 @@ bool StartMediaLibraries(std::string& error)
 
 int ProgramMain(int argc, char** argv)
 {
+    return ProgramMain(argc, argv, {});
+}
+
+int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
+{
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("reelpress"));
     QGuiApplication::setDesktopFileName(QStringLiteral("reelpress"));
@@ -140,6 +146,17 @@ int ProgramMain(int argc, char** argv)
             form.SetStartupArgument(win::ToUtf16(argv[1]));
         form.Show();
         testhooks::Watch(form);
+        QTimer started;
+        if (driver) {
+            started.setInterval(50);
+            QObject::connect(&started, &QTimer::timeout, &form, [&] {
+                if (!form.StartupDone())
+                    return;
+                started.stop();
+                driver(form);
+            });
+            started.start();
+        }
         result = app.exec();
         form.FinishWindow();
         vcl::Application().SetMainForm(nullptr);

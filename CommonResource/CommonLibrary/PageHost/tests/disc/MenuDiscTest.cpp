@@ -2,6 +2,7 @@
 // the pages and DiscForge builds VIDEO_TS with the real dvdauthor and
 // spumux; libdvdnav then plays the disc as a player would.
 #include "ChapterRoll.h"
+#include "DvdNavPlayer.h"
 #include "ForgeFixture.h"
 #include "JobPilot.h"
 #include "PageComposer.h"
@@ -12,7 +13,6 @@
 #include "WinText.h"
 
 #include <QImage>
-#include <dvdnav/dvdnav.h>
 #include <gtest/gtest.h>
 
 using namespace forgetest;
@@ -44,89 +44,6 @@ fs::path TwoFrameTemplate(const fs::path& folder)
                            "nextbtn=button.png\nnextbtn_parm=504,450,64,48\n");
     return folder;
 }
-
-// A player over the built disc.
-class Player {
-public:
-    explicit Player(const fs::path& dvd)
-    {
-        opened_ = dvdnav_open(&nav_, dvd.string().c_str()) == DVDNAV_STATUS_OK;
-    }
-    ~Player()
-    {
-        if (nav_)
-            dvdnav_close(nav_);
-    }
-    bool Opened() const { return opened_; }
-
-    // Plays until a menu page holds still with its buttons; their number, -1 when none came.
-    int RunToMenu()
-    {
-        for (int i = 0; i < 200000; ++i) {
-            const int event = Next();
-            if (event < 0)
-                return -1;
-            if (event == DVDNAV_STILL_FRAME) {
-                pci_t* pci = dvdnav_get_current_nav_pci(nav_);
-                if (dvdnav_is_domain_vtsm(nav_) && pci && pci->hli.hl_gi.btn_ns > 0)
-                    return pci->hli.hl_gi.btn_ns;
-                dvdnav_still_skip(nav_);
-            }
-        }
-        return -1;
-    }
-
-    // Plays until a title plays; its number (from 1), -1 when none came.
-    int RunToTitle()
-    {
-        for (int i = 0; i < 200000; ++i) {
-            const int event = Next();
-            if (event < 0)
-                return -1;
-            if (event == DVDNAV_STILL_FRAME)
-                dvdnav_still_skip(nav_);
-            if ((event == DVDNAV_CELL_CHANGE || event == DVDNAV_VTS_CHANGE) && dvdnav_is_domain_vts(nav_)) {
-                int32_t title = -1, part = -1;
-                dvdnav_current_title_info(nav_, &title, &part);
-                if (title > 0)
-                    return title;
-            }
-        }
-        return -1;
-    }
-
-    // Activates button n (from 1) of the menu page shown.
-    bool Press(int n)
-    {
-        pci_t* pci = dvdnav_get_current_nav_pci(nav_);
-        return pci && dvdnav_button_select_and_activate(nav_, pci, n) == DVDNAV_STATUS_OK;
-    }
-
-    // Button n's area on the menu picture.
-    QRect Button(int n)
-    {
-        pci_t* pci = dvdnav_get_current_nav_pci(nav_);
-        const btni_t& b = pci->hli.btnit[n - 1];
-        return QRect(QPoint(int(b.x_start), int(b.y_start)), QPoint(int(b.x_end), int(b.y_end)));
-    }
-
-private:
-    int Next()
-    {
-        int32_t event = 0, length = 0;
-        if (dvdnav_get_next_block(nav_, buffer_, &event, &length) != DVDNAV_STATUS_OK)
-            return -1;
-        if (event == DVDNAV_WAIT)
-            dvdnav_wait_skip(nav_);
-        if (event == DVDNAV_STOP)
-            return -1;
-        return event;
-    }
-
-    dvdnav_t* nav_ = nullptr;
-    bool opened_ = false;
-    uint8_t buffer_[2048];
-};
 
 TEST(MenuDisc, DesignedMenusPlayLikeADisc)
 {
@@ -177,7 +94,7 @@ TEST(MenuDisc, DesignedMenusPlayLikeADisc)
 
     // Played: the first menu page (two titles, play, next) comes first.
     {
-        Player player(dvd);
+        disctest::DvdNavPlayer player(dvd);
         ASSERT_TRUE(player.Opened());
         ASSERT_EQ(player.RunToMenu(), 4);
         // Title button 1 covers frame 1 (460, 150, 660, 300) on the 720-wide picture.
@@ -186,13 +103,13 @@ TEST(MenuDisc, DesignedMenusPlayLikeADisc)
         EXPECT_NEAR(area.right(), 660 * 720 / 768, 4);
     }
     for (int k = 1; k <= 2; ++k) {
-        Player player(dvd);
+        disctest::DvdNavPlayer player(dvd);
         ASSERT_EQ(player.RunToMenu(), 4);
         ASSERT_TRUE(player.Press(k));
         EXPECT_EQ(player.RunToTitle(), k) << "button " << k;
     }
     {
-        Player player(dvd);
+        disctest::DvdNavPlayer player(dvd);
         ASSERT_EQ(player.RunToMenu(), 4);
         ASSERT_TRUE(player.Press(4)); // next
         ASSERT_EQ(player.RunToMenu(), 3) << "the second page: one title, previous, play";
