@@ -597,7 +597,6 @@ private:
     void UpdateTransitionButtons();
     TimelineDocument* TransitionDocument();
     void RedrawTimeline();
-    std::vector<std::u16string> transitionIds_;
     std::mt19937 transitionRandom_;
     QPoint transitionPress_;
     bool transitionPressed_ = false;

@@ -107,7 +107,7 @@ bool TMainForm::CollectMissingDocFiles(TimelineDocument* doc)
     }
     if (missing.isEmpty())
         return true;
-    ShowInfoMessage(LangText(u"INF_No_Exist_List", {}) + QStringLiteral("\n") + missing.join('\n'));
+    ShowMissingFiles(missing, LangText(u"INF_No_Exist_List", {}));
     return false;
 }
 

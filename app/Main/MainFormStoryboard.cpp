@@ -397,12 +397,8 @@ void TMainForm::acAddSShowExecute(QObject*)
         acStopExecute();
     auto* progress = new TProcessForm(Handle(), LangText(u"Info_LoadFiles", {}));
     progress->Show();
-    std::vector<std::u16string> ids;
-    for (int i = 0; PVEffect && i < PVEffect->Photos()->Count(); ++i)
-        ids.push_back(PVEffect->Photos()->Item(i)->Caption().toStdU16String());
     AddLibrarySources(
-        GetCurrentTimelineDoc(), MediaTasks()->List(), *ClipShelf, selected,
-        [&] { return PickRandomTransition(ids); },
+        GetCurrentTimelineDoc(), MediaTasks()->List(), *ClipShelf, selected, [this] { return RandomTransitionId(); },
         [&](int) {
             progress->Hide();
             if (ShowInfoMessage)
@@ -428,12 +424,9 @@ void TMainForm::acAddAllSShowExecute(QObject*)
     std::vector<int> all(size_t(ClipShelf->GetCount()));
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = int(i);
-    std::vector<std::u16string> ids;
-    for (int i = 0; PVEffect && i < PVEffect->Photos()->Count(); ++i)
-        ids.push_back(PVEffect->Photos()->Item(i)->Caption().toStdU16String());
     bool missing = false;
     AddLibrarySources(
-        GetCurrentTimelineDoc(), MediaTasks()->List(), *ClipShelf, all, [&] { return PickRandomTransition(ids); },
+        GetCurrentTimelineDoc(), MediaTasks()->List(), *ClipShelf, all, [this] { return RandomTransitionId(); },
         [&](int) { missing = true; });
     delete progress;
     if (missing && ShowInfoMessage)
@@ -705,14 +698,11 @@ intptr_t TMainForm::TimelineQueryCallback(void* user, int code, intptr_t, void* 
         return !picture.empty() && SetClipPicture(clip, picture) ? 1 : 0;
     }
     case kTimelineQueryRandomTransition: {
-        TRKPhotoList* list = form->PVEffect ? form->PVEffect->Photos() : nullptr;
-        if (!pointer || !list || list->Count() == 0)
+        std::u16string id = form->RandomTransitionId();
+        if (!pointer || id.empty())
             return 0;
-        std::vector<std::u16string> ids;
-        for (int i = 0; i < list->Count(); ++i)
-            ids.push_back(list->Item(i)->Caption().toStdU16String());
         // The buffer holds kTimelineTransIdCapacity units with the closing zero.
-        std::u16string id = PickRandomTransition(ids).substr(0, kTimelineTransIdCapacity - 1);
+        id = id.substr(0, kTimelineTransIdCapacity - 1);
         std::copy(id.c_str(), id.c_str() + id.size() + 1, static_cast<char16_t*>(pointer));
         return 1;
     }

@@ -105,7 +105,6 @@ void TMainForm::FillTransitionList()
     if (QMenu* menu = PopupMenu(QStringLiteral("pmTrans")))
         connect(menu, &QMenu::aboutToShow, this, [this] { pmTransPopup(); });
 
-    transitionIds_.clear();
     PVEffect->Photos()->Clear();
     for (int type = 0; type < TMGetTransTypeCount(); ++type)
         for (int index = 0; index < TMGetTransCount(type); ++index) {
@@ -113,7 +112,6 @@ void TMainForm::FillTransitionList()
             if (!id)
                 continue;
             const std::u16string name = win::ToUtf16(id);
-            transitionIds_.push_back(name);
             PVEffect->Photos()->AddBitmap(QString::fromStdU16String(name), TransitionPicture(name));
             QApplication::processEvents();
         }
@@ -307,9 +305,11 @@ bool TMainForm::SetClipTransition(TimelineClip* trans, bool random)
 
 std::u16string TMainForm::RandomTransitionId()
 {
-    if (transitionIds_.empty())
+    // Uniform over the transition list's items.
+    TRKPhotoList* list = PVEffect ? PVEffect->Photos() : nullptr;
+    if (!list || list->Count() == 0)
         return {};
-    return transitionIds_[transitionRandom_() % transitionIds_.size()];
+    return list->Item(int(transitionRandom_() % uint32_t(list->Count())))->Caption().toStdU16String();
 }
 
 void TMainForm::SeedTransitionRandom(uint32_t seed)

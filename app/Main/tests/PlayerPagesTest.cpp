@@ -512,10 +512,16 @@ TEST_F(MenuPreviewTest, ATitleWithMissingFilesNamesThemAndDoesNotPlay)
 {
     OpenPreview();
     AddClip(docs[1], home.home() / "gone.mkv", 2.0, 1.0);
-    messages.clear();
+    QStringList listed;
+    QString heading;
+    form->ShowMissingFiles = [&](const QStringList& files, const QString& head) {
+        listed << files;
+        heading = head;
+    };
     form->Perform(mainmsg::kPageGlassNotify, 0, 1);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("gone.mkv")));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(listed[0].endsWith(QStringLiteral("gone.mkv")));
+    EXPECT_EQ(heading, maintest::English(u"INF_No_Exist_List"));
     EXPECT_FALSE(TitlePanel()->isVisible());
     EXPECT_TRUE(form->pnlPrevPlay->isVisible());
     EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
