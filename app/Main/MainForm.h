@@ -107,6 +107,10 @@ public:
     // returns to the edit page and gives the first empty one's index.
     bool CheckTitlesetsNotEmpty(int& firstEmpty);
     bool StoryboardHasContent();
+    // Before the menu, preview or output page: every titleset must hold
+    // clips (else the first empty one is selected and false answered); the
+    // preview stops and the title thumbnails are built.
+    bool LeaveEditPage();
     void SetPositionTimer(int timerId, bool on);
     bool PositionTimerRunning(int timerId) const;
     void SetThumbnailSize(TRKCustomPhotoView* view, int width, int height);
@@ -405,6 +409,8 @@ public:
 public:
     TRKPanel* pnlPrevPlay = nullptr;
     void LeaveMenuTitlePlayback();
+    // The menu shows again in place of the title player.
+    void ShowMenuInsteadOfTitle();
     void btnMenuStopClick();
     void btnBackClick();
     void MenuPlayStopped();

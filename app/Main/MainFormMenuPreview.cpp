@@ -262,6 +262,16 @@ void TMainForm::OpenMenuPreviewPage()
     PlayPreviewPageMusic(0);
 }
 
+void TMainForm::ShowMenuInsteadOfTitle()
+{
+    if (auto* p = Control<TRKPanel>("pnlTitlePlay"))
+        p->SetVisible(false);
+    if (pnlPrevPlay)
+        pnlPrevPlay->SetVisible(true);
+    if (auto* l = Control<TRKLabel>("lblMenuTime"))
+        l->SetVisible(false);
+}
+
 void TMainForm::LeaveMenuTitlePlayback()
 {
     CloseMusicOfPreview();
@@ -271,12 +281,7 @@ void TMainForm::LeaveMenuTitlePlayback()
             Menu->StopPreview();
         play->Tag = kTitleStopped;
     }
-    if (auto* p = Control<TRKPanel>("pnlTitlePlay"))
-        p->SetVisible(false);
-    if (pnlPrevPlay)
-        pnlPrevPlay->SetVisible(true);
-    if (auto* l = Control<TRKLabel>("lblMenuTime"))
-        l->SetVisible(false);
+    ShowMenuInsteadOfTitle();
     if (auto* t = Control<TRKVideoTrackBar>("MenuTrack"))
         t->SetPosition(0);
     if (HandleAllocated())
@@ -372,12 +377,7 @@ void TMainForm::btnBackClick()
     Menu->StopPreview();
     if (Menu->Player())
         VPSetSource(PlayerLib(), Menu->Player(), nullptr, nullptr);
-    if (auto* p = Control<TRKPanel>("pnlTitlePlay"))
-        p->SetVisible(false);
-    if (pnlPrevPlay)
-        pnlPrevPlay->SetVisible(true);
-    if (auto* l = Control<TRKLabel>("lblMenuTime"))
-        l->SetVisible(false);
+    ShowMenuInsteadOfTitle();
     if (auto* p = Control<TRKPanel>("pnlTitlePlay"))
         PlayPreviewPageMusic(int(p->Tag));
     if (auto* t = Control<TRKVideoTrackBar>("MenuTrack"))

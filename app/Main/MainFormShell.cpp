@@ -616,15 +616,22 @@ void TMainForm::acEffectExecute(QObject*)
     UpdateTransitionButtons();
 }
 
-void TMainForm::acMenuExecute(QObject*)
+bool TMainForm::LeaveEditPage()
 {
     int empty = -1;
     if (!CheckTitlesetsNotEmpty(empty)) {
         SelectTitlesetNode(empty);
-        return;
+        return false;
     }
     StopPreview();
     BuildMenuThumbnails();
+    return true;
+}
+
+void TMainForm::acMenuExecute(QObject*)
+{
+    if (!LeaveEditPage())
+        return;
     ShowPage(mpMenu, true);
     QApplication::processEvents();
     OpenMenuPage();
@@ -632,13 +639,8 @@ void TMainForm::acMenuExecute(QObject*)
 
 void TMainForm::acPreviewExecute(QObject*)
 {
-    int empty = -1;
-    if (!CheckTitlesetsNotEmpty(empty)) {
-        SelectTitlesetNode(empty);
+    if (!LeaveEditPage())
         return;
-    }
-    StopPreview();
-    BuildMenuThumbnails();
     ShowPage(mpPreview, false);
     OpenMenuPreviewPage();
     if (auto* b = Control<TRKSkinButton>("btnMenuPlay"); b && b->Tag == 2)
@@ -647,13 +649,8 @@ void TMainForm::acPreviewExecute(QObject*)
 
 void TMainForm::acBurnerExecute(QObject*)
 {
-    int empty = -1;
-    if (!CheckTitlesetsNotEmpty(empty)) {
-        SelectTitlesetNode(empty);
+    if (!LeaveEditPage())
         return;
-    }
-    StopPreview();
-    BuildMenuThumbnails();
     ShowPage(mpOutput, true);
     RerunOutputKind();
     if (auto* e = Control<vcl::TWinControl>("edtISOFileName"))

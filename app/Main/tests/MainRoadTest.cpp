@@ -40,31 +40,22 @@ struct RoadCase {
     int aspect;  // 0 4:3, 3 16:9
 };
 
-class MainRoadTest : public maintest::MainWindowTest, public ::testing::WithParamInterface<RoadCase> {
+class MainRoadTest : public maintest::MediaWindowTest, public ::testing::WithParamInterface<RoadCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        LoadDataProcessLibrary();
-        LoadPlayerLibrary();
-        LoadDecoderLibrary(DecMgrLib());
-        DecInitialize(DecMgrLib());
-    }
     void SetUp() override
     {
-        VPTestForceSilent(TRUE);
         // The log in the user's folders, as the program's start sets it (this
         // test runs from the program folder, which nothing may be written
         // into), before the transitions are loaded for the window.
         InitLog(win::ToUtf16(programfolders::LogFile().string()), -1, 0, 0);
         TMInitFadeworks();
-        MainWindowTest::SetUp();
+        MediaWindowTest::SetUp();
         programfolders::InitWorkFolders();
     }
     void TearDown() override
     {
-        MainWindowTest::TearDown();
+        MediaWindowTest::TearDown();
         TMUninitFadeworks();
-        VPTestForceSilent(FALSE);
     }
 };
 

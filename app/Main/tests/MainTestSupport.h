@@ -3,8 +3,12 @@
 // settings file of the test's own, and a shown main window with its
 // start-up run to the end.
 #pragma once
+#include "DataProcessLib.h"
+#include "DecoderLib.h"
 #include "MainForm.h"
 #include "Phrasery.h"
+#include "PlayerLib.h"
+#include "PlayerTestHooks.h"
 #include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
@@ -118,6 +122,29 @@ protected:
     QStringList messages;
     int saveQuestions = 0;
     int saveAnswer = 2;  // IDCANCEL
+};
+
+// The main window with the media libraries bound, as the program binds them
+// at start, and a silent player.
+class MediaWindowTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        LoadDataProcessLibrary();
+        LoadPlayerLibrary();
+        LoadDecoderLibrary(DecMgrLib());
+        DecInitialize(DecMgrLib());
+    }
+    void SetUp() override
+    {
+        VPTestForceSilent(TRUE);
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        VPTestForceSilent(FALSE);
+    }
 };
 
 } // namespace maintest

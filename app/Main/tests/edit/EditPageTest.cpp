@@ -61,25 +61,12 @@ void DropAt(QWidget* widget, QMimeData* data, QPoint at)
     QApplication::sendEvent(widget, &drop);
 }
 
-class EditPageTest : public maintest::MainWindowTest {
+class EditPageTest : public maintest::MediaWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        LoadDataProcessLibrary();
-        LoadPlayerLibrary();
-        LoadDecoderLibrary(DecMgrLib());
-        DecInitialize(DecMgrLib());
-    }
     void SetUp() override
     {
-        VPTestForceSilent(TRUE);
-        MainWindowTest::SetUp();
+        MediaWindowTest::SetUp();
         Answer(form.get());
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        VPTestForceSilent(FALSE);
     }
     void Answer(TMainForm* f)
     {

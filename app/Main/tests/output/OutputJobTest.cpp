@@ -52,19 +52,11 @@ fs::path Clip(const std::string& name, int seconds)
     return testclips::Make(name, args);
 }
 
-class OutputJobTest : public maintest::MainWindowTest {
+class OutputJobTest : public maintest::MediaWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        LoadDataProcessLibrary();
-        LoadPlayerLibrary();
-        LoadDecoderLibrary(DecMgrLib());
-        DecInitialize(DecMgrLib());
-    }
     void SetUp() override
     {
-        VPTestForceSilent(TRUE);
-        MainWindowTest::SetUp();
+        MediaWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         work = home.home() / ".cache" / "work";
@@ -76,9 +68,8 @@ protected:
     {
         if (form && form->Menu == menu.get())
             form->Menu = nullptr;
-        MainWindowTest::TearDown();
+        MediaWindowTest::TearDown();
         menu.reset();
-        VPTestForceSilent(FALSE);
     }
     // Every outside dialog of the window answered and recorded here.
     void Answer(TMainForm* f)
