@@ -12,7 +12,6 @@
 
 #include <QPoint>
 #include <QPointer>
-#include <QStringList>
 #include <QString>
 #include <QStringList>
 
@@ -249,6 +248,9 @@ public:
     void ResetStoryboardTree();
     void SelectTitlesetNode(int index);
     void BuildMenuThumbnails();
+    // Adds the missing clip files of the document's video tracks to the list
+    // (once each); true when it has a video track and none is missing.
+    bool CollectMissingClipFiles(TimelineDocument* doc, QStringList& list);
     void DestroyTimelines();
     // Timer 4098: shows and redraws the current titleset's timeline window.
     void ShowCurrentTimeline();

@@ -93,18 +93,9 @@ bool TMainForm::MenuTitlePlaying() const
 
 bool TMainForm::CollectMissingDocFiles(TimelineDocument* doc)
 {
-    if (!doc)
-        return true;
     QStringList missing;
-    for (int t = 0; t < TDGetTypeTrackCount(doc, kTrackMainVideo); ++t) {
-        TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, t);
-        for (int c = 0; track && c < TTGetClipCount(track); ++c) {
-            const WCHAR* name = TCGetFileName(TTGetClip(track, c));
-            const std::u16string file = name ? std::u16string(reinterpret_cast<const char16_t*>(name)) : u"";
-            if (!file.empty() && !FileExists(file))
-                missing << QString::fromStdU16String(file);
-        }
-    }
+    if (doc)
+        CollectMissingClipFiles(doc, missing);
     if (missing.isEmpty())
         return true;
     ShowMissingFiles(missing, LangText(u"INF_No_Exist_List", {}));

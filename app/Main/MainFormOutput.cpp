@@ -554,18 +554,7 @@ bool TMainForm::FillJobDocuments(std::vector<TimelineDocument*>& documents)
         TimelineDocument* doc = TitlesetTimelineDoc(i);
         if (!doc || !(TitlesetLength(i) > 0))
             continue;
-        bool complete = true;
-        if (TimelineTrack* track = TDGetTrack(doc, 1, 0))
-            for (int c = 0; c < TTGetClipCount(track); ++c) {
-                const WCHAR* name = TCGetFileName(TTGetClip(track, c));
-                const QString file = name ? QString::fromUtf16(reinterpret_cast<const char16_t*>(name)) : QString();
-                if (!file.trimmed().isEmpty() && !QFileInfo::exists(file)) {
-                    if (!missing.contains(file))
-                        missing << file;
-                    complete = false;
-                }
-            }
-        if (complete)
+        if (CollectMissingClipFiles(doc, missing))
             documents.push_back(doc);
     }
     if (missing.isEmpty())

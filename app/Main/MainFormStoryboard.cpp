@@ -27,6 +27,7 @@
 #include "WindowTexts.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QThread>
@@ -767,4 +768,23 @@ intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
         dropFailed_.clear();
     }
     return answer;
+}
+
+bool TMainForm::CollectMissingClipFiles(TimelineDocument* doc, QStringList& list)
+{
+    const int tracks = doc ? TDGetTypeTrackCount(doc, kTrackMainVideo) : 0;
+    bool none = true;
+    for (int t = 0; t < tracks; ++t) {
+        TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, t);
+        for (int c = 0; track && c < TTGetClipCount(track); ++c) {
+            const WCHAR* name = TCGetFileName(TTGetClip(track, c));
+            const QString file = name ? QString::fromUtf16(reinterpret_cast<const char16_t*>(name)) : QString();
+            if (file.trimmed().isEmpty() || QFileInfo::exists(file))
+                continue;
+            none = false;
+            if (!list.contains(file))
+                list << file;
+        }
+    }
+    return tracks > 0 && none;
 }
