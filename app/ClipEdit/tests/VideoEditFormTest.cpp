@@ -5,6 +5,7 @@
 #include "VideoEditForm.h"
 
 #include "ClipEditClips.h"
+#include "ClipEditUser.h"
 #include "MediaTaskMgr.h"
 #include "Phrasery.h"
 #include "RKButton.h"
@@ -34,6 +35,7 @@
 
 namespace {
 
+using cliptest::ClipEditDialogTestBase;
 using testsupport::pumpUntil;
 
 // A still picture (the same in every frame), for the pictures of the pages.
@@ -75,29 +77,12 @@ private:
     QTimer timer_;
 };
 
-class VideoEditFormTest : public ::testing::Test {
+class VideoEditFormTest : public ClipEditDialogTestBase {
 protected:
-    static void SetUpTestSuite()
-    {
-        const auto pattern = (testsupport::programDir() / "Languages" / "*.dat").u16string();
-        ASSERT_GE(MLInit(pattern.c_str()), 1);
-        QApplication::setFont(QFont("DejaVu Sans", 9));
-    }
-
-    void SetUp() override
-    {
-        VPTestForceSilent(TRUE);
-        const QString skin = QString::fromStdString((testsupport::programDir() / "Skin" / "Default").string());
-        if (SkinEngine().SkinPath() != skin)
-            SkinEngine().SetSkinPath(skin);
-        for (const char16_t* f : {u"Controls", u"SkinForm"})
-            ASSERT_TRUE(SkinEngine().LoadSkinFile(f));
-    }
-
     void TearDown() override
     {
         form.reset();
-        VPTestForceSilent(FALSE);
+        ClipEditDialogTestBase::TearDown();
     }
 
     TMediaTask* AddItem(const std::filesystem::path& clip)
@@ -390,27 +375,7 @@ TEST_F(VideoEditFormTest, TheModalDialogAnswersWithItsBits)
     TMediaTask* item = AddItem(cliptest::SplitClip());
     item->Brightness = 10;
     // The user waits for the picture, raises the brightness and presses OK.
-    QTimer user;
-    int ticks = 0;
-    user.setInterval(20);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        TVideoEditForm* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TVideoEditForm*>(w); f && f->isVisible())
-                dialog = f;
-        if (++ticks > 500 && dialog) {
-            user.stop();
-            dialog->SetModalResult(vcl::mrAbort);
-            return;
-        }
-        if (!dialog || !dialog->Player() || dialog->Player()->State() != kPlayerPlaying)
-            return;
-        user.stop();
-        dialog->tbBrightness->SetPosition(60);
-        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
-                          dialog->btnOk->mapTo(dialog, dialog->btnOk->rect().center()));
-    });
-    user.start();
+    cliptest::ClipEditUser user([](TVideoEditForm* dialog) { dialog->tbBrightness->SetPosition(60); });
     EXPECT_EQ(ShowClipEditDialog(nullptr, item), kClipEditOk);
     EXPECT_EQ(item->Brightness, 60);
 }

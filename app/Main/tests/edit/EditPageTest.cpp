@@ -5,6 +5,8 @@
 // refused while a titleset is empty.
 #include "MainTestSupport.h"
 
+#include "ClipEditUser.h"
+
 #include "ClipShelfWrapper.h"
 #include "DataProcessLib.h"
 #include "DecoderLib.h"
@@ -295,27 +297,7 @@ TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
 
     // The user waits for the picture, sets the trim start to one second and
     // presses OK.
-    QTimer user;
-    int ticks = 0;
-    user.setInterval(20);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        TVideoEditForm* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TVideoEditForm*>(w); f && f->isVisible())
-                dialog = f;
-        if (++ticks > 500 && dialog) {
-            user.stop();
-            dialog->SetModalResult(vcl::mrAbort);
-            return;
-        }
-        if (!dialog || !dialog->Player() || dialog->Player()->State() != kPlayerPlaying)
-            return;
-        user.stop();
-        dialog->SetCutStart(1.0);
-        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
-                          dialog->btnOk->mapTo(dialog, dialog->btnOk->rect().center()));
-    });
-    user.start();
+    cliptest::ClipEditUser user([](TVideoEditForm* dialog) { dialog->SetCutStart(1.0); });
     QTest::mouseClick(C<TRKButton>("btnClipEdit"), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(TCGetPhysicalBegin(first), 1.0);
     EXPECT_DOUBLE_EQ(TCGetLength(first), 1.0);
@@ -443,8 +425,8 @@ namespace {
 
 TEST_F(EditPageTest, DoubleClicksPlayTheSourceAndTheTimelineClip)
 {
-    const fs::path a = Clip("one.mkv", 2);
-    Load({a});
+    // A clip name of its own: clips are kept by name across the tests.
+    Load({Clip("played.mkv", 2)});
     ASSERT_EQ(Sources()->Count(), 1);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsBuilt(); }, std::chrono::seconds(5)));
     auto* track = C<TRKVideoTrackBar>("VCTrack");
