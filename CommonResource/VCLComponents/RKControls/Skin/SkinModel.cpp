@@ -105,11 +105,11 @@ QRect TSkinAnimation::GetFrameRect(int index, const QRect& base) const
     return Arrange ? base.translated(0, index * base.height()) : base.translated(index * base.width(), 0);
 }
 
-const TSkinPicture* TSkinImageRef::GetPicture()
+const TSkinPicture* TSkinImageRef::GetPicture(uint8_t kind)
 {
     if (Name.empty() || !Engine)
         return nullptr;
-    const TSkinPicture* picture = Engine->Images().GetPicture(*this);
+    const TSkinPicture* picture = Engine->Images().GetPicture(*this, kind);
     Shared = picture != nullptr;
     return picture;
 }
