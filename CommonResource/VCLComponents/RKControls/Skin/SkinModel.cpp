@@ -336,7 +336,9 @@ bool TSkinItemSlice::AssignTo(vcl::TBitmap& target) const
     const TSkinPicture* picture = ref ? ref->GetPicture() : nullptr;
     if (!picture)
         return false;
-    target.LoadFromImage(picture->image.copy(Rect));
+    QImage pixels;
+    CopyBitmapRect(picture->image, Rect, pixels);
+    target.LoadFromImage(pixels);
     if (IsColorSet(TransparentColor)) {
         target.SetTransparentColor(TransparentColor);
         target.SetTransparent(true);
