@@ -134,8 +134,8 @@ private:
 
     std::unique_ptr<TRKPhotoList> photos_;
     std::unordered_map<const TRKPhotoItem*, TRKPhotoRow*> rows_;
-    TRKImageList largeSizes_;
-    TRKImageList smallSizes_;
+    vcl::TImageList largeSizes_;
+    vcl::TImageList smallSizes_;
     TRKViewStyle style_ = rvsThumbnail;
     TThumbnailSize thumbnailSize_ = ts40x30;
     int thumbQuality_ = 0;
