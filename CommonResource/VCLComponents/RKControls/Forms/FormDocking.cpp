@@ -61,6 +61,9 @@ void TBaseForm::VisibleChanged(Message& m)
         AnimateForm(2, animateTime_, 0, 0);
     }
     Inherited(m);
+    // The task icon goes with the window (a button of the task bar would).
+    if (taskIcon_ && !Designing())
+        show ? Services().TaskbarAddTab(Handle()) : Services().TaskbarDeleteTab(Handle());
     if (show && !Destroying()) {
         AlignCaptionButtons();
         if (autoDock_)
