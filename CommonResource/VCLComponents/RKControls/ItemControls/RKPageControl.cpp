@@ -412,16 +412,16 @@ void TRKCustomTabControl::DrawButtonFace(QPainter& p, int index, const QRect& re
 {
     const bool hot = index == hotTab_;
     const bool flat = style_ == tsFlatButtons;
-    if (flat) {
+    if (flat && index + 1 < TabCount()) {
         const bool across = tabPosition_ == tpTop || tabPosition_ == tpBottom;
         p.setPen(vcl::ToQColor(clBtnShadow));
         if (across)
             p.drawLine(rect.right() + kButtonGap / 2, rect.top() + 2, rect.right() + kButtonGap / 2, rect.bottom() - 2);
         else
             p.drawLine(rect.left() + 2, rect.bottom() + kButtonGap / 2, rect.right() - 2, rect.bottom() + kButtonGap / 2);
-        if (!hot && !selected)
-            return;
     }
+    if (flat && !hot && !selected)
+        return;
     if (TSkinItemState* face = GetPartState(SkinEngine().GetItem(u"Button"), 0, Enabled(), hot, selected)) {
         face->Draw(p, rect);
         return;
