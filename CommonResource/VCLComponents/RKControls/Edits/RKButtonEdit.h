@@ -67,12 +67,6 @@ class TRKButtonEdit : public TRKCustomButtonEdit {
     Q_PROPERTY(bool ButtonMode READ ButtonMode WRITE SetButtonMode)
     Q_PROPERTY(QString ButtonCaption READ ButtonCaption WRITE SetButtonCaption)
     Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE SetButtonWidth)
-    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
-    Q_PROPERTY(TRKCustomEdit::TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
-    Q_PROPERTY(TRKCustomEdit::TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
-    Q_PROPERTY(TRKCustomEdit::TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
-    Q_PROPERTY(TRKCustomEdit::TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
-    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
 
 public:
     explicit TRKButtonEdit(vcl::TComponent* owner) : TRKCustomButtonEdit(owner)

@@ -16,6 +16,13 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 class TRKCustomEdit : public vcl::TCustomControl, private ISkinListener {
     Q_OBJECT
+    // Published by every edit of the form files.
+    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
+    Q_PROPERTY(TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
+    Q_PROPERTY(TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
+    Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
+    Q_PROPERTY(TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
+    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
 
 public:
     // The bevel around the border: its two cuts, its look and its sides.
@@ -209,12 +216,6 @@ class TRKEdit : public TRKCustomEdit {
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
-    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
-    Q_PROPERTY(TRKCustomEdit::TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
-    Q_PROPERTY(TRKCustomEdit::TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
-    Q_PROPERTY(TRKCustomEdit::TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
-    Q_PROPERTY(TRKCustomEdit::TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
-    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
 
 public:
     explicit TRKEdit(vcl::TComponent* owner) : TRKCustomEdit(owner)

@@ -85,12 +85,6 @@ class TRKMaskEdit : public TRKCustomMaskEdit {
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
-    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
-    Q_PROPERTY(TRKCustomEdit::TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
-    Q_PROPERTY(TRKCustomEdit::TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
-    Q_PROPERTY(TRKCustomEdit::TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
-    Q_PROPERTY(TRKCustomEdit::TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
-    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
 
 public:
     explicit TRKMaskEdit(vcl::TComponent* owner) : TRKCustomMaskEdit(owner)

@@ -117,26 +117,21 @@ void ItemGallery::Show()
     tree->Tree()->setCurrentItem(root->child(0));
 
     // The pages as buttons: the selected one pressed.
-    auto* buttons = new TRKPageControl(&form);
-    buttons->SetParent(&form);
-    buttons->SetBounds(10, 258, 250, 34);
-    buttons->SetStyle(TRKCustomTabControl::tsButtons);
-    for (const char* caption : {"Titles", "Menus", "Disc"}) {
-        auto* sheet = new TRKTabSheet(&form);
-        sheet->SetCaption(caption);
-        sheet->SetPageControl(buttons);
-    }
-    buttons->SetActivePage(buttons->Pages(1));
-    auto* flat = new TRKPageControl(&form);
-    flat->SetParent(&form);
-    flat->SetBounds(270, 258, 200, 34);
-    flat->SetStyle(TRKCustomTabControl::tsFlatButtons);
-    for (const char* caption : {"Left", "Right", "Both"}) {
-        auto* sheet = new TRKTabSheet(&form);
-        sheet->SetCaption(caption);
-        sheet->SetPageControl(flat);
-    }
-    flat->SetActivePage(flat->Pages(2));
+    auto buttonPages = [this](int x, int w, TRKCustomTabControl::TTabStyle style, std::vector<const char*> captions,
+                              int active) {
+        auto* buttons = new TRKPageControl(&form);
+        buttons->SetParent(&form);
+        buttons->SetBounds(x, 258, w, 34);
+        buttons->SetStyle(style);
+        for (const char* caption : captions) {
+            auto* sheet = new TRKTabSheet(&form);
+            sheet->SetCaption(caption);
+            sheet->SetPageControl(buttons);
+        }
+        buttons->SetActivePage(buttons->Pages(active));
+    };
+    buttonPages(10, 250, TRKCustomTabControl::tsButtons, {"Titles", "Menus", "Disc"}, 1);
+    buttonPages(270, 200, TRKCustomTabControl::tsFlatButtons, {"Left", "Right", "Both"}, 2);
 
     itemtest::ShowActive(form, 480, 300);
     typedCombo->SetFocus();

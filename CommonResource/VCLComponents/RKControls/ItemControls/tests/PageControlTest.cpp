@@ -69,6 +69,14 @@ struct PageFixture : ::testing::Test {
         pages->OnChange = [this](QObject*) { ++changes; };
         itemtest::ShowActive(form, 360, 200);
     }
+    void AddSheets(std::initializer_list<const char*> captions)
+    {
+        for (const char* caption : captions) {
+            auto* sheet = new TRKTabSheet(&form);
+            sheet->SetCaption(caption);
+            sheet->SetPageControl(pages);
+        }
+    }
     QColor At(const QPoint& p) { return pages->grab().toImage().pixelColor(p); }
     // A point inside a tab, clear of its caption.
     QPoint InTab(int i) { return pages->TabRect(i).topLeft() + QPoint(1, 2); }
@@ -204,11 +212,7 @@ TEST_F(PageFixture, MultiLineWrapsTheTabsIntoRowsAboveThePage)
 {
     itemtest::UseDefaultSkin();
     Build();
-    for (const char* caption : {"Watermark", "Subtitle", "Chapters", "Audio"}) {
-        auto* sheet = new TRKTabSheet(&form);
-        sheet->SetCaption(caption);
-        sheet->SetPageControl(pages);
-    }
+    AddSheets({"Watermark", "Subtitle", "Chapters", "Audio"});
     ASSERT_EQ(pages->RowCount(), 1);
     const int oneRow = pages->DisplayRect().top();
     pages->SetMultiLine(true);
@@ -228,11 +232,7 @@ TEST_F(PageFixture, SeveralRowsAreStretchedAndTheSelectedRowLiesNextToThePages)
 {
     itemtest::UseDefaultSkin();
     Build();
-    for (const char* caption : {"Watermark", "Subtitle", "Chapters", "Audio"}) {
-        auto* sheet = new TRKTabSheet(&form);
-        sheet->SetCaption(caption);
-        sheet->SetPageControl(pages);
-    }
+    AddSheets({"Watermark", "Subtitle", "Chapters", "Audio"});
     pages->SetMultiLine(true);
     ASSERT_GT(pages->RowCount(), 1);
     const int last = pages->TabCount() - 1;
