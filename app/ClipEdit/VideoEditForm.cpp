@@ -15,6 +15,7 @@
 #include "RKSpinEdit.h"
 #include "RKTrackBar.h"
 #include "RegisterClipEdit.h"
+#include "SkinRoutines.h"
 #include "SystemRoutines.h"
 #include "TextRoutines.h"
 #include "XmlFormReader.h"
@@ -275,10 +276,7 @@ void TVideoEditForm::BindEvents()
     // Crop page.
     for (auto* spin : {seCropLeft, seCropTop, seCropWidth, seCropHeight})
         spin->OnChange = [this](QObject*) { CropSpinsChange(); };
-    cbZoom->OnChange = [this](QObject*) {
-        if (processor_)
-            processor_->SetCrop(GetCropRect(), cbZoom->ItemIndex());
-    };
+    cbZoom->OnChange = [this](QObject*) { ApplyZoom(); };
     click(btnResetCrop, [this] { ResetCrop(); });
 
     // Effect page.
@@ -450,11 +448,13 @@ void TVideoEditForm::CloseViews()
     }
 }
 
-uint32_t ShowClipEditDialog(vcl::TCustomForm* owner, TMediaTask* item)
+uint32_t ShowClipEditDialog(vcl::TCustomForm* owner, TMediaTask* item, SIZE discAspect)
 {
     TVideoEditForm form(owner, item);
+    form.SetDiscAspect(discAspect);
     if (owner)
         form.SetOwnerWindow(owner);
+    CenterWindow(owner, &form);
     const vcl::TModalResult modal = form.ShowModal();
     const uint32_t result = form.Result(modal);
     form.CloseViews();
@@ -510,7 +510,10 @@ void TVideoEditForm::StartPlayback()
     QCoreApplication::processEvents();
     player_->OpenFile(item_->FileName, item_->OpenMode, &item_->VideoDecoderParam, &item_->AudioDecoderParam);
     processor_.reset(OutputWindow->GetVideoProcessor());
-    OutputWindow->SetDisplayResizeMode(1);
+    // The edit preview shows the disc's picture: the clip placed in it by the
+    // zoom mode, as the encoder will place it.
+    const bool wide = discAspect_.cx * 3 > discAspect_.cy * 4;
+    OutputWindow->SetDisplayResizeMode(discAspect_.cy <= 0 ? 1 : wide ? 2 : 3);
     PlayWindow->SetCropRect(GetCropRect());
     PlayWindow->SetCropVisible(item_->HasVideo);
     ApplyAllEffects();
@@ -523,6 +526,7 @@ void TVideoEditForm::ApplyAllEffects()
 {
     if (!processor_)
         return;
+    processor_->SetDisplayAspect(discAspect_.cx, discAspect_.cy);
     processor_->SetCrop(GetCropRect(), cbZoom->ItemIndex());
     processor_->SetBrightness(tbBrightness->Position());
     processor_->SetContrast(tbContrast->Position());
@@ -676,9 +680,12 @@ void TVideoEditForm::SetCropSpins(const RECT& rect)
 
 void TVideoEditForm::CropSpinsChange()
 {
-    if (settingCropSpins_ || cropFromView_ || !player_)
+    if (settingCropSpins_ || cropFromView_)
         return;
     const RECT r = GetCropRect();
+    KeepCropSpinsOnPicture(r);
+    if (!player_)
+        return;
     if (r.right - r.left <= 1 || r.bottom - r.top <= 1)
         return;
     PlayWindow->SetCropRect(r);
@@ -686,6 +693,26 @@ void TVideoEditForm::CropSpinsChange()
         processor_->SetCrop(r, cbZoom->ItemIndex());
     if (Paused())
         player_->Update();
+}
+
+// The rectangle used is cut at the picture's right and bottom edges; the
+// size spins show that cut size, not more than is left of the picture.
+void TVideoEditForm::KeepCropSpinsOnPicture(const RECT& rect)
+{
+    settingCropSpins_ = true;
+    if (rect.right > rect.left && seCropWidth->Value() > rect.right - rect.left)
+        seCropWidth->SetValue(rect.right - rect.left);
+    if (rect.bottom > rect.top && seCropHeight->Value() > rect.bottom - rect.top)
+        seCropHeight->SetValue(rect.bottom - rect.top);
+    settingCropSpins_ = false;
+}
+
+void TVideoEditForm::ApplyZoom()
+{
+    if (!processor_)
+        return;
+    processor_->SetCrop(GetCropRect(), cbZoom->ItemIndex());
+    RedrawWhenStill();
 }
 
 void TVideoEditForm::PlayWindowCropAreaChange()

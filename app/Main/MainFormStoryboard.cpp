@@ -23,6 +23,7 @@
 #include "StoryboardClips.h"
 #include "SysConfigs.h"
 #include "TextRoutines.h"
+#include "VideoEditForm.h"
 #include "WinSystem.h"
 #include "WindowTexts.h"
 
@@ -447,7 +448,11 @@ void TMainForm::btnClipEditClick(QObject*)
     if (!doc || TDGetLength(doc) <= 0 || !clip || TCGetType(clip) != kClipVideo || !MediaTasks())
         return;
     StopPreview();
-    const TClipEditResult result = EditTimelineClip(this, doc, clip, MediaTasks()->List());
+    // The dialog shows the clip in the disc's picture shape.
+    const SIZE discAspect = rb169 && rb169->Checked() ? SIZE{16, 9} : SIZE{4, 3};
+    const TClipEditResult result = EditTimelineClip(doc, clip, MediaTasks()->List(), [this, discAspect](TMediaTask* item) {
+        return ShowClipEditDialog(this, item, discAspect);
+    });
     if (result == TClipEditResult::MissingFile) {
         if (ShowInfoMessage)
             ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
