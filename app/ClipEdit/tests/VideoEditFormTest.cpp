@@ -107,9 +107,10 @@ protected:
     }
 
     // The dialog shown (not modal) over the item, its player playing.
-    void Open(TMediaTask* item)
+    void Open(TMediaTask* item, SIZE discAspect = {})
     {
         form = std::make_unique<TVideoEditForm>(nullptr, item);
+        form->SetDiscAspect(discAspect);
         form->SetBounds(20, 20, form->Width(), form->Height());
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -142,6 +143,14 @@ protected:
     {
         auto* c = dynamic_cast<vcl::TControl*>(form->FindComponent(name));
         return c ? c->Caption() : QString();
+    }
+    void Type(vcl::TControl* control, const QString& text)
+    {
+        QWidget* field = control->focusProxy() ? control->focusProxy() : control;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QApplication::processEvents();
     }
     void ShowPage(TRKTabSheet* page)
     {
@@ -276,6 +285,59 @@ TEST_F(VideoEditFormTest, TheCropFrameMovesWithTheMouseAndTheKeys)
     EXPECT_GT(form->seCropHeight->Value(), height) << "Shift+Down makes the frame taller";
     EXPECT_EQ(form->GetCropRect().left, view->GetCropRect().left) << "spins and frame agree";
     EXPECT_EQ(form->GetCropRect().bottom, view->GetCropRect().bottom);
+}
+
+// A corner typed into the crop page leaves only the rest of the picture: the
+// size shown is what the frame and the rectangle used hold.
+TEST_F(VideoEditFormTest, CropSizesShowWhatIsLeftOfThePicture)
+{
+    const struct {
+        const char* spin;
+        int value;
+        int width, height;
+    } cases[] = {{"seCropLeft", 100, 220, 240}, {"seCropTop", 90, 220, 150}, {"seCropLeft", 0, 220, 150}};
+    Open(AddItem(cliptest::SplitClip()));
+    Pause();
+    for (const auto& c : cases) {
+        Type(dynamic_cast<TRKSpinEdit*>(form->FindComponent(QString::fromLatin1(c.spin))), QString::number(c.value));
+        EXPECT_EQ(form->seCropWidth->Value(), c.width) << c.spin << " " << c.value;
+        EXPECT_EQ(form->seCropHeight->Value(), c.height) << c.spin << " " << c.value;
+        const RECT used = form->GetCropRect();
+        EXPECT_EQ(used.right - used.left, c.width);
+        EXPECT_EQ(used.bottom - used.top, c.height);
+        const RECT framed = form->PlayWindow->GetCropRect();
+        EXPECT_EQ(framed.right - framed.left, c.width) << "the frame agrees";
+    }
+}
+
+// A wide clip on a 4:3 disc: each zoom mode places it in the disc's picture
+// as the edit preview shows, paused: bars above and below where the clip
+// keeps its shape, none where it fills the picture.
+TEST_F(VideoEditFormTest, ZoomModesShowInTheEditPreview)
+{
+    auto args = testclips::Lavfi("color=c=0x30C050:size=320x180:rate=25:duration=2");
+    args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "2"});
+    Open(AddItem(testclips::Make("wide.mkv", args)), SIZE{4, 3});
+    Pause();
+    auto* out = form->OutputWindow;
+    auto barAtTop = [&] {
+        const QImage shot = out->grab().toImage();
+        const QColor c = shot.pixelColor(shot.width() / 2, 8);
+        return c.green() < 60;
+    };
+    const struct {
+        int zoom;
+        bool bars;
+    } cases[] = {{1, false}, {0, true}, {5, false}, {4, true}, {3, false}, {2, true}};
+    QWidget* field = form->cbZoom->focusProxy() ? form->cbZoom->focusProxy() : form->cbZoom;
+    for (const auto& c : cases) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Home);
+        for (int i = 0; i < c.zoom; ++i)
+            QTest::keyClick(field, Qt::Key_Down);
+        ASSERT_EQ(form->cbZoom->ItemIndex(), c.zoom);
+        EXPECT_TRUE(pumpUntil([&] { return barAtTop() == c.bars; })) << "zoom " << c.zoom;
+    }
 }
 
 TEST_F(VideoEditFormTest, EffectSlidersChangeTheEditedPicture)
