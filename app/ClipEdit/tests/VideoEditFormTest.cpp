@@ -26,6 +26,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -338,6 +340,32 @@ TEST_F(VideoEditFormTest, ZoomModesShowInTheEditPreview)
         ASSERT_EQ(form->cbZoom->ItemIndex(), c.zoom);
         EXPECT_TRUE(pumpUntil([&] { return barAtTop() == c.bars; })) << "zoom " << c.zoom;
     }
+}
+
+// The font choice of the watermark text and the subtitle asks the colour
+// too, starting at the current one; Enter confirms each dialog.
+TEST_F(VideoEditFormTest, TheFontChoiceAsksTheTextsColour)
+{
+    TMediaFont font;
+    font.Color = TMediaFont::White;
+    QColor offered;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* colours = qobject_cast<QColorDialog*>(modal)) {
+            answer.stop();
+            offered = colours->currentColor();
+            colours->setCurrentColor(QColor(200, 30, 40));
+            QTest::keyClick(colours, Qt::Key_Return);
+        } else if (qobject_cast<QFontDialog*>(modal)) {
+            QTest::keyClick(modal, Qt::Key_Return);
+        }
+    });
+    answer.start();
+    ASSERT_TRUE(ChooseFontByDialog(nullptr, font));
+    EXPECT_EQ(offered, QColor(Qt::white));
+    EXPECT_EQ(font.Color, RGB(200, 30, 40));
 }
 
 TEST_F(VideoEditFormTest, EffectSlidersChangeTheEditedPicture)
