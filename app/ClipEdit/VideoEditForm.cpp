@@ -264,7 +264,7 @@ void TVideoEditForm::BindEvents()
     auto volume = [this](QObject*) {
         if (player_ && !item_->AudioMute)
             player_->SetVolume(tbVolume->Position());
-        tbVolume->SetHint(QString::number(tbVolume->Position()));
+        ShowBarValues();
     };
     tbVolume->OnChanging = volume;
     tbVolume->OnChange = volume;
@@ -290,7 +290,7 @@ void TVideoEditForm::BindEvents()
             if (!processor_)
                 return;
             (processor_.get()->*setter)(bar->Position());
-            bar->SetHint(QString::number(bar->Position()));
+            ShowBarValues();
             RedrawWhenStill();
         };
         bar->OnChanging = moved;
@@ -318,6 +318,7 @@ void TVideoEditForm::BindEvents()
     click(btnResetEffect, [this] {
         for (auto* bar : {tbBrightness, tbContrast, tbSaturation})
             bar->SetPosition(0);
+        ShowBarValues();
         cbEffect->SetItemIndex(0);
         cbInterlacing->SetItemIndex(0);
         if (processor_) {
@@ -363,6 +364,14 @@ void TVideoEditForm::DrawTickLabel(TRKVideoTrackBar* bar, QPoint at, int value, 
     p.restore();
 }
 
+// Each bar tells its value in its hint, the volume in percent.
+void TVideoEditForm::ShowBarValues()
+{
+    tbVolume->SetHint(QStringLiteral("%1%").arg(tbVolume->Position()));
+    for (auto* bar : {tbBrightness, tbContrast, tbSaturation})
+        bar->SetHint(QString::number(bar->Position()));
+}
+
 void TVideoEditForm::showEvent(QShowEvent* e)
 {
     TSkinForm::showEvent(e);
@@ -391,6 +400,7 @@ void TVideoEditForm::LoadFromItem()
     tbBrightness->SetPosition(item_->Brightness);
     tbContrast->SetPosition(item_->Contrast);
     tbSaturation->SetPosition(item_->Saturation);
+    ShowBarValues();
     SetCropSpins(item_->CropRect);
     cbEffect->SetItemIndex(EffectIndex(item_->Effect));
     if (item_->ZoomMode >= 0 && item_->ZoomMode <= 5)
@@ -874,6 +884,7 @@ void TVideoEditForm::ResetTrim()
 void TVideoEditForm::ResetCut()
 {
     tbVolume->SetPosition(100);
+    ShowBarValues();
     if (item_->AudioMute)
         Mute(false);
     else if (player_)

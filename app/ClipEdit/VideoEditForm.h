@@ -177,6 +177,7 @@ private:
     bool Playing() const;
     bool Paused() const;
     void SetPlayGlyph(bool pause);
+    void ShowBarValues();
     void DrawTickLabel(TRKVideoTrackBar* bar, QPoint at, int value, bool percent);
 
     // Crop.

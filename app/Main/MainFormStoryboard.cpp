@@ -17,6 +17,7 @@
 #include "RKButton.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
+#include "RKCheckBox.h"
 #include "RKSkinButton.h"
 #include "RKTreeView.h"
 #include "SourceFiles.h"

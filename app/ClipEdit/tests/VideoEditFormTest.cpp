@@ -368,6 +368,20 @@ TEST_F(VideoEditFormTest, TheFontChoiceAsksTheTextsColour)
     EXPECT_EQ(font.Color, RGB(200, 30, 40));
 }
 
+// The volume bar tells its value from the start and follows the mouse.
+TEST_F(VideoEditFormTest, TheVolumeBarTellsItsValue)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->Volume = 150;
+    Open(item);
+    auto* bar = form->tbVolume;
+    EXPECT_EQ(bar->Hint(), QStringLiteral("150%"));
+    const QRect thumb = bar->PartRect(1, bar->Position());
+    Drag(bar, thumb.center(), QPoint(0, thumb.center().y()));
+    EXPECT_EQ(bar->Position(), 0);
+    EXPECT_EQ(bar->Hint(), QStringLiteral("0%"));
+}
+
 TEST_F(VideoEditFormTest, EffectSlidersChangeTheEditedPicture)
 {
     Open(AddItem(StillClip()));

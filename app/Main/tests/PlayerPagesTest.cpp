@@ -339,11 +339,12 @@ TEST_F(MenuPageTest, TheTitleTextEditedOnThePageReachesTheMenu)
     EXPECT_EQ(size->Text(), QStringLiteral("200"));
     EXPECT_EQ(form->Menu->GetCurrentTextItem().fontSize, 200);
 
-    // Bold on, then off again.
+    // Bold turns the other way, then back again (the template's title is bold).
+    const bool bold = form->Menu->GetCurrentTextItem().bold != 0;
     Click(Button("btnBold"));
-    EXPECT_NE(form->Menu->GetCurrentTextItem().bold, 0);
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().bold != 0, !bold);
     Click(Button("btnBold"));
-    EXPECT_EQ(form->Menu->GetCurrentTextItem().bold, 0);
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().bold != 0, bold);
 }
 
 // Every title button shows the name its template gives it, with one
@@ -412,6 +413,7 @@ TEST_F(MenuPageTest, ATemplateGoesToEveryPage)
     auto* combo = form->Control<TRKComboBox>("cbTemplates");
     combo->SetItemIndex(0);
     form->cbTemplatesChange();
+    ASSERT_TRUE(pumpUntil([&] { return form->MenuTemplateKind() == int(mlTemplates); }));
     PickTemplate(QStringLiteral("cartoon grass"));
 
     EXPECT_TRUE(Button("btnPrevMenuPage")->Enabled()) << "still on the second page";
@@ -423,8 +425,9 @@ TEST_F(MenuPageTest, ATemplateGoesToEveryPage)
         const QStringList texts = Texts("Text");
         EXPECT_EQ(texts.size(), 1) << page << " " << texts.join(',').toStdString();
         EXPECT_FALSE(texts.join(',').contains(QStringLiteral("now showing"))) << page;
-        if (page == 0)
+        if (page == 0) {
             EXPECT_EQ(texts.value(0), QStringLiteral("Holidays shown"));
+        }
         ++page;
     } while (form->Menu->NextPage());
     EXPECT_EQ(page, 2) << "nine titles fill two pages of six";
