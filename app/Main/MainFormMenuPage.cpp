@@ -372,16 +372,13 @@ void TMainForm::ceFontColorChange()
     Menu->SetTextColor(colour);
 }
 
-// The colour field shows the colour itself and its name.
+// The colour field names the colour; the swatch beside it shows it.
 void TMainForm::ShowTextColour(COLORREF colour)
 {
-    auto* field = Control<TRKButtonEdit>("ceFontColor");
-    if (!field)
-        return;
-    field->SetText(ColourName(colour));
-    field->SetColor(vcl::TColor(colour & 0xFFFFFF));
-    const bool dark = qGray(GetRValue(colour), GetGValue(colour), GetBValue(colour)) < 128;
-    field->Font().SetColor(dark ? vcl::clWhite : vcl::clBlack);
+    if (auto* field = Control<TRKButtonEdit>("ceFontColor"))
+        field->SetText(ColourName(colour));
+    if (auto* swatch = Control<TRKPanel>("pnlFontColor"))
+        swatch->SetColor(vcl::TColor(colour & 0xFFFFFF));
 }
 
 void TMainForm::ComFontSizeChange()

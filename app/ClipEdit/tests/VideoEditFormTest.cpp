@@ -382,6 +382,34 @@ TEST_F(VideoEditFormTest, TheVolumeBarTellsItsValue)
     EXPECT_EQ(bar->Hint(), QStringLiteral("0%"));
 }
 
+// A source of non-square pixels (360 x 240 shown at 4:3) lies in the
+// original view with bars beside it; the crop frame lies on it, not on the
+// bars.
+TEST_F(VideoEditFormTest, TheCropFrameLiesOnAPictureOfNonSquarePixels)
+{
+    auto args = testclips::Lavfi("color=c=0x30C050:size=360x240:rate=25:duration=2,setsar=8/9");
+    args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "2"});
+    Open(AddItem(testclips::Make("sar89.mkv", args)));
+    Pause();
+    auto* view = form->PlayWindow;
+    int left = -1, right = -1;
+    ASSERT_TRUE(pumpUntil([&] {
+        const QImage shot = view->grab().toImage();
+        const int y = shot.height() / 3;  // clear of the frame's grips
+        left = right = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y).green() > 150) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        return left > 0;
+    })) << "the picture shows with bars beside it";
+    const RECT frame = view->CropControl()->FrameRect();
+    EXPECT_NEAR(frame.left, left, 2);
+    EXPECT_NEAR(frame.right, right, 2);
+}
+
 TEST_F(VideoEditFormTest, EffectSlidersChangeTheEditedPicture)
 {
     Open(AddItem(StillClip()));

@@ -388,6 +388,7 @@ TEST_F(MenuPageTest, TheTextPanelShowsAndKeepsTheItemsFaceAndColour)
     EXPECT_EQ(offered, COLORREF(title.colour)) << "the dialog opens at the text's colour";
     EXPECT_EQ(form->Menu->GetCurrentTextItem().colour, RGB(200, 30, 40));
     EXPECT_EQ(colour->Text(), QStringLiteral("#C81E28"));
+    EXPECT_EQ(form->Control<TRKPanel>("pnlFontColor")->Color(), vcl::TColor(RGB(200, 30, 40))) << "the swatch shows it";
 
     Type(form->Control<TRKEdit>("edtSlideText"), QStringLiteral("Beach"));
     const MDTextItemInfo typed = form->Menu->GetCurrentTextItem();
