@@ -150,6 +150,7 @@ private:
     QZRegionText* FocusedText();
     QZRegionFrame* FrameOrFocused(int index);
     QZRegionFrameText* NameText(int k);
+    void ShowNamesOfShownFrames();
 
     std::u16string templatePath_;
     std::u16string audioPath_;

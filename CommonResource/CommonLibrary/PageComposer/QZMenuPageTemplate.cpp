@@ -176,10 +176,7 @@ void QZMenuPage::ApplyTemplate(size_t oldTemplateTexts)
     KeepNameTextsLast(items_);
     // A frame shown before its name text existed (a page's first frames come
     // before its first template) shows the name the template gives it.
-    const auto frames = RegionsOf<QZRegionFrame>(items_);
-    for (size_t k = 0; k < frames.size(); ++k)
-        if (frames[k]->isVisible)
-            ShowNameText(int(k), true);
+    ShowNamesOfShownFrames();
     pagePicture_.reset();
     if (QZRegionBkg* background = Background()) {
         QImage loaded;

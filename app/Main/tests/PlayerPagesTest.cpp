@@ -377,6 +377,8 @@ TEST_F(MenuPageTest, TheTextPanelShowsAndKeepsTheItemsFaceAndColour)
     EXPECT_EQ(form->Control<TRKComboBox>("cmbFontName")->ComboText(), face);
     auto* colour = form->Control<TRKButtonEdit>("ceFontColor");
     EXPECT_EQ(colour->Text(), QColor(GetRValue(title.colour), GetGValue(title.colour), GetBValue(title.colour)).name().toUpper());
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->Control<TRKPanel>("pnlTextEdit")->grab().toImage(), "menu-text-panel"));
 
     COLORREF offered = 1;
     form->ChooseColour = [&](COLORREF& c) {
