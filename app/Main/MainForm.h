@@ -406,6 +406,7 @@ private:
     void ConnectMenuPage();
     void ShowPageMusic();
     void ShowTextColour(COLORREF colour);
+    void ShowMusicButton(bool stop);
     bool designerMade_ = false;
 
 public:

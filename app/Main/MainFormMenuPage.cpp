@@ -3,6 +3,7 @@
 #include "MainForm.h"
 
 #include "DecoderLib.h"
+#include "Hints.h"
 #include "Menu.h"
 #include "PhotoView.h"
 #include "PreviewControls.h"
@@ -24,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QCursor>
 #include <QFileDialog>
 
 #include <filesystem>
@@ -545,9 +547,7 @@ void TMainForm::btnMusicPlayClick()
         return;
     }
     play->Tag = 1;
-    play->SetVisible(false);
-    if (auto* stop = Control<TRKSkinButton>("btnMusicStop"))
-        stop->SetVisible(true);
+    ShowMusicButton(true);
     QApplication::processEvents();
     PlayAudioFile(file);
 }
@@ -560,9 +560,27 @@ void TMainForm::btnMusicstopClick()
     if (VideoPlayer)
         VideoPlayer->Close();
     play->Tag = 0;
-    play->SetVisible(true);
-    if (auto* stop = Control<TRKSkinButton>("btnMusicStop"))
-        stop->SetVisible(false);
+    ShowMusicButton(false);
+}
+
+// Play and Stop share one place: the one shown takes over the hint, so the
+// hint under the mouse says what a click now does.
+void TMainForm::ShowMusicButton(bool stop)
+{
+    auto* play = Control<TRKSkinButton>("btnMusicPlay");
+    auto* stopButton = Control<TRKSkinButton>("btnMusicStop");
+    if (!play || !stopButton)
+        return;
+    TRKSkinButton* shown = stop ? stopButton : play;
+    TRKSkinButton* hidden = stop ? play : stopButton;
+    vcl::THintManager& hints = vcl::THintManager::Instance();
+    const bool hinted = hints.HintControl() == hidden;
+    shown->SetVisible(true);
+    hidden->SetVisible(false);
+    if (hinted) {
+        const QPoint at = QCursor::pos();
+        hints.HintMouseMessage(shown, POINT{at.x(), at.y()});
+    }
 }
 
 void TMainForm::StopMenuMusic()

@@ -23,6 +23,7 @@
 #include "PlayerTestHooks.h"
 #include "TestClips.h"
 #include "TestSupport.h"
+#include "TypeInto.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -146,14 +147,7 @@ protected:
         auto* c = dynamic_cast<vcl::TControl*>(form->FindComponent(name));
         return c ? c->Caption() : QString();
     }
-    void Type(vcl::TControl* control, const QString& text)
-    {
-        QWidget* field = control->focusProxy() ? control->focusProxy() : control;
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, text);
-        QApplication::processEvents();
-    }
+    void Type(vcl::TControl* control, const QString& text) { testsupport::typeInto(control, text); }
     void ShowPage(TRKTabSheet* page)
     {
         form->PgControl->SetActivePage(page);

@@ -5,6 +5,7 @@
 #include "MainTestSupport.h"
 
 #include "GuiWindows.h"
+#include "Hints.h"
 #include "Menu.h"
 #include "MediaTask.h"
 #include "MediaTaskMgr.h"
@@ -23,6 +24,7 @@
 #include "RKTrackBar.h"
 #include "RKTreeView.h"
 #include "TestClips.h"
+#include "TypeInto.h"
 #include "Fadeworks.h"
 
 #include <QAbstractItemView>
@@ -259,14 +261,7 @@ protected:
         form->cbTemplatesChange();
         ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }));
     }
-    void Type(vcl::TControl* control, const QString& text)
-    {
-        QWidget* field = control->focusProxy() ? control->focusProxy() : control;
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, text);
-        QApplication::processEvents();
-    }
+    void Type(vcl::TControl* control, const QString& text) { testsupport::typeInto(control, text); }
     QByteArray StorePicture(int page) const
     {
         const BITMAPINFOHEADER* h = MTGetMenuPagePicture(MTGetMenuPage(form->Menu->MenuData(), page));
@@ -434,6 +429,30 @@ TEST_F(MenuPageTest, ATemplateGoesToEveryPage)
         ++page;
     } while (form->Menu->NextPage());
     EXPECT_EQ(page, 2) << "nine titles fill two pages of six";
+}
+
+// Play and Stop of the menu music share one place: the hint under the mouse
+// follows the button shown.
+TEST_F(MenuPageTest, TheMusicButtonsHintFollowsItsState)
+{
+    OpenMenuPage(1);
+    const fs::path tune = Music("hinted.wav", 4);
+    form->ChangeMenuMusic(testclips::Wide(tune));
+    auto* play = Button("btnMusicPlay");
+    auto* stop = Button("btnMusicStop");
+    ASSERT_TRUE(play->Enabled());
+    vcl::THintManager& hints = vcl::THintManager::Instance();
+    QTest::mouseMove(play, play->rect().center());
+    ASSERT_TRUE(pumpUntil([&] { return hints.HintShowing() && hints.HintControl() == play; }));
+    Click(play);
+    ASSERT_TRUE(stop->isVisible());
+    EXPECT_TRUE(pumpUntil([&] { return hints.HintShowing() && hints.HintControl() == stop; }))
+        << "the hint says Stop";
+    EXPECT_EQ(stop->Hint(), maintest::English(u"BTN_Stop_Hint"));
+    Click(stop);
+    EXPECT_TRUE(play->isVisible());
+    EXPECT_TRUE(pumpUntil([&] { return hints.HintShowing() && hints.HintControl() == play; }))
+        << "and Play again";
 }
 
 // "More menus" without an address says so.

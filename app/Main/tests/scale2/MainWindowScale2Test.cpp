@@ -3,6 +3,7 @@
 #include "MainTestSupport.h"
 
 #include "Menu.h"
+#include "RKButton.h"
 #include "RKComboBox.h"
 #include "RKPanel.h"
 
