@@ -18,7 +18,7 @@
 #include "SkinRoutines.h"
 #include "SystemRoutines.h"
 #include "TextRoutines.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QApplication>
 #include <QGuiApplication>
