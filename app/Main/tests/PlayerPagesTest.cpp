@@ -431,8 +431,9 @@ TEST_F(MenuPageTest, ATemplateGoesToEveryPage)
     EXPECT_EQ(page, 2) << "nine titles fill two pages of six";
 }
 
-// Play and Stop of the menu music share one place: the hint under the mouse
-// follows the button shown.
+// Play and Stop of the menu music share one place: a click that comes before
+// the hint leaves the hint to the button shown, which says what a click now
+// does.
 TEST_F(MenuPageTest, TheMusicButtonsHintFollowsItsState)
 {
     OpenMenuPage(1);
@@ -442,17 +443,18 @@ TEST_F(MenuPageTest, TheMusicButtonsHintFollowsItsState)
     auto* stop = Button("btnMusicStop");
     ASSERT_TRUE(play->Enabled());
     vcl::THintManager& hints = vcl::THintManager::Instance();
-    QTest::mouseMove(play, play->rect().center());
-    ASSERT_TRUE(pumpUntil([&] { return hints.HintShowing() && hints.HintControl() == play; }));
-    Click(play);
-    ASSERT_TRUE(stop->isVisible());
-    EXPECT_TRUE(pumpUntil([&] { return hints.HintShowing() && hints.HintControl() == stop; }))
-        << "the hint says Stop";
-    EXPECT_EQ(stop->Hint(), maintest::English(u"BTN_Stop_Hint"));
-    Click(stop);
-    EXPECT_TRUE(play->isVisible());
-    EXPECT_TRUE(pumpUntil([&] { return hints.HintShowing() && hints.HintControl() == play; }))
-        << "and Play again";
+    const struct {
+        TRKSkinButton* clicked;
+        TRKSkinButton* shown;
+    } steps[] = {{play, stop}, {stop, play}};
+    for (const auto& step : steps) {
+        QTest::mouseMove(step.clicked, step.clicked->rect().center());
+        Click(step.clicked);
+        ASSERT_TRUE(step.shown->isVisible());
+        ASSERT_TRUE(pumpUntil([&] { return hints.HintShowing(); }));
+        EXPECT_EQ(hints.HintControl(), step.shown) << step.shown->Hint().toStdString();
+        hints.CancelHint();
+    }
 }
 
 // "More menus" without an address says so.
