@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QMessageBox>
@@ -402,6 +403,25 @@ TEST_F(VideoEditFormTest, TheCropFrameLiesOnAPictureOfNonSquarePixels)
     const RECT frame = view->CropControl()->FrameRect();
     EXPECT_NEAR(frame.left, left, 2);
     EXPECT_NEAR(frame.right, right, 2);
+}
+
+// The page control paints its parent's look under its tabs; painted again
+// on its own (as when a drop-down above it closes) that look lands under the
+// tabs, and what the window shows at its top stays as drawn.
+TEST_F(VideoEditFormTest, APagesRepaintLeavesTheRestOfTheWindowAlone)
+{
+    Open(AddItem(StillClip()));
+    Pause();
+    QTest::qWait(100);
+    QScreen* screen = form->screen();
+    auto shown = [&] { return screen->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage before = shown();
+    form->PgControl->repaint();
+    form->PgControl->ActivePage()->repaint();
+    const QImage after = shown();
+    ASSERT_EQ(before.size(), after.size());
+    const QRect top(0, 0, form->PgControl->width(), form->PgControl->height());
+    EXPECT_EQ(before.copy(top), after.copy(top)) << "the window's top is not painted over";
 }
 
 TEST_F(VideoEditFormTest, EffectSlidersChangeTheEditedPicture)

@@ -448,7 +448,10 @@ TEST_F(MenuPageTest, TheMusicButtonsHintFollowsItsState)
         TRKSkinButton* shown;
     } steps[] = {{play, stop}, {stop, play}};
     for (const auto& step : steps) {
+        QTest::mouseMove(step.clicked, step.clicked->rect().topLeft() + QPoint(2, 2));
         QTest::mouseMove(step.clicked, step.clicked->rect().center());
+        ASSERT_TRUE(pumpUntil([&] { return hints.HintControl() == step.clicked; }, std::chrono::milliseconds(300)))
+            << "the mouse is over the button";
         Click(step.clicked);
         ASSERT_TRUE(step.shown->isVisible());
         ASSERT_TRUE(pumpUntil([&] { return hints.HintShowing(); }));
