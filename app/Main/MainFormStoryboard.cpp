@@ -561,7 +561,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
         UpdateTitleThumbnail(true);
         RefreshUsageGauge(0);
         break;
-    case 103:
+    case kTimelineEventOrder:
         GetCurrentTimelineDoc();
         UpdateTitleThumbnail(true);
         break;
@@ -596,7 +596,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
         dropHandled_ = 0;
         dropExpected_ = int(value);
         break;
-    case 102:
+    case kTimelineEventClipsOnly:
         SelectionKind = 0;
         break;
     case kTimelineEventRightClick: {
