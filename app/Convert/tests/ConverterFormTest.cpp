@@ -280,6 +280,8 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
     EXPECT_LT(sinceClick.elapsed(), 1000);
     EXPECT_EQ(outcome, 2);
     EXPECT_TRUE(boxes.Has("Do you want to cancel the conversion?"));
+    // The encoder's word on the stop asked for is no failure: no error box.
+    EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }
