@@ -116,20 +116,24 @@ void TRKCustomTabControl::SetTabIndex(int index)
     Invalidate();
 }
 
-void TRKCustomTabControl::SetTabPosition(TTabPosition p)
+// The band's depth, rows or side changed: the display rectangle follows.
+void TRKCustomTabControl::BandChanged()
 {
-    tabPosition_ = p;
     Realign();
     DisplayChanged();
     Invalidate();
 }
 
+void TRKCustomTabControl::SetTabPosition(TTabPosition p)
+{
+    tabPosition_ = p;
+    BandChanged();
+}
+
 void TRKCustomTabControl::SetTabHeight(int h)
 {
     tabHeight_ = std::max(0, h);
-    Realign();
-    DisplayChanged();
-    Invalidate();
+    BandChanged();
 }
 
 void TRKCustomTabControl::SetTabWidth(int w)
@@ -179,33 +183,25 @@ int TRKCustomTabControl::NaturalTabLength(int index) const
 void TRKCustomTabControl::SetMultiLine(bool on)
 {
     multiLine_ = on;
-    Realign();
-    DisplayChanged();
-    Invalidate();
+    BandChanged();
 }
 
 void TRKCustomTabControl::SetRaggedRight(bool on)
 {
     raggedRight_ = on;
-    Realign();
-    DisplayChanged();
-    Invalidate();
+    BandChanged();
 }
 
 void TRKCustomTabControl::SetScrollOpposite(bool on)
 {
     scrollOpposite_ = on;
-    Realign();
-    DisplayChanged();
-    Invalidate();
+    BandChanged();
 }
 
 void TRKCustomTabControl::SetStyle(TTabStyle style)
 {
     style_ = style;
-    Realign();
-    DisplayChanged();
-    Invalidate();
+    BandChanged();
 }
 
 // Each tab's row and place along the band: one row, or with MultiLine as

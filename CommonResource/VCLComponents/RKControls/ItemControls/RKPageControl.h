@@ -117,6 +117,7 @@ private:
     void OnSkinMessage(vcl::Message& m);
     void OnMouseLeft(vcl::Message& m);
     void OnEraseBkgnd(vcl::Message& m);
+    void BandChanged();
     int NaturalTabLength(int index) const;
     // A tab's row (in tab order), its place along the band, and where the
     // row shows: on the tabs' side or across the pages (opposite), so many
