@@ -1,18 +1,21 @@
-// reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] [output folder]
+// reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] [--image-only]
+//                  [output folder]
 //
 // Makes a DVD through the real program: the program starts as it always
 // does (offscreen when QT_QPA_PLATFORM says so), and once its main window is
 // up, Qt input events work it as a user would: generated clips are dropped on
 // the window, "Add all" fills one titleset per clip, a menu template is
 // picked and the title text typed, the output page is set to a DVD folder and
-// Start pressed; then the same again for an ISO image. The output folder
+// Start pressed; then the same again for an ISO image (--image-only: the
+// image alone). Each titleset is one clip of its own. The output folder
 // (default sample-output) receives the DVD folder "DVD", the image
 // "sample.iso" and a picture of the window after each step ("steps/").
 // Settings, log and work files go to a private home inside a temporary
 // folder, so the user's own settings are left alone.
 //
 // Prints "window job: <seconds> s" for each job (from the press on Start to
-// the converting window's close).
+// the converting window's close). Ends with 1 and the converting window's
+// words when a job did not finish.
 #include "MainForm.h"
 #include "MainRoad.h"
 #include "MessageBoxes.h"
@@ -39,6 +42,7 @@ struct Options {
     int seconds = 4;
     fs::path clips;        // where the clips are made (kept); a temporary folder when empty
     bool pictures = true;
+    bool imageOnly = false;
     fs::path output = "sample-output";
 };
 
@@ -54,6 +58,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.clips = argv[++i];
         else if (a == "--no-pictures")
             o.pictures = false;
+        else if (a == "--image-only")
+            o.imageOnly = true;
         else if (!a.empty() && a[0] != '-')
             o.output = a;
         else
@@ -103,7 +109,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] "
-                     "[output folder]\n");
+                     "[--image-only] [output folder]\n");
         return 2;
     }
     QTemporaryDir temp;
@@ -148,11 +154,13 @@ int main(int argc, char** argv)
         fs::remove_all(job.target);
         fs::create_directories(job.target);
         QElapsedTimer clock;
-        bool ok = road.LoadAndAddTitlesets(job) && road.DesignMenu(job) && road.SetOutput(job);
-        if (ok) {
+        bool ok = road.LoadAndAddTitlesets(job) && road.DesignMenu(job);
+        if (ok && !o.imageOnly) {
+            ok = road.SetOutput(job);
             clock.start();
-            ok = road.Start();
-            std::printf("window job: %.2f s (DVD folder)\n", clock.elapsed() / 1000.0);
+            ok = ok && road.Start();
+            if (ok)
+                std::printf("window job: %.2f s (DVD folder)\n", clock.elapsed() / 1000.0);
         }
         if (ok) {
             job.output = mainroad::TOutputKind::IsoImage;
@@ -161,7 +169,8 @@ int main(int argc, char** argv)
             ok = road.SetOutput(job);
             clock.start();
             ok = ok && road.Start();
-            std::printf("window job: %.2f s (ISO image)\n", clock.elapsed() / 1000.0);
+            if (ok)
+                std::printf("window job: %.2f s (ISO image)\n", clock.elapsed() / 1000.0);
         }
         for (const QString& note : road.Notes())
             std::printf("note: %s\n", qPrintable(note));
@@ -169,7 +178,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the road stopped: %s\n", qPrintable(road.Error()));
             exitCode = 1;
         } else {
-            std::printf("DVD folder: %s\nISO image: %s\n", (output / "DVD").c_str(), (output / "sample.iso").c_str());
+            if (!o.imageOnly)
+                std::printf("DVD folder: %s\n", (output / "DVD").c_str());
+            std::printf("ISO image: %s\n", (output / "sample.iso").c_str());
         }
         std::fflush(stdout);
         form.AskSaveOnClose = [] { return IDNO; };
