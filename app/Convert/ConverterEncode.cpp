@@ -124,7 +124,7 @@ void TConverterForm::StartSlideshow()
         cbHidePreview->SetChecked(true);
     ShowStepPicture(1);
     const int count = int(documents_.size());
-    titlesAtOnce_ = TitlesAtOnce();
+    titlesAtOnce_ = std::max(1, ParallelTitles());
     titleProgress_ = std::make_unique<std::atomic<int>[]>(size_t(std::max(count, 1)));
     titleWeights_.clear();
     for (TimelineDocument* doc : documents_)

@@ -42,6 +42,8 @@ TDiscBurnSequence::TWait TConverterForm::RetryWait = [](int ms) {
     loop.exec();
 };
 
+std::function<int()> TConverterForm::ParallelTitles = &::TitlesAtOnce;
+
 TConverterForm::TConverterForm(HWND caller, std::vector<TimelineDocument*> documents, int64_t discSpaceNeeded,
                                int copies, const TBurnInfo& info, vcl::TComponent* owner)
     : TSkinForm(owner), caller_(caller), documents_(std::move(documents)), spaceNeeded_(discSpaceNeeded),

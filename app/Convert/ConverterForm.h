@@ -68,13 +68,16 @@ public:
     int StepPicture() const { return step_; }
 
     // Seams of the window's outside world, replaced by tests: the message
-    // box (answers IDOK, IDYES ...), the shell opening a folder, and the
-    // wait after Retry in the disc check (the window keeps responding).
+    // box (answers IDOK, IDYES ...), the shell opening a folder, the wait
+    // after Retry in the disc check (the window keeps responding), and the
+    // number of titles encoded at once.
     using TMessageBox = std::function<int(QWidget* owner, const QString& text, uint32_t type)>;
     using TOpenFolder = std::function<void(const QString& folder)>;
     static TMessageBox MessageBox;
     static TOpenFolder OpenFolder;
     static TDiscBurnSequence::TWait RetryWait;
+    // How many titles are encoded at once (TitlesAtOnce).
+    static std::function<int()> ParallelTitles;
 
     // Shows the window modally; when it has closed, the job's files are gone
     // from the temporary folder (unless a failed burn keeps them).

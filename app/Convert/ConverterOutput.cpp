@@ -65,7 +65,7 @@ void TConverterForm::StartDVDBuild()
 // shows theirs.
 void TConverterForm::JobProgress(WPARAM value)
 {
-    if (pauseTag_ == 2)
+    if (pauseTag_ != 0 && pauseTag_ != 1)
         pbTotal->SetPosition(int(std::min<WPARAM>(value, 100)));
 }
 
