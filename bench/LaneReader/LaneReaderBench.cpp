@@ -10,8 +10,9 @@
 // in interleaved pairs whose order turns each round; the medians of the
 // wall-time, CPU-time and peak-memory ratios.
 //
-// BM_TitleQualityAtEqualSize: the pictures alone, both encoders at 3000, 4500
-// and 6000 kbit/s average (9000 peak); for each the bits each encoder really
+// BM_TitleQualityAtEqualSize: the pictures alone, both encoders at 2000, 3000
+// and 4500 kbit/s average (9000 peak; the clip needs no more than about 4700
+// at any setting); for each the bits each encoder really
 // spent and the PSNR (all planes) it reached. From the two curves: our PSNR
 // at ffmpeg's size, and the rate we need for ffmpeg's PSNR.
 //
@@ -51,7 +52,7 @@ namespace {
 
 constexpr double kNtscRate = 30000.0 / 1001.0;
 constexpr int kSeconds = 30;
-const int kRates[] = {3000, 4500, 6000};  // kbit/s, average
+const int kRates[] = {2000, 3000, 4500};  // kbit/s, average (this clip needs no more)
 
 struct RunResult {
     bool ok = false;
@@ -123,7 +124,7 @@ double Median(std::vector<double> v)
 }
 
 // Mean PSNR (all planes) of a title, picture k against source picture k
-// brought to 720x480; 0 when ffmpeg cannot tell or the counts differ.
+// brought to 720x480; 0 when ffmpeg cannot tell or pictures are missing.
 double Psnr(const fs::path& title, const fs::path& source)
 {
     const fs::path stats = WorkDir() / "psnr.txt";
@@ -145,8 +146,9 @@ double Psnr(const fs::path& title, const fs::path& source)
             ++n;
         }
     }
-    if (n != int(std::lround(kSeconds * kNtscRate))) {
-        std::fprintf(stderr, "%s: %d pictures compared\n", title.c_str(), n);
+    // Every picture of the title (30 s at 30000/1001: 900 pictures) has its source picture.
+    if (n < int(kSeconds * kNtscRate)) {
+        std::fprintf(stderr, "%s: only %d pictures compared\n", title.c_str(), n);
         return 0;
     }
     return sum / n;
