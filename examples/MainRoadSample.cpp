@@ -13,8 +13,9 @@
 // Settings, log and work files go to a private home inside a temporary
 // folder, so the user's own settings are left alone.
 //
-// Prints "window job: <seconds> s" for each job (from the press on Start to
-// the converting window's close). Ends with 1 and the converting window's
+// Prints "window job: <seconds> s (<kind>), CPU <seconds> s" for each job
+// (from the press on Start to the converting window's close; the CPU time of
+// the whole program over that span). Ends with 1 and the converting window's
 // words when a job did not finish.
 #include "MainForm.h"
 #include "MainRoad.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -86,6 +88,18 @@ fs::path MakeClip(const fs::path& folder, int n, int seconds)
     if (QProcess::execute(QStringLiteral("ffmpeg"), args) != 0)
         return {};
     return file;
+}
+
+// User and system time of the program and its children so far.
+double CpuSeconds()
+{
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage r{};
+        getrusage(who, &r);
+        total += r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec + r.ru_stime.tv_usec / 1e6;
+    }
+    return total;
 }
 
 void SetPrivateHome(const fs::path& home)
@@ -158,9 +172,11 @@ int main(int argc, char** argv)
         if (ok && !o.imageOnly) {
             ok = road.SetOutput(job);
             clock.start();
+            const double cpu = CpuSeconds();
             ok = ok && road.Start();
             if (ok)
-                std::printf("window job: %.2f s (DVD folder)\n", clock.elapsed() / 1000.0);
+                std::printf("window job: %.2f s (DVD folder), CPU %.2f s\n", clock.elapsed() / 1000.0,
+                            CpuSeconds() - cpu);
         }
         if (ok) {
             job.output = mainroad::TOutputKind::IsoImage;
@@ -168,9 +184,11 @@ int main(int argc, char** argv)
             fs::remove(job.target);
             ok = road.SetOutput(job);
             clock.start();
+            const double cpu = CpuSeconds();
             ok = ok && road.Start();
             if (ok)
-                std::printf("window job: %.2f s (ISO image)\n", clock.elapsed() / 1000.0);
+                std::printf("window job: %.2f s (ISO image), CPU %.2f s\n", clock.elapsed() / 1000.0,
+                            CpuSeconds() - cpu);
         }
         for (const QString& note : road.Notes())
             std::printf("note: %s\n", qPrintable(note));

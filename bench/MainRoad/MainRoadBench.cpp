@@ -143,15 +143,15 @@ struct Work {
 // The clips of the sample (it makes them on its first run and keeps them).
 fs::path Clip(const Work& w, int n) { return w.clips / ("clip" + std::to_string(n + 1) + ".mkv"); }
 
-// The window's ISO-image job: its seconds (from Start to the window's close),
-// and the whole program's CPU time and peak memory.
+// The window's ISO-image job: its seconds and CPU time (from Start to the
+// window's close), and the program's peak memory.
 Usage WindowJob(const Work& w)
 {
     const fs::path out = w.dir / "window";
     Usage u = Run({kSample, "--titles", std::to_string(w.titles), "--seconds", std::to_string(kSeconds), "--clips",
                    w.clips.string(), "--no-pictures", "--image-only", out.string()},
                   w.dir / "window.log");
-    const auto m = QRegularExpression(QStringLiteral("window job: ([0-9.]+) s \\(ISO image\\)"))
+    const auto m = QRegularExpression(QStringLiteral("window job: ([0-9.]+) s \\(ISO image\\), CPU ([0-9.]+) s"))
                        .match(QString::fromStdString(u.output));
     if (!u.ok || !m.hasMatch()) {
         std::fprintf(stderr, "the window's job did not finish:\n%s\n", u.output.c_str());
@@ -159,6 +159,7 @@ Usage WindowJob(const Work& w)
         return u;
     }
     u.wall = m.captured(1).toDouble();
+    u.cpu = m.captured(2).toDouble();  // the job's, not the program's start and the driver's
     fs::remove_all(out);
     return u;
 }
@@ -330,7 +331,7 @@ void BM_WholeJobAgainstTheTools(benchmark::State& state)
         std::printf("%d titles of %d s, median of %d rounds:\n"
                     "  window %.2f s against the tools one by one %.2f s: ratio %.2f (goal <= 1.10 for 1 title)\n"
                     "  window %.2f s against the tools side by side %.2f s: ratio %.2f (goal <= 1.25 for 8 titles)\n"
-                    "  CPU: window %.1f s, tools one by one %.1f s, side by side %.1f s\n"
+                    "  CPU: window's job %.1f s, tools one by one %.1f s, side by side %.1f s\n"
                     "  peak memory: window %.0f MB (goal < 600 MB); tools: largest process %.0f MB, "
                     "side by side together at most %.0f MB\n",
                     w.titles, kSeconds, Rounds(), Median(window), Median(serial), Median(serialRatio),

@@ -16,6 +16,17 @@ extern "C" {
 namespace qzconv {
 namespace {
 
+// Encodes running in this process: the cores are shared out among them, so
+// that encodes side by side do not spend their time handing slices between
+// more threads than there are cores.
+std::atomic<int> running{0};
+
+int SliceThreads()
+{
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(2, cores / std::max(1, running.load()));
+}
+
 // The preview is handed a picture at most this often: drawing every picture
 // would cost as much as a good part of the encode.
 constexpr auto kPreviewInterval = std::chrono::milliseconds(100);
@@ -90,7 +101,10 @@ int Encoder::Start(double start, double end, HWND window, ConvertCallback callba
     std::error_code ec;
     std::filesystem::remove(output_, ec);
     auto writer = std::make_unique<StreamWriter>();
+    ++running;
+    settings.threads = SliceThreads();
     if (std::string err = writer->Open(output_, settings); !err.empty()) {
+        --running;
         writer.reset();
         std::filesystem::remove(output_, ec);
         qzlog::Format("QZ_Converter: cannot start %s: %s.", output_.c_str(), err.c_str());
@@ -323,6 +337,7 @@ void Encoder::Run()
         status = kConvertStopped;
     }
     out.Close();
+    --running;
     if (status == kConvertAborted || status == kConvertFailed) {
         std::error_code ec;
         std::filesystem::remove(output_, ec);

@@ -158,7 +158,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst)
     } else {
         c->field_order = AV_FIELD_PROGRESSIVE;
     }
-    c->thread_count = 0;
+    c->thread_count = settings_.threads;
     c->thread_type = FF_THREAD_SLICE;
     int err = avcodec_open2(c, codec, nullptr);
     if (err < 0)
