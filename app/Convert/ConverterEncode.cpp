@@ -322,7 +322,7 @@ void TConverterForm::SlideDone(int status, int index)
     cbHidePreview->SetChecked(false);
     cbHidePreviewClick(cbHidePreview);
     lblCurrFileName->SetCaption(Tr("LBL_CreateDVDFolder_Caption", "Creating DVD folder..."));
-    pbTotal->SetPosition(0);
+    ShowTitlesProgress();  // the titles' full bar, until the build reports
     StartDVDBuild();
 }
 
