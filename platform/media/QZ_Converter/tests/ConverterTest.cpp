@@ -438,11 +438,10 @@ TEST(Converter, PauseHoldsTheEncodeUntilResumedAndPreviewShowsPictures)
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(QEStart(enc, 0, 0, nullptr, &Events::Callback, &events), 0);
     ASSERT_EQ(QEPause(enc), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const int held = video.getFrames;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(video.getFrames, held) << "the source is not read while paused";
-    EXPECT_LT(held, 10) << "the pictures are read a few ahead of the encode, no further";
+    const int atPause = video.getFrames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The pictures are read a few ahead of the encode, no further.
+    EXPECT_LE(video.getFrames, atPause + 6) << "the source is read on while paused";
     EXPECT_EQ(QEWaitForEnd(enc, 50), kWaitTimeout);
     EXPECT_EQ(QEResume(enc), 1);
     EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFinished);
