@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 using namespace vcl;
 
 // ---- construction ----------------------------------------------------------------------
@@ -214,7 +216,14 @@ void TBaseForm::RedrawForm()
 
 int TBaseForm::CaptionButtonsWidth() const
 {
-    return minButton_->Visible() || maxButton_->Visible() || restoreButton_->Visible() ? 50 : 25;
+    // The buttons the skin draws in the right half of the window, wherever
+    // it put them; a button without a part draws nothing.
+    int left = width();
+    for (TCaptionButton* b : {minButton_.get(), maxButton_.get(), restoreButton_.get(), closeButton_.get(),
+                              customButton_.get()})
+        if (b->Visible() && b->Part() && !b->Bounds().isEmpty() && b->Bounds().center().x() > width() / 2)
+            left = std::min(left, b->Bounds().left());
+    return width() - left;
 }
 
 RECT TBaseForm::GetSystemClientRect() const

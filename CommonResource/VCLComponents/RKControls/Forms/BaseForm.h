@@ -63,7 +63,9 @@ public:
     void FrameChanged(bool withFrame);
     // The whole form repaints (later).
     void RedrawForm();
-    // Width kept free of caption text at the right of the caption.
+    // Width kept free of caption text at the right of the window: from the
+    // leftmost caption button drawn in the window's right half to the
+    // right edge (0 when there is none).
     int CaptionButtonsWidth() const;
     // The system client rectangle is larger than the skin's.
     bool SkinFrameThinner() const;
