@@ -7,6 +7,7 @@
 #include "MessageBoxes.h"
 #include "PlayerLib.h"
 #include "PowerOff.h"
+#include "QZ_DiscScribe.h"
 #include "QZLogFile.h"
 #include "RKButton.h"
 #include "RKCheckBox.h"
@@ -99,17 +100,26 @@ void TConverterForm::showEvent(QShowEvent* e)
 {
     TSkinForm::showEvent(e);
     // The job runs in the modal window only; shown plainly it stays idle.
-    if (!shown_ && (FormState() & vcl::fsModal)) {
-        shown_ = true;
-        // After the window is up, so that its boxes stand over it.
-        QTimer::singleShot(0, this, [this] { FormShow(); });
+    if (!(FormState() & vcl::fsModal))
+        return;
+    if (shown_) {
+        // Back with the caller (Qt also tells a hidden window that it was
+        // restored: that is no coming back).
+        if (isVisible())
+            KeepCallerDisabled();
+        return;
     }
+    shown_ = true;
+    // After the window is up, so that its boxes stand over it.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
 }
 
 void TConverterForm::FormShow()
 {
     slideIndex_ = 0;
     closed_ = false;
+    // The burner library reports here while the job runs.
+    BNRegisterMsgHwnd(Handle());
     const RECT whole{0, 0, pnlPreview->Width(), pnlPreview->Height()};
     if (LoadPlayerLibrary())
         view_ = reinterpret_cast<HIMAGEVIEW_*>(EVCreate(PlayerLib(), pnlPreview->Handle(), &whole));
@@ -146,6 +156,17 @@ void TConverterForm::WndProc(vcl::Message& m)
     case WM_CONVERT_CHECKDISC: CheckDisc(); return;
     case WM_JOBPILOT_PROGRESS: JobProgress(m.wParam); return;
     case WM_JOBPILOT_NOTIFY: JobNotify(m.wParam, m.lParam); return;
+    case WM_DISCSCRIBE_NOTIFY: DiscScribeNotify(m.wParam, m.lParam); return;
+    case WM_SYSCOMMAND:
+        if ((m.wParam & 0xFFF0) == SC_MINIMIZE && MinimizeWithCaller()) {
+            m.result = 0;
+            return;
+        }
+        break;
+    case WM_ACTIVATEAPP:
+        if (m.wParam)
+            KeepCallerDisabled();
+        break;
     case WM_TIMER:
         if (m.wParam == kEraseTimer) {
             pbTotal->SetPosition(pbTotal->Position() + 1);
@@ -157,6 +178,46 @@ void TConverterForm::WndProc(vcl::Message& m)
     default: break;
     }
     TSkinForm::WndProc(m);
+}
+
+void TConverterForm::UpdateCaptionButtons()
+{
+    TSkinForm::UpdateCaptionButtons();
+    MaxButton()->SetVisible(false);
+}
+
+vcl::TCustomForm* TConverterForm::CallerForm() const
+{
+    return caller_ ? dynamic_cast<vcl::TCustomForm*>(vcl::TWinControl::FromHandle(caller_)) : nullptr;
+}
+
+// The caller goes down in place of this window, which it hides with it, and
+// may be used until the program is activated again.
+bool TConverterForm::MinimizeWithCaller()
+{
+    vcl::TCustomForm* caller = CallerForm();
+    if (!caller)
+        return false;
+    caller->SetEnabled(true);
+    caller->Perform(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return true;
+}
+
+// The caller stays disabled while the job runs.
+void TConverterForm::KeepCallerDisabled()
+{
+    if (FormState() & vcl::fsModal)
+        if (vcl::TCustomForm* caller = CallerForm())
+            caller->SetEnabled(false);
+}
+
+// Minimised by the window system itself: the caller goes instead, and this
+// window, hidden with it, comes back with it as it was.
+void TConverterForm::Resizing(vcl::TWindowState state)
+{
+    TSkinForm::Resizing(state);
+    if (state == vcl::wsMinimized && MinimizeWithCaller())
+        SetWindowState(vcl::wsNormal);
 }
 
 void TConverterForm::StopEraseTimer()

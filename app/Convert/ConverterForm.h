@@ -8,6 +8,11 @@
 // Everything runs on the GUI thread; the encoder's callback only hands its
 // progress and preview picture over and posts WM_CONVERT_SLIDEDONE. Cancel
 // during the encode returns within a second and leaves nothing behind.
+//
+// While the job runs the window takes the burner library's messages, and
+// the caller stays disabled; minimising the window minimises the caller in
+// its place (this window goes and comes back with it, and the caller may be
+// used meanwhile) until the program is activated again.
 #pragma once
 #include "BurnInfo.h"
 #include "DiscBurnSequence.h"
@@ -71,6 +76,8 @@ public:
     // Shows the window modally; when it has closed, the job's files are gone
     // from the temporary folder (unless a failed burn keeps them).
     vcl::TModalResult ShowModal() override;
+    // The window never maximises: no maximise box, not even a disabled one.
+    void UpdateCaptionButtons() override;
 
     Q_INVOKABLE void cbHidePreviewClick(QObject* sender);
     Q_INVOKABLE void cbShutClick(QObject* sender);
@@ -82,6 +89,7 @@ protected:
     void WndProc(vcl::Message& m) override;
     void showEvent(QShowEvent* e) override;
     bool CloseQuery() override;
+    void Resizing(vcl::TWindowState state) override;
 
 private:
     // Encoding (ConverterEncode.cpp).
@@ -104,6 +112,7 @@ private:
     void ImageDone(TObject* thread, int result);
     void Finish(const QString& text);
     void Fail(const QString& text);
+    void DiscScribeNotify(WPARAM kind, LPARAM result);
     // IDiscBurnHost.
     std::string Text(const std::string& key) override;
     void ProcessMessages() override;
@@ -117,6 +126,9 @@ private:
     // The window (ConverterForm.cpp).
     void FormShow();
     void FormClose();
+    vcl::TCustomForm* CallerForm() const;
+    bool MinimizeWithCaller();
+    void KeepCallerDisabled();
     void ShowStepPicture(int kind);
     void SetCancelable(bool on);
     void StopEraseTimer();

@@ -7,6 +7,7 @@
 #include "Folders.h"
 #include "PowerOff.h"
 #include "QzBurnLib.h"
+#include "QZ_DiscScribe.h"
 #include "RKCheckBox.h"
 #include "RKImage.h"
 #include "RKPanel.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <dlfcn.h>
 #include <set>
@@ -76,7 +78,9 @@ protected:
     {
         info.TitleList = titles.List();
         info.MenuData = titles.Menu();
-        TConverterForm form(nullptr, titles.Documents(), need, copies, info);
+        TConverterForm form(caller ? caller->Handle() : nullptr, titles.Documents(), need, copies, info);
+        if (caller)
+            form.SetOwnerWindow(caller);
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -116,6 +120,7 @@ protected:
     testsupport::TempDir dir;
     fs::path work, out;
     TBurnInfo info;
+    vcl::TCustomForm* caller = nullptr;  // the main window the job runs over (none: alone)
     Boxes boxes;
     std::set<std::string> seenFiles;
     qint64 upMs = 0;
@@ -457,6 +462,135 @@ TEST_F(ConverterJob, TwoCopiesOnAPseudoDrive)
     EXPECT_TRUE(MpgFilesLeft().empty());
 }
 
+// ---- over the main window --------------------------------------------------------------
+
+// A main window for the job to run over.
+class MainWindow : public TSkinForm {
+public:
+    MainWindow()
+    {
+        SetCaption(QStringLiteral("Reelpress Studio"));
+        SetBounds(40, 40, 700, 560);
+        SetHandler(WM_DISCSCRIBE_NOTIFY, [this](vcl::Message&) { ++burnerMessages; });
+    }
+    int burnerMessages = 0;
+};
+
+// Minimising the window during a job minimises the main window in its
+// place, which may be used meanwhile; the window goes with it, comes back
+// with it as it was, and the main window is disabled again. The same when
+// the window system minimises the window.
+TEST_F(ConverterJob, MinimisingTakesTheMainWindowDownAndBackWithIt)
+{
+    Titles titles;
+    titles.Add({Clip(5, 2.0)}, 2.0);
+    info.OutputType = kOutputFolder;
+    MainWindow main;
+    main.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    caller = &main;
+    int step = 0;
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        // Once the window has faded in, the main window is disabled.
+        if (!f.Encoder() || (step == 0 && main.Enabled()))
+            return;
+        auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
+        switch (step) {
+        case 0:  // paused, so that the job waits for the steps below
+            QTest::mouseClick(pause, Qt::LeftButton);
+            QTest::mouseClick(&f, Qt::LeftButton, {}, f.MinButton()->Bounds().center());
+            break;
+        case 3:  // the window system minimises the window
+            f.windowHandle()->showMinimized();
+            break;
+        case 1:
+        case 4:
+            EXPECT_EQ(main.WindowState(), vcl::wsMinimized) << step;
+            EXPECT_TRUE(main.Enabled()) << step << ": usable while down";
+            EXPECT_FALSE(f.isVisible()) << step << ": gone with the main window";
+            EXPECT_EQ(f.WindowState(), vcl::wsNormal) << step;
+            if (step == 4) {
+                // The program activated again, as the platform passes it on.
+                f.Perform(WM_ACTIVATEAPP, TRUE, 0);
+                EXPECT_FALSE(main.Enabled()) << "activating the program disables it again";
+            }
+            main.windowHandle()->showNormal();  // as the window system brings it back
+            break;
+        case 2:
+        case 5:
+            EXPECT_TRUE(f.isVisible()) << step << ": back with the main window";
+            EXPECT_FALSE(f.isMinimized()) << step;
+            EXPECT_FALSE(main.Enabled()) << step << ": disabled again";
+            if (step == 5)
+                QTest::mouseClick(pause, Qt::LeftButton);
+            break;
+        default: return;
+        }
+        ++step;
+    });
+    EXPECT_EQ(step, 6);
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_TRUE(main.Enabled()) << "given back after the job";
+}
+
+// While the job runs the burner library reports to the window, not to the
+// main window, which hears it again afterwards. Its word that it wrote the
+// image (kind 3) or failed the disc (kind 4) ends the job as our own burn
+// threads' word does.
+TEST_F(ConverterJob, BurnerLibraryReportsToTheWindowWhileTheJobRuns)
+{
+    struct Case {
+        WPARAM kind;
+        LPARAM ok;
+        int outcome;
+        uint32_t lastBox;
+        bool opensWorkFolder;
+    };
+    const Case cases[] = {
+        {3, 1, 1, MB_OK | MB_ICONINFORMATION, false},
+        {3, 0, 2, MB_OK | MB_ICONERROR, false},
+        {4, 1, 1, MB_OK | MB_ICONINFORMATION, false},
+        {4, 0, 2, MB_OK | MB_ICONERROR, true},
+    };
+    QStringList opened;
+    const auto savedOpen = TConverterForm::OpenFolder;
+    TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.ok ? " written" : " failed"));
+        Titles titles;
+        titles.Add({Clip(5, 2.0)}, 2.0);
+        info.OutputType = kOutputFolder;
+        MainWindow main;
+        main.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        BNRegisterMsgHwnd(main.Handle());
+        caller = &main;
+        opened.clear();
+        boxes.shown.clear();
+        bool told = false;
+        Run(titles, 1, 0, [&](TConverterForm& f) {
+            if (told || !f.Encoder())
+                return;
+            told = true;
+            BNCheckBurnDriver();  // the library posts its burner list to its window
+            PostMessage(f.Handle(), WM_DISCSCRIBE_NOTIFY, c.kind, c.ok);
+        });
+        ASSERT_TRUE(told);
+        EXPECT_EQ(outcome, c.outcome);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back().type, c.lastBox);
+        EXPECT_FALSE(boxes.Has("The DVD folder has been made.")) << "the job ended at the library's word";
+        EXPECT_EQ(opened.size(), c.opensWorkFolder ? 1 : 0);
+        QTest::qWait(50);
+        EXPECT_EQ(main.burnerMessages, 0) << "the main window heard the library during the job";
+        BNCheckBurnDriver();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return main.burnerMessages == 1; })) << "not given back";
+        BNRegisterMsgHwnd(nullptr);
+        caller = nullptr;
+    }
+    TConverterForm::OpenFolder = savedOpen;
+}
+
 // The shut-down and open-folder boxes exclude each other; JobPilot's
 // progress is a percentage.
 TEST_F(ConverterJob, CheckBoxesAndJobProgress)
@@ -479,6 +613,30 @@ TEST_F(ConverterJob, CheckBoxesAndJobProgress)
 }
 
 // ---- the window's look -------------------------------------------------------------------------
+
+// The window's own skin item gives it a 27-pixel caption below the frame's
+// top edge and only the caption buttons it has: minimise beside close, no
+// maximise box, not even a disabled one; where the shared frame has that
+// box, the caption drags the window.
+TEST_F(ConverterJob, FrameHasItsCaptionAndNoMaximiseBox)
+{
+    TConverterForm form(nullptr, {}, 0, 1, info);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.SkinItem(), SkinEngine().GetItem(u"ConverterForm"));
+    EXPECT_EQ(form.NCMetrics().CaptionHeight(), 27);
+    EXPECT_EQ(form.ClientOffset().y, form.NCMetrics().Top() + 27);
+    EXPECT_FALSE(form.MaxButton()->Visible());
+    EXPECT_FALSE(form.RestoreButton()->Visible());
+    ASSERT_TRUE(form.MinButton()->Visible());
+    EXPECT_EQ(form.MinButton()->Bounds().right() + 3, form.CloseButton()->Bounds().left()) << "beside close";
+    const auto hitAt = [&](QPoint window) {
+        const QPoint at = form.mapToGlobal(window);
+        return form.Perform(WM_NCHITTEST, 0, MAKELPARAM(at.x(), at.y()));
+    };
+    EXPECT_EQ(hitAt(form.MinButton()->Bounds().center()), LRESULT(HTMINBUTTON));
+    EXPECT_EQ(hitAt(QPoint(form.width() - 68 - 14, 15)), LRESULT(HTCAPTION)) << "where a maximise box would be";
+}
 
 TEST_F(ConverterJob, LooksLikeItsReference)
 {
