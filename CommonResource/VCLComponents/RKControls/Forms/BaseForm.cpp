@@ -2,11 +2,15 @@
 
 #include "Application.h"
 #include "SkinEngine.h"
+#include "SkinRoutines.h"
 #include "Hints.h"
 #include "Modal.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QResizeEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -98,6 +102,8 @@ void TBaseForm::InstallHandlers()
         const bool active = LOWORD(m.wParam) != WA_INACTIVE;
         if (active && dockHidden_ && !docking_)
             DockSlide(false);
+        if (!active && wasActive_)
+            CentreStandardDialog(QApplication::activeWindow());
         wasActive_ = active;
     });
     // The system's frame metrics or the window's styles changed: re-read
@@ -126,6 +132,22 @@ void TBaseForm::InstallHandlers()
         SaveSizes();
         Inherited(m);
     });
+}
+
+// A standard dialog of this form (a message box, a file dialog) is centred
+// over it when it takes the activation from it, once: Qt places a dialog
+// before the dialog knows its final size.
+void TBaseForm::CentreStandardDialog(QWidget* activated)
+{
+    auto* dialog = qobject_cast<QDialog*>(activated);
+    if (!dialog || dialog == centredDialog_)
+        return;
+    const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QWindow* transientOwner = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
+    if (owner != this && (!transientOwner || transientOwner != windowHandle()))
+        return;
+    CenterWindow(this, dialog);
+    centredDialog_ = dialog;
 }
 
 // ---- metrics ---------------------------------------------------------------------------
