@@ -212,12 +212,16 @@ void TConverterForm::KeepCallerDisabled()
 }
 
 // Minimised by the window system itself: the caller goes instead, and this
-// window, hidden with it, comes back with it as it was.
+// window, hidden with it, comes back with it as it was. Its state is made
+// normal while it is still shown: on X11 a hidden window leaving the
+// minimised state would be mapped again behind Qt's back.
 void TConverterForm::Resizing(vcl::TWindowState state)
 {
     TSkinForm::Resizing(state);
-    if (state == vcl::wsMinimized && MinimizeWithCaller())
-        SetWindowState(vcl::wsNormal);
+    if (state != vcl::wsMinimized || !CallerForm())
+        return;
+    SetWindowState(vcl::wsNormal);
+    MinimizeWithCaller();
 }
 
 void TConverterForm::StopEraseTimer()
