@@ -17,7 +17,7 @@
 #include "RegisterClipEdit.h"
 #include "SystemRoutines.h"
 #include "TextRoutines.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -36,7 +36,7 @@
 #include "WinSystem.h"
 #include "WinText.h"
 #include "WindowTexts.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QAction>
 #include <QApplication>
