@@ -108,6 +108,17 @@ protected:
         return upMs;
     }
 
+    // One two-second title into a DVD folder, the job to run over main,
+    // which is shown.
+    void PrepareJobOver(Titles& titles, vcl::TCustomForm& main)
+    {
+        titles.Add({Clip(5, 2.0)}, 2.0);
+        info.OutputType = kOutputFolder;
+        main.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        caller = &main;
+    }
+
     std::vector<std::string> MpgFilesLeft() const
     {
         std::vector<std::string> left;
@@ -483,12 +494,8 @@ public:
 TEST_F(ConverterJob, MinimisingTakesTheMainWindowDownAndBackWithIt)
 {
     Titles titles;
-    titles.Add({Clip(5, 2.0)}, 2.0);
-    info.OutputType = kOutputFolder;
     MainWindow main;
-    main.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    caller = &main;
+    PrepareJobOver(titles, main);
     int step = 0;
     Run(titles, 1, 0, [&](TConverterForm& f) {
         // Once the window has faded in, the main window is disabled.
@@ -558,13 +565,9 @@ TEST_F(ConverterJob, BurnerLibraryReportsToTheWindowWhileTheJobRuns)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + (c.ok ? " written" : " failed"));
         Titles titles;
-        titles.Add({Clip(5, 2.0)}, 2.0);
-        info.OutputType = kOutputFolder;
         MainWindow main;
-        main.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        PrepareJobOver(titles, main);
         BNRegisterMsgHwnd(main.Handle());
-        caller = &main;
         opened.clear();
         boxes.shown.clear();
         bool told = false;
