@@ -88,7 +88,7 @@ TEST_F(SettingsFileTest, SkinFolderComesFromTheSettingsBesideTheProgram)
 }
 
 // The skin the program starts with also draws its hints: hovering a
-// control shows the skinned hint window, not the plain one.
+// window shows the skinned hint window, not the plain one.
 TEST_F(SettingsFileTest, HintsAfterTheSkinIsSetUpAreTheSkinnedOnes)
 {
     vcl::THintManager& hm = vcl::THintManager::Instance();
@@ -99,15 +99,13 @@ TEST_F(SettingsFileTest, HintsAfterTheSkinIsSetUpAreTheSkinnedOnes)
     hm.SetHintPause(50);
     vcl::TForm form;
     form.SetShowHint(true);
-    vcl::TPanelControl panel(&form);
-    panel.SetParent(&form);
-    panel.SetBounds(10, 10, 120, 40);
-    panel.SetHint(QStringLiteral("Burn the disc"));
+    form.SetHint(QStringLiteral("Burn the disc"));
     form.SetBounds(100, 100, 300, 160);
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseMove(&panel, QPoint(20, 20));
-    QTest::mouseMove(&panel, QPoint(24, 22));
+    const QPoint inside(form.ClientOffset().x + 40, form.ClientOffset().y + 30);
+    QTest::mouseMove(&form, inside);
+    QTest::mouseMove(&form, inside + QPoint(3, 2));
     QTRY_VERIFY_WITH_TIMEOUT(hm.HintShowing(), 3000);
     EXPECT_NE(dynamic_cast<formkit::TRKHintWindow*>(hm.HintWindow()), nullptr) << "the plain hint window";
     EXPECT_EQ(hm.HintWindow()->Caption(), QStringLiteral("Burn the disc"));
