@@ -165,7 +165,17 @@ void TConverterForm::WndProc(vcl::Message& m)
             m.result = 0;
             return;
         }
+        // Alt+F4 and the system menu's Close follow the close box.
+        if ((m.wParam & 0xFFF0) == SC_CLOSE && !CloseButton()->Enabled()) {
+            m.result = 0;
+            return;
+        }
         break;
+    case WM_INITMENUPOPUP:
+        TSkinForm::WndProc(m);
+        if (HIWORD(m.lParam) && !CloseButton()->Enabled())
+            SystemMenu().EnableItem(SC_CLOSE, vcl::MF_GRAYED);
+        return;
     case WM_ACTIVATEAPP:
         if (m.wParam)
             KeepCallerDisabled();
@@ -308,7 +318,10 @@ void TConverterForm::SetCancelable(bool on)
 {
     btnPause->SetEnabled(on);
     btnCancel->SetEnabled(on);
-    SetBorderIcons(on ? vcl::biSystemMenu | vcl::biMinimize : vcl::biMinimize);
+    // Only the close box goes grey: the icon and the minimise box stay, so
+    // that the window can go down during a long DVD build or burn.
+    CloseButton()->SetEnabled(on);
+    RedrawForm();
 }
 
 bool TConverterForm::CloseQuery()
@@ -382,7 +395,7 @@ void TConverterForm::Finish(const QString& text)
 
 bool TConverterForm::CloseAsItsCloseBox()
 {
-    if (!(BorderIcons() & vcl::biSystemMenu)) {
+    if (!CloseButton()->Enabled()) {
         raise();
         activateWindow();
         return false;

@@ -91,7 +91,7 @@ public:
     void UpdateCaptionButtons() override;
     // As a click on the window's close box: a job that can stop asks whether
     // to; while a step that cannot stop runs (the DVD build, a burn) the box
-    // is off and the window only comes to the front. True when it closes.
+    // is grey and the window only comes to the front. True when it closes.
     bool CloseAsItsCloseBox();
 
     Q_INVOKABLE void cbHidePreviewClick(QObject* sender);

@@ -18,6 +18,7 @@
 #include "JobPilot.h"
 #include "WinMessages.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -520,6 +521,53 @@ TEST_F(ConverterJob, RewritableDiscWithDataAsksToEraseAndNoCloses)
     EXPECT_EQ(boxes.shown[0].text, "INF_QueryToEraseDisc");
     EXPECT_EQ(boxes.shown[0].type, MB_YESNO | MB_ICONQUESTION);
     EXPECT_TRUE(seenFiles.empty());
+}
+
+// While the disc is checked the job cannot stop: the close box is grey and
+// Alt+F4 does nothing, but the system icon and the minimise box stay drawn
+// and the minimise box still answers.
+TEST_F(ConverterJob, WhileTheJobCannotStopOnlyTheCloseBoxIsOff)
+{
+    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
+    ASSERT_TRUE(setScript);
+    setScript("status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n");
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputDisc;
+    info.OutputPath = info.TempPath;
+    info.Drive = u"/dev/sr7";
+    boxes.answers = {IDNO};
+    bool looked = false;
+    boxes.onBox = [&](const Boxes::Box&) {
+        TConverterForm* f = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!f)
+                f = dynamic_cast<TConverterForm*>(w);
+        ASSERT_NE(f, nullptr);
+        looked = true;
+        const auto hitAt = [&](QPoint window) {
+            const QPoint at = f->mapToGlobal(window);
+            return f->Perform(WM_NCHITTEST, 0, MAKELPARAM(at.x(), at.y()));
+        };
+        EXPECT_EQ(hitAt(f->MinButton()->Bounds().center()), LRESULT(HTMINBUTTON));
+        EXPECT_NE(hitAt(f->CloseButton()->Bounds().center()), LRESULT(HTCLOSE));
+        // The minimise glyph against the bare caption left of the buttons.
+        const QImage shot = f->grab().toImage();
+        const QRect min = f->MinButton()->Bounds();
+        int drawn = 0;
+        for (int y = min.top(); y <= min.bottom(); ++y)
+            for (int x = min.left(); x <= min.right(); ++x)
+                drawn += shot.pixel(x, y) != shot.pixel(x - 2 * min.width(), y);
+        EXPECT_GT(drawn, 10) << "the minimise box is not drawn";
+        f->Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->ModalResult(), vcl::mrNone) << "Alt+F4 closed a job that cannot stop";
+    };
+    Run(titles, 1, 4000000000LL);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(outcome, 2);
 }
 
 // Yes to the erase question: the disc is erased (the bar runs on the erase
