@@ -122,6 +122,23 @@ protected:
         caller = &main;
     }
 
+    // One title onto a disc in /dev/sr7 of the scripted burning library,
+    // which answers as `script` says. Answers the library; none when it is
+    // not there.
+    void* ScriptedDiscJob(Titles& titles, const char* script)
+    {
+        void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
+        auto setScript = lib ? reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set")) : nullptr;
+        if (!setScript)
+            return nullptr;
+        setScript(script);
+        titles.Add({Clip(0)});
+        info.OutputType = kOutputDisc;
+        info.OutputPath = info.TempPath;
+        info.Drive = u"/dev/sr7";
+        return lib;
+    }
+
     std::vector<std::string> MpgFilesLeft() const
     {
         std::vector<std::string> left;
@@ -504,16 +521,9 @@ TEST_F(ConverterJob, ForeignTemporaryFolderIsLeftAlone)
 // closes the window.
 TEST_F(ConverterJob, RewritableDiscWithDataAsksToEraseAndNoCloses)
 {
-    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
-    ASSERT_TRUE(setScript);
-    setScript("status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n");
     Titles titles;
-    titles.Add({Clip(0)});
-    info.OutputType = kOutputDisc;
-    info.OutputPath = info.TempPath;
-    info.Drive = u"/dev/sr7";
+    void* lib = ScriptedDiscJob(titles, "status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n");
+    ASSERT_NE(lib, nullptr) << dlerror();
     boxes.answers = {IDNO};
     Run(titles, 1, 4000000000LL);
     EXPECT_EQ(outcome, 2);
@@ -528,16 +538,9 @@ TEST_F(ConverterJob, RewritableDiscWithDataAsksToEraseAndNoCloses)
 // and the minimise box still answers.
 TEST_F(ConverterJob, WhileTheJobCannotStopOnlyTheCloseBoxIsOff)
 {
-    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
-    ASSERT_TRUE(setScript);
-    setScript("status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n");
     Titles titles;
-    titles.Add({Clip(0)});
-    info.OutputType = kOutputDisc;
-    info.OutputPath = info.TempPath;
-    info.Drive = u"/dev/sr7";
+    void* lib = ScriptedDiscJob(titles, "status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n");
+    ASSERT_NE(lib, nullptr) << dlerror();
     boxes.answers = {IDNO};
     bool looked = false;
     boxes.onBox = [&](const Boxes::Box&) {
@@ -574,18 +577,12 @@ TEST_F(ConverterJob, WhileTheJobCannotStopOnlyTheCloseBoxIsOff)
 // timer), the titles are encoded and the folder is burnt.
 TEST_F(ConverterJob, RewritableDiscIsErasedThenBurnt)
 {
-    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
-    auto journal = reinterpret_cast<const char* (*)()>(dlsym(lib, "QzBurnScript_Journal"));
-    ASSERT_TRUE(setScript && journal);
-    setScript("status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n"
-              "status=0 erasable=1 free=4700000000 avail=4700000000\n");
     Titles titles;
-    titles.Add({Clip(0)});
-    info.OutputType = kOutputDisc;
-    info.OutputPath = info.TempPath;
-    info.Drive = u"/dev/sr7";
+    void* lib = ScriptedDiscJob(titles, "status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n"
+                                        "status=0 erasable=1 free=4700000000 avail=4700000000\n");
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto journal = reinterpret_cast<const char* (*)()>(dlsym(lib, "QzBurnScript_Journal"));
+    ASSERT_TRUE(journal);
     boxes.answers = {IDYES};
     std::set<int> steps;
     Run(titles, 1, 4000000000LL, [&](TConverterForm& f) { steps.insert(f.StepPicture()); });
@@ -603,16 +600,9 @@ TEST_F(ConverterJob, RewritableDiscIsErasedThenBurnt)
 // in the work folder, which is opened for burning them by other means.
 TEST_F(ConverterJob, FailedBurnKeepsTheDvdFilesAndOpensTheirFolder)
 {
-    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
-    ASSERT_TRUE(setScript);
-    setScript("status=0 free=4700000000 avail=4700000000 burn=7\n");
     Titles titles;
-    titles.Add({Clip(0)});
-    info.OutputType = kOutputDisc;
-    info.OutputPath = info.TempPath;
-    info.Drive = u"/dev/sr7";
+    void* lib = ScriptedDiscJob(titles, "status=0 free=4700000000 avail=4700000000 burn=7\n");
+    ASSERT_NE(lib, nullptr) << dlerror();
     QStringList opened;
     const auto savedOpen = TConverterForm::OpenFolder;
     TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
