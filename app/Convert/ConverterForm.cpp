@@ -7,6 +7,7 @@
 #include "MessageBoxes.h"
 #include "PlayerLib.h"
 #include "PowerOff.h"
+#include "QZ_DiscScribe.h"
 #include "QZLogFile.h"
 #include "RKButton.h"
 #include "RKCheckBox.h"
@@ -101,16 +102,25 @@ void TConverterForm::showEvent(QShowEvent* e)
 {
     TSkinForm::showEvent(e);
     // The job runs in the modal window only; shown plainly it stays idle.
-    if (!shown_ && (FormState() & vcl::fsModal)) {
-        shown_ = true;
-        // After the window is up, so that its boxes stand over it.
-        QTimer::singleShot(0, this, [this] { FormShow(); });
+    if (!(FormState() & vcl::fsModal))
+        return;
+    if (shown_) {
+        // Back with the caller (Qt also tells a hidden window that it was
+        // restored: that is no coming back).
+        if (isVisible())
+            KeepCallerDisabled();
+        return;
     }
+    shown_ = true;
+    // After the window is up, so that its boxes stand over it.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
 }
 
 void TConverterForm::FormShow()
 {
     closed_ = false;
+    // The burner library reports here while the job runs.
+    BNRegisterMsgHwnd(Handle());
     // The window came up faded in; it goes at once when the job is over.
     SetShowAnimate(false);
     const RECT whole{0, 0, pnlPreview->Width(), pnlPreview->Height()};
@@ -149,6 +159,27 @@ void TConverterForm::WndProc(vcl::Message& m)
     case WM_CONVERT_CHECKDISC: CheckDisc(); return;
     case WM_JOBPILOT_PROGRESS: JobProgress(m.wParam); return;
     case WM_JOBPILOT_NOTIFY: JobNotify(m.wParam, m.lParam); return;
+    case WM_DISCSCRIBE_NOTIFY: DiscScribeNotify(m.wParam, m.lParam); return;
+    case WM_SYSCOMMAND:
+        if ((m.wParam & 0xFFF0) == SC_MINIMIZE && MinimizeWithCaller()) {
+            m.result = 0;
+            return;
+        }
+        // Alt+F4 and the system menu's Close follow the close box.
+        if ((m.wParam & 0xFFF0) == SC_CLOSE && !CloseButton()->Enabled()) {
+            m.result = 0;
+            return;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        TSkinForm::WndProc(m);
+        if (HIWORD(m.lParam) && !CloseButton()->Enabled())
+            SystemMenu().EnableItem(SC_CLOSE, vcl::MF_GRAYED);
+        return;
+    case WM_ACTIVATEAPP:
+        if (m.wParam)
+            KeepCallerDisabled();
+        break;
     case WM_TIMER:
         if (m.wParam == kEraseTimer) {
             pbTotal->SetPosition(pbTotal->Position() + 1);
@@ -160,6 +191,50 @@ void TConverterForm::WndProc(vcl::Message& m)
     default: break;
     }
     TSkinForm::WndProc(m);
+}
+
+void TConverterForm::UpdateCaptionButtons()
+{
+    TSkinForm::UpdateCaptionButtons();
+    MaxButton()->SetVisible(false);
+}
+
+vcl::TCustomForm* TConverterForm::CallerForm() const
+{
+    return caller_ ? dynamic_cast<vcl::TCustomForm*>(vcl::TWinControl::FromHandle(caller_)) : nullptr;
+}
+
+// The caller goes down in place of this window, which it hides with it, and
+// may be used until the program is activated again.
+bool TConverterForm::MinimizeWithCaller()
+{
+    vcl::TCustomForm* caller = CallerForm();
+    if (!caller)
+        return false;
+    caller->SetEnabled(true);
+    caller->Perform(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return true;
+}
+
+// The caller stays disabled while the job runs.
+void TConverterForm::KeepCallerDisabled()
+{
+    if (FormState() & vcl::fsModal)
+        if (vcl::TCustomForm* caller = CallerForm())
+            caller->SetEnabled(false);
+}
+
+// Minimised by the window system itself: the caller goes instead, and this
+// window, hidden with it, comes back with it as it was. Its state is made
+// normal while it is still shown: on X11 a hidden window leaving the
+// minimised state would be mapped again behind Qt's back.
+void TConverterForm::Resizing(vcl::TWindowState state)
+{
+    TSkinForm::Resizing(state);
+    if (state != vcl::wsMinimized || !CallerForm())
+        return;
+    SetWindowState(vcl::wsNormal);
+    MinimizeWithCaller();
 }
 
 void TConverterForm::StopEraseTimer()
@@ -243,7 +318,10 @@ void TConverterForm::SetCancelable(bool on)
 {
     btnPause->SetEnabled(on);
     btnCancel->SetEnabled(on);
-    SetBorderIcons(on ? vcl::biSystemMenu | vcl::biMinimize : vcl::biMinimize);
+    // Only the close box goes grey: the icon and the minimise box stay, so
+    // that the window can go down during a long DVD build or burn.
+    CloseButton()->SetEnabled(on);
+    RedrawForm();
 }
 
 bool TConverterForm::CloseQuery()
@@ -317,7 +395,7 @@ void TConverterForm::Finish(const QString& text)
 
 bool TConverterForm::CloseAsItsCloseBox()
 {
-    if (!(BorderIcons() & vcl::biSystemMenu)) {
+    if (!CloseButton()->Enabled()) {
         raise();
         activateWindow();
         return false;

@@ -12,6 +12,11 @@
 // Everything runs on the GUI thread; the encoders' callbacks only hand their
 // progress and preview picture over and post WM_CONVERT_SLIDEDONE. Cancel
 // during the encode returns within a second and leaves nothing behind.
+//
+// While the job runs the window takes the burner library's messages, and
+// the caller stays disabled; minimising the window minimises the caller in
+// its place (this window goes and comes back with it, and the caller may be
+// used meanwhile) until the program is activated again.
 #pragma once
 #include "BurnInfo.h"
 #include "DiscBurnSequence.h"
@@ -82,9 +87,11 @@ public:
     // Shows the window modally; when it has closed, the job's files are gone
     // from the temporary folder (unless a failed burn keeps them).
     vcl::TModalResult ShowModal() override;
+    // The window never maximises: no maximise box, not even a disabled one.
+    void UpdateCaptionButtons() override;
     // As a click on the window's close box: a job that can stop asks whether
     // to; while a step that cannot stop runs (the DVD build, a burn) the box
-    // is off and the window only comes to the front. True when it closes.
+    // is grey and the window only comes to the front. True when it closes.
     bool CloseAsItsCloseBox();
 
     Q_INVOKABLE void cbHidePreviewClick(QObject* sender);
@@ -97,6 +104,7 @@ protected:
     void WndProc(vcl::Message& m) override;
     void showEvent(QShowEvent* e) override;
     bool CloseQuery() override;
+    void Resizing(vcl::TWindowState state) override;
 
 private:
     // Encoding (ConverterEncode.cpp). One title in flight: its sources and
@@ -135,6 +143,7 @@ private:
     void ImageDone(TObject* thread, int result);
     void Finish(const QString& text);
     void Fail(const QString& text);
+    void DiscScribeNotify(WPARAM kind, LPARAM result);
     // IDiscBurnHost.
     std::string Text(const std::string& key) override;
     void ProcessMessages() override;
@@ -148,6 +157,9 @@ private:
     // The window (ConverterForm.cpp).
     void FormShow();
     void FormClose();
+    vcl::TCustomForm* CallerForm() const;
+    bool MinimizeWithCaller();
+    void KeepCallerDisabled();
     void ShowStepPicture(int kind);
     void SetCancelable(bool on);
     void StopEraseTimer();

@@ -7,6 +7,7 @@
 #include "JobPilot.h"
 #include "MessageBoxes.h"
 #include "PlayerLib.h"
+#include "QZ_DiscScribe.h"
 #include "RKCheckBox.h"
 #include "RKLabel.h"
 #include "RKProgressBar.h"
@@ -133,6 +134,25 @@ void TConverterForm::ImageDone(TObject*, int result)
     Finish(Tr("INF_BurnISOSuccess", "The ISO image has been written."));
     RecreateFolder(Utf8(info_.TempPath));
     CloseSoon();
+}
+
+// The burner library's own word on an image (kind 3) or a disc (kind 4) it
+// wrote: the end of the job, as when our own threads report it.
+void TConverterForm::DiscScribeNotify(WPARAM kind, LPARAM result)
+{
+    const bool ok = result != 0;
+    switch (kind & 0xFF) {
+    case 3: ImageDone(nullptr, ok ? 0 : 1); break;
+    case 4: {
+        TDiscOutcome outcome;
+        outcome.result = ok ? TDiscResult::Burnt : TDiscResult::BurnFailed;
+        if (!ok)
+            ShowError(FillPlaceholder(Text("INF_BurnDVDfaild"), "%s", Utf8(info_.TempPath)));
+        Finished(outcome);
+        break;
+    }
+    default: break;
+    }
 }
 
 // ---- disc --------------------------------------------------------------------------------
@@ -274,6 +294,9 @@ void TConverterForm::FormClose()
     }
     const std::string temp = Utf8(info_.TempPath);
     DeleteFolderFiles(temp);
+    // The burner library's messages go back to the caller.
+    if (shown_)
+        BNRegisterMsgHwnd(caller_);
     if (!keepTemp_)
         RecreateFolder(temp);
 }

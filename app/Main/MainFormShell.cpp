@@ -567,6 +567,9 @@ void TMainForm::SetThumbnailSize(TRKCustomPhotoView* view, int width, int height
 
 void TMainForm::RefitWindow()
 {
+    // Only a normal window is fitted: new bounds bring a minimised one back.
+    if (WindowState() != vcl::wsNormal)
+        return;
     const int w = pnlEditView->Width() + 10;
     const int h = gbDVDVolume->Top() + gbDVDVolume->Height() + 28;
     if (w != Width() || h != Height())

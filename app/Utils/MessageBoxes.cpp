@@ -1,5 +1,6 @@
 #include "MessageBoxes.h"
 
+#include "MessageIcons.h"
 #include "QZLogFile.h"
 #include "RKSysUtils.h"
 
@@ -58,8 +59,9 @@ int CancellingId(const std::vector<BoxButton>& buttons)
 int ShowMessageBoxText(QWidget* owner, const std::string& text, const std::string& caption, uint32_t type)
 {
     const std::vector<BoxButton> buttons = ButtonsOf(type);
-    QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, owner);
+    vcl::SetMessageBoxIcon(box, IconOf(type));
     box.setTextFormat(Qt::PlainText);
     const int cancelId = CancellingId(buttons);
     for (const BoxButton& b : buttons) {

@@ -1,6 +1,7 @@
 #include "PowerOff.h"
 
 #include "DiscBurnSequence.h"
+#include "MessageIcons.h"
 #include "Phrasery.h"
 #include "QZLogFile.h"
 #include "WideFileUtils.h"
@@ -117,7 +118,8 @@ std::string CountdownText(int seconds)
 bool PowerOffAfterCountdown(QWidget* owner, int seconds, TPowerOffCountdown::Clock clock)
 {
     TPowerOffCountdown countdown(seconds, std::move(clock));
-    QMessageBox box(QMessageBox::Information, QString(), QString(), QMessageBox::NoButton, owner);
+    QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, owner);
+    vcl::SetMessageBoxIcon(box, QMessageBox::Information);
     box.setObjectName("PowerOffCountdown");
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle("Information");

@@ -1,6 +1,7 @@
 #include "SettingsRoutines.h"
 
 #include "LiveUpdateCheck.h"
+#include "RKHintWindow.h"
 #include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "WinSystem.h"
@@ -25,6 +26,8 @@ bool SetupSkin(const std::u16string& skinName)
     engine.SetSkinPath(folder);
     for (const char16_t* file : {u"Controls", u"Pictures", u"SkinForm"})
         engine.LoadSkinFile(file);
+    // Every hint of the program is drawn by the skin.
+    formkit::InstallSkinnedHints();
     return !skinName.empty();
 }
 

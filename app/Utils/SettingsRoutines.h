@@ -7,7 +7,8 @@
 bool SetupSkinFromSettings();
 // Points the skin engine at the program folder + [System] SkinPath
 // (default "Skin") + "/" + name and loads its "Controls", "Pictures" and
-// "SkinForm" files; true when the name is not empty.
+// "SkinForm" files, and makes the skinned hint window the one of every
+// hint; true when the name is not empty.
 bool SetupSkin(const std::u16string& skinName);
 
 // [System] FullName (default "Norvale Morphwell") when full, else

@@ -85,6 +85,29 @@ LPARAM ScreenParam(QPoint p)
     return MAKELPARAM(p.x(), p.y());
 }
 
+// The program becoming active or inactive reaches every form as
+// WM_ACTIVATEAPP (wParam TRUE when it became active), once per change.
+void WatchProgramActivation()
+{
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    static bool wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+        const bool active = state == Qt::ApplicationActive;
+        if (active == wasActive)
+            return;
+        wasActive = active;
+        std::vector<QPointer<TCustomForm>> forms;
+        for (TCustomForm* f : FormActivation::Forms())
+            forms.emplace_back(f);
+        for (const QPointer<TCustomForm>& f : forms)
+            if (f && !f->Destroying())
+                f->Perform(WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+    });
+}
+
 } // namespace
 
 std::vector<TCustomForm*> FormActivation::Forms()
@@ -152,6 +175,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner)
     lastOffset_ = ClientOffset();
     FormActivation::Add(this);
     THintManager::Instance();  // hints follow the mouse over every form
+    WatchProgramActivation();
 }
 
 TCustomForm::~TCustomForm()

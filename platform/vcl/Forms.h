@@ -10,7 +10,8 @@
 // moves or sizes it here, telling the form each step (WM_MOVING,
 // WM_SIZING, WM_WINDOWPOSCHANGING) so that it may change the rectangle.
 // System commands act on the window state; the system menu is a QMenu whose
-// items arrive as WM_COMMAND and are posted back as WM_SYSCOMMAND.
+// items arrive as WM_COMMAND and are posted back as WM_SYSCOMMAND. The
+// program becoming active or inactive reaches every form as WM_ACTIVATEAPP.
 #pragma once
 #include "Controls.h"
 

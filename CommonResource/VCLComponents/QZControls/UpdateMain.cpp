@@ -2,6 +2,7 @@
 
 #include "LanguageMgr.h"
 #include "LiveUpdateCheck.h"
+#include "MessageIcons.h"
 #include "RKButton.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
@@ -50,8 +51,9 @@ void RegisterUpdateWindowClasses()
 
 bool TUpdateMainForm::MessageBox(QWidget* owner, const QString& text, QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, CaptionFor(icon), text,
+    QMessageBox box(QMessageBox::NoIcon, CaptionFor(icon), text,
                     icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    vcl::SetMessageBoxIcon(box, icon);
     box.setObjectName(QStringLiteral("UpdateMessageBox"));
     box.setTextFormat(Qt::PlainText); // texts carry the server's version text
     return box.exec() == QMessageBox::Yes;

@@ -7,6 +7,7 @@
 #include "Folders.h"
 #include "PowerOff.h"
 #include "QzBurnLib.h"
+#include "QZ_DiscScribe.h"
 #include "RKCheckBox.h"
 #include "RKImage.h"
 #include "RKPanel.h"
@@ -17,9 +18,11 @@
 #include "JobPilot.h"
 #include "WinMessages.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <dlfcn.h>
 #include <map>
@@ -78,7 +81,9 @@ protected:
     {
         info.TitleList = titles.List();
         info.MenuData = titles.Menu();
-        TConverterForm form(nullptr, titles.Documents(), need, copies, info);
+        TConverterForm form(caller ? caller->Handle() : nullptr, titles.Documents(), need, copies, info);
+        if (caller)
+            form.SetOwnerWindow(caller);
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -106,6 +111,34 @@ protected:
         return upMs;
     }
 
+    // One two-second title into a DVD folder, the job to run over main,
+    // which is shown.
+    void PrepareJobOver(Titles& titles, vcl::TCustomForm& main)
+    {
+        titles.Add({Clip(5, 2.0)}, 2.0);
+        info.OutputType = kOutputFolder;
+        main.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        caller = &main;
+    }
+
+    // One title onto a disc in /dev/sr7 of the scripted burning library,
+    // which answers as `script` says. Answers the library; none when it is
+    // not there.
+    void* ScriptedDiscJob(Titles& titles, const char* script)
+    {
+        void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
+        auto setScript = lib ? reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set")) : nullptr;
+        if (!setScript)
+            return nullptr;
+        setScript(script);
+        titles.Add({Clip(0)});
+        info.OutputType = kOutputDisc;
+        info.OutputPath = info.TempPath;
+        info.Drive = u"/dev/sr7";
+        return lib;
+    }
+
     std::vector<std::string> MpgFilesLeft() const
     {
         std::vector<std::string> left;
@@ -118,6 +151,7 @@ protected:
     testsupport::TempDir dir;
     fs::path work, out;
     TBurnInfo info;
+    vcl::TCustomForm* caller = nullptr;  // the main window the job runs over (none: alone)
     Boxes boxes;
     std::set<std::string> seenFiles;
     qint64 upMs = 0;
@@ -487,16 +521,9 @@ TEST_F(ConverterJob, ForeignTemporaryFolderIsLeftAlone)
 // closes the window.
 TEST_F(ConverterJob, RewritableDiscWithDataAsksToEraseAndNoCloses)
 {
-    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
-    ASSERT_TRUE(setScript);
-    setScript("status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n");
     Titles titles;
-    titles.Add({Clip(0)});
-    info.OutputType = kOutputDisc;
-    info.OutputPath = info.TempPath;
-    info.Drive = u"/dev/sr7";
+    void* lib = ScriptedDiscJob(titles, "status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n");
+    ASSERT_NE(lib, nullptr) << dlerror();
     boxes.answers = {IDNO};
     Run(titles, 1, 4000000000LL);
     EXPECT_EQ(outcome, 2);
@@ -506,22 +533,56 @@ TEST_F(ConverterJob, RewritableDiscWithDataAsksToEraseAndNoCloses)
     EXPECT_TRUE(seenFiles.empty());
 }
 
+// While the disc is checked the job cannot stop: the close box is grey and
+// Alt+F4 does nothing, but the system icon and the minimise box stay drawn
+// and the minimise box still answers.
+TEST_F(ConverterJob, WhileTheJobCannotStopOnlyTheCloseBoxIsOff)
+{
+    Titles titles;
+    void* lib = ScriptedDiscJob(titles, "status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n");
+    ASSERT_NE(lib, nullptr) << dlerror();
+    boxes.answers = {IDNO};
+    bool looked = false;
+    boxes.onBox = [&](const Boxes::Box&) {
+        TConverterForm* f = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!f)
+                f = dynamic_cast<TConverterForm*>(w);
+        ASSERT_NE(f, nullptr);
+        looked = true;
+        const auto hitAt = [&](QPoint window) {
+            const QPoint at = f->mapToGlobal(window);
+            return f->Perform(WM_NCHITTEST, 0, MAKELPARAM(at.x(), at.y()));
+        };
+        EXPECT_EQ(hitAt(f->MinButton()->Bounds().center()), LRESULT(HTMINBUTTON));
+        EXPECT_NE(hitAt(f->CloseButton()->Bounds().center()), LRESULT(HTCLOSE));
+        // The minimise glyph against the bare caption left of the buttons.
+        const QImage shot = f->grab().toImage();
+        const QRect min = f->MinButton()->Bounds();
+        int drawn = 0;
+        for (int y = min.top(); y <= min.bottom(); ++y)
+            for (int x = min.left(); x <= min.right(); ++x)
+                drawn += shot.pixel(x, y) != shot.pixel(x - 2 * min.width(), y);
+        EXPECT_GT(drawn, 10) << "the minimise box is not drawn";
+        f->Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->ModalResult(), vcl::mrNone) << "Alt+F4 closed a job that cannot stop";
+    };
+    Run(titles, 1, 4000000000LL);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(outcome, 2);
+}
+
 // Yes to the erase question: the disc is erased (the bar runs on the erase
 // timer), the titles are encoded and the folder is burnt.
 TEST_F(ConverterJob, RewritableDiscIsErasedThenBurnt)
 {
-    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
-    auto journal = reinterpret_cast<const char* (*)()>(dlsym(lib, "QzBurnScript_Journal"));
-    ASSERT_TRUE(setScript && journal);
-    setScript("status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n"
-              "status=0 erasable=1 free=4700000000 avail=4700000000\n");
     Titles titles;
-    titles.Add({Clip(0)});
-    info.OutputType = kOutputDisc;
-    info.OutputPath = info.TempPath;
-    info.Drive = u"/dev/sr7";
+    void* lib = ScriptedDiscJob(titles, "status=2 erasable=1 free=0 used=4000000000 avail=4700000000\n"
+                                        "status=0 erasable=1 free=4700000000 avail=4700000000\n");
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto journal = reinterpret_cast<const char* (*)()>(dlsym(lib, "QzBurnScript_Journal"));
+    ASSERT_TRUE(journal);
     boxes.answers = {IDYES};
     std::set<int> steps;
     Run(titles, 1, 4000000000LL, [&](TConverterForm& f) { steps.insert(f.StepPicture()); });
@@ -539,16 +600,9 @@ TEST_F(ConverterJob, RewritableDiscIsErasedThenBurnt)
 // in the work folder, which is opened for burning them by other means.
 TEST_F(ConverterJob, FailedBurnKeepsTheDvdFilesAndOpensTheirFolder)
 {
-    void* lib = UseBurnLibrary(QZBURN_SCRIPT_PATH);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto setScript = reinterpret_cast<void (*)(const char*)>(dlsym(lib, "QzBurnScript_Set"));
-    ASSERT_TRUE(setScript);
-    setScript("status=0 free=4700000000 avail=4700000000 burn=7\n");
     Titles titles;
-    titles.Add({Clip(0)});
-    info.OutputType = kOutputDisc;
-    info.OutputPath = info.TempPath;
-    info.Drive = u"/dev/sr7";
+    void* lib = ScriptedDiscJob(titles, "status=0 free=4700000000 avail=4700000000 burn=7\n");
+    ASSERT_NE(lib, nullptr) << dlerror();
     QStringList opened;
     const auto savedOpen = TConverterForm::OpenFolder;
     TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
@@ -589,6 +643,127 @@ TEST_F(ConverterJob, TwoCopiesOnAPseudoDrive)
     EXPECT_TRUE(MpgFilesLeft().empty());
 }
 
+// ---- over the main window --------------------------------------------------------------
+
+// A main window for the job to run over.
+class MainWindow : public TSkinForm {
+public:
+    MainWindow()
+    {
+        SetCaption(QStringLiteral("Reelpress Studio"));
+        SetBounds(40, 40, 700, 560);
+        SetHandler(WM_DISCSCRIBE_NOTIFY, [this](vcl::Message&) { ++burnerMessages; });
+    }
+    int burnerMessages = 0;
+};
+
+// Minimising the window during a job minimises the main window in its
+// place, which may be used meanwhile; the window goes with it, comes back
+// with it as it was, and the main window is disabled again. The same when
+// the window system minimises the window.
+TEST_F(ConverterJob, MinimisingTakesTheMainWindowDownAndBackWithIt)
+{
+    Titles titles;
+    MainWindow main;
+    PrepareJobOver(titles, main);
+    int step = 0;
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        // Once the window has faded in, the main window is disabled.
+        if (!f.Encoder() || (step == 0 && main.Enabled()))
+            return;
+        auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
+        switch (step) {
+        case 0:  // paused, so that the job waits for the steps below
+            QTest::mouseClick(pause, Qt::LeftButton);
+            QTest::mouseClick(&f, Qt::LeftButton, {}, f.MinButton()->Bounds().center());
+            break;
+        case 3:  // the window system minimises the window
+            f.windowHandle()->showMinimized();
+            break;
+        case 1:
+        case 4:
+            EXPECT_EQ(main.WindowState(), vcl::wsMinimized) << step;
+            EXPECT_TRUE(main.Enabled()) << step << ": usable while down";
+            EXPECT_FALSE(f.isVisible()) << step << ": gone with the main window";
+            EXPECT_EQ(f.WindowState(), vcl::wsNormal) << step;
+            if (step == 4) {
+                // The program activated again, as the platform passes it on.
+                f.Perform(WM_ACTIVATEAPP, TRUE, 0);
+                EXPECT_FALSE(main.Enabled()) << "activating the program disables it again";
+            }
+            main.windowHandle()->showNormal();  // as the window system brings it back
+            break;
+        case 2:
+        case 5:
+            EXPECT_TRUE(f.isVisible()) << step << ": back with the main window";
+            EXPECT_FALSE(f.isMinimized()) << step;
+            EXPECT_FALSE(main.Enabled()) << step << ": disabled again";
+            if (step == 5)
+                QTest::mouseClick(pause, Qt::LeftButton);
+            break;
+        default: return;
+        }
+        ++step;
+    });
+    EXPECT_EQ(step, 6);
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_TRUE(main.Enabled()) << "given back after the job";
+}
+
+// While the job runs the burner library reports to the window, not to the
+// main window, which hears it again afterwards. Its word that it wrote the
+// image (kind 3) or failed the disc (kind 4) ends the job as our own burn
+// threads' word does.
+TEST_F(ConverterJob, BurnerLibraryReportsToTheWindowWhileTheJobRuns)
+{
+    struct Case {
+        WPARAM kind;
+        LPARAM ok;
+        int outcome;
+        uint32_t lastBox;
+        bool opensWorkFolder;
+    };
+    const Case cases[] = {
+        {3, 1, 1, MB_OK | MB_ICONINFORMATION, false},
+        {3, 0, 2, MB_OK | MB_ICONERROR, false},
+        {4, 1, 1, MB_OK | MB_ICONINFORMATION, false},
+        {4, 0, 2, MB_OK | MB_ICONERROR, true},
+    };
+    QStringList opened;
+    const auto savedOpen = TConverterForm::OpenFolder;
+    TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.ok ? " written" : " failed"));
+        Titles titles;
+        MainWindow main;
+        PrepareJobOver(titles, main);
+        BNRegisterMsgHwnd(main.Handle());
+        opened.clear();
+        boxes.shown.clear();
+        bool told = false;
+        Run(titles, 1, 0, [&](TConverterForm& f) {
+            if (told || !f.Encoder())
+                return;
+            told = true;
+            BNCheckBurnDriver();  // the library posts its burner list to its window
+            PostMessage(f.Handle(), WM_DISCSCRIBE_NOTIFY, c.kind, c.ok);
+        });
+        ASSERT_TRUE(told);
+        EXPECT_EQ(outcome, c.outcome);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back().type, c.lastBox);
+        EXPECT_FALSE(boxes.Has("The DVD folder has been made.")) << "the job ended at the library's word";
+        EXPECT_EQ(opened.size(), c.opensWorkFolder ? 1 : 0);
+        QTest::qWait(50);
+        EXPECT_EQ(main.burnerMessages, 0) << "the main window heard the library during the job";
+        BNCheckBurnDriver();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return main.burnerMessages == 1; })) << "not given back";
+        BNRegisterMsgHwnd(nullptr);
+        caller = nullptr;
+    }
+    TConverterForm::OpenFolder = savedOpen;
+}
+
 // The shut-down and open-folder boxes exclude each other; JobPilot's
 // progress is a percentage.
 TEST_F(ConverterJob, CheckBoxesAndJobProgress)
@@ -611,6 +786,30 @@ TEST_F(ConverterJob, CheckBoxesAndJobProgress)
 }
 
 // ---- the window's look -------------------------------------------------------------------------
+
+// The window's own skin item gives it a 27-pixel caption below the frame's
+// top edge and only the caption buttons it has: minimise beside close, no
+// maximise box, not even a disabled one; where the shared frame has that
+// box, the caption drags the window.
+TEST_F(ConverterJob, FrameHasItsCaptionAndNoMaximiseBox)
+{
+    TConverterForm form(nullptr, {}, 0, 1, info);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.SkinItem(), SkinEngine().GetItem(u"ConverterForm"));
+    EXPECT_EQ(form.NCMetrics().CaptionHeight(), 27);
+    EXPECT_EQ(form.ClientOffset().y, form.NCMetrics().Top() + 27);
+    EXPECT_FALSE(form.MaxButton()->Visible());
+    EXPECT_FALSE(form.RestoreButton()->Visible());
+    ASSERT_TRUE(form.MinButton()->Visible());
+    EXPECT_EQ(form.MinButton()->Bounds().right() + 3, form.CloseButton()->Bounds().left()) << "beside close";
+    const auto hitAt = [&](QPoint window) {
+        const QPoint at = form.mapToGlobal(window);
+        return form.Perform(WM_NCHITTEST, 0, MAKELPARAM(at.x(), at.y()));
+    };
+    EXPECT_EQ(hitAt(form.MinButton()->Bounds().center()), LRESULT(HTMINBUTTON));
+    EXPECT_EQ(hitAt(QPoint(form.width() - 68 - 14, 15)), LRESULT(HTCAPTION)) << "where a maximise box would be";
+}
 
 TEST_F(ConverterJob, LooksLikeItsReference)
 {

@@ -13,6 +13,7 @@
 #include "Process.h"
 
 #include <QTimer>
+#include <QWindow>
 
 #include <QDialog>
 #include <QLineEdit>
@@ -314,6 +315,25 @@ TEST_F(MainWindowTest, PositionTimersAreRecordedWhileTheyRun)
 } // namespace
 
 namespace {
+
+// Minimised, the window stays down: the timer that fits the window to its
+// pages leaves a minimised window alone (setting the bounds of a minimised
+// window brings it back on X11).
+TEST_F(MainWindowTest, AMinimisedWindowIsLeftAloneByItsRefit)
+{
+    int boundsSet = 0;
+    form->AddHook(vcl::HookStage::Before, [&](vcl::Message& m) {
+        if (m.msg == WM_SIZE && m.wParam != SIZE_MINIMIZED)
+            ++boundsSet;
+        return false;
+    });
+    form->windowHandle()->showMinimized();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->WindowState() == vcl::wsMinimized; }));
+    QTest::qWait(3 * maintimer::kRefitMs);
+    EXPECT_EQ(form->WindowState(), vcl::wsMinimized);
+    EXPECT_EQ(boundsSet, 0) << "the bounds of the minimised window were set";
+    form->windowHandle()->showNormal();
+}
 
 TEST_F(MainWindowTest, APressOnTheBackgroundMovesTheWindow)
 {

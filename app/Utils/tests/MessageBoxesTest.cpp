@@ -1,5 +1,6 @@
 #include "MessageBoxes.h"
 
+#include "MessageBoxLook.h"
 #include "ModalHelper.h"
 #include "TestSupport.h"
 
@@ -87,6 +88,17 @@ TEST(MessageBoxTest, TextIsShownAsItIs)
     const Pressed seen = PressButton(MB_ICONERROR, QMessageBox::Ok, text, answer);
     EXPECT_EQ(seen.text.toStdString(), text);
     EXPECT_EQ(seen.caption, "Error");
+}
+
+// The icon is drawn for the box's screen, at the style's icon size.
+TEST(MessageBoxTest, IconIsDrawnForTheScreen)
+{
+    const BoxLook look = ShowAndLook(MB_YESNO | MB_ICONQUESTION, "Delete the title \"Holiday\"?");
+    EXPECT_EQ(look.kind, QMessageBox::Question);
+    ASSERT_FALSE(look.icon.isNull());
+    EXPECT_DOUBLE_EQ(look.icon.devicePixelRatio(), 1.0);
+    EXPECT_EQ(look.icon.size(), QSize(look.iconSize, look.iconSize));
+    EXPECT_TRUE(MatchesReference(look.picture, "message-box-question"));
 }
 
 TEST(SelectDirectoryTest, AnswersTheChosenFolderAndClearsAMissingOne)

@@ -1,11 +1,15 @@
 #include "LiveUpdateCheck.h"
 #include "SettingsRoutines.h"
 
+#include "Forms.h"
+#include "Hints.h"
+#include "RKHintWindow.h"
 #include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,32 @@ TEST_F(SettingsFileTest, SkinFolderComesFromTheSettingsBesideTheProgram)
     EXPECT_EQ(SkinEngine().SkinPath(), programFolder + "/Skins/Blue");
     EXPECT_FALSE(SetupSkin(u""));
     SkinEngine().SetSkinPath(before);
+}
+
+// The skin the program starts with also draws its hints: hovering a
+// window shows the skinned hint window, not the plain one.
+TEST_F(SettingsFileTest, HintsAfterTheSkinIsSetUpAreTheSkinnedOnes)
+{
+    vcl::THintManager& hm = vcl::THintManager::Instance();
+    hm.SetHintWindowClass(nullptr);  // what a program has before its skin is set up
+    hm.CancelHint();
+    Use("[System]\n");
+    ASSERT_TRUE(SetupSkinFromSettings());
+    hm.SetHintPause(50);
+    vcl::TForm form;
+    form.SetShowHint(true);
+    form.SetHint(QStringLiteral("Burn the disc"));
+    form.SetBounds(100, 100, 300, 160);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint inside(form.ClientOffset().x + 40, form.ClientOffset().y + 30);
+    QTest::mouseMove(&form, inside);
+    QTest::mouseMove(&form, inside + QPoint(3, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(hm.HintShowing(), 3000);
+    EXPECT_NE(dynamic_cast<formkit::TRKHintWindow*>(hm.HintWindow()), nullptr) << "the plain hint window";
+    EXPECT_EQ(hm.HintWindow()->Caption(), QStringLiteral("Burn the disc"));
+    hm.CancelHint();
+    hm.SetHintPause(500);
 }
 
 } // namespace

@@ -542,3 +542,23 @@ TEST(Forms, ActivationReachesTheFormAsNonClientActivationAndActivation)
     EXPECT_EQ(a.Last(WM_NCACTIVATE)->wParam, WPARAM(FALSE));
     EXPECT_EQ(LOWORD(a.Last(WM_ACTIVATE)->wParam), WA_INACTIVE);
 }
+
+// The program becoming active tells every form, shown or not, once;
+// activation moving between its own windows tells nobody.
+TEST(Forms, TheProgramBecomingActiveReachesEveryFormOnce)
+{
+    ASSERT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive) << "no window was active yet";
+    TProbe a, hidden;
+    TProbe b;
+    ShowAt(a, 10, 10, 200, 150);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    for (TProbe* f : {&a, &hidden, &b}) {
+        ASSERT_EQ(f->Count(WM_ACTIVATEAPP), 1);
+        EXPECT_EQ(f->Last(WM_ACTIVATEAPP)->wParam, WPARAM(TRUE));
+    }
+    ShowAt(b, 300, 10, 200, 150);
+    b.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    EXPECT_EQ(a.Count(WM_ACTIVATEAPP), 1);
+    EXPECT_EQ(b.Count(WM_ACTIVATEAPP), 1);
+}

@@ -59,10 +59,9 @@ void TRKProgressBar::Changed()
 
 void TRKProgressBar::SetMin(int v)
 {
+    // The maximum stays as set, even below the new minimum: lowering the
+    // minimum again gives the old range back.
     min_ = v;
-    // The range stays at least one unit wide, as SetMax keeps it.
-    if (max_ <= v)
-        max_ = v == INT_MAX ? v : v + 1;
     if (position_ < v)
         position_ = v;
     paintedPosition_ = position_;
@@ -86,7 +85,8 @@ void TRKProgressBar::SetMax(int v)
 
 void TRKProgressBar::SetPosition(int v)
 {
-    v = std::clamp(v, min_, max_);
+    // Never below the minimum, also while the range is upside down.
+    v = std::max(std::min(v, max_), min_);
     if (v == position_)
         return;
     position_ = v;

@@ -23,6 +23,7 @@ public:
     QString SkinName() const { return skin_.GetSkinName(); }
     void SetSkinName(const QString& name);
     int Min() const { return min_; }
+    // Raises the position to the new minimum; the maximum stays.
     void SetMin(int v);
     int Max() const { return max_; }
     // A maximum not above the minimum becomes the minimum + 1.

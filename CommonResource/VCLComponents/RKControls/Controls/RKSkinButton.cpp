@@ -151,6 +151,11 @@ void TRKCustomSkinButton::mouseReleaseEvent(QMouseEvent* e)
     }
 }
 
+bool TRKCustomSkinButton::hitButton(const QPoint& pos) const
+{
+    return pos.x() >= 0 && pos.x() < width() && pos.y() >= 0 && pos.y() <= height();
+}
+
 void TRKCustomSkinButton::SetGlyph(const QImage& glyph)
 {
     glyph_ = glyph;

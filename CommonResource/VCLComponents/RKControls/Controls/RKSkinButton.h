@@ -4,9 +4,9 @@
 // under one parent act as a radio group (clicking one latches it and
 // releases the others, clicking the latched one keeps it down); an
 // exclusive button without a group toggles. A click is a press and a
-// release inside the button, as for every button. TRKSkinButton is the
-// control that form files place: it hosts a TRKCustomSkinButton (see
-// ButtonHost.h) and publishes its properties.
+// release on the button, where the row just below it still counts as on
+// it. TRKSkinButton is the control that form files place: it hosts a
+// TRKCustomSkinButton (see ButtonHost.h) and publishes its properties.
 #pragma once
 #include "ButtonContent.h"
 #include "ButtonHost.h"
@@ -82,6 +82,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    bool hitButton(const QPoint& pos) const override;
     void nextCheckState() override {}
 
 private:

@@ -1,5 +1,7 @@
 #include "RKMaskEdit.h"
 
+#include "MessageIcons.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
@@ -186,7 +188,8 @@ void TRKCustomMaskEdit::DoExit()
             if (OnValidateError) {
                 OnValidateError(this, e.Message());
             } else {
-                auto* box = new QMessageBox(QMessageBox::Critical, QString(), e.Message(), QMessageBox::Ok, window());
+                auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), e.Message(), QMessageBox::Ok, window());
+                vcl::SetMessageBoxIcon(*box, QMessageBox::Critical);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();
             }

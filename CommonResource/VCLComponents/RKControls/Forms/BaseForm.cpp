@@ -6,8 +6,13 @@
 #include "Hints.h"
 #include "Modal.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QResizeEvent>
+#include <QWindow>
+
+#include <algorithm>
 
 using namespace vcl;
 
@@ -111,6 +116,8 @@ void TBaseForm::InstallHandlers()
         const bool active = LOWORD(m.wParam) != WA_INACTIVE;
         if (active && dockHidden_ && !docking_)
             DockSlide(false);
+        if (!active && wasActive_)
+            CentreStandardDialog(QApplication::activeWindow());
         wasActive_ = active;
     });
     // The system's frame metrics or the window's styles changed: re-read
@@ -139,6 +146,22 @@ void TBaseForm::InstallHandlers()
         SaveSizes();
         Inherited(m);
     });
+}
+
+// A standard dialog of this form (a message box, a file dialog) is centred
+// over it when it takes the activation from it, once: Qt places a dialog
+// before the dialog knows its final size.
+void TBaseForm::CentreStandardDialog(QWidget* activated)
+{
+    auto* dialog = qobject_cast<QDialog*>(activated);
+    if (!dialog || dialog == centredDialog_)
+        return;
+    const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QWindow* transientOwner = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
+    if (owner != this && (!transientOwner || transientOwner != windowHandle()))
+        return;
+    CenterWindow(this, dialog);
+    centredDialog_ = dialog;
 }
 
 // ---- metrics ---------------------------------------------------------------------------
@@ -229,7 +252,14 @@ void TBaseForm::RedrawForm()
 
 int TBaseForm::CaptionButtonsWidth() const
 {
-    return minButton_->Visible() || maxButton_->Visible() || restoreButton_->Visible() ? 50 : 25;
+    // The buttons the skin draws in the right half of the window, wherever
+    // it put them; a button without a part draws nothing.
+    int left = width();
+    for (TCaptionButton* b : {minButton_.get(), maxButton_.get(), restoreButton_.get(), closeButton_.get(),
+                              customButton_.get()})
+        if (b->Visible() && b->Part() && !b->Bounds().isEmpty() && b->Bounds().center().x() > width() / 2)
+            left = std::min(left, b->Bounds().left());
+    return width() - left;
 }
 
 RECT TBaseForm::GetSystemClientRect() const

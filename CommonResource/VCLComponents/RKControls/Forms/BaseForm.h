@@ -4,7 +4,8 @@
 // (TCaptionButton) that a skin fills in (TSkinForm). It draws nothing
 // itself: it supplies the client placement, the non-client paint hook, the
 // window shape hooks, the caption-button routing, its system menu, the
-// maximised size, size keeping across frame changes, and edge docking.
+// maximised size, size keeping across frame changes, edge docking, and the
+// centring of its standard dialogs.
 //
 // While IsSkinPainting holds, the frame is the skin's: the client area lies
 // inside NCMetrics; otherwise the system frame of the border style stands.
@@ -69,7 +70,9 @@ public:
     void FrameChanged(bool withFrame);
     // The whole form repaints (later).
     void RedrawForm();
-    // Width kept free of caption text at the right of the caption.
+    // Width kept free of caption text at the right of the window: from the
+    // leftmost caption button drawn in the window's right half to the
+    // right edge (0 when there is none).
     int CaptionButtonsWidth() const;
     // The system client rectangle is larger than the skin's.
     bool SkinFrameThinner() const;
@@ -165,6 +168,7 @@ private:
     void VisibleChanged(vcl::Message& m);
     void HintShow(vcl::Message& m);
     void Print(vcl::Message& m);
+    void CentreStandardDialog(QWidget* activated);
     vcl::Monitor FormMonitor() const;
     void SlideTo(int direction, QPoint to);
     // The window actions of the buttons: the default system commands.
@@ -201,6 +205,7 @@ private:
     bool sysMenuOpen_ = false;
     DWORD sysMenuOpenTime_ = 0;
     bool inRegionUpdate_ = false;
+    QPointer<QWidget> centredDialog_;  // the last standard dialog centred over the form
     std::unique_ptr<formkit::TNCScrollBar> ncScrollBar_;
     std::unique_ptr<TCaptionButton> sysMenuIcon_, closeButton_, minButton_, maxButton_, restoreButton_,
         customButton_;

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace vcl;
 
 namespace {
@@ -359,7 +361,9 @@ void TSkinForm::PaintCaption(TCanvas& canvas)
     if (!state || !part || !part->Visible)
         return;
     QRect text = part->Position.CalcRect(QRect(0, 0, width(), height()));
-    text.setRight(text.right() - CaptionButtonsWidth());
+    // A long caption ends short of the buttons, with a little air.
+    constexpr int kAirBeforeButtons = 4;
+    text.setRight(std::min(text.right(), width() - CaptionButtonsWidth() - kAirBeforeButtons - 1));
     const TCaptionButton* icon = SysMenuIcon();
     const TFormBorderStyle bs = BorderStyle();
     const bool iconHidden = !icon->Visible() || bs == bsNone || bs == bsDialog || bs == bsToolWindow ||

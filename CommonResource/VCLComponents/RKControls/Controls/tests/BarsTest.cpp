@@ -43,10 +43,10 @@ TEST_F(BarsTest, ProgressBarRangeRules)
     bar.SetMax(-5);
     EXPECT_EQ(bar.Max(), 1);
     EXPECT_EQ(bar.Position(), 1);
-    bar.SetMin(10);  // above the maximum: the range stays one unit wide
-    EXPECT_EQ(bar.Max(), 11);
+    bar.SetMin(10);  // above the maximum, which stays
+    EXPECT_EQ(bar.Max(), 1);
     EXPECT_EQ(bar.Position(), 10);
-    bar.SetPosition(-3);
+    bar.SetPosition(-3);  // never below the minimum, even in an upside-down range
     EXPECT_EQ(bar.Position(), 10);
     EXPECT_EQ(changes, 3);  // the last one changed nothing
     bar.SetShowPercent(true);

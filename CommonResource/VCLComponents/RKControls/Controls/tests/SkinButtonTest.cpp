@@ -99,12 +99,22 @@ TEST_F(SkinButtonTest, ToggleWithoutGroupAndReleaseOutside)
     EXPECT_FALSE(b[0]->Down());
     EXPECT_EQ(clicks[0], 3);
 
-    // One pixel below the button is outside.
+    // The row just below the button still counts as on it; the next one
+    // is outside.
     QTest::mousePress(b[1], Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseMove(b[1], QPoint(10, 24));
-    EXPECT_FALSE(b[1]->ShownDown());
+    EXPECT_TRUE(b[1]->ShownDown());
     QTest::mouseRelease(b[1], Qt::LeftButton, {}, QPoint(10, 24));
-    EXPECT_EQ(clicks[1], 0);
+    EXPECT_EQ(clicks[1], 1);
+    QTest::mousePress(b[1], Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(b[1], QPoint(10, 25));
+    EXPECT_FALSE(b[1]->ShownDown());
+    QTest::mouseRelease(b[1], Qt::LeftButton, {}, QPoint(10, 25));
+    EXPECT_EQ(clicks[1], 1);
+    // Right of the button is outside from the first column past it.
+    QTest::mousePress(b[1], Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(b[1], Qt::LeftButton, {}, QPoint(32, 10));
+    EXPECT_EQ(clicks[1], 1);
 }
 
 TEST_F(SkinButtonTest, NeverTakesTheFocusAndDisabledTakesNoClick)

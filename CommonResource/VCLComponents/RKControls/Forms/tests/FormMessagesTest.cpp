@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 
 using namespace vcl;
@@ -236,6 +237,37 @@ TEST_F(FormMessages, MaximisedRectangleUsesTheWorkAreasSize)
     EXPECT_EQ(f.geometry(), expected);
     f.SetWindowState(wsNormal);
     EXPECT_EQ(f.geometry(), QRect(300, 300, 300, 200));
+}
+
+// A standard message box the form opens is centred over it when it takes
+// the activation, with the size it has then (Qt places a dialog before it is
+// shown; on X11 it takes its final size only once it is up), and only once:
+// moved away and activated again from the form, it stays.
+TEST_F(FormMessages, StandardDialogIsCentredOverItsFormOnce)
+{
+    TSkinForm f;
+    ShowAt(f, 40, 40, 700, 500);  // inside the screen, so that the box fits where it belongs
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Reelpress"),
+                    QStringLiteral("1 titleset(s) hold no clips: Titleset1. Add clips to them or remove them "
+                                   "first, then start the job again from the output page."),
+                    QMessageBox::Ok, &f);
+    box.setWindowModality(Qt::NonModal);
+    box.show();
+    box.setFixedSize(box.width() + 120, box.height() + 80);  // laid out once it is up
+    box.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
+    const QPoint off = box.frameGeometry().center() - f.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+
+    box.move(box.pos() + QPoint(40, 30));
+    const QPoint moved = box.pos();
+    f.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &f);
+    box.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
+    EXPECT_EQ(box.pos(), moved) << "centred again";
 }
 
 TEST(CaptionButton, BoundsReadSmallRightAndBottomAsWidthAndHeight)

@@ -114,6 +114,25 @@ TEST_F(SkinForm, CaptionAndButtonLooksMatchTheirReferences)
     EXPECT_EQ(f.WindowState(), wsNormal);
 }
 
+// A caption too long for the window ends, with its ellipsis, before the
+// first caption button the skin draws: the band under the buttons looks as
+// it does without any caption.
+TEST_F(SkinForm, LongCaptionStopsBeforeTheCaptionButtons)
+{
+    TSkinForm bare, titled;
+    titled.SetCaption(QStringLiteral("Converting Holiday in the Mountains, part two (the long way home)"));
+    ShowAt(bare, 100, 100, 320, 120);
+    ShowAt(titled, 100, 300, 320, 120);
+    const QImage without = Look(bare, true), with = Look(titled, true);
+    EXPECT_TRUE(formtest::MatchesReference(with, "caption-long"));
+    const int buttons = titled.MinButton()->Bounds().left();
+    ASSERT_GT(buttons, 160) << "the minimise button is the leftmost one at the right";
+    const QRect band(buttons - 4, 0, 320 - (buttons - 4), titled.NCMetrics().Top() + titled.NCMetrics().CaptionHeight());
+    EXPECT_EQ(with.copy(band), without.copy(band)) << "no caption text under the buttons";
+    const QRect beforeButtons(buttons - 40, 0, 36, band.height());
+    EXPECT_NE(with.copy(beforeButtons), without.copy(beforeButtons)) << "the text runs up to the buttons";
+}
+
 TEST_F(SkinForm, ButtonsMinimiseMaximiseRestoreAndClose)
 {
     TSkinForm f;

@@ -1,7 +1,8 @@
-// The Default skin's step pictures of the converting window, 427 x 294, in
+// The Default skin's converting window: its step pictures, 427 x 294, in
 // the skin folder: "converting.png" (film frames going onto a disc),
 // "erasing.png" (a disc being wiped) and "burning.png" (a disc with the
-// laser's track).
+// laser's track); and its own item "ConverterForm" (ConverterForm.xml): the
+// SkinForm frame and caption with only the buttons the window has.
 #include "SkinArt.h"
 
 #include <QConicalGradient>
@@ -95,10 +96,31 @@ void Burning(QPainter& p)
     Caption(p, "Burning");
 }
 
+// The SkinForm frame and caption pictures; the system icon, and minimise
+// beside close (the window neither maximises nor restores).
+QString ConverterFormItem()
+{
+    QString xml = "<Skin>\n  <Item name=\"ConverterForm\">\n    <Graphic Name=\"form.png\"/>\n";
+    xml += FormFramePart(kFormBorder, kFormCaption, kFormFrame, kFormFrame) + FormCaptionPart(40, kFormCaption);
+    struct Button {
+        int id, row;  // part id, row in captionbuttons.png
+        const char* place;
+    };
+    for (const Button& b : {Button{2, 0, "RelPos=\"0\" X=\"8\""}, Button{4, 2, "RelPos=\"1\" X=\"38\""},
+                            Button{6, 4, "RelPos=\"1\" X=\"8\""}})
+        xml += QString("    <Part id=\"%1\" %2 Y=\"5\" Width=\"28\" Height=\"20\" TransparentMode=\"Alpha\">\n"
+                       "      <Graphic Name=\"captionbuttons.png\"/>\n")
+                   .arg(b.id)
+                   .arg(b.place) +
+               States(0, b.row * 20, 28, 20, 3) + "    </Part>\n";
+    return xml + "  </Item>\n</Skin>\n";
+}
+
 const SkinFamily convert("Convert", [](const QString& dir) {
     Picture(dir, "converting", kW, kH, Converting);
     Picture(dir, "erasing", kW, kH, Erasing);
     Picture(dir, "burning", kW, kH, Burning);
+    Text(dir, "ConverterForm.xml", ConverterFormItem());
 });
 
 } // namespace

@@ -142,7 +142,7 @@ void Progress(const QString& dir)
 
 // ---- SkinForm: frame (inactive, active: the form asks for the hot state
 // while its caption is active) and caption buttons ----
-constexpr int kFrameW = 64, kFrameH = 64, kCaption = 30, kBorder = 6;
+constexpr int kFrameW = kFormFrame, kFrameH = kFormFrame, kCaption = kFormCaption, kBorder = kFormBorder;
 
 void Form(const QString& dir)
 {

@@ -25,6 +25,10 @@ inline const QColor kText(0xE6, 0xE9, 0xEE);
 inline const QColor kTextDim(0x8A, 0x90, 0x9A);
 inline const QColor kClose(0xD9, 0x4A, 0x4A);
 
+// The SkinForm item's frame: 6-pixel borders and a 30-pixel caption band (a
+// form's 3-pixel dialog frame above its 27-pixel caption), on 64 x 64 states.
+inline constexpr int kFormBorder = 6, kFormCaption = 30, kFormFrame = 64;
+
 // The skin files' font element for plain control text.
 inline const QString kFont = "<Font Name=\"DejaVu Sans\" Size=\"9\" Color=\"$EEE9E6\"/>";
 

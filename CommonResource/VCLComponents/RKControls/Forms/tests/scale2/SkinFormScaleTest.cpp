@@ -27,3 +27,13 @@ TEST(SkinFormScale2, CaptionAndHotButtonMatchTheirReferenceAtScaleTwo)
     EXPECT_EQ(look.size(), QSize(640, 240));
     EXPECT_TRUE(formtest::MatchesReference(look, "caption-active-scale2"));
 }
+
+TEST(SkinFormScale2, LongCaptionStopsBeforeTheButtonsAtScaleTwo)
+{
+    formtest::UseDefaultSkin();
+    TSkinForm f;
+    f.SetCaption(QStringLiteral("Converting Holiday in the Mountains, part two (the long way home)"));
+    formtest::ShowAt(f, 100, 100, 320, 120);
+    f.Perform(WM_NCACTIVATE, TRUE, 0);
+    EXPECT_TRUE(formtest::MatchesReference(f.grab().toImage(), "caption-long-scale2"));
+}
