@@ -11,7 +11,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 using namespace menutest;
 using testsupport::pumpUntil;
@@ -159,5 +161,33 @@ TEST_F(MenuTest, TitlePreviewPlaysTheDocumentInTheTitlePanel)
     menu->PlayPreview();
     EXPECT_TRUE(pumpUntil([&] { return VPGetPlayedTime(menu->Player()) > 0.1; }));
     menu.reset();
+    TDDestroy(doc);
+}
+
+// The end of a title the window has not handled yet when the title is
+// stopped never reaches the window: it would end the title or menu that
+// comes next. Left to run, the same end does reach it.
+TEST_F(MenuTest, AStoppedTitlesQueuedEndNeverReachesTheWindow)
+{
+    TimelineDocument* doc = TDCreate();
+    TimelineClip* clip = TCCreate(kClipVideo);
+    TCSetFileName(clip, testclips::Wide(GreenClip()).c_str());
+    TCSetBeginTime(clip, 0, 2.0);
+    TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), clip, -1);
+    TCRelease(clip);
+    auto ended = [&] { return Received(WM_QZPLAYER_NOTIFY, int(kPlayerNotifyEnd), 0); };
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "left to run");
+        received.clear();
+        ASSERT_TRUE(menu->PreviewTitle(doc, 0.4));
+        menu->PlayPreview();
+        // The window is busy while the short title plays to its end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (stop)
+            menu->StopPreview();
+        const bool reached = pumpUntil(ended, std::chrono::milliseconds(stop ? 500 : 3000));
+        EXPECT_EQ(reached, !stop);
+        menu->StopPreview();
+    }
     TDDestroy(doc);
 }
