@@ -389,6 +389,8 @@ public:
     std::function<std::u16string(const QString& filter)> ChooseFile;
     // A message by its language key (information icon); tests replace it.
     std::function<void(const char16_t* key)> ShowInfoKey;
+    // The text colour's choice (the colour dialog); true when one was chosen.
+    std::function<bool(COLORREF& colour)> ChooseColour;
     void cbTemplatesChange();
     void pvMenuDblClick();
     void btnAddtextClick();
@@ -412,6 +414,8 @@ public:
 private:
     void ConnectMenuPage();
     void ShowPageMusic();
+    void ShowTextColour(COLORREF colour);
+    void ShowMusicButton(bool stop);
     bool designerMade_ = false;
 
 public:
