@@ -48,6 +48,18 @@ std::filesystem::path GreenClip()
     return testclips::Make("green.mkv", args);
 }
 
+// A title of the green clip alone; the caller destroys it.
+TimelineDocument* GreenTitle()
+{
+    TimelineDocument* doc = TDCreate();
+    TimelineClip* clip = TCCreate(kClipVideo);
+    TCSetFileName(clip, testclips::Wide(GreenClip()).c_str());
+    TCSetBeginTime(clip, 0, 2.0);
+    TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), clip, -1);
+    TCRelease(clip);
+    return doc;
+}
+
 bool Greenish(QRgb c)
 {
     return qGreen(c) > 140 && qRed(c) < 110 && qBlue(c) < 130;
@@ -125,12 +137,7 @@ TEST_F(MenuTest, TitlePreviewPlaysTheDocumentInTheTitlePanel)
     ASSERT_NE(menu->PlayerView(), nullptr);
     EXPECT_FALSE(menu->PreviewTitle(nullptr, 2.0));
 
-    TimelineDocument* doc = TDCreate();
-    TimelineClip* clip = TCCreate(kClipVideo);
-    TCSetFileName(clip, testclips::Wide(GreenClip()).c_str());
-    TCSetBeginTime(clip, 0, 2.0);
-    TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), clip, -1);
-    TCRelease(clip);
+    TimelineDocument* doc = GreenTitle();
 
     ASSERT_TRUE(menu->PreviewTitle(doc, 2.0));
     EXPECT_NE(menu->PreviewVideo(), nullptr);
@@ -169,12 +176,7 @@ TEST_F(MenuTest, TitlePreviewPlaysTheDocumentInTheTitlePanel)
 // comes next. Left to run, the same end does reach it.
 TEST_F(MenuTest, AStoppedTitlesQueuedEndNeverReachesTheWindow)
 {
-    TimelineDocument* doc = TDCreate();
-    TimelineClip* clip = TCCreate(kClipVideo);
-    TCSetFileName(clip, testclips::Wide(GreenClip()).c_str());
-    TCSetBeginTime(clip, 0, 2.0);
-    TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), clip, -1);
-    TCRelease(clip);
+    TimelineDocument* doc = GreenTitle();
     auto ended = [&] { return Received(WM_QZPLAYER_NOTIFY, int(kPlayerNotifyEnd), 0); };
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop ? "stopped" : "left to run");
