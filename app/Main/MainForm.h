@@ -200,6 +200,9 @@ public:
     // Loads the files into the clip library and the source list, in order;
     // loaded files are skipped, failed ones listed afterwards.
     void LoadSourceFiles(const std::vector<std::u16string>& files);
+    // As LoadSourceFiles, with what plays stopped first and the list's last
+    // source selected and shown in the source panel afterwards.
+    void LoadAndSelectSources(const std::vector<std::u16string>& files);
     // Probes the file, makes its thumbnail and enters it into the clip
     // library; the new index, -1 when it cannot be decoded or is too short.
     int AddFileToLibrary(const std::u16string& file);
@@ -281,6 +284,8 @@ public:
     // shows the new one).
     void TitlesetChanged(int index);
     void tvStoryBoardClick(QObject* sender = nullptr);
+    // A double click on a node plays the selected titleset.
+    void tvStoryBoardDblClick(QObject* sender = nullptr);
     // Hands the current titleset's first clip's thumbnail to the menu.
     void UpdateTitleThumbnail(bool store);
     static intptr_t TimelineEventCallback(void* user, int code, intptr_t value, void* pointer);
@@ -296,6 +301,10 @@ public:
     void StopTransitionPreview();
     void SetPreviewFullScreen(bool on);
     bool PreviewFullScreen() const { return fullScreen_; }
+    // The preview kind, for the form and its player controls alike.
+    void SetPreviewKind(int kind);
+    // The current titleset plays as a whole in the edit page's player.
+    Q_INVOKABLE void acPlaySildeExecute(QObject* sender = nullptr);
     void acStopExecute();
     void SetPlayButtons(bool stopped);
     void PlayAudioFile(const std::u16string& fileName);
@@ -575,6 +584,9 @@ private:
     int dropHandled_ = 0;
     QStringList dropFailed_;
     bool switchingTitleset_ = false;
+    // The storyboard tree's last press made a double click: its release
+    // ends that double click and is no click of its own.
+    bool storyboardDoubleClick_ = false;
     // output
     // The live update check (mode 0 at start-up, 1 from the menu) when the
     // settings name an update address; it never waits for the answer.

@@ -111,6 +111,7 @@ void TMainForm::CreatePlayer()
         if (auto* b = Control<TRKSkinButton>("btnBack"); b && b->Enabled())
             btnBackClick();
     };
+    c->TitlesetFilesPresent = [this] { return CollectMissingDocFiles(CurrentDocument()); };
     c->ShowInfo = [this](const char16_t* key) { ShowInfoKey(key); };
     c->ShowText = [this](const QString& text) {
         if (ShowInfoMessage)
@@ -150,6 +151,23 @@ void TMainForm::PlayClip(TimelineClip* clip)
         previewControls_->SetPlayButtons(false);
         SetPositionTimer(maintimer::kPlayerPosition, true);
     }
+    SyncPlayState();
+}
+
+void TMainForm::SetPreviewKind(int kind)
+{
+    PreviewKind = kind;
+    if (previewControls_)
+        previewControls_->SetPreviewKind(kind);
+}
+
+void TMainForm::acPlaySildeExecute(QObject*)
+{
+    if (!previewControls_)
+        return;
+    previewControls_->acPlaySildeExecute();
+    if (previewControls_->PreviewState() == kPreviewPlaying)
+        SetPositionTimer(maintimer::kPlayerPosition, true);
     SyncPlayState();
 }
 

@@ -451,7 +451,7 @@ void TMainForm::ShowPage(int page, bool stop)
     HighlightPageButton(page);
     if (stop) {
         CurrentPage = page;
-        PreviewKind = 0;
+        SetPreviewKind(0);
         LeaveMenuTitlePlayback();
         StopMenuMusic();
         StopTransitionPreview();

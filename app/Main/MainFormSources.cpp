@@ -214,18 +214,24 @@ void TMainForm::acLoadFilesExecute(QObject*)
 {
     SetCloseButtonEnabled(false);
     const std::vector<std::u16string> files = ChooseSourceFiles ? ChooseSourceFiles() : std::vector<std::u16string>{};
-    if (!files.empty()) {
-        StopPreview();
-        QApplication::processEvents();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        LoadSourceFiles(files);
-        QApplication::restoreOverrideCursor();
-        if (!SourceListEmpty()) {
-            ShowInfoPanel(4, 0);
-            SelectSourceItem(pvReelpress->Photos()->Count() - 1);
-        }
-    }
+    if (!files.empty())
+        LoadAndSelectSources(files);
     SetCloseButtonEnabled(true);
+}
+
+// Files chosen in the dialog or dropped on the window: what plays stops,
+// and the last source of the list is selected and described.
+void TMainForm::LoadAndSelectSources(const std::vector<std::u16string>& files)
+{
+    StopPreview();
+    QApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    LoadSourceFiles(files);
+    QApplication::restoreOverrideCursor();
+    if (!SourceListEmpty()) {
+        ShowInfoPanel(4, 0);
+        SelectSourceItem(pvReelpress->Photos()->Count() - 1);
+    }
 }
 
 void TMainForm::LoadSourceFiles(const std::vector<std::u16string>& files)
@@ -330,7 +336,7 @@ void TMainForm::SelectSourceItem(int index)
         return;
     pvReelpress->ClearSelection();
     pvReelpress->SetSelected(pvReelpress->RowOf(photo));
-    PreviewKind = 1;
+    SetPreviewKind(1);
     if (lblSlideInfo)
         lblSlideInfo->SetCaption(photo->Caption());
     ShowInfoPanel(4, 0);
@@ -342,7 +348,7 @@ void TMainForm::pvReelpressClick(QObject*)
 {
     const std::vector<int> selected = SelectedSourceIndexes();
     if (selected.empty()) {
-        PreviewKind = 0;
+        SetPreviewKind(0);
         if (lblSlideInfo)
             lblSlideInfo->SetCaption({});
         ShowOverlayPicture(-1);
@@ -351,7 +357,7 @@ void TMainForm::pvReelpressClick(QObject*)
         else
             ShowInfoPanel(4, 1);
     } else {
-        PreviewKind = 1;
+        SetPreviewKind(1);
         const int index = selected.front();
         if (lblSlideInfo)
             lblSlideInfo->SetCaption(pvReelpress->Photos()->Item(index)->Caption());
@@ -526,7 +532,7 @@ void TMainForm::FilesDropped(vcl::Message& m)
     }
     if (!videos.empty()) {
         pnlStart->SetVisible(false);
-        LoadSourceFiles(videos);
+        LoadAndSelectSources(videos);
     }
     if (SourceListEmpty()) {
         ShowInfoPanel(2, 0);

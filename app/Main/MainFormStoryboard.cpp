@@ -107,7 +107,16 @@ void TMainForm::BindStoryboard()
         if (current && current->parent())
             TitlesetChanged(current->parent()->indexOfChild(current));
     });
-    connect(tree, &QTreeWidget::itemClicked, this, [this] { tvStoryBoardClick(); });
+    // The release that ends a double click would stop the play it started.
+    connect(tree, &QTreeWidget::itemPressed, this, [this] { storyboardDoubleClick_ = false; });
+    connect(tree, &QTreeWidget::itemClicked, this, [this] {
+        if (!storyboardDoubleClick_)
+            tvStoryBoardClick();
+    });
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] {
+        storyboardDoubleClick_ = true;
+        tvStoryBoardDblClick();
+    });
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
         if (QAction* remove = MenuItem(QStringLiteral("NRemoveSlideShow")))
@@ -126,6 +135,8 @@ void TMainForm::BindStoryboard()
     bind("btnClipEdit", &TMainForm::btnClipEditClick);
     bind("btnRemoveSlide", &TMainForm::btnRemoveSlideClick);
     bind("btnClearSlide", &TMainForm::btnClearSlideClick);
+    bind("btnPreviewslide", &TMainForm::acPlaySildeExecute);
+    bind("btnPreSlide", &TMainForm::acPlaySildeExecute);
     auto item = [this](const char* name, void (TMainForm::*handler)(QObject*)) {
         if (QAction* a = MenuItem(QString::fromLatin1(name)))
             connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(nullptr); });
@@ -214,11 +225,11 @@ void TMainForm::TitlesetChanged(int index)
 {
     if (switchingTitleset_ || index < 0 || index >= int(Timelines.size()))
         return;
-    PreviewKind = 4;
     if (CurrentTimeline() && index != CurrentTitleset) {
         acStopExecute();
         ShowWindow(GetTimelineHwnd(CurrentTimeline()), SW_HIDE);
     }
+    SetPreviewKind(4);
     CurrentTitleset = index;
     CurrentClip = nullptr;
     CurrentTransClip = nullptr;
@@ -232,15 +243,24 @@ void TMainForm::tvStoryBoardClick(QObject*)
     TTreeNode* node = tvStoryBoard->Selected();
     if (!node || !node->parent())
         return;
-    PreviewKind = 4;
     if (PlayState != 4)
         acStopExecute();
+    SetPreviewKind(4);
     RefreshTitlesetLabels();
     SetLabel(this, "lblPlaytimeinfo", QStringLiteral("00:00:00 / 00:00:00"));
     ShowInfoPanel(3, 0);
     ShowOverlayPicture(0);
     HighlightPageButton(mpEdit);
     SetSourceListMode(true);
+}
+
+// Qt reports a double click only on a node under the cursor; its first
+// click has selected that node.
+void TMainForm::tvStoryBoardDblClick(QObject*)
+{
+    TTreeNode* node = tvStoryBoard->Selected();
+    if (node && node->parent())
+        acPlaySildeExecute();
 }
 
 void TMainForm::RefreshTitlesetLabels()
@@ -633,7 +653,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
                 e->setProperty("Text", TCGetFileName(clip) ? QString::fromUtf16(TCGetFileName(clip)) : QString());
             ShowInfoPanel(0, 0);
             CurrentPage = mpEdit;
-            PreviewKind = 2;
+            SetPreviewKind(2);
             pnlStart->SetVisible(SourceListEmpty());
             SetSourceListMode(true);
             ShowOverlayPicture(3);
@@ -649,7 +669,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
             SetLabel(this, "lblTransLen", LengthText(TCGetLength(clip)));
             ShowInfoPanel(1, 0);
             CurrentPage = mpEffect;
-            PreviewKind = 3;
+            SetPreviewKind(3);
             pnlStart->SetVisible(false);
             SetSourceListMode(false);
             ShowOverlayPicture(1);

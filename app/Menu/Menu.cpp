@@ -468,6 +468,10 @@ void TMenu::StopPreview()
         return;
     TPlayerLib& lib = PlayerLib();
     ::VPStop(lib, player_);
+    // What the stopped title posted and the window has not handled yet (its
+    // end, say) must not act on the title or menu that comes next.
+    if (notifyWindow_)
+        ProcessPendingMessages(notifyWindow_, WM_QZPLAYER_NOTIFY, true);
     // The sources go: the player must not keep pointers to them.
     ::VPSetSource(lib, player_, nullptr, nullptr);
     DestroyPreviewSources();

@@ -191,6 +191,117 @@ TEST_F(PlayerPagesTest, ASourcePlaysAndTheStopButtonEndsIt)
     EXPECT_EQ(infos, QStringList{QStringLiteral("INF_Video_File_Exist")});
 }
 
+// ---- titleset play ----
+
+// The whole titleset plays from each control that starts it: the
+// storyboard's play button, the toolbar's play button, a double click on
+// the titleset's node, and the player's play button once the node is
+// clicked (after a clip of it played). Red, the transition, then blue; the
+// bar and the time run over the titleset's whole length, and its end
+// resets the controls.
+TEST_F(PlayerPagesTest, TheWholeTitlesetPlaysFromEachControlThatStartsIt)
+{
+    MakeTitlesets({ColourClip("red.mkv", "0xE03030")});
+    AddClip(docs[0], ColourClip("blue.mkv", "0x3050E0"), 2.0, 2.0);
+    TimelineTrack* main = TDGetTrack(docs[0], kTrackMainVideo, 0);
+    TimelineClip* red = TTGetClip(main, 0);
+    ASSERT_NE(TTSetClipTailTransID(main, red, u"BlindsHorizontal", 1.0), nullptr);
+    // The transition overlaps the two clips by its second.
+    ASSERT_DOUBLE_EQ(TDGetLength(docs[0]), 3.0);
+    QTreeWidget* tree = form->tvStoryBoard->Tree();
+    const QPoint node = tree->visualItemRect(tree->topLevelItem(0)->child(0)).center();
+    auto centreIs = [&](auto test) {
+        return pumpUntil([&] { return test(Centre(form->pnlVideoPlayer)); }, std::chrono::seconds(5));
+    };
+    const struct {
+        const char* control;
+        std::function<void()> press;
+    } routes[] = {
+        {"btnPreviewslide", [&] { Click(form->Control<TRKButton>("btnPreviewslide")); }},
+        {"btnPreSlide", [&] { Click(Button("btnPreSlide")); }},
+        {"a double click on the node",
+         [&] {
+             // A user's double click: a click, then the press that makes
+             // the double click, and its release.
+             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, node);
+             QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, node);
+             QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, node);
+             QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, node);
+         }},
+        {"btnPlayer after a click on the node",
+         [&] {
+             form->CurrentClip = red;
+             form->SelectionKind = 0;
+             form->PlayClip(red);
+             Click(Button("btnStop"));
+             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, node);
+             Click(Button("btnPlayer"));
+         }},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.control);
+        route.press();
+        ASSERT_EQ(form->PlayState, 1);
+        EXPECT_EQ(form->PreviewKind, 4);
+        EXPECT_EQ(form->lblSlideInfo->Caption(), QStringLiteral("Titleset1"));
+        EXPECT_EQ(Track("VCTrack")->Max(), 3);
+        EXPECT_EQ(Label("lblPlaytimeinfo")->Caption(), QStringLiteral("00:00:00 / 00:00:03"));
+        EXPECT_FALSE(Button("btnPlayer")->Visible());
+        EXPECT_TRUE(Button("btnPause")->Visible());
+        EXPECT_TRUE(Button("btnStop")->Enabled());
+        EXPECT_TRUE(centreIs([](QRgb c) { return qRed(c) > 150 && qBlue(c) < 120; })) << "the red clip";
+        EXPECT_TRUE(pumpUntil([&] { return Label("lblPlaytimeinfo")->Caption() == QStringLiteral("00:00:01 / 00:00:03"); },
+                              std::chrono::seconds(5)));
+        EXPECT_TRUE(pumpUntil([&] { return Track("VCTrack")->Position() >= 2; }, std::chrono::seconds(5)));
+        EXPECT_TRUE(centreIs([](QRgb c) { return qBlue(c) > 150 && qRed(c) < 120; })) << "the blue clip";
+        ASSERT_TRUE(pumpUntil([&] { return form->PlayState == 4; }, std::chrono::seconds(8)));
+        EXPECT_EQ(Label("lblPlaytimeinfo")->Caption(), QStringLiteral("00:00:00 / 00:00:00"));
+        EXPECT_EQ(Track("VCTrack")->Position(), 0);
+        EXPECT_TRUE(Button("btnPlayer")->Visible());
+        EXPECT_FALSE(Button("btnStop")->Enabled());
+        EXPECT_FALSE(form->PositionTimerRunning(maintimer::kPlayerPosition));
+    }
+}
+
+// Pressed again while it plays, the titleset starts over; the stop button
+// ends it. An empty titleset and one whose file is gone are told, not
+// played.
+TEST_F(PlayerPagesTest, TheTitlesetStartsOverStopsAndRefusesWhatCannotPlay)
+{
+    MakeTitlesets({ColourClip("red.mkv", "0xE03030")});
+    AddClip(docs[0], ColourClip("blue.mkv", "0x3050E0"), 2.0, 2.0);
+    Click(Button("btnPreSlide"));
+    ASSERT_TRUE(pumpUntil([&] { return Track("VCTrack")->Position() >= 1; }, std::chrono::seconds(5)));
+    Click(Button("btnPreSlide"));
+    EXPECT_EQ(form->PlayState, 1);
+    EXPECT_EQ(Track("VCTrack")->Position(), 0);
+    EXPECT_EQ(Label("lblPlaytimeinfo")->Caption(), QStringLiteral("00:00:00 / 00:00:04"));
+    EXPECT_TRUE(pumpUntil([&] { return Track("VCTrack")->Position() >= 1; }, std::chrono::seconds(5)));
+    Click(Button("btnStop"));
+    EXPECT_EQ(form->PlayState, 4);
+    EXPECT_EQ(Track("VCTrack")->Position(), 0);
+    EXPECT_EQ(Label("lblPlaytimeinfo")->Caption(), QStringLiteral("00:00:00 / 00:00:00"));
+    EXPECT_FALSE(Button("btnStop")->Enabled());
+    QTest::qWait(300);
+    EXPECT_EQ(Track("VCTrack")->Position(), 0) << "the stopped play moved the bar";
+
+    QStringList missing;
+    form->ShowMissingFiles = [&](const QStringList& files, const QString& heading) {
+        missing << heading << files;
+    };
+    form->acAddSlideExecute();
+    ASSERT_EQ(form->CurrentTitleset, 1);
+    Click(form->Control<TRKButton>("btnPreviewslide"));
+    EXPECT_EQ(form->PlayState, 4);
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Info_NoVideo")});
+    const fs::path gone = home.home() / "gone.mkv";
+    AddClip(GetTimelineDoc(form->Timelines[1]), gone, 0, 2.0);
+    Click(form->Control<TRKButton>("btnPreviewslide"));
+    EXPECT_EQ(form->PlayState, 4);
+    EXPECT_EQ(missing, (QStringList{maintest::English(u"INF_No_Exist_List"), QString::fromStdString(gone.string())}));
+    EXPECT_EQ(infos.size(), 1);
+}
+
 // ---- the menu page ----
 
 class MenuPageTest : public PlayerPagesTest {

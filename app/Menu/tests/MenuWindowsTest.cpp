@@ -11,7 +11,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 using namespace menutest;
 using testsupport::pumpUntil;
@@ -44,6 +46,18 @@ std::filesystem::path GreenClip()
     args.insert(args.end(), tone.begin(), tone.end());
     args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", "-ac", "2"});
     return testclips::Make("green.mkv", args);
+}
+
+// A title of the green clip alone; the caller destroys it.
+TimelineDocument* GreenTitle()
+{
+    TimelineDocument* doc = TDCreate();
+    TimelineClip* clip = TCCreate(kClipVideo);
+    TCSetFileName(clip, testclips::Wide(GreenClip()).c_str());
+    TCSetBeginTime(clip, 0, 2.0);
+    TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), clip, -1);
+    TCRelease(clip);
+    return doc;
 }
 
 bool Greenish(QRgb c)
@@ -123,12 +137,7 @@ TEST_F(MenuTest, TitlePreviewPlaysTheDocumentInTheTitlePanel)
     ASSERT_NE(menu->PlayerView(), nullptr);
     EXPECT_FALSE(menu->PreviewTitle(nullptr, 2.0));
 
-    TimelineDocument* doc = TDCreate();
-    TimelineClip* clip = TCCreate(kClipVideo);
-    TCSetFileName(clip, testclips::Wide(GreenClip()).c_str());
-    TCSetBeginTime(clip, 0, 2.0);
-    TTInsertClipIndex(TDGetTrack(doc, kTrackMainVideo, 0), clip, -1);
-    TCRelease(clip);
+    TimelineDocument* doc = GreenTitle();
 
     ASSERT_TRUE(menu->PreviewTitle(doc, 2.0));
     EXPECT_NE(menu->PreviewVideo(), nullptr);
@@ -159,5 +168,28 @@ TEST_F(MenuTest, TitlePreviewPlaysTheDocumentInTheTitlePanel)
     menu->PlayPreview();
     EXPECT_TRUE(pumpUntil([&] { return VPGetPlayedTime(menu->Player()) > 0.1; }));
     menu.reset();
+    TDDestroy(doc);
+}
+
+// The end of a title the window has not handled yet when the title is
+// stopped never reaches the window: it would end the title or menu that
+// comes next. Left to run, the same end does reach it.
+TEST_F(MenuTest, AStoppedTitlesQueuedEndNeverReachesTheWindow)
+{
+    TimelineDocument* doc = GreenTitle();
+    auto ended = [&] { return Received(WM_QZPLAYER_NOTIFY, int(kPlayerNotifyEnd), 0); };
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "left to run");
+        received.clear();
+        ASSERT_TRUE(menu->PreviewTitle(doc, 0.4));
+        menu->PlayPreview();
+        // The window is busy while the short title plays to its end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (stop)
+            menu->StopPreview();
+        const bool reached = pumpUntil(ended, std::chrono::milliseconds(stop ? 500 : 3000));
+        EXPECT_EQ(reached, !stop);
+        menu->StopPreview();
+    }
     TDDestroy(doc);
 }

@@ -183,6 +183,55 @@ TEST_F(EditPageTest, DialogAndDroppedFilesShowThumbnailsWithLengthsAndComeBackAf
     EXPECT_TRUE(form->pnlVideoInfo->isVisible());
 }
 
+// Files dropped on the window end as files loaded through the open dialog:
+// the titleset that played stops, and the last new source is selected and
+// described in the source panel.
+TEST_F(EditPageTest, ADropEndsLikeALoadThroughTheDialog)
+{
+    const fs::path onBoard = Clip("on-board.mkv", 4);
+    const fs::path first = Clip("first-new.mkv", 1), last = Clip("last-new.mkv", 2);
+    Load({onBoard});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    ASSERT_EQ(TTGetClipCount(Track(0)), 1);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdU16String(Wide(first))),
+                     QUrl::fromLocalFile(QString::fromStdU16String(Wide(last)))});
+    const struct {
+        const char* route;
+        std::function<void()> load;
+    } routes[] = {
+        {"the open dialog", [&] { Load({first, last}); }},
+        {"a drop on the window", [&] { DropAt(form.get(), &dropped, QPoint(300, 200)); }},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.route);
+        QTest::mouseClick(C<TRKButton>("btnClearall"), Qt::LeftButton);
+        ASSERT_TRUE(form->pnlLeadInfo->isVisible());
+        QTreeWidget* tree = form->tvStoryBoard->Tree();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(tree->topLevelItem(0)->child(0)).center());
+        QTest::mouseClick(C<TRKButton>("btnPreviewslide"), Qt::LeftButton);
+        ASSERT_EQ(form->PlayState, 1);
+        ASSERT_TRUE(form->pnlSlideEditInfo->isVisible());
+
+        route.load();
+        ASSERT_EQ(Sources()->Count(), 2);
+        EXPECT_EQ(form->PlayState, 4);
+        EXPECT_EQ(form->SelectedSourceIndexes(), std::vector<int>{1});
+        EXPECT_EQ(form->PreviewKind, 1);
+        EXPECT_TRUE(form->pvReelpress->isVisible());
+        EXPECT_FALSE(form->pnlStart->isVisible());
+        EXPECT_TRUE(form->pnlVideoInfo->isVisible());
+        EXPECT_TRUE(form->pnlSubVideoInfo->isVisible());
+        EXPECT_FALSE(form->pnlSubTipsInfo->isVisible());
+        EXPECT_TRUE(C<vcl::TControl>("imgVideo")->isVisible());
+        EXPECT_EQ(form->lblSlideInfo->Caption(), QStringLiteral("last-new.mkv"));
+        EXPECT_EQ(C<vcl::TControl>("edtFileName")->property("Text").toString().toStdU16String(), Wide(last));
+        EXPECT_EQ(C<TRKLabel>("lblLength")->Caption(), QStringLiteral("00:00:02"));
+        EXPECT_EQ(C<TRKLabel>("lblReso")->Caption(), QStringLiteral("64 * 48"));
+    }
+}
+
 TEST_F(EditPageTest, AddAllAndDropsFillTheTimelineAndTitlesetsAreRenumbered)
 {
     const fs::path a = Clip("one.mkv", 1), b = Clip("two.mkv", 2), c = Clip("three.mkv", 1);
