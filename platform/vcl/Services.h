@@ -137,6 +137,9 @@ public:
     virtual bool IsWinXPOrLater() { return true; }
     virtual bool IsWinVista() { return true; }
     virtual bool ThemesEnabled() { return true; }
+    // Whether the window system shows a window's opacity (fades): X11 and
+    // the desktop platforms do; offscreen, minimal and Wayland do not.
+    virtual bool ShowsWindowFades();
 
     // Desktop composition and the task-bar list: not on this platform.
     virtual HRESULT DwmIsCompositionEnabled(BOOL* enabled);
