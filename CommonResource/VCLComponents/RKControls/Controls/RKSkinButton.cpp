@@ -2,6 +2,7 @@
 
 #include "SkinRoutines.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -198,7 +199,17 @@ void TRKCustomSkinButton::SetLayout(int layout)
 void TRKCustomSkinButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    fade_.Paint(this, p, isEnabled(), hot_, ShownDown(), false, [this](QPainter& look) { PaintLook(look); });
+    fade_.Paint(this, p, isEnabled(), hot_, ShownDown(), hasFocus(), [this](QPainter& look) { PaintLook(look); });
+}
+
+void TRKCustomSkinButton::keyPressEvent(QKeyEvent* e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
 }
 
 void TRKCustomSkinButton::PaintLook(QPainter& p)
@@ -245,6 +256,8 @@ void TRKCustomSkinButton::PaintLook(QPainter& p)
     const ButtonContent at =
         PlaceButtonContent(QFontMetrics(font), size(), text(), ButtonGlyphSize(glyph_, glyphSkin_.Part), style);
     DrawButtonContent(p, at, text(), textColor, glyph_, glyphState, glyphSkin_.Frame(), enabled);
+    if (hasFocus() && IsFocusCueVisible(window()))
+        DrawFocusRectangle(p, rect().adjusted(2, 2, -2, -2));
 }
 
 void TRKCustomSkinButton::enterEvent(QEnterEvent* e)
