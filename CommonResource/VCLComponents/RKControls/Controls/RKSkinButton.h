@@ -15,7 +15,7 @@
 #include "ControlFade.h"
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QAbstractButton>
 
