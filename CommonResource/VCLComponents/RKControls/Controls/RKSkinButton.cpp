@@ -1,5 +1,6 @@
 #include "RKSkinButton.h"
 
+#include "DialogKeys.h"
 #include "SkinRoutines.h"
 
 #include <QKeyEvent>
@@ -204,12 +205,8 @@ void TRKCustomSkinButton::paintEvent(QPaintEvent*)
 
 void TRKCustomSkinButton::keyPressEvent(QKeyEvent* e)
 {
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(e);
+    if (!ClickOnEnter(this, e))
+        QAbstractButton::keyPressEvent(e);
 }
 
 void TRKCustomSkinButton::PaintLook(QPainter& p)

@@ -1,6 +1,7 @@
 // The skin button: latching alone and in groups, clicks only on a release
 // inside, and the glyph part switched by SetSkinItem.
 #include "ControlsTestSupport.h"
+#include "RKButton.h"
 #include "RKSkinButton.h"
 
 #include <QPushButton>
@@ -133,8 +134,14 @@ TEST(HostedSkinButtonTest, OnTheTabChainTabReachesItAndSpaceOrEnterClicks)
     host->SetSkinName(QStringLiteral("Button"));
     EXPECT_FALSE(host->TabStop()) << "off the chain unless the form asks";
     host->SetTabStop(true);
-    int clicks = 0;
+    // The form's default button never takes an Enter meant for it.
+    auto* ok = new TRKButton(&form);
+    ok->SetParent(&form);
+    ok->SetBounds(120, 10, 60, 28);
+    ok->SetDefault(true);
+    int clicks = 0, okClicks = 0;
     QObject::connect(host->Button(), &QAbstractButton::clicked, [&] { ++clicks; });
+    QObject::connect(ok->Button(), &QAbstractButton::clicked, [&] { ++okClicks; });
     ctltest::ShowActive(form, 200, 60);
     const QImage unfocused = host->Button()->grab().toImage();
 
@@ -152,6 +159,7 @@ TEST(HostedSkinButtonTest, OnTheTabChainTabReachesItAndSpaceOrEnterClicks)
         QTest::keyClick(host->Button(), c.code);
         EXPECT_EQ(clicks, was + 1);
     }
+    EXPECT_EQ(okClicks, 0);
     before->setFocus();
     QTest::mouseClick(host->Button(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_FALSE(host->Button()->hasFocus()) << "a click takes no focus";
