@@ -131,6 +131,9 @@ public:
     static bool OpensAsProject(const std::u16string& fullName, const std::u16string& argument);
     // Hands the address to the desktop; tests replace it.
     std::function<void(const std::u16string& address)> OpenAddress;
+    // Opens a local file with the desktop's viewer (false when nothing
+    // could); tests replace it.
+    std::function<bool(const QString& path)> OpenDocument;
     // Answers the save question on close (IDYES, IDNO, IDCANCEL); tests
     // replace it.
     std::function<int()> AskSaveOnClose;
@@ -569,8 +572,13 @@ private:
     void FormClose(QObject* sender, vcl::TCloseAction& action);
     void BindControls();
     void MakeMenus();
+    void OpenSettingAddress(const char* key, const char* item);
+    // keyboard
+    void MakeKeyboardReachable();
+    void PlaceTimelineInTabChain(TimelineWindow* timeline);
     bool HandleKey(QObject* watched, QKeyEvent* key);
-    void OpenSettingAddress(const char* key);
+    bool EnterKey(QWidget* focus);
+    bool ListKey(QWidget* focus, QKeyEvent* key);
     // sources
     void BindSourceList();
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -588,8 +596,8 @@ private:
     // ends that double click and is no click of its own.
     bool storyboardDoubleClick_ = false;
     // output
-    // The live update check (mode 0 at start-up, 1 from the menu) when the
-    // settings name an update address; it never waits for the answer.
+    // The live update check (mode 0 at start-up, only when the settings name
+    // an update address; 1 from the menu); it never waits for the answer.
     void RunUpdateCheck(int mode);
     void InitOutputPage();
     void FinishOutputPage();

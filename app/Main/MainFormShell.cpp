@@ -136,6 +136,7 @@ TMainForm::TMainForm(vcl::TComponent* owner) : TSkinForm(owner)
     OpenAddress = [](const std::u16string& address) {
         QDesktopServices::openUrl(QUrl::fromUserInput(Utf16(address)));
     };
+    OpenDocument = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     AskSaveOnClose = [this] {
         return ShowMessageBoxText(this, LangText(u"lbl_Save_Info_Caption", {}).toStdString(),
                                   LangText(u"Info_Title", {}).toStdString(), MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -290,6 +291,7 @@ void TMainForm::FormCreate()
     BindSourceList();
     BindStoryboard();
     CreateTitlesetTimeline();
+    MakeKeyboardReachable();
     const std::u16string temp = SysConfig.ReadString(u"System", u"TempPath", u"");
     if (!temp.empty())
         ForceDirectoriesW(temp);
@@ -681,17 +683,29 @@ void TMainForm::miexitClick(QObject*)
     Close();
 }
 
-void TMainForm::OpenSettingAddress(const char* key)
+// A web item opens its address from the settings; without one it says so.
+void TMainForm::OpenSettingAddress(const char* key, const char* item)
 {
     const std::u16string address = ReadDescrambledSetting("HTTP", key);
-    if (!address.empty() && OpenAddress)
+    if (address.empty()) {
+        const QString name = MenuItem(QString::fromLatin1(item))->text().remove(u'&');
+        ShowInfoMessage(QString::fromStdString(
+            FillPlaceholder(LangText(u"INF_NoWebAddress", {}).toStdString(), "%s", name.toStdString())));
+        return;
+    }
+    if (OpenAddress)
         OpenAddress(address);
 }
 
-void TMainForm::miOnlineClick(QObject*) { OpenSettingAddress("OnlineHelpURL"); }
-void TMainForm::miContentClick(QObject*) { OpenSettingAddress("CustomerCenterURL"); }
-void TMainForm::miProducePageClick(QObject*) { OpenSettingAddress("ProductPageURL"); }
-void TMainForm::miSupportClick(QObject*) { OpenSettingAddress("SupportPage"); }
+void TMainForm::miOnlineClick(QObject*) { OpenSettingAddress("OnlineHelpURL", "miOnline"); }
+void TMainForm::miProducePageClick(QObject*) { OpenSettingAddress("ProductPageURL", "miProducePage"); }
+void TMainForm::miSupportClick(QObject*) { OpenSettingAddress("SupportPage", "miSupport"); }
+
+// Help Contents is the user guide beside the program, as F1.
+void TMainForm::miContentClick(QObject*)
+{
+    btnHelpClick();
+}
 
 void TMainForm::miUpdateClick(QObject*)
 {
@@ -699,11 +713,19 @@ void TMainForm::miUpdateClick(QObject*)
         RunUpdateCheck(1);
 }
 
+// The user guide beside the program; where it is missing, or nothing opens
+// it, a message tells where it belongs.
 void TMainForm::btnHelpClick(QObject*)
 {
-    const std::filesystem::path guide = win::ProgramPath().parent_path() / "User Guide.pdf";
-    if (std::filesystem::exists(guide) && OpenAddress)
-        OpenAddress(win::ToUtf16(guide.string()));
+    const std::filesystem::path guide = ProgramFolder / "User Guide.pdf";
+    const char16_t* key = nullptr;
+    if (!std::filesystem::exists(guide))
+        key = u"INF_UserGuideMissing";
+    else if (!OpenDocument || !OpenDocument(QString::fromStdString(guide.string())))
+        key = u"INF_UserGuideAt";
+    if (key)
+        ShowInfoMessage(QString::fromStdString(
+            FillPlaceholder(LangText(key, {}).toStdString(), "%s", guide.string())));
 }
 
 void TMainForm::FormMouseDown(QObject*, vcl::TMouseButton button, vcl::TShiftState, int, int)
@@ -724,32 +746,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress && HandleKey(watched, static_cast<QKeyEvent*>(e)))
         return true;
     return TSkinForm::eventFilter(watched, e);
-}
-
-// Esc leaves the full-screen preview and the menu preview, F1 opens the
-// help, and Enter reaches no control. Only keys for this window count: a
-// dialog's Enter still presses its default button.
-bool TMainForm::HandleKey(QObject* watched, QKeyEvent* key)
-{
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    switch (key->key()) {
-    case Qt::Key_Escape:
-        if (fullScreen_)
-            SetPreviewFullScreen(false);
-        if (pnlPrevPlay && pnlPrevPlay->isVisible() && pnlPreview->isVisible())
-            btnBackClick();
-        return false;
-    case Qt::Key_F1:
-        btnHelpClick();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // ---- closing ----

@@ -297,6 +297,7 @@ void TMainForm::CreateTitlesetTimeline()
     if (!timeline)
         return;
     InitTimeline(timeline);
+    PlaceTimelineInTabChain(timeline);
     Timelines.push_back(timeline);
     SetColors(kColorDropMark, 0xFFCDDDF2);
     const std::u16string caption = LangText(u"INF_TimeLineCaption", {}).toStdU16String();

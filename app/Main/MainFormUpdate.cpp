@@ -1,6 +1,7 @@
 // The main window's live update check: automatic at start-up, or asked for
 // from the help menu. The update window runs the check on its own; the main
-// window never waits for it.
+// window never waits for it. Without an update address the automatic check
+// stays quiet, and the one asked for shows the update window's message.
 #include "MainForm.h"
 
 #include "LiveUpdateCheck.h"
@@ -10,7 +11,7 @@
 
 void TMainForm::RunUpdateCheck(int mode)
 {
-    if (GetUpdateUrl().empty())
+    if (mode == 0 && GetUpdateUrl().empty())
         return;
     static const bool installed = [] {
         InstallUpdateWindow();

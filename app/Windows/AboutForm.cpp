@@ -43,6 +43,14 @@ void TAboutForm::FormCreate()
         FillPlaceholder(lblVersion_->Caption().toStdString(), "%s", GetProgramVersionText())));
     lblSupurl_->SetCaption(QString::fromStdU16String(ReadDescrambledSetting("HTTP", "SupportPage")));
     lblHPurl_->SetCaption(QString::fromStdU16String(ReadDescrambledSetting("HTTP", "HomePage")));
+    // A link without an address goes with its heading.
+    const std::pair<const char*, TRKLabel*> rows[] = {{"lblSupport", lblSupurl_}, {"lblHomePage", lblHPurl_}};
+    for (const auto& [heading, link] : rows) {
+        const bool shown = !link->Caption().isEmpty();
+        link->SetVisible(shown);
+        if (auto* label = FindFormControl<TRKLabel>(this, heading))
+            label->SetVisible(shown);
+    }
     lblCompany_->SetCaption(LangText(u"LBL_Company_Caption", lblCompany_->Caption()));
 }
 

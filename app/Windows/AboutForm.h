@@ -1,6 +1,7 @@
 // The About window: the program's banner from the skin ("AboutBanner"), its
 // version, the support and home page addresses (opened in the web browser
-// when clicked) and the company line. Shown modally by the main window.
+// when clicked; a row without an address is hidden) and the company line.
+// Shown modally by the main window.
 #pragma once
 #include "SkinForm.h"
 

@@ -208,9 +208,30 @@ LPARAM KeyData(bool autoRepeat, bool alt, bool release)
     return l;
 }
 
+namespace {
+
+// The modifier keys of the last input event translated (GetKeyState).
+Qt::KeyboardModifiers g_modifiers;
+
+} // namespace
+
+int16_t ModifierKeyState(int virtualKey)
+{
+    Qt::KeyboardModifier m;
+    switch (virtualKey) {
+    case int(VK_SHIFT): m = Qt::ShiftModifier; break;
+    case int(VK_CONTROL): m = Qt::ControlModifier; break;
+    case int(VK_MENU): m = Qt::AltModifier; break;
+    default: return 0;
+    }
+    return (g_modifiers & m) ? int16_t(0x8000) : int16_t(0);
+}
+
 Translated TranslateEvent(QWidget* widget, QEvent* e, const MessageSink& send,
                           const TranslateOptions& o)
 {
+    if (auto* input = dynamic_cast<QInputEvent*>(e))
+        g_modifiers = input->modifiers();
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

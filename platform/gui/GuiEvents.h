@@ -36,6 +36,9 @@ enum class Translated {
 // Turns e into messages for send. Call it first in QWidget::event().
 Translated TranslateEvent(QWidget* widget, QEvent* e, const MessageSink& send,
                           const TranslateOptions& options);
+// GetKeyState's answer for Shift, Ctrl and Alt: as the last input event
+// translated had them.
+int16_t ModifierKeyState(int virtualKey);
 
 // The virtual-key code of a Qt key (0 when it has none), the MK_* flags of
 // the buttons and modifiers, and the lParam of a key message.

@@ -1,6 +1,7 @@
 #include "GuiWindows.h"
 
 #include "GuiDraw.h"
+#include "GuiEvents.h"
 #include "GuiWindow.h"
 #include "WinSystem.h"
 #include "WinText.h"
@@ -424,6 +425,11 @@ HWND SetFocus(HWND hwnd)
         w->setFocus(Qt::OtherFocusReason);
     }
     return previous;
+}
+
+int16_t GetKeyState(int virtualKey)
+{
+    return gui::ModifierKeyState(virtualKey);
 }
 
 HWND GetFocus()

@@ -52,6 +52,10 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// The state of Shift, Ctrl (VK_CONTROL) and Alt (VK_MENU) as the key or
+// mouse message being handled was sent: 0x8000 set while the key is down.
+// Other keys answer 0.
+int16_t GetKeyState(int virtualKey);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();

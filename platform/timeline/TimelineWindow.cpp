@@ -125,7 +125,7 @@ TimelineWindow* TimelineWindow::Create(HWND parent, const TimelineBounds& b, con
     if (!parent || !IsWindow(parent) || !RegisterTimelineClass(&TimelineWindow::Proc))
         return nullptr;
     auto window = std::unique_ptr<TimelineWindow>(new TimelineWindow(options));
-    window->hwnd_ = CreateWindowExW(0, kClassName, u"", WS_CHILD | WS_CLIPCHILDREN, b.left, b.top,
+    window->hwnd_ = CreateWindowExW(0, kClassName, u"", WS_CHILD | WS_CLIPCHILDREN | WS_TABSTOP, b.left, b.top,
                                     std::max(0, b.right - b.left), std::max(0, b.bottom - b.top), parent,
                                     nullptr, nullptr, window.get());
     if (!window->hwnd_)
@@ -435,6 +435,13 @@ void TimelineWindow::Paint()
             const int x = (area.width() - w) * scroll_ / std::max(1, content - area.width());
             p->fillRect(QRect(x, area.bottom() - 2, w, 3), Colour(kColorRulerText));
         }
+        if (GetFocus() == hwnd_) {
+            // The keyboard is here: a dotted frame inside the window's edge.
+            p->setRenderHint(QPainter::Antialiasing, false);
+            p->setBrush(Qt::NoBrush);
+            p->setPen(QPen(Colour(kColorSelection), 1, Qt::DotLine));
+            p->drawRect(area.adjusted(0, 0, -1, -1));
+        }
         p->restore();
     }
     if (drawProc_)
@@ -724,25 +731,144 @@ void TimelineWindow::Wheel(int delta, WPARAM keys, QPoint screen)
     ScrollTo(scroll_ - int(std::lround(notches * 3 * layout_.scrollStep)));
 }
 
+// The keys: the arrows walk the selection over clips and transitions (Ctrl
+// moves the selected clip instead), Home and End select the first and the
+// last, Page Up and Page Down scroll a view's width, Ctrl+A selects every
+// clip, Delete removes the selection, Enter is a double click on it and the
+// menu key or Shift+F10 a right click.
 void TimelineWindow::KeyDown(WPARAM key)
 {
+    const bool ctrl = GetKeyState(int(VK_CONTROL)) < 0;
     switch (key) {
     case VK_DELETE:
         DeleteSelected();
         break;
     case VK_LEFT:
-        ScrollTo(scroll_ - layout_.scrollStep);
-        break;
     case VK_RIGHT:
-        ScrollTo(scroll_ + layout_.scrollStep);
+        if (ctrl)
+            MoveSelectedClip(key == VK_LEFT ? -1 : 1);
+        else
+            SelectStep(key == VK_LEFT ? -1 : 1);
         break;
     case VK_HOME:
-        ScrollTo(0);
+        SelectStep(std::numeric_limits<int>::min());
         break;
     case VK_END:
-        ScrollTo(std::numeric_limits<int>::max());
+        SelectStep(std::numeric_limits<int>::max());
+        break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        ScrollTo(scroll_ + (key == VK_PRIOR ? -1 : 1) * std::max(1, ClientWidth() - layout_.leftMargin));
+        break;
+    case 'A':
+        if (ctrl) {
+            TDSelectAllClips(doc_);
+            Invalidate();
+        }
+        break;
+    case VK_RETURN:
+        for (TimelineClip* clip : Items())
+            if (clip->selected) {
+                Event(kTimelineEventClipDoubleClick, 0, clip);
+                break;
+            }
+        break;
+    case VK_APPS:
+        ContextMenuAtSelection();
+        break;
+    case VK_F10:
+        if (GetKeyState(int(VK_SHIFT)) < 0)
+            ContextMenuAtSelection();
         break;
     }
+}
+
+std::vector<TimelineClip*> TimelineWindow::Items() const
+{
+    Guard g(timeline::EngineLock());
+    std::vector<TimelineClip*> items;
+    if (TimelineTrack* track = doc_->Track(kTrackMainVideo, 0))
+        for (TimelineClip* clip : track->clips()) {
+            items.push_back(clip);
+            if (clip->tail())
+                items.push_back(clip->tail());
+        }
+    return items;
+}
+
+// Selects the item step places from the selected one (the first item when
+// none is selected); a step beyond either end stops at that end.
+void TimelineWindow::SelectStep(int step)
+{
+    const std::vector<TimelineClip*> items = Items();
+    if (items.empty())
+        return;
+    const auto selected = std::find_if(items.begin(), items.end(), [](TimelineClip* c) { return c->selected; });
+    long index = 0;
+    if (selected != items.end())
+        index = std::clamp(long(selected - items.begin()) + long(step), 0L, long(items.size()) - 1);
+    else if (step == std::numeric_limits<int>::max())
+        index = long(items.size()) - 1;
+    TimelineClip* clip = items[size_t(index)];
+    ScrollIntoView(clip);
+    if (!clip->selected || std::count_if(items.begin(), items.end(), [](TimelineClip* c) { return c->selected; }) > 1)
+        Select(clip, false);
+}
+
+// Moves the selected video clip one place earlier or later, as a drag would.
+void TimelineWindow::MoveSelectedClip(int step)
+{
+    if (options_.readOnly)
+        return;
+    TimelineClip* clip = nullptr;
+    int index = 0;
+    {
+        Guard g(timeline::EngineLock());
+        TimelineTrack* track = doc_->Track(kTrackMainVideo, 0);
+        if (!track)
+            return;
+        for (TimelineClip* c : track->clips())
+            if (c->selected) {
+                clip = c;
+                break;
+            }
+        if (!clip)
+            return;
+        index = track->IndexOf(clip) + step;
+        if (index < 0 || index >= int(track->clips().size()))
+            return;
+    }
+    // MoveClip takes the insert place before the move: one further on.
+    MoveClip(clip, step > 0 ? index + 1 : index);
+    ScrollIntoView(clip);
+}
+
+void TimelineWindow::ScrollIntoView(TimelineClip* clip)
+{
+    for (const Box& box : Boxes()) {
+        if (box.clip != clip)
+            continue;
+        const int width = ClientWidth();
+        if (box.rect.left() < layout_.leftMargin)
+            ScrollTo(scroll_ + box.rect.left() - layout_.leftMargin);
+        else if (box.rect.right() >= width)
+            ScrollTo(scroll_ + std::min(box.rect.right() + 1 - width + layout_.leftMargin,
+                                        box.rect.left() - layout_.leftMargin));
+        return;
+    }
+}
+
+// A right click below the middle of the selected item (or of the window's
+// left edge when nothing is selected).
+void TimelineWindow::ContextMenuAtSelection()
+{
+    QPoint at(layout_.leftMargin, BoxTop() + BoxHeight() / 2);
+    for (const Box& box : Boxes())
+        if (box.clip->selected) {
+            at = QPoint(std::clamp(box.rect.center().x(), 0, std::max(0, ClientWidth() - 1)), box.rect.center().y());
+            break;
+        }
+    RightClick(at);
 }
 
 void TimelineWindow::DeleteSelected()
@@ -799,6 +925,16 @@ LRESULT TimelineWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         KeyDown(wParam);
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F10) {
+            KeyDown(wParam);
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Invalidate();
         return 0;
     case WM_CHAR:
         if (wParam == '+' || wParam == '=')

@@ -99,6 +99,13 @@ private:
     void RightClick(QPoint at);
     void Wheel(int delta, WPARAM keys, QPoint at);
     void KeyDown(WPARAM key);
+    // The clips and transitions in the order the keys walk them: each clip,
+    // then the transition at its end.
+    std::vector<TimelineClip*> Items() const;
+    void SelectStep(int step);
+    void MoveSelectedClip(int step);
+    void ScrollIntoView(TimelineClip* clip);
+    void ContextMenuAtSelection();
     void Select(TimelineClip* clip, bool toggle);
     void DeleteSelected();
     void MoveClip(TimelineClip* clip, int index);

@@ -161,7 +161,9 @@ void FormActivation::Activated(TCustomForm* form)
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setFocusPolicy(Qt::StrongFocus);
+    // The form takes the keys when none of its controls has the focus, but
+    // is no stop of its own on the tab chain.
+    setFocusPolicy(Qt::ClickFocus);
     SetStyle(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
     SetVisible(false);
     SetHandler(CM_VISIBLECHANGED, [this](Message& m) {

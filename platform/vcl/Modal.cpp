@@ -1,6 +1,7 @@
 #include "Modal.h"
 
 #include "Application.h"
+#include "Services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -205,6 +206,19 @@ BOOL AnimateWindow(QWidget* window, DWORD timeMs, DWORD flags)
     // A fade takes the window as a whole: the direction flags it comes with
     // (a fade from the centre) change nothing.
     const bool blend = (flags & AW_BLEND) != 0;
+    if (blend && !Services().ShowsWindowFades()) {
+        // A fade the window system cannot show: the window comes or goes at once.
+        if (hide)
+            window->hide();
+        else if (flags & AW_ACTIVATE) {
+            window->show();
+            window->activateWindow();
+        } else {
+            window->setAttribute(Qt::WA_ShowWithoutActivating);
+            window->show();
+        }
+        return TRUE;
+    }
     const QRegion oldMask = window->mask();
     const QRect all(0, 0, window->width(), window->height());
     const QPointer<QWidget> target(window);

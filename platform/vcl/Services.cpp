@@ -258,6 +258,12 @@ int PlatformServices::SystemParameter(UINT setting)
     }
 }
 
+bool PlatformServices::ShowsWindowFades()
+{
+    static const QStringList kFading = {QStringLiteral("xcb"), QStringLiteral("windows"), QStringLiteral("cocoa")};
+    return kFading.contains(QGuiApplication::platformName());
+}
+
 HRESULT PlatformServices::DwmIsCompositionEnabled(BOOL* enabled)
 {
     return E_NOTIMPL;

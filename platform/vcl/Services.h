@@ -138,6 +138,9 @@ public:
     virtual bool IsWinXPOrLater() { return true; }
     virtual bool IsWinVista() { return true; }
     virtual bool ThemesEnabled() { return true; }
+    // Whether the window system shows a window's opacity (fades): X11 and
+    // the desktop platforms do; offscreen, minimal and Wayland do not.
+    virtual bool ShowsWindowFades();
 
     // Desktop composition: not on this platform.
     virtual HRESULT DwmIsCompositionEnabled(BOOL* enabled);

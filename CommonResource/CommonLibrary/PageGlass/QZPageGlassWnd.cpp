@@ -5,7 +5,9 @@
 #include "PageGlass.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -224,7 +226,11 @@ void QZPageGlassWnd::Post(WPARAM wParam, LPARAM lParam)
 
 void QZPageGlassWnd::OnPress(int x, int y)
 {
-    const int hit = HitTest(x, y);
+    Activate(HitTest(x, y));
+}
+
+void QZPageGlassWnd::Activate(int hit)
+{
     switch (hit) {
     case 0:
         ShowPage(current_ - 1);
@@ -247,29 +253,81 @@ void QZPageGlassWnd::OnPress(int x, int y)
 void QZPageGlassWnd::OnMove(int x, int y)
 {
     const int hit = HitTest(x, y);
+    if (!Light(hit))
+        return;
+    SetCursor(hit >= 0 ? IDC_HAND : IDC_ARROW);
+}
+
+bool QZPageGlassWnd::Light(int hit)
+{
     if (hit >= 0 && hit < 3) {
         if (hit == hoveredNav_)
-            return;
+            return false;
         hoveredNav_ = hit;
         hoveredTitle_ = -1;
         view_.Highlight(view_.navHighlight[hit], view_.nav[hit].rect);
     } else if (hit >= 10) {
         if (hit - 10 == hoveredTitle_)
-            return;
+            return false;
         hoveredTitle_ = hit - 10;
         hoveredNav_ = -1;
         view_.Highlight(view_.titleHighlight[hoveredTitle_], view_.titles[hoveredTitle_]);
     } else {
         if (hoveredNav_ < 0 && hoveredTitle_ < 0)
-            return;
+            return false;
         view_.display = view_.picture.copy();
         hoveredNav_ = hoveredTitle_ = -1;
-        Invalidate(false);
-        SetCursor(IDC_ARROW);
-        return;
     }
     Invalidate(false);
-    SetCursor(IDC_HAND);
+    return true;
+}
+
+int QZPageGlassWnd::Lit() const
+{
+    return hoveredNav_ >= 0 ? hoveredNav_ : hoveredTitle_ >= 0 ? 10 + hoveredTitle_ : -1;
+}
+
+bool QZPageGlassWnd::OnKey(WPARAM key)
+{
+    std::vector<int> buttons;
+    for (int j = 0; j < PageView::kTitleButtons && j < view_.titleCount; ++j)
+        buttons.push_back(10 + j);
+    for (int k = 0; k < 3; ++k)
+        if (view_.nav[k].present)
+            buttons.push_back(k);
+    if (buttons.empty())
+        return false;
+    const auto lit = std::find(buttons.begin(), buttons.end(), Lit());
+    const int at = lit == buttons.end() ? -1 : int(lit - buttons.begin());
+    const int last = int(buttons.size()) - 1;
+    switch (key) {
+    case VK_RIGHT:
+    case VK_DOWN:
+        Light(buttons[size_t(at < 0 ? 0 : std::min(at + 1, last))]);
+        return true;
+    case VK_LEFT:
+    case VK_UP:
+        Light(buttons[size_t(at < 0 ? last : std::max(at - 1, 0))]);
+        return true;
+    case VK_HOME:
+        Light(buttons.front());
+        return true;
+    case VK_END:
+        Light(buttons.back());
+        return true;
+    case VK_RETURN:
+    case VK_SPACE:
+        if (at >= 0) {
+            const int hit = buttons[size_t(at)];
+            Activate(hit);
+            // A new page lights nothing: light the button pressed again.
+            if (hit < 3 && Lit() < 0 && view_.nav[hit].present)
+                Light(hit);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 void QZPageGlassWnd::OnPaint(HDC dc)
@@ -306,6 +364,11 @@ int QZPageGlassWnd::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRES
     case WM_SIZE:
         backBuffer_ = Blank(x, y);
         return 1;
+    case WM_GETDLGCODE:
+        *result = DLGC_WANTARROWS;
+        return 1;
+    case WM_KEYDOWN:
+        return OnKey(wParam) ? 1 : 0;
     default:
         return 0;
     }

@@ -50,6 +50,15 @@ private:
     void OnPaint(HDC dc);
     void OnPress(int x, int y);
     void OnMove(int x, int y);
+    // The keys, as a remote control: the arrows walk the buttons of the page
+    // (the titles, then the navigation buttons), Enter or Space presses the
+    // lit one.
+    bool OnKey(WPARAM key);
+    // Presses a button by its hit code.
+    void Activate(int hit);
+    // Lights a button by its hit code; false when it already was.
+    bool Light(int hit);
+    int Lit() const;
     void Post(WPARAM wParam, LPARAM lParam);
     void SetCursor(LPCWSTR cursor);
     void Invalidate(bool erase);

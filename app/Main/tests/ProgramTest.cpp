@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QString>
 #include <QProcessEnvironment>
 
 #include <fstream>
@@ -96,7 +97,7 @@ TEST_F(ProgramTest, ShowsTheSplashThenTheMainWindowAndKeepsItsFilesInTheUsersFol
     EXPECT_TRUE(std::filesystem::is_directory(home.home() / "Documents/Reelpress/Snapshot"));
     EXPECT_TRUE(std::filesystem::is_directory(cache + "/ReelpressTemp"));
     const std::string log = ReadFile(home.home() / ".local/state/Reelpress/Log/Log.txt");
-    EXPECT_NE(log.find("==Norvale Reelpress Studio(Version: "), std::string::npos) << log;
+    EXPECT_NE(log.find("==Norvale Reelpress Studio(Version: " REEL_VERSION ")==="), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(maintest::ProgramFolder() / "Log"));
 }
 
@@ -201,12 +202,48 @@ TEST(ProgramShare, TheDesktopEntryStartsTheProgramWithItsOwnIcon)
     EXPECT_NE(entry.find("Exec=" + (maintest::ProgramFolder() / "reelpress").string() + " %f"), std::string::npos)
         << entry;
     EXPECT_NE(entry.find("Icon=reelpress\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nX-Reelpress-Version=" REEL_VERSION "\n"), std::string::npos) << entry;
     for (int size : {32, 48, 64, 128, 256}) {
         const QImage icon(QString::fromStdString(
             (share / "icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps/reelpress.png")
                 .string()));
         EXPECT_EQ(icon.size(), QSize(size, size));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The text of a PDF as a reader extracts it.
+std::string PdfText(const std::filesystem::path& pdf)
+{
+    QProcess reader;
+    reader.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!reader.waitForFinished(20000) || reader.exitCode() != 0)
+        return {};
+    return reader.readAllStandardOutput().toStdString();
+}
+
+// The guide shipped beside the program is a real PDF of several pages whose
+// text a reader finds: its title with the program's version and a chapter
+// for each step of the work.
+TEST(ProgramShare, TheUserGuideBesideTheProgramIsAReadablePdf)
+{
+    const auto guide = maintest::ProgramFolder() / "User Guide.pdf";
+    ASSERT_TRUE(std::filesystem::exists(guide));
+    EXPECT_EQ(ReadFile(guide).substr(0, 5), "%PDF-");
+    const std::string text = PdfText(guide);
+    ASSERT_FALSE(text.empty()) << "pdftotext read nothing";
+    // A heading may wrap: the words count, not the line breaks.
+    const std::string words = QString::fromStdString(text).simplified().toStdString();
+    for (const char* heading :
+         {"Reelpress Studio " REEL_VERSION " User Guide", "Loading videos", "The storyboard and titlesets",
+          "Editing a clip", "Transitions", "The DVD menu", "Preview", "Making the disc", "Projects",
+          "Working with the keyboard"})
+        EXPECT_NE(words.find(heading), std::string::npos) << heading;
+    // Pages break where the text runs on.
+    EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 3);
 }
 
 } // namespace

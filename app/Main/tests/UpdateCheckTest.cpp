@@ -1,7 +1,9 @@
-// The live update check from the main window: at start-up and from the help
-// menu, only when the settings name an update address, and never waiting.
+// The live update check from the main window: at start-up only when the
+// settings name an update address, from the help menu always, and never
+// waiting.
 #include "MainTestSupport.h"
 
+#include "ModalAnswer.h"
 #include "UpdateMain.h"
 
 #include <QAction>
@@ -31,12 +33,18 @@ protected:
     }
 };
 
-TEST_F(UpdateCheckTest, WithoutAnUpdateAddressNothingIsChecked)
+// Without an update address the start stays quiet, and the check asked for
+// from the menu says that the address is missing; no window stays.
+TEST_F(UpdateCheckTest, WithoutAnUpdateAddressTheMenuCheckSaysSo)
 {
     EXPECT_EQ(TUpdateMainForm::Instance(), nullptr);
-    form->MenuItem(QStringLiteral("miUpdate"))->trigger();
-    EXPECT_EQ(TUpdateMainForm::Instance(), nullptr);
     EXPECT_FALSE(SysConfig.ValueExists(u"System", u"LastUpdateTime"));
+    testsupport::ModalAnswer answer(QMessageBox::Ok);
+    form->MenuItem(QStringLiteral("miUpdate"))->trigger();
+    ASSERT_EQ(answer.seen.size(), 1u);
+    EXPECT_EQ(answer.seen[0].text, "The LiveUpdate.ini config file is incorrect.");
+    EXPECT_EQ(answer.seen[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(testsupport::pumpUntil([] { return TUpdateMainForm::Instance() == nullptr; }, 5s));
 }
 
 TEST_F(UpdateCheckTest, TheStartChecksQuietlyAndTheMenuShowsTheUpdateWindow)

@@ -9,6 +9,7 @@
 #include "LiveUpdateCheck.h"
 #include "SettingsRoutines.h"
 #include "SplashForm.h"
+#include "WindowForms.h"
 #include "WindowsTestSupport.h"
 
 #include <QPointer>
@@ -161,16 +162,34 @@ TEST_F(AboutTest, ClickingALinkOpensItsAddressThroughTheDesktop)
     EXPECT_EQ(desktop.urls, QStringList({kSupport, kHome}));
 }
 
-TEST_F(AboutTest, WithoutTheCodeKeyTheLinksStayEmptyAndOpenNothing)
+// A link without an address is hidden with its heading, the other stays.
+TEST_F(AboutTest, WithoutAnAddressALinkAndItsHeadingAreHidden)
 {
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool support, home;
+    };
+    const Case cases[] = {
+        {"no code key", LinkSettings(""), false, false},
+        {"only the home page", "[System]\nCodeKey2=k3y-42\n[HTTP]\nHomePage=" + ScrambleConfigValue(kHome, "k3y-42") + "\n",
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wintest::TestSettings settings(c.settings);
+        TAboutForm about;
+        ShowAbout(about);
+        EXPECT_EQ(about.SupportLink()->isVisible(), c.support);
+        EXPECT_EQ(FindFormControl<TRKLabel>(&about, "lblSupport")->isVisible(), c.support);
+        EXPECT_EQ(about.HomePageLink()->isVisible(), c.home);
+        EXPECT_EQ(FindFormControl<TRKLabel>(&about, "lblHomePage")->isVisible(), c.home);
+        EXPECT_TRUE(about.VersionLabel()->isVisible());
+    }
     wintest::TestSettings settings(LinkSettings(""));
-    wintest::UrlRecorder desktop;
     TAboutForm about;
     ShowAbout(about);
-    EXPECT_EQ(about.SupportLink()->Caption(), "");
-    EXPECT_EQ(about.HomePageLink()->Caption(), "");
-    QTest::mouseClick(about.SupportLink(), Qt::LeftButton, {}, QPoint(10, 8));
-    EXPECT_TRUE(desktop.urls.isEmpty());
+    EXPECT_TRUE(wintest::MatchesReference(wintest::Look(about), "about-without-links"));
 }
 
 TEST_F(AboutTest, OkAndEscCloseTheModalWindow)

@@ -434,14 +434,18 @@ TEST_F(TimelineWindowTest, WheelAndKeysScrollAndZoom)
     // Three wheel lines of 15 pixels a notch: four notches move 180 pixels.
     Wheel(h.widget, QPoint(90, Harness::kBoxY), -4 * 120, Qt::NoModifier);
     EXPECT_EQ(clickedAt(90), clips[1]);
+    // End and Home select the last and the first clip and bring them into view.
     QTest::keyClick(h.widget, Qt::Key_End);
+    EXPECT_TRUE(TCGetSelected(clips[9]));
     EXPECT_EQ(clickedAt(560), clips[9]);
     QTest::keyClick(h.widget, Qt::Key_Home);
+    EXPECT_TRUE(TCGetSelected(clips[0]));
     EXPECT_EQ(clickedAt(170), clips[0]);
-    for (int i = 0; i < 12; ++i)
-        QTest::keyClick(h.widget, Qt::Key_Right);
-    EXPECT_EQ(clickedAt(10), clips[1]);  // 180 pixels on
-    QTest::keyClick(h.widget, Qt::Key_Home);
+    // Page Down scrolls a view's width (600 pixels) on.
+    QTest::keyClick(h.widget, Qt::Key_PageDown);
+    EXPECT_EQ(clickedAt(10), clips[3]);
+    QTest::keyClick(h.widget, Qt::Key_PageUp);
+    EXPECT_EQ(clickedAt(10), clips[0]);
 
     // Ctrl and the wheel zoom about the pointer: at 125 % a clip is 225 wide.
     Wheel(h.widget, QPoint(0, Harness::kBoxY), 120, Qt::ControlModifier);
@@ -450,6 +454,82 @@ TEST_F(TimelineWindowTest, WheelAndKeysScrollAndZoom)
     QTest::keyClick(h.widget, Qt::Key_Minus);  // back to 100 % about the middle
     QTest::keyClick(h.widget, Qt::Key_Home);
     EXPECT_EQ(clickedAt(200), clips[1]);
+}
+
+// The keyboard works the timeline as the mouse does: the arrows walk the
+// clips and the transitions between them, the view following; Ctrl and an
+// arrow move the selected clip; Enter, the menu key and Shift+F10 are the
+// double and the right click on the selection.
+TEST_F(TimelineWindowTest, KeysSelectMoveOpenAndDeleteClips)
+{
+    std::vector<TimelineClip*> clips;
+    for (int i = 0; i < 6; ++i)  // 30 s = 1080 pixels, wider than the window
+        clips.push_back(h.Add(u"/videos/x.mp4", 5.0));
+    TimelineClip* trans = TTSetClipTailTransID(h.track, clips[0], u"Fade", 1.0);
+    h.widget->setFocus();
+    h.events.clear();
+    auto selectedNow = [&] {
+        return h.events.empty() || h.events.back().code != kTimelineEventClipSelected ? nullptr
+                                                                                      : h.events.back().pointer;
+    };
+    QTest::keyClick(h.widget, Qt::Key_Right);
+    EXPECT_EQ(selectedNow(), clips[0]) << "nothing selected: the first clip";
+    QTest::keyClick(h.widget, Qt::Key_Right);
+    EXPECT_EQ(selectedNow(), trans) << "the transition after it comes next";
+    EXPECT_FALSE(TCGetSelected(clips[0]));
+    QTest::keyClick(h.widget, Qt::Key_Right);
+    EXPECT_EQ(selectedNow(), clips[1]);
+    QTest::keyClick(h.widget, Qt::Key_Left);
+    QTest::keyClick(h.widget, Qt::Key_Left);
+    EXPECT_EQ(selectedNow(), clips[0]);
+    QTest::keyClick(h.widget, Qt::Key_Left);
+    EXPECT_TRUE(TCGetSelected(clips[0])) << "the first stays at the start";
+
+    // The last clip is brought into view.
+    QTest::keyClick(h.widget, Qt::Key_End);
+    EXPECT_EQ(selectedNow(), clips[5]);
+    QTest::mouseClick(h.widget, Qt::LeftButton, {}, QPoint(Harness::kWidth - 10, Harness::kBoxY));
+    EXPECT_EQ(selectedNow(), clips[5]) << "scrolled to the end";
+
+    // Ctrl+Left moves the selected clip one place earlier, and again.
+    QTest::keyClick(h.widget, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(h.widget, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(ClipAt(3), clips[5]);
+    EXPECT_EQ(ClipAt(4), clips[3]);
+    EXPECT_EQ(ClipAt(5), clips[4]);
+    QTest::keyClick(h.widget, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(ClipAt(4), clips[5]);
+
+    struct Case {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int code;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, kTimelineEventClipDoubleClick},
+        {"the menu key", Qt::Key_Menu, Qt::NoModifier, kTimelineEventRightClick},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, kTimelineEventRightClick},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        h.events.clear();
+        QTest::keyClick(h.widget, c.key, c.mods);
+        ASSERT_FALSE(h.events.empty());
+        EXPECT_EQ(h.events.back().code, c.code);
+        EXPECT_EQ(h.events.back().pointer, clips[5]);
+    }
+    h.events.clear();
+    QTest::keyClick(h.widget, Qt::Key_F10);
+    EXPECT_TRUE(h.events.empty()) << "F10 alone is no right click";
+
+    // Ctrl+A and Delete empty the track.
+    QTest::keyClick(h.widget, Qt::Key_A, Qt::ControlModifier);
+    for (TimelineClip* c : clips)
+        EXPECT_TRUE(TCGetSelected(c));
+    QTest::keyClick(h.widget, Qt::Key_Delete);
+    EXPECT_EQ(TTGetClipCount(h.track), 0);
+    QTest::keyClick(h.widget, Qt::Key_Right);  // nothing left to select
 }
 
 TEST_F(TimelineWindowTest, ExportsRefuseWhatIsNotATimeline)

@@ -468,8 +468,15 @@ TEST(Forms, ModalLoopEndsWithCancelWhenItsOwnerGoesAndDeletesReleasedFormsLater)
     EXPECT_EQ(ModalLoop::Depth(), 0);
 }
 
+// A window system that shows fades, as X11 does.
+class Fading : public PlatformServices {
+public:
+    bool ShowsWindowFades() override { return true; }
+};
+
 TEST(Forms, AnimateWindowFadesAndRevealsForItsTimeAndRestoresTheWindow)
 {
+    ScopedServices use(std::make_shared<Fading>());
     TForm f;
     f.SetBounds(100, 100, 120, 80);
     const TRegion shape(RECT{0, 0, 60, 80});
@@ -499,6 +506,34 @@ TEST(Forms, AnimateWindowFadesAndRevealsForItsTimeAndRestoresTheWindow)
     EXPECT_LT(opacityMidway, 1.0);
     EXPECT_EQ(maskMidway, shape.ToQRegion());
     EXPECT_DOUBLE_EQ(f.windowOpacity(), 1.0);
+}
+
+// Offscreen the window system shows no opacity: a fade neither waits nor
+// asks for one (each request would only warn), the window simply comes and
+// goes; a reveal through the window's shape still runs its time.
+TEST(Forms, WithoutFadesOnTheWindowSystemAFadeShowsAndHidesAtOnce)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    ASSERT_FALSE(Services().ShowsWindowFades());
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings << m;
+    });
+    TForm f;
+    f.SetBounds(100, 100, 120, 80);
+    EXPECT_TRUE(AnimateWindow(&f, 400, AW_BLEND | AW_ACTIVATE));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.windowOpacity(), 1.0);
+    EXPECT_TRUE(AnimateWindow(&f, 400, AW_BLEND | AW_HIDE));
+    EXPECT_FALSE(f.isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(AnimateWindow(&f, 60, AW_SLIDE | AW_VER_POSITIVE | AW_ACTIVATE));
+    EXPECT_GE(clock.elapsed(), 50);
+    EXPECT_TRUE(f.isVisible());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter("opacity").isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST(Forms, MouseDragLoopFollowsTheMouseUntilTheReleaseOrEscape)

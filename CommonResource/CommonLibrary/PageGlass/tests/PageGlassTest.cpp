@@ -11,6 +11,7 @@
 #include "WinText.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -124,6 +125,16 @@ protected:
         QApplication::sendEvent(gui::WidgetOf(MPGetPreviwerHwnd(preview)), &e);
     }
 
+    void Key(Qt::Key key)
+    {
+        QWidget* window = gui::WidgetOf(MPGetPreviwerHwnd(preview));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(window, &release);
+        Settle();
+    }
+
     QColor Shown(double fx, double fy)
     {
         UpdateWindow(MPGetPreviwerHwnd(preview));
@@ -203,6 +214,32 @@ TEST_F(Preview, HoverHighlightsInYellow)
     EXPECT_EQ(Shown(0.15, 0.2), plain);
     Hover(0.95, 0.6);
     EXPECT_EQ(Shown(0.5, 0.95), QColor(kPageColours[0])) << "nothing lit off the buttons";
+}
+
+// As a remote control does: the arrows light the page's buttons in turn
+// (the titles, then previous, play and next), Enter or Space presses the
+// lit one; a turned page lights its button again.
+TEST_F(Preview, KeysLightAndPressTheButtonsInTurn)
+{
+    store = MakeStore();
+    MPSetMenuData(preview, store);
+    const QColor plain = Shown(0.15, 0.2);
+    Key(Qt::Key_Right);
+    EXPECT_GT(Shown(0.15, 0.2).green(), plain.green() + 40) << "the first title is lit";
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Shown(0.15, 0.2), plain);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(received, (std::vector<Message>{{0, 1}}));
+    // The last button of the first page is next: Space turns the page.
+    Key(Qt::Key_End);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(received.back(), (Message{1, 1}));
+    EXPECT_EQ(Shown(0.02, 0.02).green(), 0xC0) << "page 1 is shown";
+    EXPECT_NE(Shown(0.7, 0.95), QColor(kPageColours[1])) << "next is lit on the new page";
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Enter);
+    EXPECT_EQ(received.back(), (Message{0, 6})) << "the first title of page 1";
 }
 
 TEST_F(Preview, StoresWithoutPagesChangeNothing)

@@ -1,6 +1,7 @@
 #include "DialogKeys.h"
 
 #include "RKButton.h"
+#include "RKSkinButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,6 +51,16 @@ void InstallDialogKeys()
 bool TakesEnter(QWidget* focus)
 {
     // A check box or radio button does not: Enter there is the default button's.
-    return qobject_cast<TRKCustomButton*>(focus) || qobject_cast<QPushButton*>(focus) ||
+    return qobject_cast<TRKCustomButton*>(focus) || qobject_cast<TRKCustomSkinButton*>(focus) ||
+           qobject_cast<QPushButton*>(focus) ||
            qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus);
+}
+
+bool ClickOnEnter(QAbstractButton* button, const QKeyEvent* key)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    button->click();
+    return true;
 }

@@ -5,8 +5,13 @@
 // application, installed by the first button.
 #pragma once
 
+class QAbstractButton;
+class QKeyEvent;
 class QWidget;
 
 void InstallDialogKeys();
 // Whether the widget with the focus handles Enter itself.
 bool TakesEnter(QWidget* focus);
+// A focused button's Enter: a plain Enter (the keypad's too) clicks it;
+// false for any other key.
+bool ClickOnEnter(QAbstractButton* button, const QKeyEvent* key);

@@ -178,12 +178,8 @@ void TRKCustomButton::PaintLook(QPainter& p)
 
 void TRKCustomButton::keyPressEvent(QKeyEvent* e)
 {
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(e);
+    if (!ClickOnEnter(this, e))
+        QAbstractButton::keyPressEvent(e);
 }
 
 void TRKCustomButton::enterEvent(QEnterEvent* e)

@@ -1,7 +1,9 @@
 #include "RKSkinButton.h"
 
+#include "DialogKeys.h"
 #include "SkinRoutines.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -203,7 +205,13 @@ void TRKCustomSkinButton::SetLayout(int layout)
 void TRKCustomSkinButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    fade_.Paint(this, p, isEnabled(), hot_, ShownDown(), false, [this](QPainter& look) { PaintLook(look); });
+    fade_.Paint(this, p, isEnabled(), hot_, ShownDown(), hasFocus(), [this](QPainter& look) { PaintLook(look); });
+}
+
+void TRKCustomSkinButton::keyPressEvent(QKeyEvent* e)
+{
+    if (!ClickOnEnter(this, e))
+        QAbstractButton::keyPressEvent(e);
 }
 
 void TRKCustomSkinButton::PaintLook(QPainter& p)
@@ -250,6 +258,8 @@ void TRKCustomSkinButton::PaintLook(QPainter& p)
     const ButtonContent at =
         PlaceButtonContent(QFontMetrics(font), size(), text(), ButtonGlyphSize(glyph_, glyphSkin_.Part), style);
     DrawButtonContent(p, at, text(), textColor, glyph_, glyphState, glyphSkin_.Frame(), enabled);
+    if (hasFocus() && IsFocusCueVisible(window()))
+        DrawFocusRectangle(p, rect().adjusted(2, 2, -2, -2));
 }
 
 void TRKCustomSkinButton::enterEvent(QEnterEvent* e)

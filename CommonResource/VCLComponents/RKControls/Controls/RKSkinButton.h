@@ -1,5 +1,7 @@
 // A button drawn wholly from the skin (a face part and a glyph part, an
-// optional caption) that never takes the keyboard focus. Like a tool
+// optional caption) that takes the keyboard focus only by Tab, and only
+// where its form asks for it (TabStop); focused it shows the focus frame
+// and Space or Enter clicks it. Like a tool
 // button it can latch down: `Exclusive` buttons sharing a `GroupIndex`
 // under one parent act as a radio group (clicking one latches it and
 // releases the others, clicking the latched one keeps it down); an
@@ -83,6 +85,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* e) override;
     void nextCheckState() override {}
 
 private:
@@ -128,6 +131,7 @@ class TRKSkinButton : public vcl::TGraphicControl, public formkit::IXmlCustomPro
     Q_PROPERTY(int DownOffset READ DownOffset WRITE SetDownOffset)
     Q_PROPERTY(int Margin READ Margin WRITE SetMargin)
     Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
+    Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
 
 public:
     enum LayoutKind { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
@@ -163,6 +167,9 @@ public:
     LayoutKind Layout() const { return LayoutKind(button_->Layout()); }
     void SetLayout(LayoutKind l) { button_->SetLayout(int(l)); }
     void SetGlyph(const QImage& glyph) { button_->SetGlyph(glyph); }
+    // On the form's tab chain (off by default: a click never takes the focus).
+    bool TabStop() const { return button_->focusPolicy() != Qt::NoFocus; }
+    void SetTabStop(bool on) { button_->setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus); }
     // "Glyph.Data": the bytes of a picture file.
     void DefineProperties(formkit::TXmlFiler& filer) override
     {

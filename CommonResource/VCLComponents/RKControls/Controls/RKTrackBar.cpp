@@ -4,8 +4,10 @@
 
 #include "SkinDraw.h"
 #include "SkinEngine.h"
+#include "SkinRoutines.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 using namespace vcl;
@@ -34,6 +36,9 @@ TRKVideoTrackBar::TRKVideoTrackBar(TComponent* owner) : TGraphicControl(owner)
     SetColor(clWindow);
     OnMessage(CM_SKINCHANGED, &TRKVideoTrackBar::OnSkinChanged);
     OnMessage(CM_MOUSELEAVE, &TRKVideoTrackBar::OnMouseLeft);
+    OnMessage(WM_KEYDOWN, &TRKVideoTrackBar::OnKeyDown);
+    SetHandler(WM_SETFOCUS, [this](Message&) { Invalidate(); });
+    SetHandler(WM_KILLFOCUS, [this](Message&) { Invalidate(); });
     ReadSkin();
 }
 
@@ -274,6 +279,8 @@ void TRKVideoTrackBar::Paint()
             p.drawLine(a.right() + 1, a.top() + a.height() / 2, b.left(), b.top() + b.height() / 2);
         }
     }
+    if (hasFocus())
+        DrawFocusRectangle(p, rect());
 }
 
 void TRKVideoTrackBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -349,6 +356,44 @@ void TRKVideoTrackBar::MouseUp(TMouseButton button, TShiftState shift, int x, in
     }
     startDrag_ = endDrag_ = false;
     TGraphicControl::MouseUp(button, shift, x, y);
+}
+
+void TRKVideoTrackBar::OnKeyDown(Message& m)
+{
+    if (!SlideVisible) {
+        Inherited(m);
+        return;
+    }
+    const int64_t range = int64_t(max_) - min_;
+    const int line = int(std::max<int64_t>(1, range / 100)), page = int(std::max<int64_t>(1, range / 10));
+    const int64_t at = position_;
+    int64_t to;
+    switch (m.wParam) {
+    case VK_LEFT:
+    case VK_DOWN: to = at - line; break;
+    case VK_RIGHT:
+    case VK_UP: to = at + line; break;
+    case VK_PRIOR: to = at - page; break;
+    case VK_NEXT: to = at + page; break;
+    case VK_HOME: to = min_; break;
+    case VK_END: to = max_; break;
+    default:
+        Inherited(m);
+        return;
+    }
+    StepThumbTo(int(std::clamp<int64_t>(to, min_, max_)));
+    m.result = 0;
+}
+
+void TRKVideoTrackBar::StepThumbTo(int value)
+{
+    if (OnTrackButtonDown)
+        OnTrackButtonDown(this);
+    SetPosition(value);
+    if (OnTrackButtonUp)
+        OnTrackButtonUp(this);
+    if (OnChange)
+        OnChange(this);
 }
 
 void TRKVideoTrackBar::OnMouseLeft(Message& m)

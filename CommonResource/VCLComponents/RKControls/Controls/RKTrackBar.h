@@ -4,6 +4,10 @@
 // track, 1 the thumb, 2 and 3 the cut markers; each part's position gives
 // the insets (X, X2), the top (Y) and the size of what it draws.
 //
+// Where its form puts it on the tab chain (TabStop), the keys move the
+// thumb as a drag does: the arrows by a hundredth of the range, Page Up and
+// Page Down by a tenth, Home and End to either end.
+//
 // Always Min <= CutStartPos <= CutEndPos <= Max, and the pixel mappings
 // work in 64 bits (a range of 200 000 000 across a wide control) and hold
 // for an empty range or a control too narrow for its thumb.
@@ -34,6 +38,7 @@ class TRKVideoTrackBar : public vcl::TGraphicControl, public IAccessibleControl 
     Q_PROPERTY(bool ShowTicks MEMBER ShowTicks)
     Q_PROPERTY(int TickColor MEMBER TickColor)
     Q_PROPERTY(int CutRangeColor MEMBER CutRangeColor)
+    Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
 
 public:
     explicit TRKVideoTrackBar(vcl::TComponent* owner);
@@ -60,6 +65,8 @@ public:
     vcl::TColor CutRangeColor = vcl::TColor(16711680);
     int TickStep() const { return tickStep_; }
     void SetTickStep(int step);
+    bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
+    void SetTabStop(bool on) { setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus); }
 
     // Geometry: the rectangle of the thumb (part 1) or a marker (2, 3) at a
     // value, and the value at an x for the thumb or a marker.
@@ -90,6 +97,9 @@ private:
     void Reclamp() { SetPosition(position_); }
     void OnSkinChanged(vcl::Message& m);
     void OnMouseLeft(vcl::Message& m);
+    void OnKeyDown(vcl::Message& m);
+    // A move of the thumb by keys: a press, the move and a release.
+    void StepThumbTo(int value);
     void PaintTicks(QPainter& p, TSkinItemPart* track);
     bool Over(int partIndex, int value, QPoint at) const;
 

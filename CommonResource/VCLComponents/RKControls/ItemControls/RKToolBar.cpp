@@ -2,6 +2,7 @@
 
 #include "SkinRoutines.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QShortcut>
 
@@ -36,10 +37,13 @@ int TRKToolBar::AddButton(const QString& caption, QMenu* menu, TNotifyEvent onCl
     const int index = ButtonCount() - 1;
     if (menu) {
         QObject::connect(menu, &QMenu::aboutToHide, this, [this, index] {
-            if (down_ == index) {
+            // The menu had the mouse: the bar never heard it leave, so the
+            // button stays lit only when the pointer is back over it.
+            if (down_ == index)
                 down_ = -1;
-                update();
-            }
+            const QPoint at = mapFromGlobal(QCursor::pos());
+            hot_ = rect().contains(at) ? ButtonAt(at) : -1;
+            update();
         });
     }
     AddMnemonic(index);

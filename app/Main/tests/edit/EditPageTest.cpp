@@ -3,6 +3,7 @@
 // timelines (adding sources, drops on a timeline, adding and removing
 // titlesets), the clip edit round trip, the menu's titles and the pages
 // refused while a titleset is empty.
+#include "MainTestKeys.h"
 #include "MainTestSupport.h"
 
 #include "ClipEditUser.h"
@@ -318,6 +319,70 @@ TEST_F(EditPageTest, AddedClipsGetTransitionsOfTheListWithTheirPictures)
     char16_t id[kTimelineTransIdCapacity];
     ASSERT_EQ(TMainForm::TimelineQueryCallback(form.get(), kTimelineQueryRandomTransition, 0, id), 1);
     EXPECT_EQ(std::u16string(id), u"BlindsHorizontal");
+}
+
+// Without a mouse: videos loaded with the Load button, put on the timeline
+// with Add All, clips chosen and removed on the timeline, a transition
+// chosen and given to every joint, and a titleset added from the tree.
+TEST_F(EditPageTest, TheEditPageWorksByKeyboardAlone)
+{
+    using maintest::Press;
+    using maintest::TabTo;
+    const fs::path pictures = maintest::ProgramFolder() / "Transitions" / "Thumbnail";
+    for (const char* id : {"BlindsHorizontal", "BlindsVertical"})
+        form->PVEffect->Photos()->AddFile(id, (pictures / (std::string(id) + ".bmp")).u16string());
+    form->ProgramFolder = maintest::ProgramFolder();
+    const fs::path a = Clip("key-a.mkv", 1), b = Clip("key-b.mkv", 1), c = Clip("key-c.mkv", 1);
+    chosen = {Wide(a), Wide(b), Wide(c)};
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    ASSERT_TRUE(TabTo("btnLoadFile"));
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Sources()->Count(), 3);
+    // The loading window came and went; the window manager hands the keys
+    // back to the main window, to the control that had them.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(maintest::FocusedControl(), "btnLoadFile");
+    ASSERT_TRUE(TabTo("btnAddall"));
+    Press(Qt::Key_Space);
+    ASSERT_EQ(ClipFiles(0), (std::vector<std::u16string>{Wide(a), Wide(b), Wide(c)}));
+
+    // On the timeline: the first clip, the transition after it, the second
+    // clip; Delete takes the second away.
+    ASSERT_TRUE(TabTo("StoryBoardReelpress"));
+    Press(Qt::Key_Right);
+    EXPECT_EQ(form->CurrentClip, TTGetClip(Track(0), 0));
+    EXPECT_TRUE(C<TRKPanel>("pnlClipEditInfo")->isVisible());
+    Press(Qt::Key_Right);
+    EXPECT_EQ(form->CurrentTransClip, TCGetClipTailTrans(TTGetClip(Track(0), 0)));
+    Press(Qt::Key_Right);
+    EXPECT_EQ(form->CurrentClip, TTGetClip(Track(0), 1));
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(ClipFiles(0), (std::vector<std::u16string>{Wide(a), Wide(c)}));
+
+    // The effect page: the second transition of the list to every joint.
+    ASSERT_TRUE(TabTo("btnEffect"));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(form->PVEffect->isVisible());
+    ASSERT_TRUE(TabTo("PVEffect"));
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Right);
+    QTest::qWait(20);
+    // Offscreen no window manager hands the keys back once the transition's
+    // preview has had them.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(TabTo("btnAppallTrans"));
+    Press(Qt::Key_Return);
+    for (int i = 0; i + 1 < TTGetClipCount(Track(0)); ++i)
+        EXPECT_EQ(std::u16string(TRGetTransID(TCGetClipTailTrans(TTGetClip(Track(0), i)))), u"BlindsVertical");
+
+    // A second titleset from the tree.
+    ASSERT_TRUE(TabTo("tvStoryBoard"));
+    Press(Qt::Key_Insert);
+    EXPECT_EQ(TitlesetNames(), (QStringList{"Titleset1", "Titleset2"}));
 }
 
 TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)

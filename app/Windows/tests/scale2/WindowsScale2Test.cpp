@@ -36,6 +36,13 @@ TEST(WindowsScale2, SplashAndAboutMatchTheirReferencesAtScaleTwo)
     about.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     EXPECT_TRUE(wintest::MatchesReference(wintest::Look(about), "about-scale2"));
+
+    // Without addresses the link rows are hidden.
+    wintest::TestSettings noLinks("[System]\n");
+    TAboutForm plain;
+    plain.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    EXPECT_TRUE(wintest::MatchesReference(wintest::Look(plain), "about-without-links-scale2"));
     wintest::LeaveProgramFolder();
 }
 

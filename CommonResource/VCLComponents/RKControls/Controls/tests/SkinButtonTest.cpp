@@ -1,8 +1,10 @@
 // The skin button: latching alone and in groups, clicks only on a release
 // inside, and the glyph part switched by SetSkinItem.
 #include "ControlsTestSupport.h"
+#include "RKButton.h"
 #include "RKSkinButton.h"
 
+#include <QPushButton>
 #include <QTest>
 
 
@@ -125,6 +127,52 @@ TEST_F(SkinButtonTest, NeverTakesTheFocusAndDisabledTakesNoClick)
     Click(1);
     EXPECT_EQ(clicks[1], 0);
     EXPECT_FALSE(b[1]->Hot());
+}
+
+// Placed on the tab chain by its form, the button is reached by Tab (a click
+// still gives it no focus), shows the focus frame, and Space or Enter
+// clicks it.
+TEST(HostedSkinButtonTest, OnTheTabChainTabReachesItAndSpaceOrEnterClicks)
+{
+    ctltest::UseDefaultSkin();
+    vcl::TPanelControl form(nullptr);
+    auto* before = new QPushButton(QStringLiteral("Before"), &form);
+    before->setGeometry(10, 10, 60, 24);
+    auto* host = new TRKSkinButton(&form);
+    host->SetParent(&form);
+    host->SetBounds(80, 10, 32, 28);
+    host->SetSkinName(QStringLiteral("Button"));
+    EXPECT_FALSE(host->TabStop()) << "off the chain unless the form asks";
+    host->SetTabStop(true);
+    // The form's default button never takes an Enter meant for it.
+    auto* ok = new TRKButton(&form);
+    ok->SetParent(&form);
+    ok->SetBounds(120, 10, 60, 28);
+    ok->SetDefault(true);
+    int clicks = 0, okClicks = 0;
+    QObject::connect(host->Button(), &QAbstractButton::clicked, [&] { ++clicks; });
+    QObject::connect(ok->Button(), &QAbstractButton::clicked, [&] { ++okClicks; });
+    ctltest::ShowActive(form, 200, 60);
+    const QImage unfocused = host->Button()->grab().toImage();
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(host->Button()->hasFocus());
+    EXPECT_NE(host->Button()->grab().toImage(), unfocused) << "the focus frame shows";
+    struct Case {
+        const char* key;
+        Qt::Key code;
+    };
+    for (const Case& c : {Case{"Space", Qt::Key_Space}, Case{"Enter", Qt::Key_Return}, Case{"keypad Enter", Qt::Key_Enter}}) {
+        SCOPED_TRACE(c.key);
+        const int was = clicks;
+        QTest::keyClick(host->Button(), c.code);
+        EXPECT_EQ(clicks, was + 1);
+    }
+    EXPECT_EQ(okClicks, 0);
+    before->setFocus();
+    QTest::mouseClick(host->Button(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(host->Button()->hasFocus()) << "a click takes no focus";
 }
 
 TEST_F(SkinButtonTest, SetSkinItemSwitchesTheGlyph)

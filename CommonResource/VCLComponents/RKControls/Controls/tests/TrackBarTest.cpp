@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "RKTrackBar.h"
 
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -166,6 +167,46 @@ TEST_F(TrackBarTest, DraggingTheThumbAndTheMarkers)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, start.topLeft() + QPoint(2, 2));
     EXPECT_EQ(cutChange, 1);
     EXPECT_EQ(cutUp, 2);
+}
+
+// On the tab chain the keys move the thumb as a drag would: each key is a
+// press, a move and a release, so a player seeks as it does for the mouse.
+TEST_F(TrackBarTest, KeysMoveTheThumbLikeADrag)
+{
+    form.setGeometry(40, 40, 400, 50);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    before->setParent(&form);
+    before->setGeometry(0, 0, 8, 8);
+    bar->SetTabStop(true);
+    bar->SetMax(1000);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    std::vector<std::string> events;
+    bar->OnTrackButtonDown = [&](QObject*) { events.push_back("down"); };
+    bar->OnChanging = [&](QObject*) { events.push_back("changing " + std::to_string(bar->Position())); };
+    bar->OnTrackButtonUp = [&](QObject*) { events.push_back("up"); };
+    bar->OnChange = [&](QObject*) { events.push_back("change"); };
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(bar->hasFocus());
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "changing 10", "up", "change"}));
+    const struct {
+        Qt::Key key;
+        int position;
+    } steps[] = {{Qt::Key_PageDown, 110}, {Qt::Key_Up, 120}, {Qt::Key_Left, 110}, {Qt::Key_Down, 100},
+                 {Qt::Key_PageUp, 0},     {Qt::Key_Left, 0},  {Qt::Key_End, 1000}, {Qt::Key_Right, 1000},
+                 {Qt::Key_Home, 0}};
+    for (const auto& s : steps) {
+        QTest::keyClick(bar, s.key);
+        EXPECT_EQ(bar->Position(), s.position) << QKeySequence(s.key).toString().toStdString();
+    }
+    // Without TabStop Tab passes it by.
+    bar->SetTabStop(false);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_FALSE(bar->hasFocus());
 }
 
 } // namespace

@@ -35,6 +35,12 @@ void Record(TCustomForm& f, std::vector<Message>& seen)
     });
 }
 
+// A window system that shows fades, as X11 does.
+class Fading : public PlatformServices {
+public:
+    bool ShowsWindowFades() override { return true; }
+};
+
 int Count(const std::vector<Message>& seen, UINT msg, WPARAM w)
 {
     return int(std::count_if(seen.begin(), seen.end(), [&](const Message& m) { return m.msg == msg && m.wParam == w; }));
@@ -331,6 +337,7 @@ TEST_F(FormMessages, CaptionButtonsGiveTheirHintAndRectangle)
 
 TEST_F(FormMessages, ShowingFadesInForTheAnimationTime)
 {
+    ScopedServices use(std::make_shared<Fading>());
     TSkinForm f;
     f.SetAnimateTime(120);
     f.SetBounds(100, 100, 300, 200);
@@ -353,6 +360,7 @@ TEST_F(FormMessages, ShowingFadesInForTheAnimationTime)
 
 TEST_F(FormMessages, HidingFadesOutBeforeTheWindowGoes)
 {
+    ScopedServices use(std::make_shared<Fading>());
     TSkinForm f;
     f.SetAnimateTime(150);
     f.SetShowAnimate(false);

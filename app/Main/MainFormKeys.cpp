@@ -1,0 +1,178 @@
+// The main window's keyboard: every control a mouse can use is on the tab
+// chain (the skinned picture buttons and the players' sliders as well, the
+// titleset timeline right after the titleset tree), and the window's own
+// keys: Esc, F1, and Enter, which presses a focused button and works the
+// lists as a double click does, but never reaches a text field.
+#include "MainForm.h"
+
+#include "GuiWindows.h"
+#include "PhotoView.h"
+#include "QZ_Timeline.h"
+#include "RKPanel.h"
+#include "RKSkinButton.h"
+#include "RKTrackBar.h"
+#include "RKTreeView.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+// Where a typed Enter would be text, or a choice: it does nothing there.
+bool TakesText(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w);
+}
+
+bool Within(const QWidget* w, const QWidget* control)
+{
+    return control && (w == control || control->isAncestorOf(w));
+}
+
+bool MovesTheCurrentItem(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AsksForContextMenu(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+}
+
+} // namespace
+
+void TMainForm::MakeKeyboardReachable()
+{
+    for (TRKSkinButton* b : findChildren<TRKSkinButton*>())
+        b->SetTabStop(true);
+    for (TRKVideoTrackBar* t : findChildren<TRKVideoTrackBar*>())
+        t->SetTabStop(true);
+}
+
+void TMainForm::PlaceTimelineInTabChain(TimelineWindow* timeline)
+{
+    // Qt puts a window made later at the end of the chain.
+    if (QWidget* w = gui::WidgetOf(GetTimelineHwnd(timeline)))
+        QWidget::setTabOrder(tvStoryBoard->Tree(), w);
+}
+
+// Esc leaves the full-screen preview and the menu preview, F1 opens the
+// user guide. Only keys for this window count: a dialog's Enter still
+// presses its default button.
+bool TMainForm::HandleKey(QObject* watched, QKeyEvent* key)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        if (fullScreen_)
+            SetPreviewFullScreen(false);
+        if (pnlPrevPlay && pnlPrevPlay->isVisible() && pnlPreview->isVisible())
+            btnBackClick();
+        return false;
+    case Qt::Key_F1:
+        btnHelpClick();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return EnterKey(widget);
+    default:
+        return ListKey(widget, key);
+    }
+}
+
+// Enter in a text field or a combo box does nothing; on a list it does what
+// a double click does; buttons, the tree and the timelines take it as their
+// own key.
+bool TMainForm::EnterKey(QWidget* focus)
+{
+    if (TakesText(focus))
+        return true;
+    if (pvReelpress && Within(focus, pvReelpress->ItemView())) {
+        pvReelpressDblClick();
+        return true;
+    }
+    if (PVEffect && Within(focus, PVEffect->ItemView())) {
+        PVEffectDblClick();
+        return true;
+    }
+    if (auto* menuList = Control<TRKPhotoView>("pvMenu"); menuList && Within(focus, menuList->ItemView())) {
+        pvMenuDblClick();
+        return true;
+    }
+    return false;
+}
+
+// The titleset tree: the arrows choose a titleset as a click does, Insert
+// adds one, Delete removes the chosen one; the menu key opens the tree's and
+// the transition list's pop-up menus at the current item. A key that moves
+// the transition list's current item previews the transition as a click does.
+bool TMainForm::ListKey(QWidget* focus, QKeyEvent* key)
+{
+    QTreeWidget* tree = tvStoryBoard ? tvStoryBoard->Tree() : nullptr;
+    if (Within(focus, tree)) {
+        if (AsksForContextMenu(key)) {
+            const QRect item = tree->visualItemRect(tree->currentItem());
+            emit tree->customContextMenuRequested(item.isValid() ? item.center() : QPoint(4, 4));
+            return true;
+        }
+        switch (key->key()) {
+        case Qt::Key_Insert:
+            acAddSlideExecute();
+            return true;
+        case Qt::Key_Delete:
+            acDelSlideExecute();
+            return true;
+        default:
+            if (MovesTheCurrentItem(key->key()))
+                QMetaObject::invokeMethod(this, [this] { tvStoryBoardClick(); }, Qt::QueuedConnection);
+            return false;
+        }
+    }
+    if (PVEffect && Within(focus, PVEffect->ItemView())) {
+        if (AsksForContextMenu(key)) {
+            pmTransPopup();
+            if (QMenu* menu = PopupMenu(QStringLiteral("pmTrans"))) {
+                const QModelIndex current = PVEffect->ItemView()->currentIndex();
+                const QRect item = PVEffect->ItemView()->visualRect(current);
+                menu->popup(PVEffect->Viewport()->mapToGlobal(item.isValid() ? item.center() : QPoint(4, 4)));
+            }
+            return true;
+        }
+        if (MovesTheCurrentItem(key->key()))
+            QMetaObject::invokeMethod(this, [this] {
+                PVEffectClick();
+                UpdateTransitionButtons();
+            }, Qt::QueuedConnection);
+        return false;
+    }
+    if (pvReelpress && Within(focus, pvReelpress->ItemView()) && AsksForContextMenu(key)) {
+        const QRect item = pvReelpress->ItemView()->visualRect(pvReelpress->ItemView()->currentIndex());
+        const QPoint at = pvReelpress->Viewport()->mapTo(pvReelpress, item.isValid() ? item.center() : QPoint(4, 4));
+        emit pvReelpress->customContextMenuRequested(at);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,175 @@
+// The main window by keyboard alone: the tab chain of every page, Enter on
+// focused buttons, the titleset tree's keys, the menus by Alt and their
+// letters, and a menu title that is no longer lit once its dialog is gone.
+#include "MainTestKeys.h"
+#include "MainTestSupport.h"
+
+#include "AboutForm.h"
+#include "MessageBoxes.h"
+#include "PhotoView.h"
+#include "RKButton.h"
+#include "RKToolBar.h"
+#include "RKTreeView.h"
+
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+using maintest::FocusedControl;
+using maintest::Press;
+using maintest::PressTab;
+using maintest::TabTo;
+
+class KeyboardTest : public maintest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    // The controls Tab visits from the first page button round to it again.
+    QStringList TabRound(bool back)
+    {
+        form->btnEdit->setFocus();
+        QStringList round;
+        for (int i = 0; i < 80; ++i) {
+            round << FocusedControl();
+            PressTab(back);
+            if (FocusedControl() == "btnEdit")
+                break;
+        }
+        return round;
+    }
+};
+
+TEST_F(KeyboardTest, TabVisitsEveryControlOfTheEditPageInReadingOrder)
+{
+    const QStringList expected = {
+        "btnEdit", "btnEffect", "btnMenu", "btnPreview", "btnBurn",
+        // the source list's row and buttons
+        "cbExplorer", "btnLoadFile", "btnAddSShow", "btnAddall", "btnRmvVidFile", "btnClearall", "btnFileInfo",
+        // the player (stop, snapshot and full screen wait for a clip)
+        "btnPlayer", "btnOpen", "VCTrack",
+        // the storyboard: its buttons, the titleset tree, the timeline
+        "btnAddSlide", "btnPreSlide", "btnClearSlide", "btnRemoveSlide", "btnPreviewslide", "tvStoryBoard",
+        "StoryBoardReelpress",
+        // the bottom row
+        "cbDVDType", "cbVideoquality"};
+    EXPECT_EQ(TabRound(false), expected);
+    QStringList back = expected;
+    std::reverse(back.begin() + 1, back.end());
+    EXPECT_EQ(TabRound(true), back) << "Shift+Tab goes the same way back";
+}
+
+// Enter presses the focused button, plain or skinned, as Space does; in a
+// text field it still does nothing (the window's own rule).
+TEST_F(KeyboardTest, EnterPressesTheFocusedButton)
+{
+    ASSERT_TRUE(TabTo("btnEffect"));
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(form->PVEffect->isVisible()) << "the transitions by Enter";
+    ASSERT_TRUE(TabTo("btnEdit"));
+    Press(Qt::Key_Enter);
+    EXPECT_FALSE(form->PVEffect->isVisible()) << "the videos again by the keypad's Enter";
+
+    ASSERT_TRUE(TabTo("btnAddSlide"));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(form->TitlesetCount(), 2);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(form->TitlesetCount(), 3);
+}
+
+// The titleset tree: the arrows choose a titleset as a click does, Insert
+// adds one and Delete removes the chosen one after the question; the menu
+// key opens the tree's pop-up menu.
+TEST_F(KeyboardTest, TheTitlesetTreeAddsChoosesAndRemovesTitlesets)
+{
+    int asked = 0;
+    form->AskRemoveTitleset = [&] {
+        ++asked;
+        return IDYES;
+    };
+    ASSERT_TRUE(TabTo("tvStoryBoard"));
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    EXPECT_EQ(form->TitlesetCount(), 3);
+    EXPECT_EQ(form->CurrentTitleset, 2);
+    ASSERT_EQ(FocusedControl(), "tvStoryBoard");
+    Press(Qt::Key_Up);
+    QTest::qWait(20);
+    EXPECT_EQ(form->CurrentTitleset, 1);
+    EXPECT_TRUE(form->Control<vcl::TControl>("pnlSlideEditInfo")->isVisible()) << "as a click on it";
+    EXPECT_EQ(form->Control<vcl::TControl>("lblSlidename")->property("Caption").toString(), "Titleset2");
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(form->TitlesetCount(), 2);
+
+    QMenu* popup = form->PopupMenu("pmTvStb");
+    ASSERT_NE(popup, nullptr);
+    Press(Qt::Key_Menu);
+    EXPECT_TRUE(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_FALSE(popup->isVisible());
+}
+
+// Alt and a menu's underlined letter open it under its title; the item's
+// letter then runs it.
+TEST_F(KeyboardTest, AltAndALetterOpenTheMenusAndLettersChooseTheirItems)
+{
+    const struct {
+        Qt::Key letter;
+        const char* menu;
+    } menus[] = {{Qt::Key_F, "miFile"}, {Qt::Key_O, "miOptions"}, {Qt::Key_H, "miHelp"}};
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.menu);
+        QMenu* menu = form->PopupMenu(m.menu);
+        Press(m.letter, Qt::AltModifier);
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_TRUE(menu->title().contains('&')) << "its letter is underlined";
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_FALSE(menu->isVisible());
+    }
+
+    // Alt+H, then A: the About window; Esc closes it.
+    bool aboutShown = false;
+    QTimer::singleShot(300, [&] {
+        auto* about = qobject_cast<TAboutForm*>(QApplication::activeWindow());
+        aboutShown = about != nullptr;
+        if (about)
+            QTest::keyClick(about, Qt::Key_Escape);
+    });
+    Press(Qt::Key_H, Qt::AltModifier);
+    QTest::keyClick(form->PopupMenu("miHelp"), Qt::Key_A);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return aboutShown; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get())) << "the window is active again";
+}
+
+// Chosen with the mouse, a menu item's dialog takes the pointer away from
+// the bar: once it is closed the bar's title is no longer lit.
+TEST_F(KeyboardTest, AMenuTitleIsNotLitAfterItsDialogCloses)
+{
+    TRKToolBar* bar = form->tbMenu;
+    const QPoint help = bar->ButtonRect(2).center();
+    QTest::mouseMove(bar, help);
+    ASSERT_EQ(bar->HotButton(), 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, help);
+    QMenu* menu = form->PopupMenu("miHelp");
+    ASSERT_TRUE(menu->isVisible());
+    QTimer::singleShot(300, [&] {
+        if (auto* about = qobject_cast<TAboutForm*>(QApplication::activeWindow()))
+            QTest::keyClick(about, Qt::Key_Escape);
+    });
+    QAction* aboutItem = form->MenuItem("miAbout");
+    QTest::mouseMove(menu, menu->actionGeometry(aboutItem).center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(aboutItem).center());
+    QTest::qWait(50);
+    EXPECT_EQ(bar->HotButton(), -1);
+    EXPECT_EQ(bar->DownButton(), -1);
+    EXPECT_TRUE(maintest::MatchesReference(bar->grab().toImage(), "menu-bar"));
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// Keyboard helpers of the main window's tests: the control a focused widget
+// belongs to, and Tab pressed until a control has the focus.
+#pragma once
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace maintest {
+
+// The name of the control the widget belongs to: its nearest named
+// ancestor inside the window ("(window)" for the window itself).
+inline QString ControlOf(const QWidget* w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget())
+        if (!w->objectName().isEmpty())
+            return w->objectName();
+    return QStringLiteral("(window)");
+}
+
+inline QString FocusedControl()
+{
+    return ControlOf(QApplication::focusWidget());
+}
+
+// Where a typed key goes: the focused widget, or the active window itself
+// while none of its controls has the focus.
+inline QWidget* KeyTarget()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus : QApplication::activeWindow();
+}
+
+// Presses Tab (Shift+Tab when back).
+inline void PressTab(bool back = false)
+{
+    if (QWidget* target = KeyTarget())
+        QTest::keyClick(target, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+}
+
+// Presses Tab until the named control has the focus; false when a whole
+// round of the chain never reaches it.
+inline bool TabTo(const QString& name)
+{
+    for (int i = 0; i < 80; ++i) {
+        if (FocusedControl() == name)
+            return true;
+        PressTab();
+    }
+    return false;
+}
+
+// Presses the key.
+inline void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    if (QWidget* target = KeyTarget())
+        QTest::keyClick(target, key, mods);
+}
+
+} // namespace maintest
