@@ -39,6 +39,12 @@ public:
     void RemoveLastFrame();
     void SyncFramesWithTitles();
     void RefreshThumbnails();
+    // Each shown frame reads its title's caption: the title's name, or the
+    // template's caption numbered for the title when it has none.
+    void NameFrames();
+    // Captions the user gave the frames of page p become their titles' names
+    // (so that they follow their titles from page to page).
+    void TakeFrameNames(int p);
     void WritePage(int index, int kind);
     void ShowCurrent();
     void Repaint();
@@ -49,4 +55,7 @@ private:
     bool Locate(int title, int* page, int* frame) const;
     void SetThumbnails(int fromPage);
     int TitleCount() const;
+    // The frames of the pages before page p.
+    int FramesBefore(int p) const;
+    std::u16string TitleName(int title) const;
 };
