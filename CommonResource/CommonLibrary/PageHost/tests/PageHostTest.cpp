@@ -63,7 +63,8 @@ std::vector<std::string> Captions(MDPageHandle page)
     const int bound = MDGetXmlText(page, nullptr, 0);
     std::u16string xml(size_t(std::max(bound, 1)), u'\0');
     MDGetXmlText(page, xml.data(), bound);
-    const QString text = QString::fromStdU16String(xml);
+    QString text = QString::fromStdU16String(xml);
+    text = text.left(text.indexOf(QStringLiteral("<QZMenuPageTemplate")));  // the page's own items only
     static const QRegularExpression frameText(
         "<FrameText>.*?<TextContent>(.*?)</TextContent>.*?<IsVisible>(\\d+)</IsVisible>.*?</FrameText>",
         QRegularExpression::DotMatchesEverythingOption);
