@@ -474,6 +474,31 @@ TEST_F(VideoEditFormTest, ADoubleClickShowsTheEditedPictureFullScreenAndEscapeEn
     EXPECT_TRUE(form->isVisible()) << "Escape there does not close the dialog";
 }
 
+// Play after the clip's end keeps playing while the mouse goes over the
+// dialog (and its hints come and go) until the user pauses it, also when the
+// end of the play before still waits for the window as Play is clicked.
+TEST_F(VideoEditFormTest, PlayGoesOnWhileTheMouseMoves)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    ASSERT_TRUE(pumpUntil([&] { return form->Player()->State() == kPlayerStopped; }, std::chrono::seconds(8)));
+    PostMessage(form->PlayWindow->ViewHost(), WM_QZPLAYER_NOTIFY, kPlayerNotifyEnd, 0);
+    Click(form->btnPlay);
+    ASSERT_EQ(form->Player()->State(), kPlayerPlaying);
+    const QPoint from = In(form->btnPlay, form->btnPlay->rect().center());
+    for (int i = 0; i < 40; ++i) {
+        QTest::mouseMove(Window(), from + QPoint(i % 7, i % 5));
+        QTest::qWait(30);
+        ASSERT_EQ(form->Player()->State(), kPlayerPlaying) << "after move " << i;
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{form->PlayWindow, form->OutputWindow, form->vtbPlayer}) {
+        MoveTo(w, w->rect().center());
+        QTest::qWait(200);
+        EXPECT_EQ(form->Player()->State(), kPlayerPlaying);
+    }
+    Click(form->btnPlay);
+    EXPECT_EQ(form->Player()->State(), kPlayerPaused);
+}
+
 TEST_F(VideoEditFormTest, SectionPlayStopsAtTheTrimEnd)
 {
     TMediaTask* item = AddItem(cliptest::SplitClip());

@@ -460,6 +460,34 @@ TEST_F(MenuPageTest, TheMusicButtonsHintFollowsItsState)
     }
 }
 
+// The menu music plays on while the mouse goes over the page (the buttons'
+// hints coming and going) until Stop is pressed, also when the end of an
+// earlier play still waits for the window as Play is clicked.
+TEST_F(MenuPageTest, TheMusicPlaysOnWhileTheMouseMoves)
+{
+    OpenMenuPage(1);
+    form->ChangeMenuMusic(testclips::Wide(Music("long.wav", 6)));
+    auto* play = Button("btnMusicPlay");
+    auto* stop = Button("btnMusicStop");
+    QTest::mouseMove(play, play->rect().center());
+    ASSERT_NE(form->VideoPlayer, nullptr);
+    PostMessage(form->VideoPlayer->NotifyWindow(), WM_QZPLAYER_NOTIFY, kPlayerNotifyEnd, 0);
+    Click(play);
+    ASSERT_TRUE(stop->isVisible());
+    QWidget* top = form.get();
+    const QPoint from = stop->mapTo(top, stop->rect().center());
+    const QPoint to = Designer()->mapTo(top, Designer()->rect().center());
+    for (int i = 0; i <= 30; ++i) {
+        QTest::mouseMove(top, from + (to - from) * i / 30);
+        QTest::qWait(40);
+        ASSERT_TRUE(stop->isVisible()) << "after move " << i;
+    }
+    EXPECT_GT(form->VideoPlayer->GetPlayedTime(), 0.8) << "the music goes on";
+    EXPECT_EQ(form->PreviewControls()->PreviewState(), kPreviewPlaying);
+    Click(stop);
+    EXPECT_TRUE(play->isVisible());
+}
+
 // "More menus" without an address says so.
 TEST_F(MenuPageTest, TheMoreMenusLinkWithoutAnAddressSaysSo)
 {
