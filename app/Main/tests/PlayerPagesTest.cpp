@@ -360,6 +360,36 @@ TEST_F(MenuPageTest, EveryTitleShowsItsNameAndTheTitleIsItsOwnText)
     EXPECT_EQ(Texts("FrameText").mid(0, 2), (QStringList{QStringLiteral("Chapter 1 shown"), QStringLiteral("Chapter 2 shown")}));
 }
 
+// With more titlesets than a page holds, every title button on every page
+// shows its own title's caption, turned to with the page buttons, also after
+// another template goes to every page.
+TEST_F(MenuPageTest, EveryPageShowsItsOwnTitlesCaptions)
+{
+    OpenMenuPage(9);
+    auto shownCaptions = [&] {
+        while (Button("btnPrevMenuPage")->Enabled())
+            Click(Button("btnPrevMenuPage"));
+        QStringList shown;
+        for (;;) {
+            for (const QString& t : Texts("FrameText"))
+                if (t.endsWith(QStringLiteral(" shown")))
+                    shown << t.chopped(6);
+            if (!Button("btnNextMenuPage")->Enabled())
+                return shown;
+            Click(Button("btnNextMenuPage"));
+        }
+    };
+    auto numbered = [](const QString& word) {
+        QStringList names;
+        for (int t = 1; t <= 9; ++t)
+            names << word + QString::number(t);
+        return names;
+    };
+    EXPECT_EQ(shownCaptions(), numbered(QStringLiteral("Chapter ")));
+    PickTemplate(QStringLiteral("film strip"));
+    EXPECT_EQ(shownCaptions(), numbered(QStringLiteral("Reel ")));
+}
+
 // The text panel shows the selected item's own face and colour; the colour
 // comes from the colour dialog; typing the content keeps both.
 TEST_F(MenuPageTest, TheTextPanelShowsAndKeepsTheItemsFaceAndColour)
