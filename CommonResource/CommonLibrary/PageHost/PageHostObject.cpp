@@ -241,18 +241,24 @@ std::u16string PageHost::TitleName(int title) const
 
 void PageHost::NameFrames()
 {
+    EachShownTitle(kText, [&](MDPageHandle page, int j, int t) {
+        return MDSetFrameName(page, j, t + 1, TitleName(t).c_str()) == 1;
+    });
+}
+
+void PageHost::EachShownTitle(int kind, const std::function<bool(MDPageHandle, int, int)>& set)
+{
     const int titles = std::min(TitleCount(), TotalFrames());
     std::vector<int> touched;
     for (int t = 0; t < titles; ++t) {
         int p = 0, j = 0;
         if (!Locate(t, &p, &j))
             break;
-        if (MDSetFrameName(data->pages[p], j, t + 1, TitleName(t).c_str()) == 1 &&
-            (touched.empty() || touched.back() != p))
+        if (set(data->pages[p], j, t) && (touched.empty() || touched.back() != p))
             touched.push_back(p);
     }
     for (int p : touched)
-        WritePage(p, kText);
+        WritePage(p, kind);
 }
 
 void PageHost::TakeFrameNames(int p)
@@ -291,24 +297,15 @@ bool PageHost::Locate(int title, int* page, int* frame) const
 
 void PageHost::RefreshThumbnails()
 {
-    const int titles = std::min(TitleCount(), TotalFrames());
-    std::vector<int> touched;
-    for (int t = 0; t < titles; ++t) {
-        int p = 0, j = 0;
-        if (!Locate(t, &p, &j))
-            break;
-        MDPageHandle page = data->pages[p];
+    EachShownTitle(kThumb, [&](MDPageHandle page, int j, int t) {
         MDSetThumbnailImage(page, j, TLGetTitleThumbnail(titleList, t));
         // The title list keeps thumbnail paths for its first slots only.
         WCHAR path[MAX_PATH + 1] = {};
         if (t < TL_THUMBNAIL_SLOTS)
             TLGetTitleThumbnailPath(titleList, t, path);
         MDSetThumbnailPath(page, j, path);
-        if (touched.empty() || touched.back() != p)
-            touched.push_back(p);
-    }
-    for (int p : touched)
-        WritePage(p, kThumb);
+        return true;
+    });
     Repaint();
 }
 

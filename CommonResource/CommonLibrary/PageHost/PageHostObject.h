@@ -3,6 +3,7 @@
 #include "DataMgr.h"
 #include "PageComposer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,4 +59,7 @@ private:
     // The frames of the pages before page p.
     int FramesBefore(int p) const;
     std::u16string TitleName(int title) const;
+    // set(page, frame, title) for every title that has a frame; the pages
+    // where it answers true are written as kind.
+    void EachShownTitle(int kind, const std::function<bool(MDPageHandle, int, int)>& set);
 };
