@@ -18,6 +18,7 @@
 #include "SkinRoutines.h"
 #include "SystemRoutines.h"
 #include "TextRoutines.h"
+#include "ViewGeometry.h"
 #include "XMLReader.h"
 
 #include <QApplication>
@@ -719,6 +720,18 @@ void TVideoEditForm::KeepCropSpinsOnPicture(const RECT& rect)
 
 void TVideoEditForm::ApplyZoom()
 {
+    // A preset shows the part of the picture it uses in the frame and the
+    // numbers as well as in the edit preview.
+    // (The player knows the shape of a picture of non-square pixels.)
+    QZVideoInfo info = item_->VideoInfo;
+    if (info.aspect_y <= 0 && player_) {
+        info.aspect_x = player_->VideoInfo().aspect_x;
+        info.aspect_y = player_->VideoInfo().aspect_y;
+    }
+    RECT preset{};
+    if (item_->HasVideo && clipedit::PresetCropRect(cbZoom->ItemIndex(), info.width, info.height, info.aspect_x,
+                                                    info.aspect_y, discAspect_, preset))
+        SetCropSpins(preset);
     if (!processor_)
         return;
     processor_->SetCrop(GetCropRect(), cbZoom->ItemIndex());

@@ -105,4 +105,31 @@ RECT BoundFrame(RECT r, const RECT& b, int rules)
     return r;
 }
 
+bool PresetCropRect(int zoom, int w, int h, int ax, int ay, SIZE disc, RECT& crop)
+{
+    double shape = 0;  // 0: the whole picture
+    if (zoom == kZoom16x9)
+        shape = 16.0 / 9.0;
+    else if (zoom == kZoom4x3)
+        shape = 4.0 / 3.0;
+    else if (zoom == kZoomPanScan)
+        shape = disc.cx > 0 && disc.cy > 0 ? double(disc.cx) / disc.cy : 4.0 / 3.0;
+    else if (zoom != kZoomFull && zoom != kZoomLetterBox)
+        return false;
+    crop = RECT{0, 0, w, h};
+    if (shape <= 0 || w <= 0 || h <= 0)
+        return true;
+    const double picture = ax > 0 && ay > 0 ? double(ax) / ay : double(w) / h;
+    if (picture > shape + kTiny) {
+        const int width = std::clamp(2 * R(w * shape / picture / 2), 2, w);
+        crop.left = ((w - width) / 2) & ~1;
+        crop.right = crop.left + width;
+    } else if (picture < shape - kTiny) {
+        const int height = std::clamp(2 * R(h * picture / shape / 2), 2, h);
+        crop.top = ((h - height) / 2) & ~1;
+        crop.bottom = crop.top + height;
+    }
+    return true;
+}
+
 } // namespace clipedit

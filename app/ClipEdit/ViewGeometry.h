@@ -33,4 +33,19 @@ constexpr int kMinFrameSize = 16;
 // the given rules.
 RECT BoundFrame(RECT r, const RECT& bounds, int rules);
 
+// Zoom modes of the crop page, by number.
+constexpr int kZoomKeep = 0;
+constexpr int kZoomFull = 1;
+constexpr int kZoom16x9 = 2;
+constexpr int kZoom4x3 = 3;
+constexpr int kZoomLetterBox = 4;
+constexpr int kZoomPanScan = 5;
+
+// The part of a picture of w x h (display aspect ax:ay, ay 0 when unknown)
+// that a zoom preset uses on a disc of aspect disc (0 x 0: 4:3): all of it
+// for full screen and letter box, its largest centred 16:9 or 4:3 part for
+// those, its centred part of the disc's shape for pan and scan; edges on
+// even pixels. False for keep original, which leaves the crop as it is.
+bool PresetCropRect(int zoom, int w, int h, int ax, int ay, SIZE disc, RECT& crop);
+
 } // namespace clipedit

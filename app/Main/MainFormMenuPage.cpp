@@ -546,6 +546,11 @@ void TMainForm::btnMusicPlayClick()
         ShowInfoKey(u"INF_NOMusic");
         return;
     }
+    // The earlier play goes with what it posted and the window has not
+    // handled yet (its end, say): the events let through below must not
+    // take that for the end of this play.
+    if (VideoPlayer)
+        VideoPlayer->Close();
     play->Tag = 1;
     ShowMusicButton(true);
     QApplication::processEvents();

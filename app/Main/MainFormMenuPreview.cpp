@@ -156,6 +156,9 @@ void TMainForm::PlayPreviewPageMusic(int page)
     const std::u16string music = Menu->GetPageMusic(page);
     if (!FileExists(music))
         return;
+    // As for the menu page's Play: the earlier play's queued end goes first.
+    if (VideoPlayer)
+        VideoPlayer->Close();
     QApplication::processEvents();
     PlayAudioFile(music);
     if (pnlPrevPlay)

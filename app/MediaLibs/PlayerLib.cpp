@@ -370,6 +370,9 @@ void TMediaPlayer::Play()
         return;
     if (playLength_ == 0)
         playLength_ = ::VPGetMovieLength(*lib_, handle_);
+    // What an earlier play posted and the window has not handled yet (its
+    // end, say) must not stop this one.
+    FlushNotifications(true);
     ::VPPlay(*lib_, handle_);
     SetState(kPlayerPlaying);
 }

@@ -68,6 +68,15 @@ MD_API int MDSetThumbnailPath(MDPageHandle page, int index, const WCHAR* path);
 // Copies the path with its terminator; the caller's buffer must hold it.
 MD_API int MDGetThumbnailPath(MDPageHandle page, int index, WCHAR* buffer);
 MD_API int MDGetThumbnail(MDPageHandle page, int index, WCHAR* buffer, int capacity);
+// The caption of frame index (its name text): name, or with an empty name
+// the template's caption of that frame numbered for title, counted from 1
+// ("Chapter 1" of the first frame reads "Chapter 5" for title 5). 1 when the
+// text changed, 0 when it read so already, -1 without such a name text.
+MD_API int MDSetFrameName(MDPageHandle page, int index, int title, const WCHAR* name);
+// The frame's own name: its caption, or empty while that is the template's
+// caption numbered for title. Answers the length + 1 (copied when the
+// capacity holds it), -1 without such a name text.
+MD_API int MDGetFrameName(MDPageHandle page, int index, int title, WCHAR* buffer, int capacity);
 
 // Buttons: index 0 previous, 1 play, 2 next.
 MD_API int MDAddButton(MDPageHandle page, int button);

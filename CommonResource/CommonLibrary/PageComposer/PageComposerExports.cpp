@@ -326,6 +326,25 @@ MD_API int MDGetThumbnail(MDPageHandle, int, WCHAR* buffer, int capacity)
     });
 }
 
+MD_API int MDSetFrameName(MDPageHandle handle, int index, int title, const WCHAR* name)
+{
+    return ExportGuard(-1, [&] {
+        QZMenuPage* page = Page(handle);
+        return page ? page->SetFrameName(index, title, name ? std::u16string(name) : std::u16string()) : -1;
+    });
+}
+
+MD_API int MDGetFrameName(MDPageHandle handle, int index, int title, WCHAR* buffer, int capacity)
+{
+    return ExportGuard(-1, [&] {
+        QZMenuPage* page = Page(handle);
+        std::u16string name;
+        if (!page || !page->GetFrameName(index, title, name))
+            return -1;
+        return CopyText(name, buffer, capacity);
+    });
+}
+
 // ------------------------------------------------------------ buttons
 
 MD_API int MDAddButton(MDPageHandle handle, int button)

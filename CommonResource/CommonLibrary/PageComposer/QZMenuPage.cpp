@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -28,6 +29,24 @@ Kind* Nth(RegionList& list, int index)
             if (index-- == 0)
                 return r;
     return nullptr;
+}
+
+// A template's caption of frame k ("Chapter 1" for k = 0) as another title
+// shows it: its last number, when that is k + 1, becomes the title's.
+std::u16string NumberedCaption(const std::u16string& caption, int k, int title)
+{
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t end = caption.size();
+    while (end > 0 && !digit(caption[end - 1]))
+        --end;
+    size_t begin = end;
+    while (begin > 0 && digit(caption[begin - 1]))
+        --begin;
+    const std::string number = std::to_string(k + 1);
+    if (begin == end || caption.compare(begin, end - begin, std::u16string(number.begin(), number.end())) != 0)
+        return caption;
+    const std::string own = std::to_string(title);
+    return caption.substr(0, begin) + std::u16string(own.begin(), own.end()) + caption.substr(end);
 }
 
 } // namespace
@@ -369,6 +388,41 @@ int QZMenuPage::AddFrame()
         return int(k);
     }
     return -1;
+}
+
+std::u16string QZMenuPage::TitleCaption(int k, int title)
+{
+    if (QZRegionFrameText* model = Nth<QZRegionFrameText>(templateItems_, k))
+        return NumberedCaption(model->content, k, title);
+    QZRegionFrameText* text = NameText(k);
+    return text ? text->content : std::u16string();
+}
+
+int QZMenuPage::SetFrameName(int index, int title, const std::u16string& name)
+{
+    QZRegionFrameText* text = NameText(index);
+    if (!text)
+        return -1;
+    const std::u16string shown = name.empty() ? TitleCaption(index, title) : name;
+    if (text->content == shown)
+        return 0;
+    // The name fills the box the template gave the caption.
+    text->content = shown;
+    text->picture.reset();
+    return 1;
+}
+
+bool QZMenuPage::GetFrameName(int index, int title, std::u16string& name)
+{
+    QZRegionFrameText* text = NameText(index);
+    if (!text)
+        return false;
+    // The template's caption as it stands is no name of the user's either: a
+    // later page once showed the first page's captions.
+    const QZRegionFrameText* model = Nth<QZRegionFrameText>(templateItems_, index);
+    const bool templates = text->content == TitleCaption(index, title) || (model && text->content == model->content);
+    name = templates ? std::u16string() : text->content;
+    return true;
 }
 
 int QZMenuPage::RemoveFrame()

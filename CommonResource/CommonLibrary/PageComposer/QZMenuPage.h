@@ -94,6 +94,14 @@ public:
     QZRegionFrame* ThumbnailFrame(int index);
     int SetThumbnailImage(int index, const BITMAPINFOHEADER* packed);
     int SetThumbnailPath(int index, const std::u16string& path);
+    // The name text of frame index shows name; with an empty name, the
+    // template's caption of that frame numbered for title (counted from 1).
+    // 1 when the text changed, 0 when it showed that already, -1 without a
+    // name text.
+    int SetFrameName(int index, int title, const std::u16string& name);
+    // The frame's own name: its name text, or empty while that shows the
+    // template's caption numbered for title; false without a name text.
+    bool GetFrameName(int index, int title, std::u16string& name);
 
     // ---- buttons (types 1 previous, 2 play, 3 next)
     QZRegionBtn* Button(int type);
@@ -150,6 +158,8 @@ private:
     QZRegionText* FocusedText();
     QZRegionFrame* FrameOrFocused(int index);
     QZRegionFrameText* NameText(int k);
+    // The template's caption of frame k as title (counted from 1) shows it.
+    std::u16string TitleCaption(int k, int title);
     void ShowNamesOfShownFrames();
 
     std::u16string templatePath_;

@@ -78,8 +78,10 @@ int PageHost::SetXml(const WCHAR* xml)
         for (int i = 0; i < int(data->pages.size()); ++i) {
             WritePage(i, 2);
             WritePage(i, 8);
+            TakeFrameNames(i);
         }
         RefreshThumbnails();
+        NameFrames();
         return 1;
     }();
     Repaint();

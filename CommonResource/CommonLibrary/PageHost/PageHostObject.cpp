@@ -109,10 +109,7 @@ int PageHost::FocusedTitle()
     int kind = 0, index = -1;
     if (!MDGetFocus(designer, &kind, &index) || kind != 2 || index < 0 || current < 0)
         return -1;
-    int before = 0;
-    for (int p = 0; p < current && p < int(data->pages.size()); ++p)
-        before += MDGetFrameCount(data->pages[p]);
-    return before + index;
+    return FramesBefore(current) + index;
 }
 
 int PageHost::Turn(int step)
@@ -162,7 +159,11 @@ void PageHost::AddFrame()
         pages.push_back(page);
         ++last;
     }
-    MDAddFrame(pages[last]);
+    const int frame = MDAddFrame(pages[last]);
+    if (frame >= 0) {
+        const int title = FramesBefore(last) + MDGetFrameCount(pages[last]) - 1;
+        MDSetFrameName(pages[last], frame, title + 1, TitleName(title).c_str());
+    }
     MDAddButton(pages[last], kPlayButton);
     WritePage(last, kFrame);
 }
@@ -213,7 +214,71 @@ void PageHost::SyncFramesWithTitles()
     }
     for (int f = TotalFrames(); f > titles; --f)
         RemoveLastFrame();
+    NameFrames();
     Repaint();
+}
+
+int PageHost::FramesBefore(int p) const
+{
+    int before = 0;
+    for (int q = 0; q < p && q < int(data->pages.size()); ++q)
+        before += std::max(0, MDGetFrameCount(data->pages[q]));
+    return before;
+}
+
+std::u16string PageHost::TitleName(int title) const
+{
+    if (!titleList || title < 0)
+        return {};
+    const int length = TLGetTitleName(titleList, title, nullptr, 0);
+    if (length <= 1)
+        return {};
+    std::u16string name(size_t(length), u'\0');
+    TLGetTitleName(titleList, title, name.data(), length);
+    name.resize(size_t(length) - 1);
+    return name;
+}
+
+void PageHost::NameFrames()
+{
+    EachShownTitle(kText, [&](MDPageHandle page, int j, int t) {
+        return MDSetFrameName(page, j, t + 1, TitleName(t).c_str()) == 1;
+    });
+}
+
+void PageHost::EachShownTitle(int kind, const std::function<bool(MDPageHandle, int, int)>& set)
+{
+    const int titles = std::min(TitleCount(), TotalFrames());
+    std::vector<int> touched;
+    for (int t = 0; t < titles; ++t) {
+        int p = 0, j = 0;
+        if (!Locate(t, &p, &j))
+            break;
+        if (set(data->pages[p], j, t) && (touched.empty() || touched.back() != p))
+            touched.push_back(p);
+    }
+    for (int p : touched)
+        WritePage(p, kind);
+}
+
+void PageHost::TakeFrameNames(int p)
+{
+    if (!titleList || p < 0 || p >= int(data->pages.size()))
+        return;
+    MDPageHandle page = data->pages[p];
+    const int first = FramesBefore(p);
+    const int count = std::min(std::max(0, MDGetFrameCount(page)), TitleCount() - first);
+    for (int j = 0; j < count; ++j) {
+        const int title = first + j;
+        const int length = MDGetFrameName(page, j, title + 1, nullptr, 0);
+        if (length <= 0)
+            continue;
+        std::u16string own(size_t(length), u'\0');
+        MDGetFrameName(page, j, title + 1, own.data(), length);
+        own.resize(size_t(length) - 1);
+        if (own != TitleName(title))
+            TLSetTitleName(titleList, title, own.c_str());
+    }
 }
 
 bool PageHost::Locate(int title, int* page, int* frame) const
@@ -232,24 +297,15 @@ bool PageHost::Locate(int title, int* page, int* frame) const
 
 void PageHost::RefreshThumbnails()
 {
-    const int titles = std::min(TitleCount(), TotalFrames());
-    std::vector<int> touched;
-    for (int t = 0; t < titles; ++t) {
-        int p = 0, j = 0;
-        if (!Locate(t, &p, &j))
-            break;
-        MDPageHandle page = data->pages[p];
+    EachShownTitle(kThumb, [&](MDPageHandle page, int j, int t) {
         MDSetThumbnailImage(page, j, TLGetTitleThumbnail(titleList, t));
         // The title list keeps thumbnail paths for its first slots only.
         WCHAR path[MAX_PATH + 1] = {};
         if (t < TL_THUMBNAIL_SLOTS)
             TLGetTitleThumbnailPath(titleList, t, path);
         MDSetThumbnailPath(page, j, path);
-        if (touched.empty() || touched.back() != p)
-            touched.push_back(p);
-    }
-    for (int p : touched)
-        WritePage(p, kThumb);
+        return true;
+    });
     Repaint();
 }
 
@@ -340,8 +396,12 @@ int PageHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAGECOMPOSER_NOTIFY:
         if (wParam == 0) {
             WritePage(current, int(lParam));
-            if (lParam == kAll)
+            if (lParam == kAll) {
                 RefreshThumbnails();
+                NameFrames();
+            } else if (lParam == kText) {
+                TakeFrameNames(current);
+            }
         }
         if (::IsWindow(window))
             PostMessage(window, WM_PAGECOMPOSER_NOTIFY, wParam, lParam);

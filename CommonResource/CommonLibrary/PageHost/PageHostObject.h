@@ -3,6 +3,7 @@
 #include "DataMgr.h"
 #include "PageComposer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,12 @@ public:
     void RemoveLastFrame();
     void SyncFramesWithTitles();
     void RefreshThumbnails();
+    // Each shown frame reads its title's caption: the title's name, or the
+    // template's caption numbered for the title when it has none.
+    void NameFrames();
+    // Captions the user gave the frames of page p become their titles' names
+    // (so that they follow their titles from page to page).
+    void TakeFrameNames(int p);
     void WritePage(int index, int kind);
     void ShowCurrent();
     void Repaint();
@@ -49,4 +56,10 @@ private:
     bool Locate(int title, int* page, int* frame) const;
     void SetThumbnails(int fromPage);
     int TitleCount() const;
+    // The frames of the pages before page p.
+    int FramesBefore(int p) const;
+    std::u16string TitleName(int title) const;
+    // set(page, frame, title) for every title that has a frame; the pages
+    // where it answers true are written as kind.
+    void EachShownTitle(int kind, const std::function<bool(MDPageHandle, int, int)>& set);
 };

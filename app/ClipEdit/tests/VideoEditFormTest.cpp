@@ -309,8 +309,9 @@ TEST_F(VideoEditFormTest, CropSizesShowWhatIsLeftOfThePicture)
 
 // A wide clip on a 4:3 disc: each zoom mode places it in the disc's picture
 // as the edit preview shows, paused: bars above and below where the clip
-// keeps its shape, none where it fills the picture.
-TEST_F(VideoEditFormTest, ZoomModesShowInTheEditPreview)
+// keeps its shape, none where it fills the picture; the crop frame and its
+// numbers show the part of the picture the mode uses.
+TEST_F(VideoEditFormTest, ZoomModesShowInTheEditPreviewAndTheFrame)
 {
     auto args = testclips::Lavfi("color=c=0x30C050:size=320x180:rate=25:duration=2");
     args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "2"});
@@ -325,7 +326,11 @@ TEST_F(VideoEditFormTest, ZoomModesShowInTheEditPreview)
     const struct {
         int zoom;
         bool bars;
-    } cases[] = {{1, false}, {0, true}, {5, false}, {4, true}, {3, false}, {2, true}};
+        RECT crop;
+    } cases[] = {{1, false, {0, 0, 320, 180}}, {0, true, {0, 0, 320, 180}},   {5, false, {40, 0, 280, 180}},
+                 {4, true, {0, 0, 320, 180}},  {3, false, {40, 0, 280, 180}}, {2, true, {0, 0, 320, 180}}};
+    Type(form->seCropLeft, "100");  // a crop of the user's own, before the presets'
+    auto* view = form->PlayWindow;
     QWidget* field = form->cbZoom->focusProxy() ? form->cbZoom->focusProxy() : form->cbZoom;
     for (const auto& c : cases) {
         field->setFocus();
@@ -334,6 +339,18 @@ TEST_F(VideoEditFormTest, ZoomModesShowInTheEditPreview)
             QTest::keyClick(field, Qt::Key_Down);
         ASSERT_EQ(form->cbZoom->ItemIndex(), c.zoom);
         EXPECT_TRUE(pumpUntil([&] { return barAtTop() == c.bars; })) << "zoom " << c.zoom;
+        if (c.zoom == 0)
+            continue;  // keep original leaves the crop as it was
+        const int numbers[] = {form->seCropLeft->Value(), form->seCropTop->Value(), form->seCropWidth->Value(),
+                               form->seCropHeight->Value()};
+        EXPECT_EQ(std::vector<int>(numbers, numbers + 4),
+                  (std::vector<int>{int(c.crop.left), int(c.crop.top), int(c.crop.right - c.crop.left),
+                                    int(c.crop.bottom - c.crop.top)}))
+            << "zoom " << c.zoom;
+        const RECT framed = view->GetCropRect();
+        EXPECT_EQ(std::vector<LONG>({framed.left, framed.top, framed.right, framed.bottom}),
+                  std::vector<LONG>({c.crop.left, c.crop.top, c.crop.right, c.crop.bottom}))
+            << "the frame shows it, zoom " << c.zoom;
     }
 }
 
@@ -455,6 +472,31 @@ TEST_F(VideoEditFormTest, ADoubleClickShowsTheEditedPictureFullScreenAndEscapeEn
     QTest::keyClick(full->windowHandle(), Qt::Key_Escape);
     EXPECT_FALSE(out->FullScreen());
     EXPECT_TRUE(form->isVisible()) << "Escape there does not close the dialog";
+}
+
+// Play after the clip's end keeps playing while the mouse goes over the
+// dialog (and its hints come and go) until the user pauses it, also when the
+// end of the play before still waits for the window as Play is clicked.
+TEST_F(VideoEditFormTest, PlayGoesOnWhileTheMouseMoves)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    ASSERT_TRUE(pumpUntil([&] { return form->Player()->State() == kPlayerStopped; }, std::chrono::seconds(8)));
+    PostMessage(form->PlayWindow->ViewHost(), WM_QZPLAYER_NOTIFY, kPlayerNotifyEnd, 0);
+    Click(form->btnPlay);
+    ASSERT_EQ(form->Player()->State(), kPlayerPlaying);
+    const QPoint from = In(form->btnPlay, form->btnPlay->rect().center());
+    for (int i = 0; i < 40; ++i) {
+        QTest::mouseMove(Window(), from + QPoint(i % 7, i % 5));
+        QTest::qWait(30);
+        ASSERT_EQ(form->Player()->State(), kPlayerPlaying) << "after move " << i;
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{form->PlayWindow, form->OutputWindow, form->vtbPlayer}) {
+        MoveTo(w, w->rect().center());
+        QTest::qWait(200);
+        EXPECT_EQ(form->Player()->State(), kPlayerPlaying);
+    }
+    Click(form->btnPlay);
+    EXPECT_EQ(form->Player()->State(), kPlayerPaused);
 }
 
 TEST_F(VideoEditFormTest, SectionPlayStopsAtTheTrimEnd)

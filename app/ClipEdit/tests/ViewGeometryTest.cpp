@@ -79,4 +79,37 @@ TEST(ViewGeometry, AFrameIsKeptOnThePicture)
     }
 }
 
+// The part of the picture each zoom preset uses, centred, on even pixels.
+TEST(ViewGeometry, ZoomPresetsCropWhatTheyLeaveOut)
+{
+    const struct {
+        const char* what;
+        int zoom, w, h, ax, ay;
+        SIZE disc;
+        RECT crop;
+    } cases[] = {
+        {"full screen: all of it", kZoomFull, 1920, 1080, 0, 0, {4, 3}, {0, 0, 1920, 1080}},
+        {"letter box: all of it", kZoomLetterBox, 640, 480, 0, 0, {16, 9}, {0, 0, 640, 480}},
+        {"4:3 of a wide picture", kZoom4x3, 1920, 1080, 0, 0, {16, 9}, {240, 0, 1680, 1080}},
+        {"16:9 of a 4:3 picture", kZoom16x9, 640, 480, 0, 0, {4, 3}, {0, 60, 640, 420}},
+        {"16:9 of a 16:9 picture", kZoom16x9, 1920, 1080, 0, 0, {4, 3}, {0, 0, 1920, 1080}},
+        {"4:3 of an anamorphic wide picture", kZoom4x3, 720, 576, 16, 9, {4, 3}, {90, 0, 630, 576}},
+        {"pan and scan on a 4:3 disc", kZoomPanScan, 1920, 1080, 0, 0, {4, 3}, {240, 0, 1680, 1080}},
+        {"pan and scan on a 16:9 disc", kZoomPanScan, 640, 480, 0, 0, {16, 9}, {0, 60, 640, 420}},
+        {"pan and scan of a portrait picture", kZoomPanScan, 1080, 1920, 0, 0, {}, {0, 554, 1080, 1364}},
+        {"odd sizes keep even edges", kZoom4x3, 333, 101, 0, 0, {4, 3}, {98, 0, 232, 101}},
+    };
+    for (const auto& c : cases) {
+        RECT r{-1, -1, -1, -1};
+        ASSERT_TRUE(PresetCropRect(c.zoom, c.w, c.h, c.ax, c.ay, c.disc, r)) << c.what;
+        EXPECT_EQ(r.left, c.crop.left) << c.what;
+        EXPECT_EQ(r.top, c.crop.top) << c.what;
+        EXPECT_EQ(r.right, c.crop.right) << c.what;
+        EXPECT_EQ(r.bottom, c.crop.bottom) << c.what;
+    }
+    RECT kept{1, 2, 3, 4};
+    EXPECT_FALSE(PresetCropRect(kZoomKeep, 640, 480, 0, 0, {4, 3}, kept)) << "keep original leaves the crop";
+    EXPECT_EQ(kept.left, 1);
+}
+
 } // namespace

@@ -471,6 +471,36 @@ TEST_F(MenuPageTest, EveryTitleShowsItsNameAndTheTitleIsItsOwnText)
     EXPECT_EQ(Texts("FrameText").mid(0, 2), (QStringList{QStringLiteral("Chapter 1 shown"), QStringLiteral("Chapter 2 shown")}));
 }
 
+// With more titlesets than a page holds, every title button on every page
+// shows its own title's caption, turned to with the page buttons, also after
+// another template goes to every page.
+TEST_F(MenuPageTest, EveryPageShowsItsOwnTitlesCaptions)
+{
+    OpenMenuPage(9);
+    auto shownCaptions = [&] {
+        while (Button("btnPrevMenuPage")->Enabled())
+            Click(Button("btnPrevMenuPage"));
+        QStringList shown;
+        for (;;) {
+            for (const QString& t : Texts("FrameText"))
+                if (t.endsWith(QStringLiteral(" shown")))
+                    shown << t.chopped(6);
+            if (!Button("btnNextMenuPage")->Enabled())
+                return shown;
+            Click(Button("btnNextMenuPage"));
+        }
+    };
+    auto numbered = [](const QString& word) {
+        QStringList names;
+        for (int t = 1; t <= 9; ++t)
+            names << word + QString::number(t);
+        return names;
+    };
+    EXPECT_EQ(shownCaptions(), numbered(QStringLiteral("Chapter ")));
+    PickTemplate(QStringLiteral("film strip"));
+    EXPECT_EQ(shownCaptions(), numbered(QStringLiteral("Reel ")));
+}
+
 // The text panel shows the selected item's own face and colour; the colour
 // comes from the colour dialog; typing the content keeps both.
 TEST_F(MenuPageTest, TheTextPanelShowsAndKeepsTheItemsFaceAndColour)
@@ -569,6 +599,34 @@ TEST_F(MenuPageTest, TheMusicButtonsHintFollowsItsState)
         EXPECT_EQ(hints.HintControl(), step.shown) << step.shown->Hint().toStdString();
         hints.CancelHint();
     }
+}
+
+// The menu music plays on while the mouse goes over the page (the buttons'
+// hints coming and going) until Stop is pressed, also when the end of an
+// earlier play still waits for the window as Play is clicked.
+TEST_F(MenuPageTest, TheMusicPlaysOnWhileTheMouseMoves)
+{
+    OpenMenuPage(1);
+    form->ChangeMenuMusic(testclips::Wide(Music("long.wav", 6)));
+    auto* play = Button("btnMusicPlay");
+    auto* stop = Button("btnMusicStop");
+    QTest::mouseMove(play, play->rect().center());
+    ASSERT_NE(form->VideoPlayer, nullptr);
+    PostMessage(form->VideoPlayer->NotifyWindow(), WM_QZPLAYER_NOTIFY, kPlayerNotifyEnd, 0);
+    Click(play);
+    ASSERT_TRUE(stop->isVisible());
+    QWidget* top = form.get();
+    const QPoint from = stop->mapTo(top, stop->rect().center());
+    const QPoint to = Designer()->mapTo(top, Designer()->rect().center());
+    for (int i = 0; i <= 30; ++i) {
+        QTest::mouseMove(top, from + (to - from) * i / 30);
+        QTest::qWait(40);
+        ASSERT_TRUE(stop->isVisible()) << "after move " << i;
+    }
+    EXPECT_GT(form->VideoPlayer->GetPlayedTime(), 0.8) << "the music goes on";
+    EXPECT_EQ(form->PreviewControls()->PreviewState(), kPreviewPlaying);
+    Click(stop);
+    EXPECT_TRUE(play->isVisible());
 }
 
 // "More menus" without an address says so.

@@ -239,6 +239,19 @@ TEST_F(MediaPlayerTest, ProgressOnlyWhilePlayingAndNoneAfterStopAndFlush)
     EXPECT_EQ(states.back(), kPlayerStopped);
 }
 
+// The end of a play still waiting for the window when the next play starts
+// does not stop that one.
+TEST_F(MediaPlayerTest, AnEarlierPlaysQueuedEndLeavesTheNextPlayGoing)
+{
+    ASSERT_TRUE(Open());
+    player->Stop();
+    PostMessage(parent, WM_QZPLAYER_NOTIFY, kPlayerNotifyEnd, 0);
+    player->Play();
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(player->State(), kPlayerPlaying);
+    EXPECT_GT(player->GetPlayedTime(), 0.1);
+}
+
 TEST_F(MediaPlayerTest, PendingMessagesAreDispatchedOrDropped)
 {
     PostMessage(parent, WM_QZPLAYER_NOTIFY, 7, 0);

@@ -3,6 +3,7 @@
 #include "QZLog.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <filesystem>
 
 using namespace menutest;
@@ -54,6 +55,94 @@ TEST(PageHost, ThirteenTitlesMakeThreePages)
     MTNavButton next{};
     ASSERT_EQ(MTGetNavButton(MTGetMenuPage(menu.store, 0), 2, &next), 0);
     EXPECT_NEAR(next.rect.left, 450 / 768.0, 1e-6);
+}
+
+// The captions of a page's shown title buttons, from the page's own text.
+std::vector<std::string> Captions(MDPageHandle page)
+{
+    const int bound = MDGetXmlText(page, nullptr, 0);
+    std::u16string xml(size_t(std::max(bound, 1)), u'\0');
+    MDGetXmlText(page, xml.data(), bound);
+    QString text = QString::fromStdU16String(xml);
+    text = text.left(text.indexOf(QStringLiteral("<QZMenuPageTemplate")));  // the page's own items only
+    static const QRegularExpression frameText(
+        "<FrameText>.*?<TextContent>(.*?)</TextContent>.*?<IsVisible>(\\d+)</IsVisible>.*?</FrameText>",
+        QRegularExpression::DotMatchesEverythingOption);
+    std::vector<std::string> captions;
+    for (auto it = frameText.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2) != "0")
+            captions.push_back(m.captured(1).toStdString());
+    }
+    return captions;
+}
+
+std::vector<std::vector<std::string>> CaptionsOfPages(Menu& menu)
+{
+    while (MGPrevMenuPage(menu.host)) {
+    }
+    std::vector<std::vector<std::string>> pages{Captions(MGGetCurrentPage(menu.host))};
+    while (MGNextMenuPage(menu.host))
+        pages.push_back(Captions(MGGetCurrentPage(menu.host)));
+    return pages;
+}
+
+std::vector<std::string> Titles(int first, int last)
+{
+    std::vector<std::string> names;
+    for (int t = first; t <= last; ++t)
+        names.push_back("Title " + std::to_string(t));
+    return names;
+}
+
+// Every title button reads its own title's caption on every page, also as
+// titles come and go and after the menu is read back.
+TEST(PageHost, EachTitleButtonShowsItsOwnCaption)
+{
+    Menu menu;
+    menu.AddTitles(14);
+    const std::vector<std::vector<std::string>> fourteen{Titles(1, 6), Titles(7, 12), Titles(13, 14)};
+    EXPECT_EQ(CaptionsOfPages(menu), fourteen);
+
+    TLRemoveTitle(menu.list, 0);
+    EXPECT_EQ(CaptionsOfPages(menu), (std::vector<std::vector<std::string>>{Titles(1, 6), Titles(7, 12), Titles(13, 13)}));
+    menu.AddTitles(1);
+    EXPECT_EQ(CaptionsOfPages(menu), fourteen);
+
+    Menu loaded;
+    loaded.AddTitles(14);
+    ASSERT_EQ(MGSetXmlText(loaded.host, menu.Xml().c_str()), 1);
+    EXPECT_EQ(CaptionsOfPages(loaded), fourteen);
+    EXPECT_EQ(TLGetTitleName(loaded.list, 8, nullptr, 0), 1) << "numbered captions give the titles no names";
+}
+
+// A caption the user gave a title button stays with its title when the
+// titles before it go; a menu saved while page two repeated the first
+// page's captions reads back numbered for its own titles.
+TEST(PageHost, NamedTitlesKeepTheirCaptionsOnOtherPages)
+{
+    Menu menu;
+    menu.AddTitles(8);
+    TLSetTitleName(menu.list, 6, u"Holiday");
+    TLRemoveTitle(menu.list, -1);  // any change of the titles shows the names
+    EXPECT_EQ(CaptionsOfPages(menu)[1], (std::vector<std::string>{"Holiday"}));
+    TLRemoveTitle(menu.list, 0);
+    auto shifted = Titles(1, 5);
+    shifted.push_back("Holiday");
+    EXPECT_EQ(CaptionsOfPages(menu), (std::vector<std::vector<std::string>>{shifted}));
+
+    Menu old;
+    old.AddTitles(8);
+    std::string xml = win::ToUtf8(old.Xml());
+    for (const char* own : {"Title 7", "Title 8"}) {
+        const size_t at = xml.rfind(own);
+        ASSERT_NE(at, std::string::npos);
+        xml.replace(at, 7, own[6] == '7' ? "Title 1" : "Title 2");
+    }
+    Menu reopened;
+    reopened.AddTitles(8);
+    ASSERT_EQ(MGSetXmlText(reopened.host, win::ToUtf16(xml).c_str()), 1);
+    EXPECT_EQ(CaptionsOfPages(reopened)[1], Titles(7, 8));
 }
 
 TEST(PageHost, TitlesComingAndGoingAddAndDropPages)
