@@ -35,6 +35,9 @@ public:
     void SetDvdType(DWORD kind) { dvdType_ = kind; }
     void SetEncodeParam(const EncodeParam& param) { param_ = param; }
     void RegisterWindow(HWND window) { registered_ = window; }
+    // The folder the last build put VIDEO_TS into (for a DVD-folder job, its
+    // time-stamped sub-folder); read once the job has ended.
+    const std::u16string& OutputFolder() const { return outputFolder_; }
 
     // Called by the encoder, on its thread.
     static int ConverterCallback(void* context, int event, int value, ConvertInfo* info);
@@ -63,4 +66,5 @@ private:
     DWORD dvdType_ = 0;
     EncodeParam param_{};
     HWND registered_ = nullptr;
+    std::u16string outputFolder_;
 };
