@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
+
 static void InitConvertForms() { Q_INIT_RESOURCE(convert_forms); }
 
 TConverterForm::TMessageBox TConverterForm::MessageBox = [](QWidget* owner, const QString& text, uint32_t type) {
@@ -106,13 +108,29 @@ void TConverterForm::showEvent(QShowEvent* e)
     }
 }
 
+// The part of a width x height panel where the preview shows the picture as
+// the disc will: at its display aspect (4:3, or 16:9 for aspect 1), centred.
+static RECT PreviewPictureRect(int width, int height, int aspect)
+{
+    const double ratio = aspect == 1 ? 16.0 / 9.0 : 4.0 / 3.0;
+    int w = width, h = int(std::lround(width / ratio));
+    if (h > height) {
+        h = height;
+        w = int(std::lround(height * ratio));
+    }
+    const int x = (width - w) / 2, y = (height - h) / 2;
+    return RECT{x, y, x + w, y + h};
+}
+
 void TConverterForm::FormShow()
 {
     slideIndex_ = 0;
     closed_ = false;
-    const RECT whole{0, 0, pnlPreview->Width(), pnlPreview->Height()};
+    // The encoder hands over stored pixels (720 wide whatever the aspect):
+    // the view they are stretched into has the display's shape.
+    const RECT shown = PreviewPictureRect(pnlPreview->Width(), pnlPreview->Height(), info_.Aspect);
     if (LoadPlayerLibrary())
-        view_ = reinterpret_cast<HIMAGEVIEW_*>(EVCreate(PlayerLib(), pnlPreview->Handle(), &whole));
+        view_ = reinterpret_cast<HIMAGEVIEW_*>(EVCreate(PlayerLib(), pnlPreview->Handle(), &shown));
     try {
         LoadConverterLibrary();
     } catch (const std::exception& e) {
@@ -252,8 +270,13 @@ bool TConverterForm::CloseQuery()
     if (stopState_ == 0 &&
         Box(Tr("INF_Cancel_Convert", "Do you want to cancel the conversion?"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
         btnPause->SetCaption(Tr("BTN_Pause_Caption", "&Pause"));
+        // The window now decides to close: the encoder's word of the aborted
+        // title that follows is the cancel, no failure.
+        closing_ = true;
         StopConversion();
         outcome_ = 2;
+        lblCurrFileName->SetCaption(Tr("INF_Convert_Cancelled", "The conversion was cancelled."));
+        WriteLog("Converting: cancelled by the user");
         return true;
     }
     if (!wasPaused)
