@@ -416,6 +416,8 @@ public:
     void btnMenuStopClick();
     void btnBackClick();
     void MenuPlayStopped();
+    // The end of a title: its controls stand at stopped, Back still works.
+    void MenuTitleEnded();
     void SetMenuNavState(int state);
     void MenuPositionTick();
     void MenuPreviewNotify(vcl::Message& m);
@@ -483,9 +485,12 @@ public:
     void RefreshSpaceLabels();
     // Runs the click handler of the selected output kind again.
     void RerunOutputKind();
-    // True when the temporary folder and the output have room; else shows
-    // the reset-path dialog and answers false.
-    bool CheckDiskSpace(const std::u16string& outputPath, int kind);
+    // True when the temporary folder and the output (outputPath() names it)
+    // have room; else the reset-path dialog shows until the paths chosen
+    // there have room (true) or the user leaves it without OK (false).
+    bool CheckDiskSpace(const std::function<std::u16string()>& outputPath, int kind);
+    // The quality items' texts with the minutes a disc of the chosen type holds.
+    void ShowQualityNames();
     void StartJob();
     void DiscScribeNotify(vcl::Message& m);
     // The copies the spin edit stands for (1 to 100).
@@ -578,6 +583,10 @@ private:
     void StartDiscCheck();
     bool FillJobDocuments(std::vector<TimelineDocument*>& documents);
     TBurnInfo MakeBurnInfo() const;
+    void OpenOutputFolder(const QString& folder);
+    void KeepVolumeLabelChars();
+    void ShowVolumeLabelHint();
+    QTimer* labelHintTimer_ = nullptr;
     // project
     void BindProjectCommands();
     TProjectWork ProjectWork() const;

@@ -478,6 +478,53 @@ TEST_F(MenuPreviewTest, PreviousPlaysTheFirstTitleAndItsEndResetsTheControls)
     EXPECT_TRUE(pumpUntil([&] { return Track("VCTrack")->Position() >= 1; }, std::chrono::seconds(5)));
 }
 
+// However the title was left, Back brings the menu back: after its end
+// (the controls then stand at stopped: play ready, pause hidden, stop off),
+// after Stop, while paused, and after Play started it again from its end.
+TEST_F(MenuPreviewTest, BackReturnsToTheMenuWhateverBecameOfTheTitle)
+{
+    using namespace std::chrono_literals;
+    OpenPreview();
+    auto waitForEnd = [&] {
+        ASSERT_TRUE(pumpUntil([&] { return !form->MenuTitlePlaying(); }, 8s)) << "the title ends";
+        EXPECT_TRUE(Button("btnMenuPlay")->Visible());
+        EXPECT_TRUE(Button("btnMenuPlay")->Enabled());
+        EXPECT_FALSE(Button("btnMenuPause")->Visible());
+        EXPECT_FALSE(Button("btnMenuStop")->Enabled());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"played to its end", waitForEnd},
+        {"stopped", [&] { Click(Button("btnMenuStop")); }},
+        {"paused", [&] { Click(Button("btnMenuPause")); }},
+        {"played again after its end",
+         [&] {
+             waitForEnd();
+             Click(Button("btnMenuPlay"));
+             ASSERT_TRUE(pumpUntil([&] { return form->MenuTitlePlaying() && TitlePanel()->isVisible(); }));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(form->pnlPrevPlay->isVisible());
+        ClickTitle(0);
+        ASSERT_TRUE(pumpUntil([&] { return TitlePanel()->isVisible() && form->MenuTitlePlaying(); }));
+        c.leave();
+        QApplication::processEvents();
+        EXPECT_TRUE(TitlePanel()->isVisible()) << "the title panel stays until Back";
+        ASSERT_TRUE(Button("btnBack")->Enabled());
+        Click(Button("btnBack"));
+        EXPECT_TRUE(form->pnlPrevPlay->isVisible());
+        EXPECT_FALSE(TitlePanel()->isVisible());
+        EXPECT_FALSE(Label("lblMenuTime")->isVisible());
+        EXPECT_FALSE(form->MenuTitlePlaying());
+        EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(MenuPreviewTest, TheNavigationStateSetsPreviousAndNext)
 {
     OpenPreview();
