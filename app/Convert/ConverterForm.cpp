@@ -314,8 +314,11 @@ void TConverterForm::Finish(const QString& text)
     outcome_ = 1;
     pauseTag_ = 2;
     btnPause->SetEnabled(false);
+    // The job is over: Close closes, whatever step had switched it off.
     btnCancel->SetCaption(Tr("BTN_Close_Caption", "&Close"));
-    lblCurrFileName->SetCaption(text);
+    btnCancel->SetEnabled(true);
+    // The status line has room for one line of the text.
+    lblCurrFileName->SetCaption(QString(text).replace('\n', ' '));
     if (cbShut->Checked()) {
         // The user asked for it; the countdown still lets them change their mind.
         PowerOffAfterCountdown(this);

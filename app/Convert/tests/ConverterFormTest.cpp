@@ -17,6 +17,7 @@
 #include "JobPilot.h"
 #include "WinMessages.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +65,17 @@ QRect PreviewPlace(TConverterForm& f)
         if (gui::WindowOf(w) && w->isVisible())
             return w->geometry();
     return {};
+}
+
+// The lightest grey of a control's look (its caption's on the dark skin).
+int Brightest(QWidget* w)
+{
+    const QImage look = w->grab().toImage();
+    int most = 0;
+    for (int y = 0; y < look.height(); ++y)
+        for (int x = 0; x < look.width(); ++x)
+            most = std::max(most, qGray(look.pixel(x, y)));
+    return most;
 }
 
 // The preview shows the disc's shape: 4:3 or 16:9 whatever the stored
@@ -192,6 +204,20 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
     QStringList opened;
     const auto savedOpen = TConverterForm::OpenFolder;
     TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    // When the job has ended, Pause is off and looks it (dimmed), Close is on.
+    int pauseBrightness = -1, closeBrightness = -1;
+    bool pauseOn = true, closeOn = false;
+    boxes.onBox = [&](const Boxes::Box&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TConverterForm*>(w)) {
+                auto* pause = FindFormControl<TRKButton>(f, "btnPause");
+                auto* close = FindFormControl<TRKButton>(f, "btnCancel");
+                pauseOn = pause->Enabled();
+                closeOn = close->Enabled() && close->Text() == "&Close";
+                pauseBrightness = Brightest(pause);
+                closeBrightness = Brightest(close);
+            }
+    };
     int stepWhileEncoding = -1, progressSeen = 0;
     int previewColours = 0;
     QRect previewPlace;
@@ -236,6 +262,9 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
     ExpectDisplayShape(previewPlace, 4.0 / 3.0);
     EXPECT_TRUE(pausedOnce);
     EXPECT_TRUE(stepPictureShown);
+    EXPECT_FALSE(pauseOn);
+    EXPECT_TRUE(closeOn);
+    EXPECT_LT(pauseBrightness + 60, closeBrightness) << "the switched-off Pause looks dimmed";
     const fs::path dvd = FindVideoTsParent(out);
     ASSERT_FALSE(dvd.empty());
     // The message names the time-stamped folder the DVD went into, which
