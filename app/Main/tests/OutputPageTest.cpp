@@ -140,6 +140,7 @@ TEST_F(OutputPageTest, ACharacterALabelCannotHoldIsRefusedWithAHint)
 {
     TRKEdit* edit = form->edtLV;
     auto* hint = C<TRKLabel>("lblLVInfo");
+    ASSERT_NE(hint, nullptr);
     EXPECT_FALSE(hint->Visible());
     edit->SetText({});
     edit->Field()->setFocus();
@@ -192,6 +193,11 @@ TEST_F(OutputPageTest, TheQualityItemsSayHowLongADiscPlaysAtTheirRates)
             EXPECT_EQ(form->cbVideoquality->ComboText(), names[i]);
         }
     }
+}
+
+TEST_F(OutputPageTest, TheImageOptionsLookFinished)
+{
+    EXPECT_TRUE(maintest::MatchesReference(maintest::ImageOptionsLook(*form), "page-output-image"));
 }
 
 TEST_F(OutputPageTest, CopiesOutsideOneToAHundredPutTheLastNumberBack)

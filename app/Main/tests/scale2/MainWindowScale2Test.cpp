@@ -20,4 +20,11 @@ TEST_F(MainWindowScale2, MatchesItsReferenceAtScaleTwo)
     EXPECT_TRUE(maintest::MatchesReference(look, "main-window-scale2"));
 }
 
+TEST_F(MainWindowScale2, TheImageOptionsMatchTheirReferenceAtScaleTwo)
+{
+    const QImage look = maintest::ImageOptionsLook(*form);
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(maintest::MatchesReference(look, "page-output-image-scale2"));
+}
+
 } // namespace
