@@ -448,6 +448,7 @@ private:
     int MenuTitleCount() const;
     void PlayPreviewPageMusic(int page);
     void CloseMusicOfPreview();
+    void ResetMenuTitleTime();
     bool menuDragging_ = false;
     bool menuPressAborted_ = false;
     int menuAbortedPosition_ = 0;

@@ -222,13 +222,19 @@ void TMainForm::SetMenuNavState(int state)
         }
 }
 
-void TMainForm::MenuPlayStopped()
+// The title's time and bar back at nothing, their timer off.
+void TMainForm::ResetMenuTitleTime()
 {
     SetPositionTimer(maintimer::kMenuPosition, false);
     if (auto* l = Control<TRKLabel>("lblMenuTime"))
         l->SetCaption(QString::fromLatin1(kNoTime));
     if (auto* t = Control<TRKVideoTrackBar>("MenuTrack"))
         t->SetPosition(0);
+}
+
+void TMainForm::MenuPlayStopped()
+{
+    ResetMenuTitleTime();
     SetMenuButtonsEnabled(false);
 }
 
@@ -237,11 +243,7 @@ void TMainForm::MenuPlayStopped()
 // always be had back from the title panel.
 void TMainForm::MenuTitleEnded()
 {
-    SetPositionTimer(maintimer::kMenuPosition, false);
-    if (auto* l = Control<TRKLabel>("lblMenuTime"))
-        l->SetCaption(QString::fromLatin1(kNoTime));
-    if (auto* t = Control<TRKVideoTrackBar>("MenuTrack"))
-        t->SetPosition(0);
+    ResetMenuTitleTime();
     if (auto* play = Control<TRKSkinButton>("btnMenuPlay")) {
         play->Tag = kTitleStopped;
         play->SetVisible(true);

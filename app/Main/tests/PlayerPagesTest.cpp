@@ -417,6 +417,16 @@ protected:
         QTest::mouseClick(gui::WidgetOf(preview), Qt::LeftButton, {}, at);
     }
     TRKPanel* TitlePanel() const { return form->Control<TRKPanel>("pnlTitlePlay"); }
+    // The menu shows again in place of the title, which no longer plays.
+    void ExpectMenuBack()
+    {
+        EXPECT_TRUE(form->pnlPrevPlay->isVisible());
+        EXPECT_FALSE(TitlePanel()->isVisible());
+        EXPECT_FALSE(Label("lblMenuTime")->isVisible());
+        EXPECT_FALSE(form->MenuTitlePlaying());
+        EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
+        QApplication::processEvents();
+    }
 };
 
 TEST_F(MenuPreviewTest, AClickOnTheSecondTitlePlaysTheSecondTitlesetAndBackReturnsToTheMenu)
@@ -442,12 +452,7 @@ TEST_F(MenuPreviewTest, AClickOnTheSecondTitlePlaysTheSecondTitlesetAndBackRetur
     EXPECT_FALSE(Button("btnNext")->Enabled());
 
     Click(Button("btnBack"));
-    EXPECT_TRUE(form->pnlPrevPlay->isVisible());
-    EXPECT_FALSE(TitlePanel()->isVisible());
-    EXPECT_FALSE(Label("lblMenuTime")->isVisible());
-    EXPECT_FALSE(form->MenuTitlePlaying());
-    EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
-    QApplication::processEvents();
+    ExpectMenuBack();
     EXPECT_EQ(Track("MenuTrack")->Position(), 0);
     EXPECT_FALSE(Button("btnBack")->Enabled());
 }
@@ -516,12 +521,7 @@ TEST_F(MenuPreviewTest, BackReturnsToTheMenuWhateverBecameOfTheTitle)
         EXPECT_TRUE(TitlePanel()->isVisible()) << "the title panel stays until Back";
         ASSERT_TRUE(Button("btnBack")->Enabled());
         Click(Button("btnBack"));
-        EXPECT_TRUE(form->pnlPrevPlay->isVisible());
-        EXPECT_FALSE(TitlePanel()->isVisible());
-        EXPECT_FALSE(Label("lblMenuTime")->isVisible());
-        EXPECT_FALSE(form->MenuTitlePlaying());
-        EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
-        QApplication::processEvents();
+        ExpectMenuBack();
     }
 }
 
