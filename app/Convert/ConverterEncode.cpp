@@ -91,6 +91,7 @@ bool TConverterForm::EncodeSlideshow()
     const EncodeParam param = JobEncodeParam(info_, true);
     FreeSources();
     stopState_ = 0;
+    stopAsked_ = false;
     progress_ = 0;
     pbTotal->SetPosition(0);
     video_ = MTDVideoCreate(doc, 720, param.VideoInfo.nHeight, param.VideoInfo.dFrameRate, 1);
@@ -186,8 +187,8 @@ QString TConverterForm::SourceError() const
 
 void TConverterForm::SlideDone(int status)
 {
-    if (closing_ || stopState_ == 1)
-        return;  // cancelled: StopConversion has the end
+    if (closing_ || stopAsked_)
+        return;  // cancelled: StopConversion has the end, however late the word comes
     if (status != kConvertFinished) {
         // The encoder ended the title by itself: the job cannot go on.
         QString text = Tr("INF_Converterfaild", "Failed to convert the video.");
@@ -217,6 +218,7 @@ void TConverterForm::SlideDone(int status)
 // freed, which ends it.
 void TConverterForm::StopConversion()
 {
+    stopAsked_ = true;
     stopState_ = 1;
     if (encoder_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

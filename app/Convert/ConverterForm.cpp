@@ -270,9 +270,6 @@ bool TConverterForm::CloseQuery()
     if (stopState_ == 0 &&
         Box(Tr("INF_Cancel_Convert", "Do you want to cancel the conversion?"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
         btnPause->SetCaption(Tr("BTN_Pause_Caption", "&Pause"));
-        // The window now decides to close: the encoder's word of the aborted
-        // title that follows is the cancel, no failure.
-        closing_ = true;
         StopConversion();
         outcome_ = 2;
         lblCurrFileName->SetCaption(Tr("INF_Convert_Cancelled", "The conversion was cancelled."));
@@ -333,12 +330,42 @@ void TConverterForm::Finish(const QString& text)
     }
 }
 
+bool TConverterForm::CloseAsItsCloseBox()
+{
+    if (!(BorderIcons() & vcl::biSystemMenu)) {
+        raise();
+        activateWindow();
+        return false;
+    }
+    Close();
+    return ModalResult() != vcl::mrNone;
+}
+
+namespace {
+
+// The window of the job running now, while ShowConverter shows it.
+TConverterForm* g_runningJob = nullptr;
+
+struct TRunningJob {
+    explicit TRunningJob(TConverterForm* form) : outer(g_runningJob) { g_runningJob = form; }
+    ~TRunningJob() { g_runningJob = outer; }
+    TConverterForm* outer;
+};
+
+} // namespace
+
 bool ShowConverter(vcl::TCustomForm* caller, std::vector<TimelineDocument*> documents, int64_t discSpaceNeeded,
                    int copies, const TBurnInfo& info)
 {
     TConverterForm form(caller ? caller->Handle() : nullptr, std::move(documents), discSpaceNeeded, copies, info);
     if (caller)
         form.SetOwnerWindow(caller);
+    const TRunningJob running(&form);
     form.ShowModal();
     return form.Outcome() == 1;
+}
+
+bool CloseRunningConverter()
+{
+    return !g_runningJob || g_runningJob->CloseAsItsCloseBox();
 }

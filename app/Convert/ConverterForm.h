@@ -71,6 +71,10 @@ public:
     // Shows the window modally; when it has closed, the job's files are gone
     // from the temporary folder (unless a failed burn keeps them).
     vcl::TModalResult ShowModal() override;
+    // As a click on the window's close box: a job that can stop asks whether
+    // to; while a step that cannot stop runs (the DVD build, a burn) the box
+    // is off and the window only comes to the front. True when it closes.
+    bool CloseAsItsCloseBox();
 
     Q_INVOKABLE void cbHidePreviewClick(QObject* sender);
     Q_INVOKABLE void cbShutClick(QObject* sender);
@@ -147,6 +151,7 @@ private:
     AudioDecoder* audio_ = nullptr;
     void* encoder_ = nullptr;
     std::atomic<int> stopState_{0}; // 0 running, 1 stopping, 2 stopped
+    bool stopAsked_ = false;        // the title's stop was asked for (not the encoder's own end)
     int pauseTag_ = -1;             // -1 not started, 0 encoding, 1 paused, 2 finished or not pausable
     bool folderDone_ = false;
     int step_ = 0;
@@ -178,3 +183,6 @@ EncodeParam JobEncodeParam(const TBurnInfo& info, bool withAudio);
 // finished (the folder, image or discs were made).
 bool ShowConverter(vcl::TCustomForm* caller, std::vector<TimelineDocument*> documents, int64_t discSpaceNeeded,
                    int copies, const TBurnInfo& info);
+// Asks the window of the job ShowConverter runs now to close, as its close
+// box does; true when it closes or no job runs.
+bool CloseRunningConverter();

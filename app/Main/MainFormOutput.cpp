@@ -216,6 +216,7 @@ void TMainForm::InitOutputPage()
     };
     RunConverter = [this](std::vector<TimelineDocument*> documents, int64_t bytes, int copies,
                           const TBurnInfo& info) { return ShowConverter(this, std::move(documents), bytes, copies, info); };
+    CloseJob = [] { return CloseRunningConverter(); };
 
     ShowOutputGroup(gbDVDOptions);
     lblDirverInfo->SetVisible(false);
@@ -684,9 +685,16 @@ void TMainForm::StartJob()
     }
     const TBurnInfo info = MakeBurnInfo();
     const int64_t bytes = JobBytesNeeded(TotalProgramSeconds(), cbVideoquality->ItemIndex());
+    jobRunning_ = true;
     const bool made = RunConverter(std::move(documents), bytes, copies_, info);
+    jobRunning_ = false;
     // A made image keeps its name: the next job gets a fresh one.
     if (made && info.OutputType == kOutputISO)
         edtISOFileName->SetText(Utf16(MakeISOFileName()));
     SetTimer(Handle(), maintimer::kSpaceLabels, maintimer::kSpaceLabelsMs);
+    // The window was asked to close while the job ran: now it can.
+    if (closeAfterJob_) {
+        closeAfterJob_ = false;
+        PostMessage(Handle(), WM_CLOSE, 0, 0);
+    }
 }

@@ -37,6 +37,9 @@ namespace {
 // The outside programs a job runs.
 constexpr const char* kTools[] = {"dvdauthor", "spumux"};
 
+// How long a start waits for a copy that is ending to let go of the lock.
+constexpr int kEndingCopyWaitMs = 10000;
+
 // [System] DefLanguage from the program's "Languages" folder; a language
 // that does not load leaves the first one found in use.
 bool InitLanguage()
@@ -113,10 +116,11 @@ int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
     programfolders::InitSettings();
     const std::u16string product = GetConfiguredProductName(true);
     TSingleInstance instance(product);
-    if (!instance.Acquire()) {
-        RestoreRunningInstance(product);
+    // A running copy with a usable window comes forward instead; one whose
+    // window has closed is ending, and this start waits for it to go.
+    if (!instance.Acquire() &&
+        (RestoreRunningInstance(product) || !AcquireWhenFree(instance, kEndingCopyWaitMs)))
         return 0;
-    }
     InitLog(win::ToUtf16(programfolders::LogFile().string()), -1, 0, 0);
     programfolders::InitWorkFolders();
     WriteLog(Format("==%s(Version: %s)===", win::ToUtf8(product).c_str(), GetProgramVersionText().c_str()));
@@ -141,7 +145,16 @@ int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
     {
         TMainForm form;
         vcl::Application().SetMainForm(&form);
-        instance.OnRestoreRequest = [&form] { RestoreWindow(&form); testhooks::Restored(); };
+        instance.OnRestoreRequest = [&form] {
+            // A closed main window is never shown again: this copy ends.
+            if (form.Finished() || !form.isVisible()) {
+                QCoreApplication::exit(0);
+                return false;
+            }
+            RestoreWindow(&form);
+            testhooks::Restored();
+            return true;
+        };
         if (argc > 1)
             form.SetStartupArgument(win::ToUtf16(argv[1]));
         form.Show();

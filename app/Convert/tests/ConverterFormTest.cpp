@@ -343,9 +343,9 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
     EXPECT_LT(sinceClick.elapsed(), 1000);
     EXPECT_EQ(outcome, 2);
     EXPECT_TRUE(boxes.Has("Do you want to cancel the conversion?"));
-    // A cancel the user asked for is no failure: no error box, no error.
-    for (const Boxes::Box& b : boxes.shown)
-        EXPECT_NE(b.type & 0x70, MB_ICONERROR) << b.text.toStdString();
+    // A cancel the user asked for is no failure: the question is the only
+    // box, and the window tells no error.
+    EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
