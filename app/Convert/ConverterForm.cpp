@@ -44,6 +44,8 @@ TDiscBurnSequence::TWait TConverterForm::RetryWait = [](int ms) {
     loop.exec();
 };
 
+std::function<int()> TConverterForm::ParallelTitles = &::TitlesAtOnce;
+
 TConverterForm::TConverterForm(HWND caller, std::vector<TimelineDocument*> documents, int64_t discSpaceNeeded,
                                int copies, const TBurnInfo& info, vcl::TComponent* owner)
     : TSkinForm(owner), caller_(caller), documents_(std::move(documents)), spaceNeeded_(discSpaceNeeded),
@@ -124,8 +126,9 @@ static RECT PreviewPictureRect(int width, int height, int aspect)
 
 void TConverterForm::FormShow()
 {
-    slideIndex_ = 0;
     closed_ = false;
+    // The window came up faded in; it goes at once when the job is over.
+    SetShowAnimate(false);
     // The encoder hands over stored pixels (720 wide whatever the aspect):
     // the view they are stretched into has the display's shape.
     const RECT shown = PreviewPictureRect(pnlPreview->Width(), pnlPreview->Height(), info_.Aspect);
@@ -156,7 +159,7 @@ void TConverterForm::FormShow()
 void TConverterForm::WndProc(vcl::Message& m)
 {
     switch (m.msg) {
-    case WM_CONVERT_SLIDEDONE: SlideDone(int(m.wParam)); return;
+    case WM_CONVERT_SLIDEDONE: SlideDone(int(m.wParam), int(m.lParam)); return;
     case WM_CONVERT_BURN:
         if (disc_)
             disc_->Check(true);
@@ -188,8 +191,7 @@ void TConverterForm::StopEraseTimer()
 void TConverterForm::cbHidePreviewClick(QObject*)
 {
     const bool on = cbHidePreview->Checked();
-    if (encoder_)
-        QEEnablePreview(ConverterLib(), encoder_, on);
+    PreviewFirstTitle();
     if (on) {
         PreviewImage->SetVisible(false);
     } else {
@@ -233,12 +235,18 @@ void TConverterForm::btnPauseClick(QObject*)
 {
     if (pauseTag_ == 0) {
         cbHidePreview->SetEnabled(false);
-        QEPause(ConverterLib(), encoder_);
+        for (void* encoder : EncodersInFlight())
+            QEPause(ConverterLib(), encoder);
+        if (job_)
+            OCPause(job_);
         btnPause->SetCaption(Tr("BTN_Resume_Caption", "&Resume"));
         pauseTag_ = 1;
     } else if (pauseTag_ == 1) {
         cbHidePreview->SetEnabled(true);
-        QEResume(ConverterLib(), encoder_);
+        for (void* encoder : EncodersInFlight())
+            QEResume(ConverterLib(), encoder);
+        if (job_)
+            OCResume(job_);
         btnPause->SetCaption(Tr("BTN_Pause_Caption", "&Pause"));
         pauseTag_ = 0;
     }
