@@ -490,10 +490,9 @@ public:
     void RefreshSpaceLabels();
     // Runs the click handler of the selected output kind again.
     void RerunOutputKind();
-    // True when the temporary folder and the output (outputPath() names it)
-    // have room; else the reset-path dialog shows until the paths chosen
-    // there have room (true) or the user leaves it without OK (false).
-    bool CheckDiskSpace(const std::function<std::u16string()>& outputPath, int kind);
+    // True when the temporary folder and the output have room; else shows
+    // the reset-path dialog and answers false.
+    bool CheckDiskSpace(const std::u16string& outputPath, int kind);
     // The quality items' texts with the minutes a disc of the chosen type holds.
     void ShowQualityNames();
     void StartJob();

@@ -547,23 +547,18 @@ void TMainForm::DiscScribeNotify(vcl::Message& m)
 
 // ---- the job ----
 
-// After OK in the reset-path dialog the page takes the paths chosen there
-// and checks again, so a job whose room the user found goes on.
-bool TMainForm::CheckDiskSpace(const std::function<std::u16string()>& outputPath, int kind)
+// The job never starts from the reset-path dialog: the paths chosen there
+// are stored, the page takes them (see btnStartClick) and the next Start
+// checks them.
+bool TMainForm::CheckDiskSpace(const std::u16string& outputPath, int kind)
 {
-    for (;;) {
-        int64_t tempNeed = 0, outputNeed = 0;
-        const uint16_t status = CheckFreeSpace(outputPath(), kind, cbVideoquality->ItemIndex(),
-                                               TotalProgramSeconds(), tempNeed, outputNeed);
-        if (status == 0)
-            return true;
-        if (!ResetPathDialog(status, double(tempNeed), double(outputNeed)))
-            return false;
-        if (kind == kSpaceDVDFolder)
-            beDVDOutDir->SetText(Utf16(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")));
-        else if (kind == kSpaceISOImage)
-            edtISOFileName->SetText(Utf16(MakeISOFileName()));
-    }
+    int64_t tempNeed = 0, outputNeed = 0;
+    const uint16_t status =
+        CheckFreeSpace(outputPath, kind, cbVideoquality->ItemIndex(), TotalProgramSeconds(), tempNeed, outputNeed);
+    if (status == 0)
+        return true;
+    ResetPathDialog(status, double(tempNeed), double(outputNeed));
+    return false;
 }
 
 void TMainForm::btnStartClick(QObject*)
@@ -577,11 +572,10 @@ void TMainForm::btnStartClick(QObject*)
             tell(u"INF_NotDVDDriver");
             return;
         }
-        if (!CheckDiskSpace([] { return std::u16string(); }, kSpaceDisc))
+        if (!CheckDiskSpace({}, kSpaceDisc))
             return;
     } else if (rbISO->Checked()) {
-        if (!CheckDiskSpace([this] { return (FolderOf(edtISOFileName->Text()) + '/').toStdU16String(); },
-                            kSpaceISOImage)) {
+        if (!CheckDiskSpace((FolderOf(edtISOFileName->Text()) + '/').toStdU16String(), kSpaceISOImage)) {
             edtISOFileName->SetText(Utf16(MakeISOFileName()));
             return;
         }
@@ -595,7 +589,7 @@ void TMainForm::btnStartClick(QObject*)
             beDVDOutDir->SelectAll();
             return;
         }
-        if (!CheckDiskSpace([this] { return beDVDOutDir->Text().trimmed().toStdU16String(); }, kSpaceDVDFolder)) {
+        if (!CheckDiskSpace(folder.toStdU16String(), kSpaceDVDFolder)) {
             beDVDOutDir->SetText(Utf16(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")));
             return;
         }

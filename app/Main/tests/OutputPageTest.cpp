@@ -21,6 +21,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 
+#include <sys/stat.h>
+
 // Takes the desktop's opening of file addresses: records them.
 class FolderOpenings : public QObject {
     Q_OBJECT
@@ -116,6 +118,36 @@ TEST_F(OutputPageTest, OneHourAtTheFirstQualityFillsTheGaugeTo2250MB)
     EXPECT_EQ(TMainForm::JobBytesNeeded(form->TotalProgramSeconds(), 0), int64_t(3600) * 5120 * 1024 / 8);
     // A higher quality index asks for more room.
     EXPECT_LT(TMainForm::JobBytesNeeded(3600, 0), TMainForm::JobBytesNeeded(3600, 2));
+}
+
+// The space an image needs is the program's length at the quality's
+// estimate rate; twice that when the image goes onto the file system of the
+// temporary folder, which holds the DVD folder while the image is written.
+TEST_F(OutputPageTest, TheNeededSpaceFollowsTheEstimateRateAndDoublesBesideTheTemporaryFolder)
+{
+    const std::filesystem::path elsewhere = "/dev/shm";
+    struct stat home_ {}, other {};
+    if (::stat(home.home().c_str(), &home_) != 0 || ::stat(elsewhere.c_str(), &other) != 0 ||
+        home_.st_dev == other.st_dev)
+        GTEST_SKIP() << "no second file system at " << elsewhere;
+    form->MenuMusicLength = 64;
+    Click(form->rbISO);
+    struct Case {
+        std::filesystem::path folder;
+        int quality;
+        const char* needed;
+    };
+    // 64 s x 5120 kbit/s = 40 MB; 64 s x 10112 kbit/s = 79 MB.
+    const Case cases[] = {{elsewhere, 0, "40.00M"},
+                          {home.home(), 0, "80.00M"},
+                          {elsewhere, 2, "79.00M"},
+                          {home.home(), 2, "158.00M"}};
+    for (const Case& c : cases) {
+        form->cbVideoquality->SetItemIndex(c.quality);
+        form->edtISOFileName->SetText(QString::fromStdString((c.folder / "disc.iso").string()));
+        form->RefreshSpaceLabels();
+        EXPECT_EQ(form->lblISONeedDisk->Caption(), QLatin1String(c.needed)) << c.folder << " " << c.quality;
+    }
 }
 
 TEST_F(OutputPageTest, TheVolumeLabelTakesOnlyLettersDigitsAndSpacesUpTo32)
@@ -350,9 +382,9 @@ TEST_F(OutputPageTest, LowSpaceOpensTheResetPathDialogAndNothingStarts)
 }
 
 // A temporary folder where nothing can be written has no room: the reset-
-// path dialog shows, and once the user chose a folder with room there the
-// job goes on (here to find there is nothing to make).
-TEST_F(OutputPageTest, TheJobGoesOnOnceTheResetPathDialogFoundRoom)
+// path dialog shows and nothing starts; once the user chose a folder with
+// room there, the next Start goes on (here to find there is nothing to make).
+TEST_F(OutputPageTest, TheNextStartGoesOnOnceTheResetPathDialogFoundRoom)
 {
     const auto good = home.home() / ".cache" / "work";
     SysConfig.WriteString(u"System", u"TempPath", u"/proc/ReelpressTemp/");
@@ -367,7 +399,11 @@ TEST_F(OutputPageTest, TheJobGoesOnOnceTheResetPathDialogFoundRoom)
     Settle();
     ASSERT_EQ(resetPaths.size(), 1u);
     EXPECT_EQ(resetPaths[0].status & 0x100, 0x100) << "the temporary folder lacks room";
-    EXPECT_EQ(boxes, QStringList{English(u"INF_NOResource")}) << "the start went on";
+    EXPECT_TRUE(boxes.isEmpty()) << "the job never starts from the dialog";
+    PressStart();
+    Settle();
+    EXPECT_EQ(resetPaths.size(), 1u);
+    EXPECT_EQ(boxes, QStringList{English(u"INF_NOResource")}) << "the next start went on";
 }
 
 // A made image keeps its file: the next job's image gets a fresh name.
