@@ -4,6 +4,8 @@
 #include "AboutForm.h"
 #include "LiveUpdateCheck.h"
 #include "OptionsForm.h"
+#include "Process.h"
+#include "ResetPath.h"
 #include "SettingsRoutines.h"
 #include "SplashForm.h"
 #include "WindowsTestSupport.h"
@@ -49,6 +51,26 @@ TEST(WindowsScale2, OptionsMatchesItsReferenceAtScaleTwo)
     dialog.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_TRUE(wintest::MatchesReference(wintest::Look(dialog), "options-scale2"));
+    wintest::LeaveProgramFolder();
+}
+
+TEST(WindowsScale2, TheProcessStripAndTheResetPathNoteMatchTheirReferencesAtScaleTwo)
+{
+    wintest::UseProgramFolder();
+    TProcessForm strip(nullptr, "Loading files, please wait...");
+    strip.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    const QImage look = strip.grab().toImage();
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(wintest::MatchesReference(look, "process-scale2"));
+    strip.hide();
+
+    wintest::TestSettings settings("[System]\nTempPath=/old/temp/\nDVDFolderOutPath=/old/dvd\n");
+    TResetPathForm reset;
+    reset.ResetPathInit(257, 1024, 4.5);
+    reset.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reset));
+    EXPECT_TRUE(wintest::MatchesReference(wintest::Look(reset), "reset-path-257-scale2"));
     wintest::LeaveProgramFolder();
 }
 
