@@ -56,6 +56,38 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
     out << bytes;
 }
 
+std::vector<std::string> isoRootNames(const std::filesystem::path& image)
+{
+    constexpr size_t kSector = 2048;
+    const std::string bytes = readFile(image);
+    auto u32 = [&](size_t at) {
+        return at + 4 <= bytes.size() ? uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                                            uint32_t(uint8_t(bytes[at + 2])) << 16 |
+                                            uint32_t(uint8_t(bytes[at + 3])) << 24
+                                      : 0u;
+    };
+    // The primary volume descriptor (sector 16) holds the root's record at 156.
+    const size_t pvd = 16 * kSector;
+    if (bytes.size() < pvd + kSector || bytes.compare(pvd + 1, 5, "CD001") != 0)
+        return {};
+    const size_t begin = size_t(u32(pvd + 156 + 2)) * kSector;
+    const size_t end = std::min(bytes.size(), begin + u32(pvd + 156 + 10));
+    std::vector<std::string> names;
+    for (size_t at = begin; at < end;) {
+        const size_t length = uint8_t(bytes[at]);
+        if (length == 0) {  // records never cross a sector: on to the next
+            at = (at / kSector + 1) * kSector;
+            continue;
+        }
+        const size_t nameLength = uint8_t(bytes[at + 32]);
+        std::string name = bytes.substr(at + 33, nameLength);
+        if (name != std::string(1, '\0') && name != std::string(1, '\1'))
+            names.push_back(name.substr(0, name.find(';')));
+        at += length;
+    }
+    return names;
+}
+
 bool underAddressSanitizer()
 {
 #if defined(__SANITIZE_ADDRESS__)

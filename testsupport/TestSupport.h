@@ -7,6 +7,7 @@ class QString;
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -49,6 +50,11 @@ std::string nestedElements(const std::string& name, int depth);
 // picture is written as the reference instead, to be looked over and committed.
 ::testing::AssertionResult matchesReferencePicture(const QImage& image, const QString& path,
                                                    const char* writeVariable);
+
+// The names in the root folder of an ISO 9660 image's primary volume, as
+// the image records them without their ";1" version; empty when the image
+// cannot be read.
+std::vector<std::string> isoRootNames(const std::filesystem::path& image);
 
 // The program folder of the build (executable, libraries, tools, data).
 std::filesystem::path programDir();

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
+
 static void InitConvertForms() { Q_INIT_RESOURCE(convert_forms); }
 
 TConverterForm::TMessageBox TConverterForm::MessageBox = [](QWidget* owner, const QString& text, uint32_t type) {
@@ -116,6 +118,20 @@ void TConverterForm::showEvent(QShowEvent* e)
     QTimer::singleShot(0, this, [this] { FormShow(); });
 }
 
+// The part of a width x height panel where the preview shows the picture as
+// the disc will: at its display aspect (4:3, or 16:9 for aspect 1), centred.
+static RECT PreviewPictureRect(int width, int height, int aspect)
+{
+    const double ratio = aspect == 1 ? 16.0 / 9.0 : 4.0 / 3.0;
+    int w = width, h = int(std::lround(width / ratio));
+    if (h > height) {
+        h = height;
+        w = int(std::lround(height * ratio));
+    }
+    const int x = (width - w) / 2, y = (height - h) / 2;
+    return RECT{x, y, x + w, y + h};
+}
+
 void TConverterForm::FormShow()
 {
     closed_ = false;
@@ -123,9 +139,11 @@ void TConverterForm::FormShow()
     BNRegisterMsgHwnd(Handle());
     // The window came up faded in; it goes at once when the job is over.
     SetShowAnimate(false);
-    const RECT whole{0, 0, pnlPreview->Width(), pnlPreview->Height()};
+    // The encoder hands over stored pixels (720 wide whatever the aspect):
+    // the view they are stretched into has the display's shape.
+    const RECT shown = PreviewPictureRect(pnlPreview->Width(), pnlPreview->Height(), info_.Aspect);
     if (LoadPlayerLibrary())
-        view_ = reinterpret_cast<HIMAGEVIEW_*>(EVCreate(PlayerLib(), pnlPreview->Handle(), &whole));
+        view_ = reinterpret_cast<HIMAGEVIEW_*>(EVCreate(PlayerLib(), pnlPreview->Handle(), &shown));
     try {
         LoadConverterLibrary();
     } catch (const std::exception& e) {
@@ -340,6 +358,8 @@ bool TConverterForm::CloseQuery()
         btnPause->SetCaption(Tr("BTN_Pause_Caption", "&Pause"));
         StopConversion();
         outcome_ = 2;
+        lblCurrFileName->SetCaption(Tr("INF_Convert_Cancelled", "The conversion was cancelled."));
+        WriteLog("Converting: cancelled by the user");
         return true;
     }
     if (!wasPaused)
@@ -377,8 +397,11 @@ void TConverterForm::Finish(const QString& text)
     outcome_ = 1;
     pauseTag_ = 2;
     btnPause->SetEnabled(false);
+    // The job is over: Close closes, whatever step had switched it off.
     btnCancel->SetCaption(Tr("BTN_Close_Caption", "&Close"));
-    lblCurrFileName->SetCaption(text);
+    btnCancel->SetEnabled(true);
+    // The status line has room for one line of the text.
+    lblCurrFileName->SetCaption(QString(text).replace('\n', ' '));
     if (cbShut->Checked()) {
         // The user asked for it; the countdown still lets them change their mind.
         PowerOffAfterCountdown(this);

@@ -12,6 +12,7 @@
 #include "RKLabel.h"
 #include "RKProgressBar.h"
 #include "WinMessages.h"
+#include "WinText.h"
 #include "WindowTexts.h"
 
 #include <QApplication>
@@ -80,9 +81,12 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
         view_ = nullptr;
     }
     FreeSources();
+    QString madeFolder;
     if (job_) {
         // The job has ended; its controller goes with it.
         OCWait(job_, INFINITE);
+        madeFolder = QString::fromStdU16String(
+            win::CopyIn([this](WCHAR* b, int n) { return OCGetOutputFolder(job_, b, n); }));
         OCDestroyCtrl(job_);
         job_ = nullptr;
     }
@@ -96,10 +100,13 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
     switch (info_.OutputType) {
     case kOutputISO: StartImage(); break;
     case kOutputDisc: PostMessage(Handle(), WM_CONVERT_CHECKDISC, 0, 0); break;
-    default:
-        Finish(Tr("INF_BurnDVDFolderSuccess", "The DVD folder has been made."));
+    default: {
+        // The DVD lies in a time-stamped folder of the one chosen: named.
+        const QString done = Tr("INF_BurnDVDFolderSuccess", "The DVD folder has been made.");
+        Finish(madeFolder.isEmpty() ? done : done + "\n" + madeFolder);
         CloseSoon();
         break;
+    }
     }
 }
 

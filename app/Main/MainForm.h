@@ -432,6 +432,8 @@ public:
     void btnMenuStopClick();
     void btnBackClick();
     void MenuPlayStopped();
+    // The end of a title: its controls stand at stopped, Back still works.
+    void MenuTitleEnded();
     void SetMenuNavState(int state);
     void MenuPositionTick();
     void MenuPreviewNotify(vcl::Message& m);
@@ -462,6 +464,7 @@ private:
     int MenuTitleCount() const;
     void PlayPreviewPageMusic(int page);
     void CloseMusicOfPreview();
+    void ResetMenuTitleTime();
     bool menuDragging_ = false;
     bool menuPressAborted_ = false;
     int menuAbortedPosition_ = 0;
@@ -502,6 +505,8 @@ public:
     // True when the temporary folder and the output have room; else shows
     // the reset-path dialog and answers false.
     bool CheckDiskSpace(const std::u16string& outputPath, int kind);
+    // The quality items' texts with the minutes a disc of the chosen type holds.
+    void ShowQualityNames();
     void StartJob();
     void DiscScribeNotify(vcl::Message& m);
     // The copies the spin edit stands for (1 to 100).
@@ -607,6 +612,10 @@ private:
     void StartDiscCheck();
     bool FillJobDocuments(std::vector<TimelineDocument*>& documents);
     TBurnInfo MakeBurnInfo() const;
+    void OpenOutputFolder(const QString& folder);
+    void KeepVolumeLabelChars();
+    void ShowVolumeLabelHint();
+    QTimer* labelHintTimer_ = nullptr;
     // project
     void BindProjectCommands();
     TProjectWork ProjectWork() const;

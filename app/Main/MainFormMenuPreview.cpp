@@ -225,14 +225,39 @@ void TMainForm::SetMenuNavState(int state)
         }
 }
 
-void TMainForm::MenuPlayStopped()
+// The title's time and bar back at nothing, their timer off.
+void TMainForm::ResetMenuTitleTime()
 {
     SetPositionTimer(maintimer::kMenuPosition, false);
     if (auto* l = Control<TRKLabel>("lblMenuTime"))
         l->SetCaption(QString::fromLatin1(kNoTime));
     if (auto* t = Control<TRKVideoTrackBar>("MenuTrack"))
         t->SetPosition(0);
+}
+
+void TMainForm::MenuPlayStopped()
+{
+    ResetMenuTitleTime();
     SetMenuButtonsEnabled(false);
+}
+
+// A title's end: its controls stand at stopped (play ready, pause hidden,
+// stop, previous and next off). Back keeps its state, so the menu can
+// always be had back from the title panel.
+void TMainForm::MenuTitleEnded()
+{
+    ResetMenuTitleTime();
+    if (auto* play = Control<TRKSkinButton>("btnMenuPlay")) {
+        play->Tag = kTitleStopped;
+        play->SetVisible(true);
+        play->SetEnabled(true);
+    }
+    if (auto* pause = Control<TRKSkinButton>("btnMenuPause"))
+        pause->SetVisible(false);
+    for (const char* n : {"btnMenuStop", "btnPrev", "btnNext"})
+        if (auto* b = Control<TRKSkinButton>(n))
+            b->SetEnabled(false);
+    StopMenuMusic();
 }
 
 void TMainForm::MenuPositionTick()
@@ -306,6 +331,8 @@ void TMainForm::btnMenuPlayClick()
         Menu->ResumePreview();
     } else if (play->Tag == kTitleStopped) {
         if (TimelineDocument* doc = MenuTitleDocument(0); doc && PlayMenuTitle(doc)) {
+            // A title plays again: its buttons, Back among them, work.
+            SetMenuButtonsEnabled(true);
             MenuTitleIndex = 0;
             PostMessage(Handle(), mainmsg::kMenuNavState, MenuTitleCount() > 1 ? kNavNextOnly : kNavNeither, 0);
         }

@@ -104,6 +104,8 @@ constexpr KeyText kCaptions[] = {
 
 // Hints.
 constexpr KeyText kHints[] = {
+    {"beDVDOutDir", u"HINT_ChooseFolder"},
+    {"edtISOFileName", u"HINT_ChooseISOFile"},
     {"btnBold", u"BTN_Bold_Hint"},
     {"btnItalic", u"BTN_Italic_Hint"},
     {"btnUnderline", u"BTN_Underline_Hint"},
@@ -229,6 +231,7 @@ void TMainForm::ApplyLanguageTexts()
     const int quality = cbVideoquality->ItemIndex();
     FillCombo(cbVideoquality, {u"GB_Videoquality_Highest", u"GB_Videoquality_Normal", u"GB_Videoquality_Low"});
     cbVideoquality->SetItemIndex(quality < 0 ? 0 : quality);
+    ShowQualityNames();
     if (auto* templates = Control<TRKComboBox>("cbTemplates")) {
         FillCombo(templates, {u"CB_Menu_Templates", u"CB_Frame_Templates", u"CB_Button_Templates",
                               u"CB_Text_Templates"});

@@ -8,6 +8,7 @@
 #include "Folders.h"
 #include "Menu.h"
 #include "MessageBoxes.h"
+#include "OpenLink.h"
 #include "QZLogFile.h"
 #include "QZ_DiscScribe.h"
 #include "QZ_Timeline.h"
@@ -30,6 +31,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -115,6 +117,15 @@ struct QualityRates {
 };
 constexpr QualityRates kQualityRates[] = {{5120, 4000, 4800}, {7520, 6000, 7200}, {10112, 8000, 9600}};
 
+// The minutes a disc of that many MB holds at an estimate rate (kbit/s).
+int DiscMinutes(int capacityMB, int rate)
+{
+    return rate > 0 ? int(double(capacityMB) * 1000 * 8 / rate / 60 + 0.5) : 0;
+}
+
+// How long the volume label's hint stays after a refused character.
+constexpr int kLabelHintMs = 6000;
+
 } // namespace
 
 // ---- making ----
@@ -175,6 +186,7 @@ void TMainForm::InitOutputPage()
     // A DVD's volume label holds at most 32 characters.
     edtLV->SetMaxLength(int(kMaxVolumeLabel));
     edtLV->OnKeyPress = [this](QObject* s, QChar& key) { edtLVKeyPress(s, key); };
+    edtLV->OnChange = [this](QObject*) { KeepVolumeLabelChars(); };
     SEdtBurnTime->SetMinValue(1);
     SEdtBurnTime->SetMaxValue(100);
     SEdtBurnTime->SetValue(1);
@@ -252,7 +264,7 @@ void TMainForm::RefreshUsageGauge(double extraSeconds)
         return;
     const int capacity = DiscCapacityMB(cbDVDType->ItemIndex() == 1 ? 1 : 0);
     const int minutes = int(seconds / 60 + 0.5);
-    const int discMinutes = rate > 0 ? int(double(capacity) * 1000 * 8 / rate / 60 + 0.5) : 0;
+    const int discMinutes = DiscMinutes(capacity, rate);
     lblTimerInfo->SetCaption(QStringLiteral("%1/%2 ").arg(minutes).arg(discMinutes) + Lang(u"LBL_Time_Tag"));
 }
 
@@ -313,8 +325,23 @@ void TMainForm::rbISOClick(QObject*)
     RefreshSpaceLabels();
 }
 
+// The quality items name what their rates give: the lowest rate plays the
+// longest. Each text gets the minutes a disc of the chosen type holds at its
+// rate in place of its "%d".
+void TMainForm::ShowQualityNames()
+{
+    static const char16_t* const keys[] = {u"GB_Videoquality_Highest", u"GB_Videoquality_Normal",
+                                           u"GB_Videoquality_Low"};
+    const int capacity = DiscCapacityMB(cbDVDType->ItemIndex() == 1 ? 1 : 0);
+    for (int i = 0; i < 3 && i < cbVideoquality->Items().Count(); ++i) {
+        const QString minutes = QString::number(DiscMinutes(capacity, kQualityRates[i].estimate));
+        cbVideoquality->ComboWidget()->setItemText(i, Lang(keys[i]).replace(QLatin1String("%d"), minutes));
+    }
+}
+
 void TMainForm::cbDVDTypeChange(QObject*)
 {
+    ShowQualityNames();
     gbDVDVolume->SetGaugeMode(cbDVDType->ItemIndex() != 0 ? GMD9 : GMD5);
     RefreshUsageGauge(0);
     if (CurrentPage == mpOutput)
@@ -359,14 +386,23 @@ void TMainForm::beDVDOutDirChange(QObject*)
     lblDVDSpareDisk->SetCaption(FreeSpaceText(beDVDOutDir->Text()));
 }
 
-void TMainForm::btnDVDOutDirClick(QObject*)
+// Shows the folder in the desktop's file manager (made first when missing);
+// where none can be started the user is told which folder it is.
+void TMainForm::OpenOutputFolder(const QString& folder)
 {
-    const QString folder = beDVDOutDir->Text();
     if (folder.isEmpty())
         return;
     ForceDirectoriesW(folder.toStdU16String());
-    if (OpenAddress)
-        OpenAddress(folder.toStdU16String());
+    if (!QFileInfo(folder).isDir())
+        MessageBox(Lang(u"INF_Folder_UnExists"), Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
+    else if (!OpenLink(folder))
+        MessageBox(Lang(u"INF_NoFileManager") + QLatin1Char('\n') + folder, Lang(u"Info_Title"),
+                   MB_OK | MB_ICONINFORMATION);
+}
+
+void TMainForm::btnDVDOutDirClick(QObject*)
+{
+    OpenOutputFolder(beDVDOutDir->Text().trimmed());
 }
 
 void TMainForm::edtISOFileNameButtonClick(QObject*)
@@ -387,18 +423,49 @@ void TMainForm::edtISOFileNameChange(QObject*)
 
 void TMainForm::btnISOOutDirClick(QObject*)
 {
-    const QString folder = FolderOf(edtISOFileName->Text());
-    if (folder.isEmpty())
-        return;
-    ForceDirectoriesW(folder.toStdU16String());
-    if (OpenAddress)
-        OpenAddress(folder.toStdU16String());
+    OpenOutputFolder(FolderOf(edtISOFileName->Text()));
 }
 
+// A character the volume label cannot hold is refused, and the hint beside
+// the field says why.
 void TMainForm::edtLVKeyPress(QObject*, QChar& key)
 {
-    if (!VolumeLabelKey(key))
-        key = QChar(0);
+    if (VolumeLabelKey(key))
+        return;
+    key = QChar(0);
+    ShowVolumeLabelHint();
+}
+
+// Text that came in another way (pasted, a project) keeps only what a label
+// holds; the hint tells when something went.
+void TMainForm::KeepVolumeLabelChars()
+{
+    const QString text = edtLV->Text();
+    QString kept;
+    for (QChar c : text)
+        if (c.unicode() != 8 && VolumeLabelKey(c))
+            kept += c;
+    if (kept == text)
+        return;
+    const int caret = edtLV->Field()->cursorPosition() - int(text.size() - kept.size());
+    edtLV->SetText(kept);
+    edtLV->Field()->setCursorPosition(std::clamp(caret, 0, int(kept.size())));
+    ShowVolumeLabelHint();
+}
+
+void TMainForm::ShowVolumeLabelHint()
+{
+    auto* hint = Control<TRKLabel>("lblLVInfo");
+    if (!hint)
+        return;
+    hint->SetCaption(Lang(u"INF_VolumeLabelChars"));
+    hint->SetVisible(true);
+    if (!labelHintTimer_) {
+        labelHintTimer_ = new QTimer(this);
+        labelHintTimer_->setSingleShot(true);
+        connect(labelHintTimer_, &QTimer::timeout, this, [hint] { hint->SetVisible(false); });
+    }
+    labelHintTimer_->start(kLabelHintMs);
 }
 
 // The copies stay from 1 to 100: any other number, or a text starting
@@ -480,6 +547,9 @@ void TMainForm::DiscScribeNotify(vcl::Message& m)
 
 // ---- the job ----
 
+// The job never starts from the reset-path dialog: the paths chosen there
+// are stored, the page takes them (see btnStartClick) and the next Start
+// checks them.
 bool TMainForm::CheckDiskSpace(const std::u16string& outputPath, int kind)
 {
     int64_t tempNeed = 0, outputNeed = 0;
@@ -505,8 +575,7 @@ void TMainForm::btnStartClick(QObject*)
         if (!CheckDiskSpace({}, kSpaceDisc))
             return;
     } else if (rbISO->Checked()) {
-        const QString folder = FolderOf(edtISOFileName->Text());
-        if (!CheckDiskSpace((folder + '/').toStdU16String(), kSpaceISOImage)) {
+        if (!CheckDiskSpace((FolderOf(edtISOFileName->Text()) + '/').toStdU16String(), kSpaceISOImage)) {
             edtISOFileName->SetText(Utf16(MakeISOFileName()));
             return;
         }
@@ -611,8 +680,11 @@ void TMainForm::StartJob()
     const TBurnInfo info = MakeBurnInfo();
     const int64_t bytes = JobBytesNeeded(TotalProgramSeconds(), cbVideoquality->ItemIndex());
     jobRunning_ = true;
-    RunConverter(std::move(documents), bytes, copies_, info);
+    const bool made = RunConverter(std::move(documents), bytes, copies_, info);
     jobRunning_ = false;
+    // A made image keeps its name: the next job gets a fresh one.
+    if (made && info.OutputType == kOutputISO)
+        edtISOFileName->SetText(Utf16(MakeISOFileName()));
     SetTimer(Handle(), maintimer::kSpaceLabels, maintimer::kSpaceLabelsMs);
     // The window was asked to close while the job ran: now it can.
     if (closeAfterJob_) {

@@ -93,20 +93,7 @@ void TMainForm::CreatePlayer()
     };
     c->Closing = [this] { return Closing; };
     // An end of either player also ends the menu preview's title playback.
-    c->MenuPlaybackStopped = [this] {
-        MenuPlayStopped();
-        if (auto* b = Control<TRKSkinButton>("btnMenuPlay")) {
-            b->Tag = 2;
-            b->SetVisible(true);
-            b->SetEnabled(true);
-        }
-        if (auto* b = Control<TRKSkinButton>("btnMenuPause"))
-            b->SetVisible(false);
-        for (const char* n : {"btnMenuStop", "btnPrev", "btnNext"})
-            if (auto* b = Control<TRKSkinButton>(n))
-                b->SetEnabled(false);
-        StopMenuMusic();
-    };
+    c->MenuPlaybackStopped = [this] { MenuTitleEnded(); };
     c->LeaveMenuTitlePlayback = [this] {
         if (auto* b = Control<TRKSkinButton>("btnBack"); b && b->Enabled())
             btnBackClick();

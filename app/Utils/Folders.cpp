@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,27 @@ bool MakeWorkFolder(const std::string& folder)
         return false;
     }
     return WriteMarker(path);
+}
+
+bool FolderTakesFiles(const std::string& folder)
+{
+    std::error_code ec;
+    fs::path path = PathOf(WithoutTrailingSlash(folder));
+    if (folder.empty() || !path.is_absolute())
+        return false;
+    while (!fs::exists(path, ec) && path != path.parent_path())
+        path = path.parent_path();
+    if (!fs::is_directory(path, ec))
+        return false;
+    // Tried, not guessed from the permissions: some file systems refuse
+    // every new file whatever their bits say (and root passes every bit).
+    std::string probe = (path / ".reelpress-probe-XXXXXX").string();
+    const int fd = mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    fs::remove(probe, ec);
+    return true;
 }
 
 bool RecreateFolder(const std::string& folder)

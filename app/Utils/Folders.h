@@ -20,6 +20,11 @@ bool IsProtectedFolder(const std::string& folder);
 bool MakeWorkFolder(const std::string& folder);
 bool IsWorkFolder(const std::string& folder);
 
+// True when files can be made in the folder, or, while it does not exist
+// yet, in its nearest existing parent (where it would be made); tried with
+// a file that is removed again.
+bool FolderTakesFiles(const std::string& folder);
+
 // One trailing "/" removed; a work folder (see MakeWorkFolder) and
 // everything in it deleted, and made again, marked. False, with nothing
 // deleted, for a protected folder or one the program did not make.

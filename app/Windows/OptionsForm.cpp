@@ -14,6 +14,7 @@
 #include "WindowTexts.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 const TSnapshotFormat kSnapshotFormats[2] = {{"Jpeg file (*.jpg)", "JPG"}, {"Bitmap file (*.bmp)", "BMP"}};
 const char* const kUpdatePeriods[4] = {"0", "1", "7", "30"};
@@ -87,6 +88,8 @@ void TOptionForm::FormCreate()
                                                               {btnBrowse_, u"BTN_Browse_Caption"}};
     for (const auto& [button, key] : buttons)
         button->SetCaption(LangText(key, button->Caption()));
+    for (TRKButtonEdit* edit : {beTemppath_, bePhotoDir_})
+        edit->SetHint(LangText(u"HINT_ChooseFolder", "Choose a folder (Alt+Down)"));
     // The form reader takes no lists: the items are made here.
     cboformat_->Items().AddStrings({"(*.jpg)", "(*.bmp)"});
     cbbUpdatePeriod_->Items().AddStrings({LangText(u"UpdateTime1", "Never"), LangText(u"UpdateTime2", "Every Day"),
@@ -130,6 +133,9 @@ void TOptionForm::SelectPeriod(const std::u16string& stored)
 
 void TOptionForm::btnOKClick(QObject*)
 {
+    // A temporary folder no job could use is refused here, not at Start.
+    if (!TempFolderUsable(beTemppath_->Text()))
+        return;
     // A write that fails is told and the dialog stays, so that nothing the
     // user chose is lost unseen; the error never leaves the click.
     try {
@@ -169,9 +175,29 @@ void TOptionForm::btnCancelClick(QObject*)
     SetModalResult(vcl::mrCancel);
 }
 
+// Opens the snapshot folder in the desktop's file manager; a folder that is
+// not there, or no file manager to show it, is told.
 void TOptionForm::btnBrowseClick(QObject*)
 {
-    OpenLink(bePhotoDir_->Text());
+    const QString folder = bePhotoDir_->Text();
+    if (!QFileInfo(folder).isDir())
+        ShowWindowMessage(this, LangText(u"INF_Folder_UnExists", "The folder does not exist."),
+                          MB_ICONINFORMATION);
+    else if (!OpenLink(folder))
+        ShowWindowMessage(this,
+                          LangText(u"INF_NoFileManager", "No file manager could be started to show the folder:") +
+                              "\n" + folder,
+                          MB_ICONINFORMATION);
+}
+
+// The jobs' temporary folder must take files (made when missing); else
+// the user is told and answers false.
+bool TOptionForm::TempFolderUsable(const QString& folder)
+{
+    if (folder.isEmpty() || FolderTakesFiles(folder.toStdString()))
+        return true;
+    ShowWindowMessage(this, LangText(u"INF_Folder_UnExists", "The folder does not exist."), MB_ICONINFORMATION);
+    return false;
 }
 
 bool TOptionForm::PickFolder(const QString& start, QString& folder)
@@ -190,11 +216,18 @@ bool TOptionForm::PickFolder(const QString& start, QString& folder)
     }
 }
 
+// The chosen folder is checked at once: one in which the work folder cannot
+// be made is told and the dialog comes back.
 void TOptionForm::beTemppathButtonClick(QObject*)
 {
     QString folder;
-    if (PickFolder(beTemppath_->Text(), folder))
-        beTemppath_->SetText(WithSlash(folder) + ProductName() + "Temp/");
+    while (PickFolder(beTemppath_->Text(), folder)) {
+        const QString temp = WithSlash(folder) + ProductName() + "Temp/";
+        if (TempFolderUsable(temp)) {
+            beTemppath_->SetText(temp);
+            return;
+        }
+    }
 }
 
 void TOptionForm::bePhotodirButtonClick(QObject*)

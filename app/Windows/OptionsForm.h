@@ -54,6 +54,7 @@ private:
     // The folder dialog until the user cancels it or picks a folder that
     // exists; true with the folder then.
     bool PickFolder(const QString& start, QString& folder);
+    bool TempFolderUsable(const QString& folder);
 
     TRKButtonEdit* beTemppath_ = nullptr;
     TRKButtonEdit* bePhotoDir_ = nullptr;

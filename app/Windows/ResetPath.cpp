@@ -80,6 +80,11 @@ void TResetPathForm::ResetPathInit(int status, double tempNeedMB, double outputN
         Part<vcl::TControl>("lbloutput")->SetTop(Part<vcl::TControl>("lbltemp")->Top());
         Part<vcl::TControl>("btnFolderEdt")->SetTop(Part<vcl::TControl>("btnTempPathEdt")->Top());
     }
+    const QString chooseFolder = LangText(u"HINT_ChooseFolder", QStringLiteral("Choose a folder (Alt+Down)"));
+    Part<TRKButtonEdit>("btnTempPathEdt")->SetHint(chooseFolder);
+    Part<TRKButtonEdit>("btnFolderEdt")->SetHint(
+        output == 2 ? LangText(u"HINT_ChooseISOFile", QStringLiteral("Choose where the image is saved (Alt+Down)"))
+                    : chooseFolder);
     auto* lbloutput = Part<TRKLabel>("lbloutput");
     if (output == 1) {
         lbloutput->SetCaption(LangText(u"Reset_lblDVDFolder", QStringLiteral("DVD folder:")));
@@ -118,12 +123,14 @@ void TResetPathForm::btnTempPathEdtButtonClick(QObject*)
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    if (!QFileInfo(folder).isDir()) {
+    // The work folder itself must be one that can be made there.
+    const QString temp = WithSeparator(folder) + Setting(u"name") + QStringLiteral("Temp/");
+    if (!QFileInfo(folder).isDir() || !FolderTakesFiles(temp.toStdString())) {
         ShowWindowMessage(this, LangText(u"INF_Folder_UnExists", QStringLiteral("The folder does not exist.")),
                           MB_ICONINFORMATION);
         return;
     }
-    Part<TRKButtonEdit>("btnTempPathEdt")->SetText(WithSeparator(folder) + Setting(u"name") + QStringLiteral("Temp/"));
+    Part<TRKButtonEdit>("btnTempPathEdt")->SetText(temp);
 }
 
 void TResetPathForm::btnFolderEdtButtonClick(QObject*)

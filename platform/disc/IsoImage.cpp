@@ -24,7 +24,17 @@ std::string IsoVolumeLabel(const std::string& label)
 
 std::vector<std::string> IsoArguments(const std::string& folder, const std::string& label)
 {
-    return {"genisoimage", "-dvd-video", "-quiet", "-V", IsoVolumeLabel(label), folder};
+    std::vector<std::string> args{"genisoimage", "-dvd-video", "-quiet", "-V", IsoVolumeLabel(label)};
+    // The disc holds the DVD's two folders and nothing else: what else lies
+    // beside them (a work folder's marker, stray files) stays off it.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "AUDIO_TS" && name != "VIDEO_TS")
+            args.insert(args.end(), {"-x", (fs::path(folder) / name).string()});
+    }
+    args.push_back(folder);
+    return args;
 }
 
 namespace {

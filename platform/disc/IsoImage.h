@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace disc {
 
@@ -11,7 +12,8 @@ namespace disc {
 // character boundary.
 std::string IsoVolumeLabel(const std::string& label);
 
-// genisoimage's argument vector for a DVD folder; "-o" and the output go last.
+// genisoimage's argument vector for a DVD folder, the folder last: only the
+// folder's AUDIO_TS and VIDEO_TS go on the disc.
 std::vector<std::string> IsoArguments(const std::string& folder, const std::string& label);
 
 // The image size in bytes, -1 when the folder cannot be imaged.

@@ -28,6 +28,19 @@ std::u16string ToLower(std::u16string_view s);
 // terminating zero; copies (terminated) only when capacity suffices; a null
 // buffer asks only for the length.
 int CopyOut(std::u16string_view text, WCHAR* buffer, int capacity);
+// Reads a text through a getter of that convention, get(buffer, capacity).
+template <typename Getter>
+std::u16string CopyIn(Getter get)
+{
+    const int needed = get(nullptr, 0);
+    if (needed <= 1)
+        return {};
+    std::u16string text(size_t(needed), u'\0');
+    if (get(reinterpret_cast<WCHAR*>(text.data()), needed) != needed)
+        return {};
+    text.pop_back();
+    return text;
+}
 
 // printf-style formatting into UTF-16 from a UTF-8 format and arguments; the
 // format is always our own text, never one read from a file.

@@ -295,6 +295,7 @@ int JobController::BuildDvdFolder()
     } else {
         AwaitBuild(forge);
         error = MKGetResult(forge);
+        outputFolder_ = win::CopyIn([&](WCHAR* b, int n) { return MKGetOutputFolder(forge, b, n); });
     }
     MKDestroyDiscForge(forge);
     if (error && error != JOBPILOT_ABORTED)

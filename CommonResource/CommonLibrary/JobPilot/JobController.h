@@ -38,6 +38,9 @@ public:
     void RegisterWindow(HWND window) { registered_ = window; }
     // While held, the job waits before the DVD build.
     void HoldBuild(bool on) { holdBuild_ = on; }
+    // The folder the last build put VIDEO_TS into (for a DVD-folder job, its
+    // time-stamped sub-folder); read once the job has ended.
+    const std::u16string& OutputFolder() const { return outputFolder_; }
 
     // Called by the encoder, on its thread.
     static int ConverterCallback(void* context, int event, int value, ConvertInfo* info);
@@ -67,4 +70,5 @@ private:
     EncodeParam param_{};
     HWND registered_ = nullptr;
     std::atomic<bool> holdBuild_{false};
+    std::u16string outputFolder_;
 };

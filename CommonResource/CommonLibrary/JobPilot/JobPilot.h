@@ -73,5 +73,9 @@ OC_EXPORT int OCSetDVDType(OCHANDLE ctrl, DWORD kind);
 OC_EXPORT int OCHoldBuild(OCHANDLE ctrl, int hold);
 // 1 started; 0 when a job already runs.
 OC_EXPORT int OCStartProcess(OCHANDLE ctrl);
+// The folder the job put VIDEO_TS into (for a DVD-folder job, the time-
+// stamped sub-folder of the DVD folder), by the string getter convention
+// (the length needed with its terminating zero); empty until a job ended.
+OC_EXPORT int OCGetOutputFolder(OCHANDLE ctrl, WCHAR* buffer, int capacity);
 // 0 when the job is done or none runs, 258 on a time-out; -1 for null.
 OC_EXPORT int OCWait(OCHANDLE ctrl, DWORD timeoutMs);

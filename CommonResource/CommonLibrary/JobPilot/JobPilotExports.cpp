@@ -142,6 +142,12 @@ OC_EXPORT int OCStartProcess(OCHANDLE ctrl)
     return WithLive<JobController>(ctrl, 0, [&](JobController& c) { return c.Start(); });
 }
 
+OC_EXPORT int OCGetOutputFolder(OCHANDLE ctrl, WCHAR* buffer, int capacity)
+{
+    return WithLive<JobController>(ctrl, 0,
+                                   [&](JobController& c) { return win::CopyOut(c.OutputFolder(), buffer, capacity); });
+}
+
 OC_EXPORT int OCWait(OCHANDLE ctrl, DWORD timeoutMs)
 {
     return WithLive<JobController>(ctrl, -1, [&](JobController& c) { return int(c.Wait(timeoutMs)); });

@@ -5,6 +5,7 @@
 
 #include "ConverterLib.h"
 #include "Folders.h"
+#include "GuiWindows.h"
 #include "PowerOff.h"
 #include "QzBurnLib.h"
 #include "QZ_DiscScribe.h"
@@ -58,6 +59,38 @@ struct PowerOffRecorder : IPowerOffService {
 };
 
 std::u16string U16(const fs::path& p) { return QString::fromStdString(p.string()).toStdU16String(); }
+
+// The place of the live preview's picture in its panel: the picture window
+// inside the panel (empty while there is none).
+QRect PreviewPlace(TConverterForm& f)
+{
+    auto* panel = FindFormControl<TRKPanel>(&f, "pnlPreview");
+    for (QWidget* w : panel->findChildren<QWidget*>())
+        if (gui::WindowOf(w) && w->isVisible())
+            return w->geometry();
+    return {};
+}
+
+// The lightest grey of a control's look (its caption's on the dark skin).
+int Brightest(QWidget* w)
+{
+    const QImage look = w->grab().toImage();
+    int most = 0;
+    for (int y = 0; y < look.height(); ++y)
+        for (int x = 0; x < look.width(); ++x)
+            most = std::max(most, qGray(look.pixel(x, y)));
+    return most;
+}
+
+// The preview shows the disc's shape: 4:3 or 16:9 whatever the stored
+// pixels (720 wide), centred in the 427 x 294 panel.
+void ExpectDisplayShape(const QRect& place, double ratio)
+{
+    ASSERT_FALSE(place.isEmpty()) << "no preview was seen";
+    EXPECT_NEAR(double(place.width()) / place.height(), ratio, 0.02) << place.width() << "x" << place.height();
+    EXPECT_LE(std::abs(place.center().x() - 427 / 2), 1) << place.x();
+    EXPECT_LE(std::abs(place.center().y() - 294 / 2), 1) << place.y();
+}
 
 class ConverterJob : public ::testing::Test {
 protected:
@@ -206,14 +239,30 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
     QStringList opened;
     const auto savedOpen = TConverterForm::OpenFolder;
     TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    // When the job has ended, Pause is off and looks it (dimmed), Close is on.
+    int pauseBrightness = -1, closeBrightness = -1;
+    bool pauseOn = true, closeOn = false;
+    boxes.onBox = [&](const Boxes::Box&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TConverterForm*>(w)) {
+                auto* pause = FindFormControl<TRKButton>(f, "btnPause");
+                auto* close = FindFormControl<TRKButton>(f, "btnCancel");
+                pauseOn = pause->Enabled();
+                closeOn = close->Enabled() && close->Text() == "&Close";
+                pauseBrightness = Brightest(pause);
+                closeBrightness = Brightest(close);
+            }
+    };
     int stepWhileEncoding = -1, progressSeen = 0;
     int previewColours = 0;
+    QRect previewPlace;
     bool pausedOnce = false, stepPictureShown = false;
     Run(titles, 1, 0, [&](TConverterForm& f) {
         if (f.Encoder())
             stepWhileEncoding = f.StepPicture();
         progressSeen = std::max(progressSeen, FindFormControl<TRKProgressBar>(&f, "pbTotal")->Position());
         if (f.Encoder() && !pausedOnce) {
+            previewPlace = PreviewPlace(f);
             // The live preview shows the pictures being encoded.
             const QImage shown = FindFormControl<TRKPanel>(&f, "pnlPreview")->grab().toImage();
             std::set<QRgb> colours;
@@ -242,15 +291,22 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
     });
     EXPECT_TRUE(closed);
     ASSERT_EQ(outcome, 1) << error.toStdString();
-    EXPECT_TRUE(boxes.Has("The DVD folder has been made."));
     EXPECT_TRUE(seenFiles.count("slide0.mpg") && seenFiles.count("slide1.mpg")) << seenFiles.size();
     EXPECT_EQ(stepWhileEncoding, 1);
     EXPECT_GT(progressSeen, 0);
     EXPECT_GT(previewColours, 4) << "the preview showed no picture";
+    ExpectDisplayShape(previewPlace, 4.0 / 3.0);
     EXPECT_TRUE(pausedOnce);
     EXPECT_TRUE(stepPictureShown);
+    EXPECT_FALSE(pauseOn);
+    EXPECT_TRUE(closeOn);
+    EXPECT_LT(pauseBrightness + 60, closeBrightness) << "the switched-off Pause looks dimmed";
     const fs::path dvd = FindVideoTsParent(out);
     ASSERT_FALSE(dvd.empty());
+    // The message names the time-stamped folder the DVD went into, which
+    // holds the DVD's two folders alone.
+    EXPECT_TRUE(boxes.Has("The DVD folder has been made.\n" + QString::fromStdString(dvd.string())));
+    EXPECT_EQ(FolderEntries(dvd), (std::vector<std::string>{"AUDIO_TS/", "VIDEO_TS/"}));
     const DvdLook look = ReadDvd(dvd);
     EXPECT_EQ(look.titles, 2);
     EXPECT_EQ(look.height, 480);
@@ -279,11 +335,15 @@ TEST_F(ConverterJob, IsoImageOfTwoTitles)
     QStringList opened;
     const auto savedOpen = TConverterForm::OpenFolder;
     TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
+    QRect previewPlace;
     Run(titles, 1, 0, [&](TConverterForm& f) {
         auto* view = FindFormControl<TRKCheckBox>(&f, "cbView");
         if (!view->Checked())
             QTest::mouseClick(view->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+        if (f.Encoder())
+            previewPlace = PreviewPlace(f);
     });
+    ExpectDisplayShape(previewPlace, 16.0 / 9.0);
     TConverterForm::OpenFolder = savedOpen;
     EXPECT_EQ(opened, QStringList{QString::fromStdString(out.string()) + "/"});
     ASSERT_EQ(outcome, 1) << error.toStdString();
@@ -292,6 +352,8 @@ TEST_F(ConverterJob, IsoImageOfTwoTitles)
     EXPECT_EQ(look.titles, 2);
     EXPECT_EQ(look.height, 576);
     EXPECT_EQ(look.aspect, 3);
+    // The work folder's marker stays in the work folder, off the disc.
+    EXPECT_EQ(testsupport::isoRootNames(out / "disc.iso"), (std::vector<std::string>{"AUDIO_TS", "VIDEO_TS"}));
     EXPECT_EQ(FolderEntries(work), std::vector<std::string>{".reelpress-work"});
 }
 
@@ -317,8 +379,10 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
     EXPECT_LT(sinceClick.elapsed(), 1000);
     EXPECT_EQ(outcome, 2);
     EXPECT_TRUE(boxes.Has("Do you want to cancel the conversion?"));
-    // The encoder's word on the stop asked for is no failure: no error box.
+    // A cancel the user asked for is no failure: the question is the only
+    // box, and the window tells no error.
     EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }

@@ -9,6 +9,10 @@
 #include "Phrasery.h"
 #include "PlayerLib.h"
 #include "PlayerTestHooks.h"
+#include "RKButtonEdit.h"
+#include "RKCheckBox.h"
+#include "RKEdit.h"
+#include "RKGroupBox.h"
 #include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
@@ -81,6 +85,24 @@ inline ::testing::AssertionResult MatchesReference(const QImage& image, const ch
 {
     return testsupport::matchesReferencePicture(image, QString(REEL_MAIN_TEST_DATA "/%1.png").arg(name),
                                                 "REEL_WRITE_MAIN_REFERENCES");
+}
+
+// The output page's top as a user meets it choosing an image: the volume
+// label with the hint for a refused "é", the image kind, and the image
+// field with its folder button and "Open folder" (the space labels below,
+// which tell this machine's free space, are left out).
+inline QImage ImageOptionsLook(TMainForm& form)
+{
+    form.Perform(WM_NCACTIVATE, TRUE, 0);
+    form.ShowPage(mpOutput, true);
+    QTest::mouseClick(form.rbISO->Button(), Qt::LeftButton);
+    form.edtISOFileName->SetText(QStringLiteral("/home/viewer/Videos/2026-05-01-101500.iso"));
+    form.edtLV->Field()->setFocus();
+    form.edtLV->Field()->end(false);
+    QTest::sendKeyEvent(QTest::Click, form.edtLV->Field(), Qt::Key_Eacute, QStringLiteral("é"), Qt::NoModifier);
+    QWidget* page = form.Control<QWidget>("pnlBurnerView");
+    const QRect rows(0, 0, page->width(), form.gbISOOptions->y() + 60);
+    return page->grab(rows).toImage();
 }
 
 // A main window over fresh settings in a temporary home, shown and started.

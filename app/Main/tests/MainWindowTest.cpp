@@ -57,7 +57,9 @@ TEST_F(MainWindowTest, LanguageTextsAreApplied)
     EXPECT_EQ(form->windowTitle(), "Norvale Reelpress Studio");
     EXPECT_EQ(form->SavedCaption, "Norvale Reelpress Studio");
     EXPECT_EQ(form->cbVideoquality->ItemIndex(), 0);
-    EXPECT_EQ(form->cbVideoquality->ComboText(), maintest::English(u"GB_Videoquality_Highest"));
+    // The first item, with the minutes a DVD-R 4.5G holds at its rate.
+    EXPECT_EQ(form->cbVideoquality->ComboText(),
+              maintest::English(u"GB_Videoquality_Highest").replace(QStringLiteral("%d"), QStringLiteral("122")));
     EXPECT_EQ(form->cbVideoquality->Items().Count(), 3);
     EXPECT_EQ(form->cbExplorer->ItemIndex(), 0);
     EXPECT_EQ(form->cbExplorer->ComboText(), maintest::English(u"Gb_Collections_Caption"));

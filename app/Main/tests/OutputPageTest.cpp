@@ -6,6 +6,7 @@
 #include "MessageBoxes.h"
 
 #include "QZ_DiscScribe.h"
+#include "QZ_Timeline.h"
 #include "RKButton.h"
 #include "RKButtonEdit.h"
 #include "RKCheckBox.h"
@@ -16,6 +17,22 @@
 #include "RKLabel.h"
 #include "RKSpinEdit.h"
 #include "WinMessages.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+
+#include <sys/stat.h>
+
+// Takes the desktop's opening of file addresses: records them.
+class FolderOpenings : public QObject {
+    Q_OBJECT
+public:
+    FolderOpenings() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~FolderOpenings() override { QDesktopServices::unsetUrlHandler("file"); }
+    QStringList urls;
+public slots:
+    void Open(const QUrl& url) { urls << url.toLocalFile(); }
+};
 
 namespace {
 
@@ -103,6 +120,36 @@ TEST_F(OutputPageTest, OneHourAtTheFirstQualityFillsTheGaugeTo2250MB)
     EXPECT_LT(TMainForm::JobBytesNeeded(3600, 0), TMainForm::JobBytesNeeded(3600, 2));
 }
 
+// The space an image needs is the program's length at the quality's
+// estimate rate; twice that when the image goes onto the file system of the
+// temporary folder, which holds the DVD folder while the image is written.
+TEST_F(OutputPageTest, TheNeededSpaceFollowsTheEstimateRateAndDoublesBesideTheTemporaryFolder)
+{
+    const std::filesystem::path elsewhere = "/dev/shm";
+    struct stat home_ {}, other {};
+    if (::stat(home.home().c_str(), &home_) != 0 || ::stat(elsewhere.c_str(), &other) != 0 ||
+        home_.st_dev == other.st_dev)
+        GTEST_SKIP() << "no second file system at " << elsewhere;
+    form->MenuMusicLength = 64;
+    Click(form->rbISO);
+    struct Case {
+        std::filesystem::path folder;
+        int quality;
+        const char* needed;
+    };
+    // 64 s x 5120 kbit/s = 40 MB; 64 s x 10112 kbit/s = 79 MB.
+    const Case cases[] = {{elsewhere, 0, "40.00M"},
+                          {home.home(), 0, "80.00M"},
+                          {elsewhere, 2, "79.00M"},
+                          {home.home(), 2, "158.00M"}};
+    for (const Case& c : cases) {
+        form->cbVideoquality->SetItemIndex(c.quality);
+        form->edtISOFileName->SetText(QString::fromStdString((c.folder / "disc.iso").string()));
+        form->RefreshSpaceLabels();
+        EXPECT_EQ(form->lblISONeedDisk->Caption(), QLatin1String(c.needed)) << c.folder << " " << c.quality;
+    }
+}
+
 TEST_F(OutputPageTest, TheVolumeLabelTakesOnlyLettersDigitsAndSpacesUpTo32)
 {
     TRKEdit* edit = form->edtLV;
@@ -117,6 +164,72 @@ TEST_F(OutputPageTest, TheVolumeLabelTakesOnlyLettersDigitsAndSpacesUpTo32)
     edit->SetText({});
     QTest::keyClicks(edit->Field(), QString(40, QLatin1Char('a')));
     EXPECT_EQ(edit->Text(), QString(32, QLatin1Char('a')));
+}
+
+// "Vacances à Nice" typed: the "à" is refused, and the hint beside the field
+// says what a label holds; pasted text keeps only those characters too.
+TEST_F(OutputPageTest, ACharacterALabelCannotHoldIsRefusedWithAHint)
+{
+    TRKEdit* edit = form->edtLV;
+    auto* hint = C<TRKLabel>("lblLVInfo");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->Visible());
+    edit->SetText({});
+    edit->Field()->setFocus();
+    QTest::keyClicks(edit->Field(), QStringLiteral("Vacances "));
+    EXPECT_FALSE(hint->Visible()) << "nothing refused yet";
+    QTest::sendKeyEvent(QTest::Click, edit->Field(), Qt::Key_Agrave, QStringLiteral("à"), Qt::NoModifier);
+    EXPECT_TRUE(hint->isVisible()) << "the refusal is told as it happens";
+    QTest::keyClicks(edit->Field(), QStringLiteral(" Nice"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("Vacances  Nice"));
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->Caption(), English(u"INF_VolumeLabelChars"));
+
+    hint->SetVisible(false);
+    edit->SetText({});
+    QApplication::clipboard()->setText(QStringLiteral("Été 2024!"));
+    QTest::keyClick(edit->Field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->Text(), QStringLiteral("t 2024"));
+    EXPECT_TRUE(hint->isVisible());
+}
+
+// The lowest rate (the first item, the default) plays longest; every item
+// names the minutes a disc of the chosen type holds at its rate, as the time
+// label does when it is chosen. Chosen by keyboard, as a user would.
+TEST_F(OutputPageTest, TheQualityItemsSayHowLongADiscPlaysAtTheirRates)
+{
+    struct Case {
+        int discType;
+        int minutes[3];
+    };
+    const Case cases[] = {{0, {122, 83, 62}}, {1, {221, 151, 112}}};
+    QComboBox* type = form->cbDVDType->ComboWidget();
+    QComboBox* quality = form->cbVideoquality->ComboWidget();
+    for (const Case& c : cases) {
+        type->setFocus();
+        QTest::keyClick(type, c.discType == 0 ? Qt::Key_Home : Qt::Key_End);
+        ASSERT_EQ(form->cbDVDType->ItemIndex(), c.discType);
+        const QStringList names = form->cbVideoquality->ItemTexts();
+        ASSERT_EQ(names.size(), 3);
+        EXPECT_EQ(names[0], QStringLiteral("Long play (%1 min)").arg(c.minutes[0]));
+        EXPECT_EQ(names[1], QStringLiteral("Standard (%1 min)").arg(c.minutes[1]));
+        EXPECT_EQ(names[2], QStringLiteral("Best quality (%1 min)").arg(c.minutes[2]));
+        quality->setFocus();
+        QTest::keyClick(quality, Qt::Key_Home);
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0)
+                QTest::keyClick(quality, Qt::Key_Down);
+            ASSERT_EQ(form->cbVideoquality->ItemIndex(), i);
+            EXPECT_TRUE(form->lblTimerInfo->Caption().startsWith(QStringLiteral("0/%1 ").arg(c.minutes[i])))
+                << form->lblTimerInfo->Caption().toStdString();
+            EXPECT_EQ(form->cbVideoquality->ComboText(), names[i]);
+        }
+    }
+}
+
+TEST_F(OutputPageTest, TheImageOptionsLookFinished)
+{
+    EXPECT_TRUE(maintest::MatchesReference(maintest::ImageOptionsLook(*form), "page-output-image"));
 }
 
 TEST_F(OutputPageTest, CopiesOutsideOneToAHundredPutTheLastNumberBack)
@@ -172,6 +285,75 @@ TEST_F(OutputPageTest, TheFolderDialogRefusesTheRootAndMissingFolders)
     EXPECT_EQ(QString::fromStdU16String(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")), picked);
 }
 
+// The folder and image fields' own buttons look like buttons (a folder on
+// them, a hint) and choose by mouse or by Alt+Down from the keyboard; the
+// buttons beside them open the folder and say so when nothing can show it.
+TEST_F(OutputPageTest, TheFieldButtonsChooseAndTheOpenFolderButtonsOpenOrTell)
+{
+    const QString picked = QString::fromStdString((home.home() / "Videos").string());
+    std::filesystem::create_directories(home.home() / "Videos");
+    QStringList asked;
+    form->ChooseFolder = [&](const QString& title, const QString&) {
+        asked << title;
+        return picked;
+    };
+    form->ChooseSaveFile = [&](const QString&, const QString& filter, const QString&) {
+        asked << filter;
+        return picked + "/holiday";
+    };
+    struct Case {
+        TRKRadioButton* kind;
+        TRKButtonEdit* field;
+        const char* openButton;
+        const char16_t* hint;
+        QString chosen, asked, opened;
+    };
+    const Case cases[] = {
+        {form->rbDVDFolder, form->beDVDOutDir, "btnDVDOutDir", u"HINT_ChooseFolder", picked,
+         English(u"INF_Select_Folder"), picked},
+        {form->rbISO, form->edtISOFileName, "btnISOOutDir", u"HINT_ChooseISOFile", picked + "/holiday.iso",
+         QStringLiteral("ISO File(*.iso)"), picked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.openButton);
+        Click(c.kind);
+        EXPECT_EQ(c.field->SkinName(), QStringLiteral("FolderEdit"));
+        EXPECT_TRUE(c.field->ButtonCaption().isEmpty()) << "a folder glyph, not a text";
+        EXPECT_EQ(c.field->Hint(), English(c.hint));
+        // By mouse on the button.
+        asked.clear();
+        c.field->SetText(QStringLiteral("/elsewhere/x"));
+        QTest::mouseClick(c.field, Qt::LeftButton, {}, c.field->ButtonRect().center());
+        EXPECT_EQ(asked, QStringList{c.asked});
+        EXPECT_EQ(c.field->Text(), c.chosen);
+        // By keyboard.
+        asked.clear();
+        c.field->SetText(QStringLiteral("/elsewhere/x"));
+        c.field->Field()->setFocus();
+        QTest::keyClick(c.field->Field(), Qt::Key_Down, Qt::AltModifier);
+        EXPECT_EQ(asked, QStringList{c.asked});
+        EXPECT_EQ(c.field->Text(), c.chosen);
+
+        auto* open = C<TRKButton>(c.openButton);
+        EXPECT_EQ(open->Caption(), English(u"BTN_DVDOutDir_Caption"));
+        {
+            FolderOpenings desktop;
+            QTest::mouseClick(open->Button(), Qt::LeftButton);
+            EXPECT_EQ(desktop.urls, QStringList{c.opened});
+            EXPECT_TRUE(boxes.isEmpty());
+        }
+        // Nothing on this machine can show a folder: the user is told.
+        const QByteArray path = qgetenv("PATH");
+        testsupport::TempDir nothing;
+        qputenv("PATH", QByteArray::fromStdString(nothing.path().string()));
+        QTest::mouseClick(open->Button(), Qt::LeftButton);
+        qputenv("PATH", path);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0], English(u"INF_NoFileManager") + "\n" + c.opened);
+        boxes.clear();
+    }
+}
+
 TEST_F(OutputPageTest, LowSpaceOpensTheResetPathDialogAndNothingStarts)
 {
     // Far more program than any file system holds.
@@ -197,6 +379,54 @@ TEST_F(OutputPageTest, LowSpaceOpensTheResetPathDialogAndNothingStarts)
     EXPECT_TRUE(iso.endsWith(QStringLiteral(".iso")));
     EXPECT_TRUE(iso.startsWith(QString::fromStdU16String(SysConfig.ReadString(u"System", u"ISOOutPath", u"")) + '/'))
         << iso.toStdString();
+}
+
+// A temporary folder where nothing can be written has no room: the reset-
+// path dialog shows and nothing starts; once the user chose a folder with
+// room there, the next Start goes on (here to find there is nothing to make).
+TEST_F(OutputPageTest, TheNextStartGoesOnOnceTheResetPathDialogFoundRoom)
+{
+    const auto good = home.home() / ".cache" / "work";
+    SysConfig.WriteString(u"System", u"TempPath", u"/proc/ReelpressTemp/");
+    form->MenuMusicLength = 60;
+    form->ResetPathDialog = [&](int status, double tempNeed, double outputNeed) {
+        resetPaths.push_back({status, tempNeed, outputNeed});
+        SysConfig.WriteString(u"System", u"TempPath", win::ToUtf16(good.string() + "/"));
+        return true;
+    };
+    Click(form->rbDVDFolder);
+    PressStart();
+    Settle();
+    ASSERT_EQ(resetPaths.size(), 1u);
+    EXPECT_EQ(resetPaths[0].status & 0x100, 0x100) << "the temporary folder lacks room";
+    EXPECT_TRUE(boxes.isEmpty()) << "the job never starts from the dialog";
+    PressStart();
+    Settle();
+    EXPECT_EQ(resetPaths.size(), 1u);
+    EXPECT_EQ(boxes, QStringList{English(u"INF_NOResource")}) << "the next start went on";
+}
+
+// A made image keeps its file: the next job's image gets a fresh name.
+TEST_F(OutputPageTest, AFinishedImageJobLeavesAFreshNameForTheNext)
+{
+    const auto clip = home.home() / "clip.mkv";
+    std::ofstream(clip) << "x";
+    TimelineClip* c = TCCreate(kClipVideo);
+    TCSetFileName(c, win::ToUtf16(clip.string()).c_str());
+    TCSetBeginTime(c, 0, 5);
+    TCSetPhysicalLength(c, 5);
+    TTInsertClipIndex(TDGetTrack(GetTimelineDoc(form->Timelines[0]), kTrackMainVideo, 0), c, -1);
+    TCRelease(c);
+    Click(form->rbISO);
+    const QString first = QString::fromStdString((home.home() / "first.iso").string());
+    form->edtISOFileName->SetText(first);
+    PressStart();
+    Settle();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(QString::fromStdU16String(jobs[0].info.ISOFile), first);
+    const QString next = form->edtISOFileName->Text();
+    EXPECT_NE(next, first);
+    EXPECT_TRUE(next.endsWith(QStringLiteral(".iso"))) << next.toStdString();
 }
 
 TEST_F(OutputPageTest, AFolderThatCannotBeMadeStopsTheStart)
@@ -309,3 +539,5 @@ TEST_F(OutputPageTest, AUsableDiscStartsTheJobAndAnUnusableOneAnsweredNoStartsNo
 }
 
 } // namespace
+
+#include "OutputPageTest.moc"

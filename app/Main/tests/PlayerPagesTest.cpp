@@ -777,6 +777,16 @@ protected:
         QTest::mouseClick(gui::WidgetOf(preview), Qt::LeftButton, {}, at);
     }
     TRKPanel* TitlePanel() const { return form->Control<TRKPanel>("pnlTitlePlay"); }
+    // The menu shows again in place of the title, which no longer plays.
+    void ExpectMenuBack()
+    {
+        EXPECT_TRUE(form->pnlPrevPlay->isVisible());
+        EXPECT_FALSE(TitlePanel()->isVisible());
+        EXPECT_FALSE(Label("lblMenuTime")->isVisible());
+        EXPECT_FALSE(form->MenuTitlePlaying());
+        EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
+        QApplication::processEvents();
+    }
 };
 
 TEST_F(MenuPreviewTest, AClickOnTheSecondTitlePlaysTheSecondTitlesetAndBackReturnsToTheMenu)
@@ -802,12 +812,7 @@ TEST_F(MenuPreviewTest, AClickOnTheSecondTitlePlaysTheSecondTitlesetAndBackRetur
     EXPECT_FALSE(Button("btnNext")->Enabled());
 
     Click(Button("btnBack"));
-    EXPECT_TRUE(form->pnlPrevPlay->isVisible());
-    EXPECT_FALSE(TitlePanel()->isVisible());
-    EXPECT_FALSE(Label("lblMenuTime")->isVisible());
-    EXPECT_FALSE(form->MenuTitlePlaying());
-    EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
-    QApplication::processEvents();
+    ExpectMenuBack();
     EXPECT_EQ(Track("MenuTrack")->Position(), 0);
     EXPECT_FALSE(Button("btnBack")->Enabled());
 }
@@ -836,6 +841,48 @@ TEST_F(MenuPreviewTest, PreviousPlaysTheFirstTitleAndItsEndResetsTheControls)
     // Then a clip of the edit page: its own bar moves.
     form->PlayClip(TTGetClip(TDGetTrack(docs[0], kTrackMainVideo, 0), 0));
     EXPECT_TRUE(pumpUntil([&] { return Track("VCTrack")->Position() >= 1; }, std::chrono::seconds(5)));
+}
+
+// However the title was left, Back brings the menu back: after its end
+// (the controls then stand at stopped: play ready, pause hidden, stop off),
+// after Stop, while paused, and after Play started it again from its end.
+TEST_F(MenuPreviewTest, BackReturnsToTheMenuWhateverBecameOfTheTitle)
+{
+    using namespace std::chrono_literals;
+    OpenPreview();
+    auto waitForEnd = [&] {
+        ASSERT_TRUE(pumpUntil([&] { return !form->MenuTitlePlaying(); }, 8s)) << "the title ends";
+        EXPECT_TRUE(Button("btnMenuPlay")->Visible());
+        EXPECT_TRUE(Button("btnMenuPlay")->Enabled());
+        EXPECT_FALSE(Button("btnMenuPause")->Visible());
+        EXPECT_FALSE(Button("btnMenuStop")->Enabled());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"played to its end", waitForEnd},
+        {"stopped", [&] { Click(Button("btnMenuStop")); }},
+        {"paused", [&] { Click(Button("btnMenuPause")); }},
+        {"played again after its end",
+         [&] {
+             waitForEnd();
+             Click(Button("btnMenuPlay"));
+             ASSERT_TRUE(pumpUntil([&] { return form->MenuTitlePlaying() && TitlePanel()->isVisible(); }));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(form->pnlPrevPlay->isVisible());
+        ClickTitle(0);
+        ASSERT_TRUE(pumpUntil([&] { return TitlePanel()->isVisible() && form->MenuTitlePlaying(); }));
+        c.leave();
+        QApplication::processEvents();
+        EXPECT_TRUE(TitlePanel()->isVisible()) << "the title panel stays until Back";
+        ASSERT_TRUE(Button("btnBack")->Enabled());
+        Click(Button("btnBack"));
+        ExpectMenuBack();
+    }
 }
 
 TEST_F(MenuPreviewTest, TheNavigationStateSetsPreviousAndNext)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -68,7 +69,8 @@ TEST_F(OptionsTest, ShowsTheStoredSettingsInTheLanguageOfTheProgram)
     EXPECT_EQ(dialog.FormatCombo()->ItemIndex(), 1);
     EXPECT_EQ(dialog.PeriodCombo()->ItemTexts(), QStringList({"Never", "Every Day", "Every Week", "Every Month"}));
     EXPECT_EQ(dialog.PeriodCombo()->ItemIndex(), 3);
-    EXPECT_EQ(dialog.BrowseButton()->Caption(), "Browse...");
+    EXPECT_EQ(dialog.BrowseButton()->Caption(), "Open folder");
+    EXPECT_EQ(dialog.TempPathEdit()->Hint(), "Choose a folder (Alt+Down)");
     EXPECT_TRUE(dialog.CancelButton()->Cancel());
 }
 
@@ -211,30 +213,100 @@ TEST_F(OptionsTest, TheFolderButtonsPickAnExistingFolderForTheJobsAndTheSnapshot
     }
 }
 
-TEST_F(OptionsTest, BrowseOpensOnlyAFolderThroughTheDesktop)
+// "Open folder" opens only a folder, through the desktop; anything else,
+// and a folder nothing can show, is told.
+TEST_F(OptionsTest, OpenFolderOpensOnlyAFolderThroughTheDesktopAndTellsWhatItCannot)
 {
     testsupport::TempDir snaps;
     testsupport::writeFile(snaps / "run.sh", "#!/bin/sh\n");
     const QString folder = QString::fromStdString(snaps.path().string());
-    const std::pair<QString, QStringList> cases[] = {
-        {folder, {QUrl::fromLocalFile(folder).toString()}},
-        {folder + "/run.sh", {}},  // a file is never started or opened
-        {"/bin/sh", {}},
-        {folder + "/missing", {}},
-        {"", {}},
+    const QString missing = "The folder does not exist or cannot be written to.";
+    const QString noFileManager = "No file manager could be started to show the folder:\n" + folder;
+    struct Case {
+        QString stored;
+        bool desktop;  // the desktop can show folders
+        QStringList opened;
+        QString told;
     };
-    for (const auto& [stored, opened] : cases) {
-        SCOPED_TRACE(stored.toStdString());
-        wintest::TestSettings settings("[System]\nSnapshotPath=" + stored.toStdString() + "\n");
+    const Case cases[] = {
+        {folder, true, {QUrl::fromLocalFile(folder).toString()}, {}},
+        {folder, false, {}, noFileManager},
+        {folder + "/run.sh", true, {}, missing},  // a file is never started or opened
+        {"/bin/sh", true, {}, missing},
+        {folder + "/missing", true, {}, missing},
+        {"", true, {}, missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        wintest::TestSettings settings("[System]\nSnapshotPath=" + c.stored.toStdString() + "\n");
         wintest::UrlRecorder desktop;
-        QDesktopServices::setUrlHandler("file", &desktop, "Open");
+        const QByteArray path = qgetenv("PATH");
+        testsupport::TempDir nothing;
+        if (c.desktop)
+            QDesktopServices::setUrlHandler("file", &desktop, "Open");
+        else
+            qputenv("PATH", QByteArray::fromStdString(nothing.path().string()));
+        testsupport::ModalAnswer boxes(QMessageBox::Ok);
         TOptionForm dialog;
         dialog.Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.BrowseButton()->Caption(), "Open folder");
         Click(dialog.BrowseButton());
         QDesktopServices::unsetUrlHandler("file");
-        EXPECT_EQ(desktop.urls, opened);
+        qputenv("PATH", path);
+        EXPECT_EQ(desktop.urls, c.opened);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(boxes.seen.empty());
+        } else {
+            ASSERT_EQ(boxes.seen.size(), 1u);
+            EXPECT_EQ(boxes.seen[0].text, c.told);
+        }
     }
+}
+
+// A temporary folder in which nothing can be written (here below /proc) is
+// refused when chosen, the folder dialog coming back, and at OK.
+TEST_F(OptionsTest, ATemporaryFolderThatTakesNoFilesIsRefusedWhenChosenAndAtOk)
+{
+    const QString refused = "The folder does not exist or cannot be written to.";
+    wintest::TestSettings settings("[System]\nName=Reelpress\nTempPath=/var/tmp/reel/\n");
+    testsupport::ModalAnswer boxes(QMessageBox::Ok);
+    TOptionForm dialog;
+    int dialogsShown = 0;
+    RunModal(dialog, [&](TOptionForm& d) {
+        // The folder dialog: /proc first, then cancelled when it comes back.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files || files->property("answered").toBool())
+                return;
+            files->setProperty("answered", true);
+            if (++dialogsShown == 1) {
+                files->setDirectory("/proc");
+                files->selectFile("/proc");
+                static_cast<QDialog*>(files)->accept();
+            } else {
+                static_cast<QDialog*>(files)->reject();
+            }
+        });
+        poll.start(20);
+        auto* edit = d.TempPathEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
+        poll.stop();
+        EXPECT_EQ(dialogsShown, 2) << "the dialog comes back after the refusal";
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, refused);
+        EXPECT_EQ(edit->Text(), "/var/tmp/reel/");
+
+        // A stored folder of that kind is refused at OK; the dialog stays.
+        edit->SetText("/proc/ReelpressTemp/");
+        Click(d.OkButton());
+        ASSERT_EQ(boxes.seen.size(), 2u);
+        EXPECT_EQ(boxes.seen[1].text, refused);
+        EXPECT_TRUE(d.isVisible());
+        Click(d.CancelButton());
+    });
+    EXPECT_EQ(U8(Stored(u"TempPath")), "/var/tmp/reel/");
 }
 
 TEST_F(OptionsTest, LooksAsItsReference)

@@ -120,6 +120,22 @@ TEST_F(ResetPath, TheStatusDecidesTheRowsAndTheNote)
     }
 }
 
+// A folder in which the temporary folder cannot be made (nothing can be
+// written below /proc) is refused when chosen; the row keeps its folder.
+TEST_F(ResetPath, ATemporaryFolderThatTakesNoFilesIsRefused)
+{
+    TResetPathForm::ChooseFolder = [](QWidget*, const QString&, const QString&) { return QStringLiteral("/proc"); };
+    testsupport::ModalAnswer boxes(QMessageBox::Ok);
+    TResetPathForm f;
+    f.ResetPathInit(256, 10, 0);
+    f.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    Browse(f, "btnTempPathEdt");
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "The folder does not exist.");
+    EXPECT_EQ(f.TempPathText(), "/old/temp/");
+}
+
 TEST_F(ResetPath, FoldersAreCheckedAndOkStoresThem)
 {
     const QString picked = Path("new temp");

@@ -41,6 +41,22 @@ TEST_F(Burn, FolderToImageGivesAReadableDvdImage)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1);
 }
 
+// Only the DVD's two folders go on the disc: a work folder's marker and
+// whatever else lies beside them stay off.
+TEST_F(Burn, AnImageHoldsOnlyTheDvdsTwoFolders)
+{
+    const auto folder = out / "dvd";
+    std::filesystem::copy(disctest::DvdFolder(), folder, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(folder / "AUDIO_TS");
+    testsupport::writeFile(folder / ".reelpress-work", "");
+    testsupport::writeFile(folder / "notes.txt", "x");
+    std::filesystem::create_directory(folder / "extra");
+    const auto image = (out / "disc.iso").string();
+    ASSERT_EQ(QzBurn_FromTreeToImage((folder.string() + "/").c_str(), image.c_str(), "X", nullptr, nullptr), 0);
+    EXPECT_EQ(testsupport::isoRootNames(image), (std::vector<std::string>{"AUDIO_TS", "VIDEO_TS"}));
+    EXPECT_EQ(disctest::CountTitles(image), 2);
+}
+
 TEST_F(Burn, FailedImageLeavesAnEarlierFileAlone)
 {
     auto image = out / "disc.iso";

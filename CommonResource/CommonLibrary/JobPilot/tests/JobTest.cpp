@@ -70,6 +70,7 @@ protected:
     {
         const bool done = testsupport::pumpUntil([&] { return Completion() != nullptr; }, limit);
         EXPECT_EQ(OCWait(ctrl, INFINITE), 0);
+        outputFolder = win::CopyIn([&](WCHAR* b, int n) { return OCGetOutputFolder(ctrl, b, n); });
         OCDestroyCtrl(ctrl);
         return done ? int(Completion()->lParam) : -100;
     }
@@ -136,6 +137,7 @@ protected:
     TLHANDLE titles = nullptr;
     HWND target = nullptr;
     std::vector<Message> messages;
+    std::u16string outputFolder;  // the finished job's, as the controller tells it
 };
 
 struct Case {
@@ -167,6 +169,7 @@ TEST_P(WholeJob, ThreeTitlesAndTwoMenuPagesBecomeAPlayableDvd)
     EXPECT_FALSE(fs::exists(temp / "menu7.mpg")) << "a stale menu stream is removed";
     EXPECT_NEAR(Duration(temp / "blank.mpg"), 3.0, 0.2);
 
+    EXPECT_EQ(outputFolder, win::ToUtf16(dvd.string())) << "an image's DVD is built in the folder given";
     const Disc disc = ReadDisc(dvd);
     ASSERT_TRUE(disc.opened);
     EXPECT_EQ(disc.titles, 3);
@@ -296,6 +299,7 @@ TEST_F(Job, ProgressHiddenWindowAndExports)
     EXPECT_EQ(OCResume(nullptr), -1);
     EXPECT_EQ(OCWait(nullptr, 0), -1);
     EXPECT_EQ(OCStartProcess(nullptr), 0);
+    EXPECT_EQ(OCGetOutputFolder(nullptr, nullptr, 0), 0);
     EXPECT_EQ(OCDestroyCtrl(&ctrl), 0) << "not a controller of the exports";
     OCHANDLE made = OCCreateCtrl();
     ASSERT_NE(made, nullptr);

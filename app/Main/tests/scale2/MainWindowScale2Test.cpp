@@ -27,6 +27,13 @@ TEST_F(MainWindowScale2, MatchesItsReferenceAtScaleTwo)
     EXPECT_TRUE(maintest::MatchesReference(look, "main-window-scale2"));
 }
 
+TEST_F(MainWindowScale2, TheImageOptionsMatchTheirReferenceAtScaleTwo)
+{
+    const QImage look = maintest::ImageOptionsLook(*form);
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(maintest::MatchesReference(look, "page-output-image-scale2"));
+}
+
 // The pages whose layout is the most text: the effect page's hint in two
 // lines, and the menu page's text panel with its colour field and swatch.
 TEST_F(MainWindowScale2, TheEffectPageAndTheMenuTextPanelAtScaleTwo)

@@ -1,8 +1,9 @@
-// The splash and About windows on a screen at scale 2: the skin's pictures,
+// The splash, About and options windows on a screen at scale 2: the skin's pictures,
 // text and controls drawn sharp from the twice-size pictures (version
 // 2.5.1.23 of ProgramVersion.cpp).
 #include "AboutForm.h"
 #include "LiveUpdateCheck.h"
+#include "OptionsForm.h"
 #include "Process.h"
 #include "ResetPath.h"
 #include "SettingsRoutines.h"
@@ -43,6 +44,20 @@ TEST(WindowsScale2, SplashAndAboutMatchTheirReferencesAtScaleTwo)
     plain.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
     EXPECT_TRUE(wintest::MatchesReference(wintest::Look(plain), "about-without-links-scale2"));
+    wintest::LeaveProgramFolder();
+}
+
+// The options dialog: its folder fields' buttons and their folder glyphs
+// drawn sharp.
+TEST(WindowsScale2, OptionsMatchesItsReferenceAtScaleTwo)
+{
+    wintest::UseProgramFolder();
+    wintest::TestSettings settings("[System]\nSnapshotPath=/home/viewer/Pictures/Snapshots\n"
+                                   "TempPath=/home/viewer/.cache/ReelpressTemp/\nSnapshotFormat=JPG\nUpdatePeriod=7\n");
+    TOptionForm dialog;
+    dialog.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(wintest::MatchesReference(wintest::Look(dialog), "options-scale2"));
     wintest::LeaveProgramFolder();
 }
 

@@ -195,10 +195,14 @@ void SkinFiles(const QString& dir)
     QString controls = "<Skin>\n";
     // The face stretches over any button size (skin buttons centre faces
     // that do not say so).
+    // A disabled button (the fourth state) says so with dimmed text.
+    const QString buttonMargins = "<Margins Left=\"6\" Right=\"6\" Top=\"6\" Bottom=\"6\"/>";
+    QString dimFont = font;
+    dimFont.replace("$EEE9E6", "$7A746E");
     controls += "  <Item name=\"Button\">\n    <Graphic Name=\"button.png\"/>\n"
                 "    <Part TransparentMode=\"Alpha\" FillMode=\"Stretch\">\n" +
-                States(0, 0, 24, 24, 5, "<Margins Left=\"6\" Right=\"6\" Top=\"6\" Bottom=\"6\"/>" + font) +
-                "    </Part>\n  </Item>\n";
+                States(0, 0, 24, 24, 3, buttonMargins + font) + States(72, 0, 24, 24, 1, buttonMargins + dimFont) +
+                States(96, 0, 24, 24, 1, buttonMargins + font) + "    </Part>\n  </Item>\n";
     QString sb = "  <Item name=\"ScrollBar\">\n    <Graphic Name=\"scrollbar.png\"/>\n";
     const QString m4 = "<Margins Left=\"4\" Right=\"4\" Top=\"4\" Bottom=\"4\"/>";
     sb += ScrollPart(0, "", States(0, 16, 16, 16, 4));
