@@ -411,10 +411,16 @@ bool Document::Parse(std::string utf8)
     data->text = std::move(utf8);
     pugi::xml_parse_result r = data->doc.load_buffer_inplace(data->text.data(), data->text.size(), kParseFlags,
                                                              pugi::encoding_utf8);
+    // A text that breaks off at its last character ends before the
+    // document does (a file cut short), which is told apart from a text
+    // that is wrong on the way.
+    const auto length = std::ptrdiff_t(data->text.size());
+    if (!r && r.offset >= length - 1)
+        return Fail(kEndsEarly, "The document ends before it is complete.");
     if (!r)
         return Fail(-1, r.description());
     if (!data->doc.document_element())
-        return Fail(-1, "The document has no root element.");
+        return Fail(kEndsEarly, "The document ends before its root element.");
     if (NestsTooDeep(data->doc))
         return Fail(131, "Elements are nested too deeply.");
     data_ = std::move(data);
