@@ -200,6 +200,8 @@ public:
     // Loads the files into the clip library and the source list, in order;
     // loaded files are skipped, failed ones listed afterwards.
     void LoadSourceFiles(const std::vector<std::u16string>& files);
+    // The loading progress window's text for item index (from 0) of count.
+    static QString LoadingProgressText(size_t index, size_t count);
     // Probes the file, makes its thumbnail and enters it into the clip
     // library; the new index, -1 when it cannot be decoded or is too short.
     int AddFileToLibrary(const std::u16string& file);
@@ -583,7 +585,10 @@ private:
     TProjectWork ProjectWork() const;
     void RunProjectSteps(TProjectInput input);
     bool WriteProject(const std::u16string& path);
-    void LoadProjectFile(const std::u16string& path);
+    // False, with the user told why, when the file is no project to open.
+    bool LoadProjectFile(const std::u16string& path);
+    void TellProjectNotOpened(const std::u16string& path, const TLoadedProject& project);
+    void ListLoadProblems(const TLoadedProject& project, QStringList missing);
     void SetProjectCaption();
     void ReplaceMissingMenuFiles(QStringList& missing);
 

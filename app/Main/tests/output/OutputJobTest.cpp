@@ -33,6 +33,9 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QUrl>
+
+#include <random>
 
 namespace {
 
@@ -86,6 +89,7 @@ protected:
             return answer;
         };
         f->ChooseSaveFile = [this](const QString&, const QString&, const QString&) { return saveName; };
+        f->ChooseOpenFile = [this](const QString&, const QString&, const QString&) { return openName; };
         f->ResetPathDialog = [this](int status, double, double) {
             resetStatus.push_back(status);
             return false;
@@ -98,7 +102,9 @@ protected:
                 return true;
             };
     }
-    void Restart()
+    // A new window, started as the program starts it: with the argument
+    // (a project to open) when one is given.
+    void Restart(const std::u16string& argument = {})
     {
         if (form && form->Menu == menu.get())
             form->Menu = nullptr;
@@ -107,6 +113,7 @@ protected:
         form = std::make_unique<TMainForm>();
         form->ShowInfoMessage = [this](const QString& text) { messages << text; };
         Answer(form.get());
+        form->SetStartupArgument(argument);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(testsupport::pumpUntil([&] { return form->StartupDone(); }, 5s));
@@ -174,7 +181,7 @@ protected:
     std::vector<std::u16string> chosen;
     QStringList failed, boxes, missing;
     std::vector<int> answers;
-    QString saveName;
+    QString saveName, openName;
     std::vector<int> resetStatus;
     std::vector<Job> jobs;
     bool recordJobs = true;
@@ -424,26 +431,141 @@ TEST_F(OutputJobTest, AProjectDroppedOnATimelineOpensAfterTheDrop)
     EXPECT_EQ(form->Menu->TitleCount(), 2);
 }
 
-TEST_F(OutputJobTest, AnUnreadableProjectLeavesOneTitlesetAndOneMenuTitle)
+// The bytes with one in a hundred changed, the same ones every run.
+std::string Garbled(std::string bytes)
+{
+    std::mt19937 random(2028);
+    for (size_t i = 0; i < bytes.size() / 100; ++i)
+        bytes[random() % bytes.size()] ^= char(1 + random() % 255);
+    return bytes;
+}
+
+std::string RandomBytes(size_t count)
+{
+    std::mt19937 random(99);
+    std::string bytes(count, '\0');
+    for (char& b : bytes)
+        b = char(random());
+    return bytes;
+}
+
+// Files that are no project, by every way a project comes in: File, Open
+// (the open dialog answered), a drop on the window, the program's argument.
+// Each gets one message naming the file and why; the window keeps its work,
+// its project and its caption, and a start with such a file keeps the fresh
+// project, unnamed.
+TEST_F(OutputJobTest, AFileThatIsNoProjectIsRefusedWithItsReasonAndTheWorkIsKept)
 {
     AddAll({Clip("one.mkv", 1)});
     EnsureMenu();
     form->acAddSlideExecute();
-    ASSERT_EQ(form->TitlesetCount(), 2);
-    ASSERT_EQ(form->Menu->TitleCount(), 2);
-    const fs::path broken = home.home() / "broken.rlp";
-    std::ofstream(broken) << "this is no project";
-    answers = {IDNO};  // do not save the work first
-    EXPECT_TRUE(form->OpenProject(broken.u16string()));
-    EXPECT_EQ(TitlesetNames(), QStringList{"Titleset1"});
-    EXPECT_EQ(form->Menu->TitleCount(), 1);
-    EXPECT_EQ(form->TitlesetLength(0), 0);
-    EXPECT_TRUE(form->HasProjectFile);
-    // The output page shows what the document held: nothing.
-    EXPECT_TRUE(form->edtLV->Text().isEmpty());
-    EXPECT_TRUE(form->rbDVD->Checked());
-    EXPECT_TRUE(form->rbNTSC->Checked());
-    EXPECT_TRUE(form->rb43->Checked());
+    AddAll({Clip("two.mkv", 1)});
+    const fs::path good = home.home() / "good.rlp";
+    saveName = QString::fromStdString(good.string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(good));
+    const std::string bytes = testsupport::readFile(good);
+    const std::vector<std::u16string> first = ClipFiles(*form, 0), second = ClipFiles(*form, 1);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char16_t* reason;
+    } cases[] = {
+        {"truncated.rlp", bytes.substr(0, bytes.size() / 3 * 2), u"INF_ProjectCutShort"},
+        {"empty.rlp", "", u"INF_ProjectEmpty"},
+        {"garbled.rlp", Garbled(bytes), u"INF_ProjectNotAProject"},
+        {"random.rlp", RandomBytes(50000), u"INF_ProjectNotAProject"},
+        {"deep.rlp",
+         "<Reelpress version=\"1.0\"><StoryPanel>" + testsupport::nestedElements("Slideshow", 200000) +
+             "</StoryPanel></Reelpress>",
+         u"INF_ProjectNestedTooDeep"},
+    };
+    auto dropOnWindow = [&](const fs::path& file) {
+        // As a file manager drops files: their addresses.
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        const QPoint at(form->width() / 2, form->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = home.home() / c.name;
+        testsupport::writeFile(file, c.bytes);
+        const QString told = English(c.reason);
+        auto toldOnce = [&] {
+            ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+            EXPECT_TRUE(boxes[0].contains(QString::fromStdString(file.string()))) << boxes[0].toStdString();
+            EXPECT_TRUE(boxes[0].contains(told)) << boxes[0].toStdString();
+        };
+        const QString caption = form->Caption();
+        for (const char* way : {"open", "drop"}) {
+            SCOPED_TRACE(way);
+            boxes.clear();
+            if (std::string(way) == "open") {
+                openName = QString::fromStdString(file.string());
+                form->MenuItem(QStringLiteral("miLoadProj"))->trigger();
+            } else {
+                dropOnWindow(file);
+            }
+            toldOnce();
+            EXPECT_EQ(form->Caption(), caption);
+            EXPECT_EQ(form->ProjectFileName, good.u16string());
+            EXPECT_EQ(ClipFiles(*form, 0), first);
+            EXPECT_EQ(ClipFiles(*form, 1), second);
+            EXPECT_EQ(form->Menu->TitleCount(), 2);
+            EXPECT_FALSE(form->ProjectChangedOnOpen());
+        }
+        // The program started with it: the fresh empty project, unnamed.
+        boxes.clear();
+        Restart(file.u16string());
+        toldOnce();
+        EXPECT_FALSE(form->HasProjectFile);
+        EXPECT_TRUE(form->ProjectFileName.empty());
+        EXPECT_EQ(form->Caption(), form->SavedCaption);
+        EXPECT_EQ(TitlesetNames(), QStringList{"Titleset1"});
+        EXPECT_EQ(form->TitlesetLength(0), 0);
+        // Back to the good project for the next file.
+        EnsureMenu();
+        ASSERT_TRUE(form->OpenProject(good.u16string()));
+        ASSERT_EQ(ClipFiles(*form, 1), second);
+    }
+    // Nothing was ever written over the good project.
+    EXPECT_EQ(testsupport::readFile(good), bytes);
+}
+
+// Started with a project as its argument, the window shows the project's
+// clips in the video library, as after File, Open.
+TEST_F(OutputJobTest, AProjectGivenAtStartFillsTheVideoLibrary)
+{
+    AddAll({Clip("one.mkv", 1), Clip("two.mkv", 1)});
+    EnsureMenu();
+    const fs::path project = home.home() / "start.rlp";
+    saveName = QString::fromStdString(project.string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(project));
+    const int shown = form->pvReelpress->Photos()->Count();
+    ASSERT_EQ(shown, 2);
+
+    Restart(project.u16string());
+    ASSERT_TRUE(form->HasProjectFile);
+    EXPECT_EQ(ClipFiles(*form, 0).size(), 2u);
+    EXPECT_EQ(form->pvReelpress->Photos()->Count(), shown);
+    EXPECT_TRUE(form->pvReelpress->isVisible());
+    EXPECT_FALSE(form->pnlStart->isVisible());
+    auto built = [&] {
+        for (int i = 0; i < form->pvReelpress->Photos()->Count(); ++i)
+            if (!form->pvReelpress->Photos()->Item(i)->Built)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(built, 10s));
+    form->pvReelpress->ClearSelection();
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->pvReelpress->grab().toImage(), "project-at-start"));
 }
 
 } // namespace
