@@ -411,11 +411,11 @@ bool Document::Parse(std::string utf8)
     data->text = std::move(utf8);
     pugi::xml_parse_result r = data->doc.load_buffer_inplace(data->text.data(), data->text.size(), kParseFlags,
                                                              pugi::encoding_utf8);
-    // A text that breaks off at its last character ends before the
-    // document does (a file cut short), which is told apart from a text
-    // that is wrong on the way.
-    const auto length = std::ptrdiff_t(data->text.size());
-    if (!r && r.offset >= length - 1)
+    // A text whose fault no markup follows breaks off before the document
+    // ends (a file cut short: whatever was open when it broke off, a tag, an
+    // attribute, a comment or a section, would have closed with a ">"); it is
+    // told apart from a text that is wrong on the way.
+    if (!r && r.offset >= 0 && data->text.find('>', size_t(r.offset) + 1) == std::string::npos)
         return Fail(kEndsEarly, "The document ends before it is complete.");
     if (!r)
         return Fail(-1, r.description());

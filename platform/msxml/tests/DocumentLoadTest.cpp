@@ -35,6 +35,8 @@ std::vector<LoadCase> Cases()
         {"truncated", "<?xml version='1.0'?><a><b>text</b", msxml::kEndsEarly, {}},
         {"truncated inside a text", "<?xml version='1.0'?><a>\r\n\t<b>hello wor", msxml::kEndsEarly, {}},
         {"truncated after an element", "<a>\r\n\t<b></b>\r\n\t", msxml::kEndsEarly, {}},
+        {"truncated inside an attribute", "<a>\r\n\t<b name=\"long na", msxml::kEndsEarly, {}},
+        {"truncated inside a section", "<a><![CDATA[x < y", msxml::kEndsEarly, {}},
         {"only a declaration", "<?xml version='1.0'?>", msxml::kEndsEarly, {}},
         {"tags that do not match", "<a></b>text after the fault</a>", -1, {}},
         {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>caf\xE9 \x80</a>", 0,
