@@ -537,6 +537,55 @@ TEST_F(OutputJobTest, AFileThatIsNoProjectIsRefusedWithItsReasonAndTheWorkIsKept
     EXPECT_EQ(testsupport::readFile(good), bytes);
 }
 
+// A project written by hand: more titles than a disc holds, a clip whose
+// length cannot be, one that is no number, settings out of range. One
+// message counts the titles left out; the load's error window lists each
+// value with its clip and field; the rest is placed as the file holds it.
+TEST_F(OutputJobTest, ValuesAndTitlesPastWhatTheProgramTakesAreToldNotSilentlyChanged)
+{
+    const fs::path clip = Clip("one.mkv", 1);
+    auto record = [&](const std::string& length, const std::string& more = {}) {
+        return "<ClipInfo><uType>1</uType><szFileName>" + clip.string() + "</szFileName><dLength>" + length +
+               "</dLength>" + more + "</ClipInfo>";
+    };
+    std::string xml = "<Reelpress version=\"1.0\"><DiscScribeParam><Norm>99</Norm><Aspect>-1</Aspect>"
+                      "<Quality>1</Quality></DiscScribeParam><StoryPanel><Slideshow>" +
+                      record("1000", "<nVolume>150</nVolume>") + record("-5000") + record("NaN") +
+                      record("1000", "<nVolume>99999</nVolume>") + "</Slideshow>";
+    for (int title = 1; title < kMaxTitlesets + 2; ++title)
+        xml += "<Slideshow>" + record("1000") + "</Slideshow>";
+    xml += "</StoryPanel></Reelpress>";
+    const fs::path project = home.home() / "odd.rlp";
+    testsupport::writeFile(project, xml);
+    EnsureMenu();
+    form->rbPAL->SetChecked(true);
+    form->rbNTSC->SetChecked(false);
+
+    ASSERT_TRUE(form->OpenProject(project.u16string()));
+    EXPECT_EQ(form->TitlesetCount(), kMaxTitlesets);
+    EXPECT_EQ(form->Menu->TitleCount(), kMaxTitlesets);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("20 titlesets"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("last 2 titles"))) << boxes[0].toStdString();
+
+    // The clip that can stand is placed, with the volume of the file or the
+    // default; the two that cannot are not.
+    ASSERT_EQ(TTGetClipCount(Track(*form, 0)), 2);
+    EXPECT_EQ(TCGetVolume(TTGetClip(Track(*form, 0), 0)), 150);
+    EXPECT_EQ(TCGetVolume(TTGetClip(Track(*form, 0), 1)), 100);
+    EXPECT_TRUE(form->rbNTSC->Checked());
+    EXPECT_TRUE(form->rb43->Checked());
+    const QString name = QString::fromStdString(clip.filename().string());
+    const QStringList expected = {
+        "Titleset 1, clip 2 (" + name + "): dLength is -5, outside 0.001 to 2147483.647; the clip is left out.",
+        "Titleset 1, clip 3 (" + name + "): dLength is not a number, outside 0.001 to 2147483.647; the clip is left out.",
+        "Titleset 1, clip 4 (" + name + "): nVolume is 99999, outside 0 to 200; 100 is used instead.",
+        "Output settings: Norm is 99, outside 0 to 1; 0 is used instead.",
+        "Output settings: Aspect is -1, outside 0 to 1; 0 is used instead.",
+    };
+    EXPECT_EQ(missing, expected);
+}
+
 // Started with a project as its argument, the window shows the project's
 // clips in the video library, as after File, Open.
 TEST_F(OutputJobTest, AProjectGivenAtStartFillsTheVideoLibrary)
