@@ -317,10 +317,10 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
         missing << QString::fromStdU16String(file);
 
     // The storyboard and the menu's titles are emptied; one titleset
-    // remains, with a new timeline.
+    // remains, with a new timeline. The menu takes its titles and pages
+    // once the storyboard is placed.
     if (Menu)
-        while (Menu->TitleCount() > 0)
-            Menu->RemoveTitle(Menu->TitleCount() - 1);
+        Menu->BeginProjectLoad();
     DestroyTimelines();
     ResetStoryboardTree();
     CurrentTitleset = 0;
@@ -353,14 +353,7 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
 
     if (Menu) {
         // The menu holds one title for each titleset, whatever the file held.
-        while (Menu->TitleCount() > TitlesetCount())
-            Menu->RemoveTitle(Menu->TitleCount() - 1);
-        while (Menu->TitleCount() < TitlesetCount())
-            Menu->InsertTitle(-1);
-        if (!project.menuXml.empty()) {
-            MGSetXmlText(Menu->PageHost(), reinterpret_cast<const WCHAR*>(project.menuXml.c_str()));
-            TLSetMenuXml(Menu->TitleList(), reinterpret_cast<const WCHAR*>(project.menuXml.c_str()));
-        }
+        Menu->EndProjectLoad(TitlesetCount(), project.menuXml);
         ReplaceMissingMenuFiles(missing);
     }
     if (project.titlesLeftOut > 0)
