@@ -12,6 +12,7 @@
 #include "RKCheckBox.h"
 #include "RKLabel.h"
 #include "RKProgressBar.h"
+#include "WinFile.h"
 #include "WinMessages.h"
 
 #include <QApplication>
@@ -191,7 +192,7 @@ void TConverterForm::SlideDone(int status)
     if (status != kConvertFinished) {
         // The encoder ended the title by itself: the job cannot go on.
         QString text = Tr("INF_Converterfaild", "Failed to convert the video.");
-        const QString why = SourceError();
+        const QString why = QEGetLastError(ConverterLib(), encoder_) == ERROR_DISK_FULL ? NoSpaceText() : SourceError();
         if (!why.isEmpty())
             text += "\n" + why;
         Fail(text);

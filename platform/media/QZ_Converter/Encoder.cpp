@@ -64,7 +64,9 @@ int Encoder::Start(double start, double end, HWND window, ConvertCallback callba
     std::error_code ec;
     std::filesystem::remove(output_, ec);
     auto writer = std::make_unique<StreamWriter>();
+    systemError_ = 0;
     if (std::string err = writer->Open(output_, settings); !err.empty()) {
+        systemError_ = writer->SystemError();
         writer.reset();
         std::filesystem::remove(output_, ec);
         qzlog::Format("QZ_Converter: cannot start %s: %s.", output_.c_str(), err.c_str());
@@ -277,6 +279,10 @@ void Encoder::Run()
                       "(a clip that cannot be read).", output_.c_str(), failedSource);
     } else if (!ok || !out.Finish()) {
         status = kConvertFailed;
+        {
+            std::lock_guard lock(mutex_);
+            systemError_ = out.SystemError();
+        }
         qzlog::Format("QZ_Converter: encoding %s failed: %s.", output_.c_str(), out.Error().c_str());
     } else if (k == 0) {
         status = kConvertFailed;
@@ -290,6 +296,12 @@ void Encoder::Run()
         std::filesystem::remove(output_, ec);
     }
     Finish(status);
+}
+
+int Encoder::LastSystemError() const
+{
+    std::lock_guard lock(mutex_);
+    return systemError_;
 }
 
 void Encoder::Finish(int status)
