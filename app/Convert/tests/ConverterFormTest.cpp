@@ -16,13 +16,10 @@
 #include "JobPilot.h"
 #include "WinMessages.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
 #include <dlfcn.h>
 #include <set>
 
@@ -340,50 +337,13 @@ TEST_F(ConverterJob, TitleWithoutDocumentEndsWithAnError)
 
 // ---- a full disk ----------------------------------------------------------------------------
 
-// The folder of a small file system this test runs on, when it runs again
-// inside a namespace of its own (see RunOnSmallDisk); empty otherwise.
-fs::path SmallDisk()
-{
-    const char* folder = std::getenv("REEL_SMALL_DISK");
-    return folder ? fs::path(folder) : fs::path();
-}
-
-// Runs the current test again, as its own process, in a user and mount
-// namespace of its own with a file system of `size` mounted over a fresh
-// folder: a real disk that fills up, with no privileges needed. Skips the
-// test where the system gives no such namespaces.
-void RunOnSmallDisk(const testsupport::TempDir& dir, const std::string& size)
-{
-    QProcess probe;
-    probe.start("unshare", {"--user", "--map-root-user", "--mount", "true"});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "no user and mount namespaces here for a small disk";
-    const fs::path folder = dir.path() / "small";
-    fs::create_directories(folder);
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QString("%1.%2").arg(test->test_suite_name(), test->name());
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("REEL_SMALL_DISK", QString::fromStdString(folder.string()));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start("unshare", {"--user", "--map-root-user", "--mount", "sh", "-c",
-                          "mount -t tmpfs -o size=" + QString::fromStdString(size) +
-                              " tmpfs \"$0\" && exec \"$1\" --gtest_filter=\"$2\"",
-                          QString::fromStdString(folder.string()), QCoreApplication::applicationFilePath(), filter});
-    ASSERT_TRUE(run.waitForFinished(240000));
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-}
-
 // A title encode that fills the disk of the work folder: the message says
 // so and names the folder; nothing of the job is left.
 TEST_F(ConverterJob, AFullDiskDuringATitleIsNamedWithTheWorkFolder)
 {
-    if (SmallDisk().empty())
-        return RunOnSmallDisk(dir, "48k");  // no room for the title's stream
-    work = SmallDisk();
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(dir.path(), "48k");  // no room for the title's stream
+    work = testsupport::smallDisk();
     info.TempPath = U16(work) + u"/";
     Titles titles;
     titles.Add({Clip(3, 2.0)}, 2.0);
@@ -392,7 +352,7 @@ TEST_F(ConverterJob, AFullDiskDuringATitleIsNamedWithTheWorkFolder)
     EXPECT_EQ(outcome, 2);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text.toStdString(), "Failed to convert the video.\nThere is no space left on the device "
-                                                 "that holds the work folder " + SmallDisk().string() + "/.");
+                                                 "that holds the work folder " + testsupport::smallDisk().string() + "/.");
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }
@@ -401,9 +361,9 @@ TEST_F(ConverterJob, AFullDiskDuringATitleIsNamedWithTheWorkFolder)
 // went in: the message names the cause and the folder, not a number.
 TEST_F(ConverterJob, AFullDiskDuringTheMenusIsNamedWithTheWorkFolder)
 {
-    if (SmallDisk().empty())
-        return RunOnSmallDisk(dir, "256k");  // room for the title's stream, not for the menu's
-    work = SmallDisk();
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(dir.path(), "256k");  // room for the title's stream, not for the menu's
+    work = testsupport::smallDisk();
     info.TempPath = U16(work) + u"/";
     Titles titles;
     titles.Add({Clip(0)});
@@ -413,7 +373,7 @@ TEST_F(ConverterJob, AFullDiskDuringTheMenusIsNamedWithTheWorkFolder)
     EXPECT_TRUE(seenFiles.count("slide0.mpg"));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text.toStdString(), "The DVD folder could not be made.\nThere is no space left on the "
-                                                 "device that holds the work folder " + SmallDisk().string() + "/.");
+                                                 "device that holds the work folder " + testsupport::smallDisk().string() + "/.");
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }
