@@ -616,6 +616,7 @@ private:
     int copies_ = 1;
     TProjectState projectState_;
     std::u16string saveTooLong_;
+    QString saveRefusal_;
     bool projectLoaded_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include "RKLabel.h"
 #include "SysConfigs.h"
 #include "SystemRoutines.h"
+#include "WinFile.h"
 #include "WinFileReplace.h"
 #include "WinSystem.h"
 #include "WinText.h"
@@ -261,9 +262,12 @@ void TMainForm::RunProjectSteps(TProjectInput input)
                              : TProjectEvent::OverwriteNo;
             break;
         case TProjectAction::ShowWriteFailed: {
-            // A text too long for the project file is named with the message.
+            // A text too long for the project file is named with the message,
+            // and so is the system's reason a write was refused.
             const QString tooLong = QString::fromStdU16String(saveTooLong_);
-            MessageBox(tooLong.isEmpty() ? Lang(u"INF_FileIsInUseing") : Lang(u"INF_FileIsInUseing") + '\n' + tooLong,
+            MessageBox(!saveRefusal_.isEmpty() ? saveRefusal_
+                       : tooLong.isEmpty()     ? Lang(u"INF_FileIsInUseing")
+                                               : Lang(u"INF_FileIsInUseing") + '\n' + tooLong,
                        infoTitle, MB_OK | MB_ICONINFORMATION);
             return;
         }
@@ -293,6 +297,17 @@ bool TMainForm::WriteProject(const std::u16string& path)
 {
     const TSaveResult result = SaveProject(ProjectWork(), path);
     saveTooLong_ = result.status == TSaveStatus::TextTooLong ? result.tooLong : std::u16string();
+    // A write the system refused is told with its reason.
+    saveRefusal_.clear();
+    if (result.status == TSaveStatus::WriteFailed && result.systemError == ERROR_DISK_FULL)
+        saveRefusal_ = Fill(Lang(u"INF_NoSpaceForFolder"), "%s",
+                            QString::fromStdString(std::filesystem::path(path).parent_path().string()));
+    else if (result.status == TSaveStatus::WriteFailed && result.systemError != 0)
+        saveRefusal_ = Fill(Lang(u"INF_ProjectNotSaved"), "%s",
+                            QString::fromStdString(win::SystemErrorText(result.systemError)));
+    if (!saveRefusal_.isEmpty())
+        WriteLog("Project not saved: " + QString::fromStdU16String(path).toStdString() + ": " +
+                 win::SystemErrorText(result.systemError));
     return result.Saved();
 }
 

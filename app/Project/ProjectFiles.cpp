@@ -88,6 +88,8 @@ TSaveResult SaveProject(const TProjectWork& work, const std::u16string& path)
     // The library writes a temporary file beside the target and renames it
     // over the target once complete.
     result.status = plan.SaveToFile(path) ? TSaveStatus::Saved : TSaveStatus::WriteFailed;
+    if (!result.Saved())
+        result.systemError = GetLastError();
     return result;
 }
 

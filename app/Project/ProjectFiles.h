@@ -36,6 +36,7 @@ enum class TSaveStatus {
 struct TSaveResult {
     TSaveStatus status = TSaveStatus::WriteFailed;
     std::u16string tooLong;  // the text that does not fit, for TextTooLong
+    DWORD systemError = 0;   // the system's reason for WriteFailed (ERROR_DISK_FULL ...), 0 when none
     bool Saved() const { return status == TSaveStatus::Saved; }
 };
 

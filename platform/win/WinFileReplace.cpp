@@ -1,9 +1,11 @@
 #include "WinFileReplace.h"
 
+#include "WinFile.h"
 #include "WinSystem.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,18 +82,26 @@ bool WriteFileReplacing(const fs::path& path, const std::function<bool(const fs:
 {
     RemoveStaleReplacements(path);
     fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    errno = 0;
     fs::path temporary = MakeTempFile(folder, TemporaryPrefix(path));
-    if (temporary.empty())
+    if (temporary.empty()) {
+        SetLastError(ErrorFromErrno(errno));
         return false;
+    }
     std::error_code ec;
+    errno = 0;
     bool ok = write(temporary) && (!flush || FlushToDisk(temporary));
+    int failure = ok ? 0 : errno;
     if (ok) {
         TakePermissions(path, temporary);
         fs::rename(temporary, path, ec);
         ok = !ec;
+        failure = ec.value();
     }
-    if (!ok)
+    if (!ok) {
         fs::remove(temporary, ec);
+        SetLastError(ErrorFromErrno(failure));
+    }
     return ok;
 }
 

@@ -17,7 +17,9 @@ namespace win {
 // write(temporary path) fills the temporary file and answers whether it
 // succeeded. The new file takes the old file's permissions (0644 for a new
 // file). False when the folder cannot take the temporary file, write fails,
-// or the rename fails. With flush false the temporary file is renamed
+// or the rename fails; the last-error code (GetLastError) then tells the
+// system's reason (ERROR_DISK_FULL for a full disk; 0 when the write failed
+// for a reason of its own). With flush false the temporary file is renamed
 // without waiting for the disk (for small files written very often).
 bool WriteFileReplacing(const std::filesystem::path& path,
                         const std::function<bool(const std::filesystem::path& temporary)>& write,

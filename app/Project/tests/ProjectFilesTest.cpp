@@ -2,6 +2,7 @@
 
 #include "DiscPlanObject.h"
 #include "FieldText.h"
+#include "WinFile.h"
 
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -575,6 +576,23 @@ TEST_F(ProjectFilesTest, AFailedWriteKeepsTheOldFileByteForByte)
     }
     EXPECT_EQ(testsupport::readFile(files / "a.rlp"), "the old project\n");
     EXPECT_EQ(Entries(files.path()), (std::vector<std::string>{"a.rlp"}));
+}
+
+// A disk that fills up during the save: the old project stays byte for
+// byte, nothing else is left, and the system's reason comes back.
+TEST_F(ProjectFilesTest, AFullDiskRefusesTheSaveWithItsReasonAndKeepsTheOldFile)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(files.path(), "64k");
+    BuildStoryboard();
+    const fs::path disk = testsupport::smallDisk();
+    const std::string old = "the old project\n" + std::string(40000, '.');
+    testsupport::writeFile(disk / "a.rlp", old);
+    const TSaveResult result = SaveProject(Work(), win::ToUtf16((disk / "a.rlp").string()));
+    EXPECT_EQ(result.status, TSaveStatus::WriteFailed);
+    EXPECT_EQ(result.systemError, ERROR_DISK_FULL);
+    EXPECT_EQ(testsupport::readFile(disk / "a.rlp"), old);
+    EXPECT_EQ(Entries(disk), (std::vector<std::string>{"a.rlp"}));
 }
 
 TEST_F(ProjectFilesTest, AFailedRenameKeepsTheOldFileByteForByte)

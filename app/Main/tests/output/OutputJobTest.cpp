@@ -401,6 +401,26 @@ TEST_F(OutputJobTest, APathTooLongForTheProjectIsNamedAndNothingIsWritten)
     EXPECT_FALSE(form->HasProjectFile);
 }
 
+// A save onto a disk with no room left: the one message says so and names
+// the folder; nothing is written and the window has no project file.
+TEST_F(OutputJobTest, ASaveOntoAFullDiskIsNamedWithTheFolder)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(home.home(), "64k");
+    const fs::path disk = testsupport::smallDisk();
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        filler << std::string(64 * 1024, 'x');  // fills the disk; the tail is refused
+    }
+    AddAll({Clip("one.mkv", 1)});
+    EnsureMenu();
+    saveName = QString::fromStdString((disk / "full.rlp").string());
+    form->miSaveProjAsClick();
+    EXPECT_FALSE(fs::exists(disk / "full.rlp"));
+    EXPECT_EQ(boxes, QStringList{English(u"INF_NoSpaceForFolder").replace("%s", QString::fromStdString(disk.string()))});
+    EXPECT_FALSE(form->HasProjectFile);
+}
+
 // A project file dropped on a timeline opens once the drop is over (the
 // open replaces that timeline too).
 TEST_F(OutputJobTest, AProjectDroppedOnATimelineOpensAfterTheDrop)
