@@ -146,6 +146,7 @@ void Open(benchmark::State& state, int titlesInFile)
         WriteWithTitles(project, many, titlesInFile);
         project = many;
     }
+    state.counters["file_MB"] = double(fs::file_size(project)) / (1024 * 1024);
     for (auto _ : state) {
         w.boxes.clear();
         QElapsedTimer clock;

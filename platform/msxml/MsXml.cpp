@@ -3,7 +3,9 @@
 #include "DocumentBytes.h"
 #include "WinText.h"
 
+#include <array>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <pugixml.hpp>
@@ -431,9 +433,13 @@ bool Document::Load(const std::u16string& path)
 {
     error_ = {};
     std::ifstream in(win::ToUtf8(path), std::ios::binary);
+    // Read in blocks: a large project is read in a moment, not byte by byte.
     std::string bytes;
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(win::ToUtf8(path), sizeError); !sizeError)
+        bytes.reserve(size_t(size));
+    for (std::array<char, 1 << 16> block; in.read(block.data(), block.size()) || in.gcount() > 0;)
+        bytes.append(block.data(), size_t(in.gcount()));
     if (!in.is_open() || in.bad())
         return Fail(-2, "The file cannot be read.");
     std::string utf8;
