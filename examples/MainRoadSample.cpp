@@ -1,18 +1,22 @@
-// reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] [output folder]
+// reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] [--image-only]
+//                  [output folder]
 //
 // Makes a DVD through the real program: the program starts as it always
 // does (offscreen when QT_QPA_PLATFORM says so), and once its main window is
 // up, Qt input events work it as a user would: generated clips are dropped on
 // the window, "Add all" fills one titleset per clip, a menu template is
 // picked and the title text typed, the output page is set to a DVD folder and
-// Start pressed; then the same again for an ISO image. The output folder
+// Start pressed; then the same again for an ISO image (--image-only: the
+// image alone). Each titleset is one clip of its own. The output folder
 // (default sample-output) receives the DVD folder "DVD", the image
 // "sample.iso" and a picture of the window after each step ("steps/").
 // Settings, log and work files go to a private home inside a temporary
 // folder, so the user's own settings are left alone.
 //
-// Prints "window job: <seconds> s" for each job (from the press on Start to
-// the converting window's close).
+// Prints "window job: <seconds> s (<kind>), CPU <seconds> s" for each job
+// (from the press on Start to the converting window's close; the CPU time of
+// the whole program over that span). Ends with 1 and the converting window's
+// words when a job did not finish.
 #include "MainForm.h"
 #include "MainRoad.h"
 #include "MessageBoxes.h"
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,6 +44,7 @@ struct Options {
     int seconds = 4;
     fs::path clips;        // where the clips are made (kept); a temporary folder when empty
     bool pictures = true;
+    bool imageOnly = false;
     fs::path output = "sample-output";
 };
 
@@ -54,6 +60,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.clips = argv[++i];
         else if (a == "--no-pictures")
             o.pictures = false;
+        else if (a == "--image-only")
+            o.imageOnly = true;
         else if (!a.empty() && a[0] != '-')
             o.output = a;
         else
@@ -82,6 +90,18 @@ fs::path MakeClip(const fs::path& folder, int n, int seconds)
     return file;
 }
 
+// User and system time of the program and its children so far.
+double CpuSeconds()
+{
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage r{};
+        getrusage(who, &r);
+        total += r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec + r.ru_stime.tv_usec / 1e6;
+    }
+    return total;
+}
+
 void SetPrivateHome(const fs::path& home)
 {
     const std::pair<const char*, fs::path> vars[] = {
@@ -103,7 +123,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] "
-                     "[output folder]\n");
+                     "[--image-only] [output folder]\n");
         return 2;
     }
     QTemporaryDir temp;
@@ -148,11 +168,15 @@ int main(int argc, char** argv)
         fs::remove_all(job.target);
         fs::create_directories(job.target);
         QElapsedTimer clock;
-        bool ok = road.LoadAndAddTitlesets(job) && road.DesignMenu(job) && road.SetOutput(job);
-        if (ok) {
+        bool ok = road.LoadAndAddTitlesets(job) && road.DesignMenu(job);
+        if (ok && !o.imageOnly) {
+            ok = road.SetOutput(job);
             clock.start();
-            ok = road.Start();
-            std::printf("window job: %.2f s (DVD folder)\n", clock.elapsed() / 1000.0);
+            const double cpu = CpuSeconds();
+            ok = ok && road.Start();
+            if (ok)
+                std::printf("window job: %.2f s (DVD folder), CPU %.2f s\n", clock.elapsed() / 1000.0,
+                            CpuSeconds() - cpu);
         }
         if (ok) {
             job.output = mainroad::TOutputKind::IsoImage;
@@ -160,8 +184,11 @@ int main(int argc, char** argv)
             fs::remove(job.target);
             ok = road.SetOutput(job);
             clock.start();
+            const double cpu = CpuSeconds();
             ok = ok && road.Start();
-            std::printf("window job: %.2f s (ISO image)\n", clock.elapsed() / 1000.0);
+            if (ok)
+                std::printf("window job: %.2f s (ISO image), CPU %.2f s\n", clock.elapsed() / 1000.0,
+                            CpuSeconds() - cpu);
         }
         for (const QString& note : road.Notes())
             std::printf("note: %s\n", qPrintable(note));
@@ -169,7 +196,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the road stopped: %s\n", qPrintable(road.Error()));
             exitCode = 1;
         } else {
-            std::printf("DVD folder: %s\nISO image: %s\n", (output / "DVD").c_str(), (output / "sample.iso").c_str());
+            if (!o.imageOnly)
+                std::printf("DVD folder: %s\n", (output / "DVD").c_str());
+            std::printf("ISO image: %s\n", (output / "sample.iso").c_str());
         }
         std::fflush(stdout);
         form.AskSaveOnClose = [] { return IDNO; };

@@ -415,7 +415,16 @@ RECT TMediaPlayerView::VideoDisplayRect()
     // use the whole client area.
     if (w <= 0 || h <= 0)
         return client;
-    return PictureRectIn(client, w, h, ax, ay, GetDisplayResizeMode());
+    const int mode = GetDisplayResizeMode();
+    RECT picture = PictureRectIn(client, w, h, ax, ay, mode);
+    // A source whose pixels are not square keeps its own shape inside the
+    // chain's square-pixel picture, with bars beside or above it: shown in
+    // that picture's own shape, the frame lies on the source's part.
+    const QZVideoInfo& source = player_->VideoInfo();
+    const bool ownShape = mode != kResizeStretch && mode != kResize16x9 && mode != kResize4x3;
+    if (displayMode_ != 1 && ownShape && ay == 0 && source.aspect_x > 0 && source.aspect_y > 0)
+        picture = PictureRectIn(picture, w, h, source.aspect_x, source.aspect_y, kResizeKeepAspect);
+    return picture;
 }
 
 // ---- mouse and keys -----------------------------------------------------------------

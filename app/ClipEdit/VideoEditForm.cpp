@@ -15,9 +15,10 @@
 #include "RKSpinEdit.h"
 #include "RKTrackBar.h"
 #include "RegisterClipEdit.h"
+#include "SkinRoutines.h"
 #include "SystemRoutines.h"
 #include "TextRoutines.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -263,7 +264,7 @@ void TVideoEditForm::BindEvents()
     auto volume = [this](QObject*) {
         if (player_ && !item_->AudioMute)
             player_->SetVolume(tbVolume->Position());
-        tbVolume->SetHint(QString::number(tbVolume->Position()));
+        ShowBarValues();
     };
     tbVolume->OnChanging = volume;
     tbVolume->OnChange = volume;
@@ -275,10 +276,7 @@ void TVideoEditForm::BindEvents()
     // Crop page.
     for (auto* spin : {seCropLeft, seCropTop, seCropWidth, seCropHeight})
         spin->OnChange = [this](QObject*) { CropSpinsChange(); };
-    cbZoom->OnChange = [this](QObject*) {
-        if (processor_)
-            processor_->SetCrop(GetCropRect(), cbZoom->ItemIndex());
-    };
+    cbZoom->OnChange = [this](QObject*) { ApplyZoom(); };
     click(btnResetCrop, [this] { ResetCrop(); });
 
     // Effect page.
@@ -292,7 +290,7 @@ void TVideoEditForm::BindEvents()
             if (!processor_)
                 return;
             (processor_.get()->*setter)(bar->Position());
-            bar->SetHint(QString::number(bar->Position()));
+            ShowBarValues();
             RedrawWhenStill();
         };
         bar->OnChanging = moved;
@@ -320,6 +318,7 @@ void TVideoEditForm::BindEvents()
     click(btnResetEffect, [this] {
         for (auto* bar : {tbBrightness, tbContrast, tbSaturation})
             bar->SetPosition(0);
+        ShowBarValues();
         cbEffect->SetItemIndex(0);
         cbInterlacing->SetItemIndex(0);
         if (processor_) {
@@ -365,6 +364,14 @@ void TVideoEditForm::DrawTickLabel(TRKVideoTrackBar* bar, QPoint at, int value, 
     p.restore();
 }
 
+// Each bar tells its value in its hint, the volume in percent.
+void TVideoEditForm::ShowBarValues()
+{
+    tbVolume->SetHint(QStringLiteral("%1%").arg(tbVolume->Position()));
+    for (auto* bar : {tbBrightness, tbContrast, tbSaturation})
+        bar->SetHint(QString::number(bar->Position()));
+}
+
 void TVideoEditForm::showEvent(QShowEvent* e)
 {
     TSkinForm::showEvent(e);
@@ -393,6 +400,7 @@ void TVideoEditForm::LoadFromItem()
     tbBrightness->SetPosition(item_->Brightness);
     tbContrast->SetPosition(item_->Contrast);
     tbSaturation->SetPosition(item_->Saturation);
+    ShowBarValues();
     SetCropSpins(item_->CropRect);
     cbEffect->SetItemIndex(EffectIndex(item_->Effect));
     if (item_->ZoomMode >= 0 && item_->ZoomMode <= 5)
@@ -450,11 +458,13 @@ void TVideoEditForm::CloseViews()
     }
 }
 
-uint32_t ShowClipEditDialog(vcl::TCustomForm* owner, TMediaTask* item)
+uint32_t ShowClipEditDialog(vcl::TCustomForm* owner, TMediaTask* item, SIZE discAspect)
 {
     TVideoEditForm form(owner, item);
+    form.SetDiscAspect(discAspect);
     if (owner)
         form.SetOwnerWindow(owner);
+    CenterWindow(owner, &form);
     const vcl::TModalResult modal = form.ShowModal();
     const uint32_t result = form.Result(modal);
     form.CloseViews();
@@ -510,7 +520,10 @@ void TVideoEditForm::StartPlayback()
     QCoreApplication::processEvents();
     player_->OpenFile(item_->FileName, item_->OpenMode, &item_->VideoDecoderParam, &item_->AudioDecoderParam);
     processor_.reset(OutputWindow->GetVideoProcessor());
-    OutputWindow->SetDisplayResizeMode(1);
+    // The edit preview shows the disc's picture: the clip placed in it by the
+    // zoom mode, as the encoder will place it.
+    const bool wide = discAspect_.cx * 3 > discAspect_.cy * 4;
+    OutputWindow->SetDisplayResizeMode(discAspect_.cy <= 0 ? 1 : wide ? 2 : 3);
     PlayWindow->SetCropRect(GetCropRect());
     PlayWindow->SetCropVisible(item_->HasVideo);
     ApplyAllEffects();
@@ -523,6 +536,7 @@ void TVideoEditForm::ApplyAllEffects()
 {
     if (!processor_)
         return;
+    processor_->SetDisplayAspect(discAspect_.cx, discAspect_.cy);
     processor_->SetCrop(GetCropRect(), cbZoom->ItemIndex());
     processor_->SetBrightness(tbBrightness->Position());
     processor_->SetContrast(tbContrast->Position());
@@ -676,9 +690,12 @@ void TVideoEditForm::SetCropSpins(const RECT& rect)
 
 void TVideoEditForm::CropSpinsChange()
 {
-    if (settingCropSpins_ || cropFromView_ || !player_)
+    if (settingCropSpins_ || cropFromView_)
         return;
     const RECT r = GetCropRect();
+    KeepCropSpinsOnPicture(r);
+    if (!player_)
+        return;
     if (r.right - r.left <= 1 || r.bottom - r.top <= 1)
         return;
     PlayWindow->SetCropRect(r);
@@ -686,6 +703,26 @@ void TVideoEditForm::CropSpinsChange()
         processor_->SetCrop(r, cbZoom->ItemIndex());
     if (Paused())
         player_->Update();
+}
+
+// The rectangle used is cut at the picture's right and bottom edges; the
+// size spins show that cut size, not more than is left of the picture.
+void TVideoEditForm::KeepCropSpinsOnPicture(const RECT& rect)
+{
+    settingCropSpins_ = true;
+    if (rect.right > rect.left && seCropWidth->Value() > rect.right - rect.left)
+        seCropWidth->SetValue(rect.right - rect.left);
+    if (rect.bottom > rect.top && seCropHeight->Value() > rect.bottom - rect.top)
+        seCropHeight->SetValue(rect.bottom - rect.top);
+    settingCropSpins_ = false;
+}
+
+void TVideoEditForm::ApplyZoom()
+{
+    if (!processor_)
+        return;
+    processor_->SetCrop(GetCropRect(), cbZoom->ItemIndex());
+    RedrawWhenStill();
 }
 
 void TVideoEditForm::PlayWindowCropAreaChange()
@@ -847,6 +884,7 @@ void TVideoEditForm::ResetTrim()
 void TVideoEditForm::ResetCut()
 {
     tbVolume->SetPosition(100);
+    ShowBarValues();
     if (item_->AudioMute)
         Mute(false);
     else if (player_)

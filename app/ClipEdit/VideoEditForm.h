@@ -42,9 +42,11 @@ constexpr uint32_t kClipEditOk = 1u << 16;
 constexpr uint32_t kClipEditEffectsToAll = 1u << 8;
 constexpr uint32_t kClipEditWatermarkToAll = 1u << 0;
 
-// Runs the dialog modally over owner for the item and frees it; the item is
-// written back only on OK.
-uint32_t ShowClipEditDialog(vcl::TCustomForm* owner, TMediaTask* item);
+// Runs the dialog modally over owner (centred on it) for the item and frees
+// it; the item is written back only on OK. discAspect is the shape of the
+// disc's picture, 4:3 or 16:9 (0, 0: the clip's own): the edit preview shows
+// the clip in it as its zoom mode places it.
+uint32_t ShowClipEditDialog(vcl::TCustomForm* owner, TMediaTask* item, SIZE discAspect = {});
 
 // Font choices of the dialog (the watermark text's, the subtitle's): a
 // function the tests and the program may replace; true when a font was
@@ -72,6 +74,8 @@ public:
     bool SectionPlaying() const { return sectionPlay_; }
     bool EffectsToAll() const { return effectsToAll_; }
     bool WatermarkToAll() const { return watermarkToAll_; }
+    // The disc picture's shape for the edit preview (before it plays).
+    void SetDiscAspect(SIZE aspect) { discAspect_ = aspect; }
 
     // The crop rectangle of the spins, kept on the picture.
     RECT GetCropRect();
@@ -173,10 +177,13 @@ private:
     bool Playing() const;
     bool Paused() const;
     void SetPlayGlyph(bool pause);
+    void ShowBarValues();
     void DrawTickLabel(TRKVideoTrackBar* bar, QPoint at, int value, bool percent);
 
     // Crop.
     void CropSpinsChange();
+    void KeepCropSpinsOnPicture(const RECT& rect);
+    void ApplyZoom();
     void PlayWindowCropAreaChange();
     void ResetCrop();
 
@@ -245,6 +252,7 @@ private:
     bool trimAllowed_ = true;
     bool showingMark_ = false;
     bool showingSubtitle_ = false;
+    SIZE discAspect_{};
 
     MarkSlot marks_[2];
     std::unique_ptr<TDibImage> markPicture_;

@@ -12,6 +12,7 @@
 #include "TextLib.h"
 #include "WatermarkBounds.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -59,6 +60,13 @@ bool ChooseFontByDialog(QWidget* parent, TMediaFont& font)
     if (chosen.strikeOut())
         styles.Include(TFontStyle::StrikeOut);
     font.Style = styles;
+    // The font dialog has no colour of its own: the text's colour is asked
+    // next, starting at the current one (cancelled, it stays).
+    const QColor colour = QColorDialog::getColor(
+        QColor(GetRValue(font.Color), GetGValue(font.Color), GetBValue(font.Color)), parent,
+        clipedittexts::LangText(u"INF_TextColour", QStringLiteral("Text colour")));
+    if (colour.isValid())
+        font.Color = RGB(colour.red(), colour.green(), colour.blue());
     return true;
 }
 

@@ -8,6 +8,7 @@ namespace clipedit {
 
 // Display resize modes the arithmetic knows by number.
 constexpr int kResizeStretch = 0;
+constexpr int kResizeKeepAspect = 1;
 constexpr int kResize16x9 = 2;
 constexpr int kResize4x3 = 3;
 constexpr int kResizeFillHeight = 5;

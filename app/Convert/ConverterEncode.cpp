@@ -1,5 +1,6 @@
-// The converting window's encode of each title: the track sources over the
-// title's timeline document and the conversion engine writing Slide<i>.mpg.
+// The converting window's encode of the titles: for each, the track sources
+// over the title's timeline document and an encoder of the conversion engine
+// writing slide<i>.mpg; several titles side by side.
 #include "ConverterForm.h"
 
 #include "ConverterLib.h"
@@ -8,6 +9,7 @@
 #include "LaneReader.h"
 #include "PlayerLib.h"
 #include "QZ_Converter.h"
+#include "QZ_Timeline.h"
 #include "RKButton.h"
 #include "RKCheckBox.h"
 #include "RKLabel.h"
@@ -15,14 +17,22 @@
 #include "WinFile.h"
 #include "WinMessages.h"
 
+#include "SysConfigs.h"
+#include "WinSystem.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
 constexpr double kNtscRate = 30000.0 / 1001.0;
+// What one title in flight may take at most: the decoders of a
+// high-definition clip, the scaled pictures queued and the encoder's own.
+constexpr uint64_t kMemoryPerTitle = 200ull << 20;
 
 // The video part of a title's and the job's encode parameters.
 void SetTitleVideo(EncodeParam& p, const TBurnInfo& info)
@@ -66,6 +76,45 @@ EncodeParam JobEncodeParam(const TBurnInfo& info, bool withAudio)
     return p;
 }
 
+int TitlesAtOnce()
+{
+    int n = std::max(1, int(std::thread::hardware_concurrency() / 2));
+    if (const uint64_t free = win::AvailableMemory())
+        n = std::min<int>(n, int(std::max<uint64_t>(1, free / kMemoryPerTitle)));
+    const int setting = SysConfig.ReadInteger(u"System", u"ParallelTitles", 0);
+    if (setting > 0)
+        n = std::min(n, setting);
+    return n;
+}
+
+int TConverterForm::SlideIndex() const
+{
+    return encodes_.empty() ? nextTitle_ : encodes_.front()->index;
+}
+
+void* TConverterForm::Encoder() const
+{
+    return encodes_.empty() ? nullptr : encodes_.front()->encoder;
+}
+
+std::vector<void*> TConverterForm::EncodersInFlight() const
+{
+    std::vector<void*> encoders;
+    for (const auto& t : encodes_)
+        encoders.push_back(t->encoder);
+    return encoders;
+}
+
+std::vector<int> TConverterForm::TitlesInFlight() const
+{
+    std::vector<int> titles;
+    for (const auto& t : encodes_)
+        titles.push_back(t->index);
+    return titles;
+}
+
+// Starts titles until as many run as the machine takes, and JobPilot with
+// the menu pages and the blank clip beside them.
 void TConverterForm::StartSlideshow()
 {
     pauseTag_ = 0;
@@ -75,14 +124,36 @@ void TConverterForm::StartSlideshow()
     if (!cbHidePreview->Checked())
         cbHidePreview->SetChecked(true);
     ShowStepPicture(1);
-    if (!EncodeSlideshow())
+    const int count = int(documents_.size());
+    titlesAtOnce_ = std::max(1, ParallelTitles());
+    titleProgress_ = std::make_unique<std::atomic<int>[]>(size_t(std::max(count, 1)));
+    titleWeights_.clear();
+    for (TimelineDocument* doc : documents_)
+        titleWeights_.push_back(doc ? std::max(0.001, TDGetLength(doc)) : 0.001);
+    nextTitle_ = titlesDone_ = 0;
+    pbTotal->SetPosition(0);
+    if (count == 0) {
+        EncodeSlideshow(0);  // no title: the job cannot be made
         return;
-    cbHidePreviewClick(cbHidePreview);
+    }
+    if (StartTitles() && !job_)
+        StartJobPilot();
 }
 
-bool TConverterForm::EncodeSlideshow()
+// Starts titles until as many run as the machine takes.
+bool TConverterForm::StartTitles()
 {
-    const int i = slideIndex_;
+    while (int(encodes_.size()) < titlesAtOnce_ && nextTitle_ < int(documents_.size())) {
+        if (!EncodeSlideshow(nextTitle_++))
+            return false;
+    }
+    ShowCreatingFiles();
+    cbHidePreviewClick(cbHidePreview);
+    return true;
+}
+
+bool TConverterForm::EncodeSlideshow(int i)
+{
     TimelineDocument* doc = i < int(documents_.size()) ? documents_[size_t(i)] : nullptr;
     if (!doc) {
         Fail(Tr("INF_Converterfaild", "Failed to convert the video.") + "\n" +
@@ -90,50 +161,84 @@ bool TConverterForm::EncodeSlideshow()
         return false;
     }
     const EncodeParam param = JobEncodeParam(info_, true);
-    FreeSources();
     stopState_ = 0;
-    progress_ = 0;
-    pbTotal->SetPosition(0);
-    video_ = MTDVideoCreate(doc, 720, param.VideoInfo.nHeight, param.VideoInfo.dFrameRate, 1);
-    if (video_)
-        MTDVideoSetAspect(video_, param.VideoInfo.dwAspect);
-    audio_ = MTDAudioCreate(doc, 48000, 2);
-    encoder_ = video_ && audio_ ? QECreate(ConverterLib(), video_, audio_) : nullptr;
+    auto title = std::make_unique<TTitleEncode>();
+    TTitleEncode& t = *title;
+    t.form = this;
+    t.index = i;
+    encodes_.push_back(std::move(title));
+    titleProgress_[size_t(i)] = 0;
+    t.video = MTDVideoCreate(doc, 720, param.VideoInfo.nHeight, param.VideoInfo.dFrameRate, 1);
+    if (t.video)
+        MTDVideoSetAspect(t.video, param.VideoInfo.dwAspect);
+    t.audio = MTDAudioCreate(doc, 48000, 2);
+    t.encoder = t.video && t.audio ? QECreate(ConverterLib(), t.video, t.audio) : nullptr;
     // The authoring step reads "slide<i>.mpg" (names are case-sensitive here).
-    const QString name = "slide" + QString::number(i) + ".mpg";
-    lblCurrFileName->SetCaption(Tr("LBL_CreateFile_Caption", "Creating file:") + " " + name);
-    const std::u16string file = info_.TempPath + name.toStdU16String();
-    if (encoder_) {
-        QESetOutputFile(ConverterLib(), encoder_, file);
-        QESetEncodeParam(ConverterLib(), encoder_, param);
+    const std::u16string file = info_.TempPath + u"slide" + QString::number(i).toStdU16String() + u".mpg";
+    if (t.encoder) {
+        QESetOutputFile(ConverterLib(), t.encoder, file);
+        QESetEncodeParam(ConverterLib(), t.encoder, param);
     }
-    if (!encoder_ || QEStart(ConverterLib(), encoder_, &TConverterForm::ConvertCallbackProc, this) != 0) {
+    if (!t.encoder || QEStart(ConverterLib(), t.encoder, &TConverterForm::ConvertCallbackProc, &t) != 0) {
         Fail(Tr("INF_Converterfaild", "Failed to convert the video."));
         return false;
     }
+    if (pauseTag_ == 1)
+        QEPause(ConverterLib(), t.encoder);  // started while the job is held
     return true;
 }
 
-// On the encoder's thread: keeps the progress and the picture for the GUI
+// "Creating file:" and the titles being encoded.
+void TConverterForm::ShowCreatingFiles()
+{
+    QStringList names;
+    for (const auto& t : encodes_)
+        names << "slide" + QString::number(t->index) + ".mpg";
+    lblCurrFileName->SetCaption(Tr("LBL_CreateFile_Caption", "Creating file:") + " " + names.join(", "));
+}
+
+// The bar shows the titles' progress together, each by its length.
+void TConverterForm::ShowTitlesProgress()
+{
+    double done = 0, whole = 0;
+    for (size_t i = 0; i < titleWeights_.size(); ++i) {
+        done += titleWeights_[i] * titleProgress_[i];
+        whole += titleWeights_[i];
+    }
+    pbTotal->SetPosition(whole > 0 ? int(done / whole) : 0);
+}
+
+// The live preview follows the first title still being encoded.
+void TConverterForm::PreviewFirstTitle()
+{
+    const bool on = cbHidePreview->Checked();
+    for (const auto& t : encodes_)
+        QEEnablePreview(ConverterLib(), t->encoder, on && t.get() == encodes_.front().get());
+}
+
+// On an encoder's thread: keeps the progress and the picture for the GUI
 // thread and posts the end of the title.
 int TConverterForm::ConvertCallbackProc(void* user, int code, int status, ConvertInfo* info)
 {
-    auto* self = static_cast<TConverterForm*>(user);
-    if (!self)
+    auto* title = static_cast<TTitleEncode*>(user);
+    if (!title)
         return 0;
+    TConverterForm* self = title->form;
     if (code == kConvertProgress && info) {
-        self->progress_ = std::clamp(info->progress, 0, 100);
+        self->titleProgress_[size_t(title->index)] = std::clamp(info->progress, 0, 100);
         if (info->preview)
             self->TakePreview(info->preview);
         if (!self->progressQueued_.exchange(true))
             QMetaObject::invokeMethod(self, [self] {
                 self->progressQueued_ = false;
-                self->pbTotal->SetPosition(self->progress_);
+                if (self->pauseTag_ == 0 || self->pauseTag_ == 1)
+                    self->ShowTitlesProgress();
             }, Qt::QueuedConnection);
     } else if (code == kConvertEnd) {
         if (status != kConvertFinished)
             self->stopState_ = 2;
-        PostMessage(self->Handle(), WM_CONVERT_SLIDEDONE, WPARAM(status), 0);
+        title->ended = true;
+        PostMessage(self->Handle(), WM_CONVERT_SLIDEDONE, WPARAM(status), LPARAM(title->index));
     }
     return -1;
 }
@@ -177,30 +282,39 @@ void TConverterForm::ShowPreview()
 }
 
 // Why the sources could not give the title: the first failed clip's words.
-QString TConverterForm::SourceError() const
+QString TConverterForm::SourceError(const TTitleEncode& t)
 {
-    QString text = WideText(&MTDGetLastError, video_);
+    QString text = WideText(&MTDGetLastError, t.video);
     if (text.isEmpty())
-        text = WideText(&MTDGetLastError, audio_);
+        text = WideText(&MTDGetLastError, t.audio);
     return text;
 }
 
-void TConverterForm::SlideDone(int status)
+void TConverterForm::SlideDone(int status, int index)
 {
-    if (closing_ || stopState_ == 1)
-        return;  // cancelled: StopConversion has the end
+    if (closing_ || stopAsked_ || stopState_ == 1)
+        return;  // cancelled: StopConversion has the end, however late the word comes
+    auto it = std::find_if(encodes_.begin(), encodes_.end(), [&](const auto& t) { return t->index == index; });
+    if (it == encodes_.end())
+        return;
     if (status != kConvertFinished) {
-        // The encoder ended the title by itself: the job cannot go on.
+        // The encoder ended the title by itself: the job cannot go on, and
+        // the other titles stop with it.
         QString text = Tr("INF_Converterfaild", "Failed to convert the video.");
-        const QString why = QEGetLastError(ConverterLib(), encoder_) == ERROR_DISK_FULL ? NoSpaceText() : SourceError();
+        const QString why = QEGetLastError(ConverterLib(), (*it)->encoder) == ERROR_DISK_FULL ? NoSpaceText()
+                                                                                          : SourceError(**it);
         if (!why.isEmpty())
             text += "\n" + why;
         Fail(text);
         return;
     }
-    ++slideIndex_;
-    if (slideIndex_ < int(documents_.size())) {
-        StartSlideshow();
+    FreeTitle(**it);
+    encodes_.erase(it);
+    titleProgress_[size_t(index)] = 100;
+    ++titlesDone_;
+    if (titlesDone_ < int(documents_.size())) {
+        StartTitles();
+        ShowTitlesProgress();
         return;
     }
     pauseTag_ = 2;
@@ -210,21 +324,27 @@ void TConverterForm::SlideDone(int status)
     cbHidePreview->SetChecked(false);
     cbHidePreviewClick(cbHidePreview);
     lblCurrFileName->SetCaption(Tr("LBL_CreateDVDFolder_Caption", "Creating DVD folder..."));
+    ShowTitlesProgress();  // the titles' full bar, until the build reports
     StartDVDBuild();
 }
 
-// Cancels the running encode; the encoder removes its partial output. Never
-// waits longer than half a second for the encoder's word: the encoder is then
-// freed, which ends it.
+// Cancels the running encodes; each encoder removes its partial output.
+// Never waits longer than half a second for the encoders' word: they are
+// then freed, which ends them.
 void TConverterForm::StopConversion()
 {
+    stopAsked_ = true;
     stopState_ = 1;
-    if (encoder_) {
+    if (!encodes_.empty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        QEAbort(ConverterLib(), encoder_);
+        for (const auto& t : encodes_)
+            QEAbort(ConverterLib(), t->encoder);
+        auto allEnded = [this] {
+            return std::all_of(encodes_.begin(), encodes_.end(), [](const auto& t) { return t->ended.load(); });
+        };
         QElapsedTimer clock;
         clock.start();
-        while (stopState_ != 2 && clock.elapsed() < 500)
+        while (!allEnded() && clock.elapsed() < 500)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::restoreOverrideCursor();
     }
@@ -232,18 +352,30 @@ void TConverterForm::StopConversion()
     stopState_ = 2;
 }
 
+void TConverterForm::FreeTitle(TTitleEncode& t)
+{
+    if (t.encoder) {
+        QEDestroy(ConverterLib(), t.encoder);
+        t.encoder = nullptr;
+    }
+    if (t.video) {
+        MTDVideoDestroy(t.video);
+        t.video = nullptr;
+    }
+    if (t.audio) {
+        MTDAudioDestroy(t.audio);
+        t.audio = nullptr;
+    }
+}
+
+// Frees every title in flight; an encoder still running is aborted, which
+// removes its partial output.
 void TConverterForm::FreeSources()
 {
-    if (encoder_) {
-        QEDestroy(ConverterLib(), encoder_);
-        encoder_ = nullptr;
-    }
-    if (video_) {
-        MTDVideoDestroy(video_);
-        video_ = nullptr;
-    }
-    if (audio_) {
-        MTDAudioDestroy(audio_);
-        audio_ = nullptr;
-    }
+    for (const auto& t : encodes_)
+        if (t->encoder)
+            QEAbort(ConverterLib(), t->encoder);
+    for (const auto& t : encodes_)
+        FreeTitle(*t);
+    encodes_.clear();
 }

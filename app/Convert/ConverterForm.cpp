@@ -42,6 +42,8 @@ TDiscBurnSequence::TWait TConverterForm::RetryWait = [](int ms) {
     loop.exec();
 };
 
+std::function<int()> TConverterForm::ParallelTitles = &::TitlesAtOnce;
+
 TConverterForm::TConverterForm(HWND caller, std::vector<TimelineDocument*> documents, int64_t discSpaceNeeded,
                                int copies, const TBurnInfo& info, vcl::TComponent* owner)
     : TSkinForm(owner), caller_(caller), documents_(std::move(documents)), spaceNeeded_(discSpaceNeeded),
@@ -108,8 +110,9 @@ void TConverterForm::showEvent(QShowEvent* e)
 
 void TConverterForm::FormShow()
 {
-    slideIndex_ = 0;
     closed_ = false;
+    // The window came up faded in; it goes at once when the job is over.
+    SetShowAnimate(false);
     const RECT whole{0, 0, pnlPreview->Width(), pnlPreview->Height()};
     if (LoadPlayerLibrary())
         view_ = reinterpret_cast<HIMAGEVIEW_*>(EVCreate(PlayerLib(), pnlPreview->Handle(), &whole));
@@ -138,7 +141,7 @@ void TConverterForm::FormShow()
 void TConverterForm::WndProc(vcl::Message& m)
 {
     switch (m.msg) {
-    case WM_CONVERT_SLIDEDONE: SlideDone(int(m.wParam)); return;
+    case WM_CONVERT_SLIDEDONE: SlideDone(int(m.wParam), int(m.lParam)); return;
     case WM_CONVERT_BURN:
         if (disc_)
             disc_->Check(true);
@@ -170,8 +173,7 @@ void TConverterForm::StopEraseTimer()
 void TConverterForm::cbHidePreviewClick(QObject*)
 {
     const bool on = cbHidePreview->Checked();
-    if (encoder_)
-        QEEnablePreview(ConverterLib(), encoder_, on);
+    PreviewFirstTitle();
     if (on) {
         PreviewImage->SetVisible(false);
     } else {
@@ -215,12 +217,18 @@ void TConverterForm::btnPauseClick(QObject*)
 {
     if (pauseTag_ == 0) {
         cbHidePreview->SetEnabled(false);
-        QEPause(ConverterLib(), encoder_);
+        for (void* encoder : EncodersInFlight())
+            QEPause(ConverterLib(), encoder);
+        if (job_)
+            OCPause(job_);
         btnPause->SetCaption(Tr("BTN_Resume_Caption", "&Resume"));
         pauseTag_ = 1;
     } else if (pauseTag_ == 1) {
         cbHidePreview->SetEnabled(true);
-        QEResume(ConverterLib(), encoder_);
+        for (void* encoder : EncodersInFlight())
+            QEResume(ConverterLib(), encoder);
+        if (job_)
+            OCResume(job_);
         btnPause->SetCaption(Tr("BTN_Pause_Caption", "&Pause"));
         pauseTag_ = 0;
     }
@@ -313,12 +321,42 @@ void TConverterForm::Finish(const QString& text)
     }
 }
 
+bool TConverterForm::CloseAsItsCloseBox()
+{
+    if (!(BorderIcons() & vcl::biSystemMenu)) {
+        raise();
+        activateWindow();
+        return false;
+    }
+    Close();
+    return ModalResult() != vcl::mrNone;
+}
+
+namespace {
+
+// The window of the job running now, while ShowConverter shows it.
+TConverterForm* g_runningJob = nullptr;
+
+struct TRunningJob {
+    explicit TRunningJob(TConverterForm* form) : outer(g_runningJob) { g_runningJob = form; }
+    ~TRunningJob() { g_runningJob = outer; }
+    TConverterForm* outer;
+};
+
+} // namespace
+
 bool ShowConverter(vcl::TCustomForm* caller, std::vector<TimelineDocument*> documents, int64_t discSpaceNeeded,
                    int copies, const TBurnInfo& info)
 {
     TConverterForm form(caller ? caller->Handle() : nullptr, std::move(documents), discSpaceNeeded, copies, info);
     if (caller)
         form.SetOwnerWindow(caller);
+    const TRunningJob running(&form);
     form.ShowModal();
     return form.Outcome() == 1;
+}
+
+bool CloseRunningConverter()
+{
+    return !g_runningJob || g_runningJob->CloseAsItsCloseBox();
 }

@@ -5,8 +5,12 @@
 // VIDEO_TS, and then writes the ISO image, burns the discs (with the disc
 // checks, erasing and copies) or stops at the DVD folder.
 //
-// Everything runs on the GUI thread; the encoder's callback only hands its
-// progress and preview picture over and posts WM_CONVERT_SLIDEDONE. Cancel
+// Titles are encoded side by side, as many at once as the machine's cores
+// and memory allow (TitlesAtOnce), while JobPilot encodes the menu pages and
+// the blank clip; it builds VIDEO_TS once the last title is in.
+//
+// Everything runs on the GUI thread; the encoders' callbacks only hand their
+// progress and preview picture over and post WM_CONVERT_SLIDEDONE. Cancel
 // during the encode returns within a second and leaves nothing behind.
 #pragma once
 #include "BurnInfo.h"
@@ -34,7 +38,7 @@ class TRKProgressBar;
 struct ConvertInfo;
 struct HIMAGEVIEW_;
 
-constexpr UINT WM_CONVERT_SLIDEDONE = 4025; // wParam: the encoder's end status (0 finished)
+constexpr UINT WM_CONVERT_SLIDEDONE = 4025; // wParam: the encoder's end status (0 finished); lParam: the title
 constexpr UINT WM_CONVERT_BURN = 4026;
 constexpr UINT WM_CONVERT_CHECKDISC = 4027;
 constexpr UINT_PTR kEraseTimer = 4099;
@@ -55,22 +59,33 @@ public:
     int Outcome() const { return outcome_; }
     // The last error text shown (empty when none).
     QString LastError() const { return lastError_; }
-    int SlideIndex() const { return slideIndex_; }
-    void* Encoder() const { return encoder_; }
+    // The first title still being encoded (the one the preview shows) and
+    // its encoder; the number of titles when none is left.
+    int SlideIndex() const;
+    void* Encoder() const;
+    // The titles being encoded now, in order.
+    std::vector<int> TitlesInFlight() const;
     int StepPicture() const { return step_; }
 
     // Seams of the window's outside world, replaced by tests: the message
-    // box (answers IDOK, IDYES ...), the shell opening a folder, and the
-    // wait after Retry in the disc check (the window keeps responding).
+    // box (answers IDOK, IDYES ...), the shell opening a folder, the wait
+    // after Retry in the disc check (the window keeps responding), and the
+    // number of titles encoded at once.
     using TMessageBox = std::function<int(QWidget* owner, const QString& text, uint32_t type)>;
     using TOpenFolder = std::function<void(const QString& folder)>;
     static TMessageBox MessageBox;
     static TOpenFolder OpenFolder;
     static TDiscBurnSequence::TWait RetryWait;
+    // How many titles are encoded at once (TitlesAtOnce).
+    static std::function<int()> ParallelTitles;
 
     // Shows the window modally; when it has closed, the job's files are gone
     // from the temporary folder (unless a failed burn keeps them).
     vcl::TModalResult ShowModal() override;
+    // As a click on the window's close box: a job that can stop asks whether
+    // to; while a step that cannot stop runs (the DVD build, a burn) the box
+    // is off and the window only comes to the front. True when it closes.
+    bool CloseAsItsCloseBox();
 
     Q_INVOKABLE void cbHidePreviewClick(QObject* sender);
     Q_INVOKABLE void cbShutClick(QObject* sender);
@@ -84,17 +99,33 @@ protected:
     bool CloseQuery() override;
 
 private:
-    // Encoding (ConverterEncode.cpp).
+    // Encoding (ConverterEncode.cpp). One title in flight: its sources and
+    // encoder, and the window it reports to.
+    struct TTitleEncode {
+        TConverterForm* form = nullptr;
+        int index = 0;
+        VideoDecoder* video = nullptr;
+        AudioDecoder* audio = nullptr;
+        void* encoder = nullptr;
+        std::atomic<bool> ended{false};
+    };
     void StartSlideshow();
-    bool EncodeSlideshow();
-    void SlideDone(int status);
+    bool StartTitles();
+    bool EncodeSlideshow(int title);
+    void SlideDone(int status, int title);
     void StopConversion();
     void FreeSources();
-    QString SourceError() const;
+    void FreeTitle(TTitleEncode& t);
+    void ShowCreatingFiles();
+    void ShowTitlesProgress();
+    void PreviewFirstTitle();
+    std::vector<void*> EncodersInFlight() const;
+    static QString SourceError(const TTitleEncode& t);
     static int ConvertCallbackProc(void* user, int code, int status, ConvertInfo* info);
     void TakePreview(const MediaFrame* frame);
     void ShowPreview();
     // Output (ConverterOutput.cpp).
+    void StartJobPilot();
     void StartDVDBuild();
     void JobProgress(WPARAM value);
     void JobNotify(WPARAM kind, LPARAM result);
@@ -142,13 +173,19 @@ private:
     TRKButton* btnPause = nullptr;
     TRKButton* btnCancel = nullptr;
 
-    int slideIndex_ = 0;
     void* job_ = nullptr;
     HIMAGEVIEW_* view_ = nullptr;
-    VideoDecoder* video_ = nullptr;
-    AudioDecoder* audio_ = nullptr;
-    void* encoder_ = nullptr;
+    // The titles being encoded, in order; the next title to start and how
+    // many are done.
+    std::vector<std::unique_ptr<TTitleEncode>> encodes_;
+    int nextTitle_ = 0;
+    int titlesDone_ = 0;
+    int titlesAtOnce_ = 1;
+    // Each title's share of the job (its length) and progress in percent.
+    std::vector<double> titleWeights_;
+    std::unique_ptr<std::atomic<int>[]> titleProgress_;
     std::atomic<int> stopState_{0}; // 0 running, 1 stopping, 2 stopped
+    bool stopAsked_ = false;        // the job's stop was asked for (not an encoder's own end)
     int pauseTag_ = -1;             // -1 not started, 0 encoding, 1 paused, 2 finished or not pausable
     bool folderDone_ = false;
     int step_ = 0;
@@ -162,14 +199,18 @@ private:
     QString lastError_;
     std::unique_ptr<TDiscBurnSequence> disc_;
 
-    // Handed over by the encoder's thread.
-    std::atomic<int> progress_{0};
+    // Handed over by the encoders' threads.
     std::atomic<bool> progressQueued_{false};
     std::mutex previewLock_;
     std::vector<uint8_t> previewPlanes_;
     MediaFrame previewFrame_{};
     bool previewQueued_ = false;
 };
+
+// How many titles are encoded at once: one per two cores, fewer when the
+// memory free for them is short, and never more than [System]
+// ParallelTitles of the settings when that is set (above 0).
+int TitlesAtOnce();
 
 // The encode parameters of every title and of the job: the video by the
 // standard, aspect and bit rates of info; 48 kHz stereo audio when withAudio,
@@ -180,3 +221,6 @@ EncodeParam JobEncodeParam(const TBurnInfo& info, bool withAudio);
 // finished (the folder, image or discs were made).
 bool ShowConverter(vcl::TCustomForm* caller, std::vector<TimelineDocument*> documents, int64_t discSpaceNeeded,
                    int copies, const TBurnInfo& info);
+// Asks the window of the job ShowConverter runs now to close, as its close
+// box does; true when it closes or no job runs.
+bool CloseRunningConverter();

@@ -28,7 +28,9 @@ QString LangTextOf(const std::string& key)
 
 } // namespace
 
-void TConverterForm::StartDVDBuild()
+// JobPilot starts with the titles: it encodes the menu pages and the blank
+// clip beside them and holds its DVD build until StartDVDBuild.
+void TConverterForm::StartJobPilot()
 {
     job_ = OCCreateCtrl();
     if (!job_) {
@@ -43,25 +45,40 @@ void TConverterForm::StartDVDBuild()
     OCSetDVDType(job_, info_.OutputType == kOutputISO ? 3 : info_.OutputType == kOutputDisc ? 1 : 2);
     const EncodeParam param = JobEncodeParam(info_, false);
     OCSetEncParam(job_, &param);
+    OCHoldBuild(job_, 1);
     if (!OCStartProcess(job_))
         Fail(Tr("INF_Converterfaild", "Failed to convert the video."));
+    else if (pauseTag_ == 1)
+        OCPause(job_);
 }
 
-// JobPilot's progress is a percentage.
+// Every title is in: JobPilot builds the DVD folder.
+void TConverterForm::StartDVDBuild()
+{
+    if (!job_)
+        StartJobPilot();
+    if (job_)
+        OCHoldBuild(job_, 0);
+}
+
+// JobPilot's progress is a percentage; while titles are encoded the bar
+// shows theirs.
 void TConverterForm::JobProgress(WPARAM value)
 {
-    pbTotal->SetPosition(int(std::min<WPARAM>(value, 100)));
+    if (pauseTag_ != 0 && pauseTag_ != 1)
+        pbTotal->SetPosition(int(std::min<WPARAM>(value, 100)));
 }
 
 void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
 {
+    // The end of one of JobPilot's encodes says nothing of the titles.
+    if (kind != JOBPILOT_JOB_DONE)
+        return;
     if (view_) {
         EVDestroy(PlayerLib(), reinterpret_cast<HIMAGEVIEW>(view_));
         view_ = nullptr;
     }
     FreeSources();
-    if (kind != JOBPILOT_JOB_DONE)
-        return;
     if (job_) {
         // The job has ended; its controller goes with it.
         OCWait(job_, INFINITE);
@@ -207,7 +224,6 @@ void TConverterForm::DiscReady()
 {
     cbHidePreview->SetEnabled(true);
     cbHidePreview->SetChecked(true);
-    slideIndex_ = 0;
     StartSlideshow();
 }
 
@@ -251,7 +267,7 @@ void TConverterForm::FormClose()
         return;
     closed_ = true;
     StopEraseTimer();
-    if (stopState_ == 0 && encoder_)
+    if (stopState_ == 0 && !encodes_.empty())
         StopConversion();
     FreeSources();
     if (job_) {

@@ -382,6 +382,8 @@ public:
     std::function<std::u16string(const QString& filter)> ChooseFile;
     // A message by its language key (information icon); tests replace it.
     std::function<void(const char16_t* key)> ShowInfoKey;
+    // The text colour's choice (the colour dialog); true when one was chosen.
+    std::function<bool(COLORREF& colour)> ChooseColour;
     void cbTemplatesChange();
     void pvMenuDblClick();
     void btnAddtextClick();
@@ -405,6 +407,8 @@ public:
 private:
     void ConnectMenuPage();
     void ShowPageMusic();
+    void ShowTextColour(COLORREF colour);
+    void ShowMusicButton(bool stop);
     bool designerMade_ = false;
 
 public:
@@ -522,6 +526,11 @@ public:
     std::function<bool(std::vector<TimelineDocument*> documents, int64_t bytesNeeded, int copies,
                        const TBurnInfo& info)>
         RunConverter;
+    // Asks the running job's window to close, as its own close box does;
+    // true when it closes. The main window's close during a job goes here.
+    std::function<bool()> CloseJob;
+    // True while a job's window is up.
+    bool JobRunning() const { return jobRunning_; }
 
     // ---- project ----
 public:
@@ -614,6 +623,8 @@ private:
     QPoint transitionPress_;
     bool transitionPressed_ = false;
     int copies_ = 1;
+    bool jobRunning_ = false;
+    bool closeAfterJob_ = false;
     TProjectState projectState_;
     std::u16string saveTooLong_;
     QString saveRefusal_;

@@ -3,10 +3,12 @@
 #include "MainForm.h"
 
 #include "DecoderLib.h"
+#include "Hints.h"
 #include "Menu.h"
 #include "PhotoView.h"
 #include "PreviewControls.h"
 #include "RKButton.h"
+#include "RKButtonEdit.h"
 #include "RKComboBox.h"
 #include "RKEdit.h"
 #include "RKLabel.h"
@@ -23,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QCursor>
 #include <QFileDialog>
 
 #include <filesystem>
@@ -53,14 +56,11 @@ bool FileExists(const std::u16string& file)
     return !file.empty() && std::filesystem::is_regular_file(QString::fromStdU16String(file).toStdString(), ec);
 }
 
-// The colours the text colour list offers, as COLORREF (0x00BBGGRR).
-struct NamedColour {
-    const char* name;
-    COLORREF colour;
-};
-constexpr NamedColour kTextColours[] = {{"Black", 0x000000}, {"White", 0xFFFFFF}, {"Red", 0x0000FF},
-                                        {"Green", 0x00A000}, {"Blue", 0xFF0000}, {"Yellow", 0x00FFFF},
-                                        {"Orange", 0x0080FF}, {"Gray", 0x808080}};
+// A colour as the colour field names it, "#RRGGBB".
+QString ColourName(COLORREF colour)
+{
+    return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)).name().toUpper();
+}
 
 // One row of the designer's selection table: the list the kind shows.
 struct DesignerList {
@@ -103,11 +103,16 @@ void TMainForm::CreateMenu()
         ShowInfoKey = [this](const char16_t* key) {
             ShowWindowMessage(this, LangText(key, QString::fromUtf16(key)), MB_ICONINFORMATION);
         };
-    if (auto* colours = Control<TRKComboBox>("ceFontColor"); colours && colours->Items().Count() == 0) {
-        for (const NamedColour& c : kTextColours)
-            colours->Items().Add(QString::fromLatin1(c.name));
-        colours->SetItemIndex(0);
-    }
+    if (!ChooseColour)
+        ChooseColour = [this](COLORREF& colour) {
+            const QColor chosen = QColorDialog::getColor(
+                QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)), this);
+            if (!chosen.isValid())
+                return false;
+            colour = RGB(chosen.red(), chosen.green(), chosen.blue());
+            return true;
+        };
+    ShowTextColour(0);
     ConnectMenuPage();
     ConnectMenuPreview();
 }
@@ -151,8 +156,8 @@ void TMainForm::ConnectMenuPage()
         c->OnChange = [this](QObject*) { cbTemplatesChange(); };
     if (auto* c = Control<TRKComboBox>("cmbFontName"))
         c->OnChange = [this](QObject*) { cmbFontNameChange(); };
-    if (auto* c = Control<TRKComboBox>("ceFontColor"))
-        c->OnChange = [this](QObject*) { ceFontColorChange(); };
+    if (auto* c = Control<TRKButtonEdit>("ceFontColor"))
+        c->OnButtonClick = [this](QObject*) { ceFontColorChange(); };
     if (auto* e = Control<TRKEdit>("edtSlideText"))
         e->OnChange = [this](QObject*) { edtSlideTextChange(); };
     if (auto* e = Control<TRKSpinEdit>("ComFontSize"))
@@ -291,6 +296,9 @@ void TMainForm::DesignerNotify(vcl::Message& m)
             fonts->Items().Clear();
             for (int i = 0; i < TMenu::GetFontCount(); ++i)
                 fonts->Items().Add(QString::fromStdU16String(TMenu::GetFontName(i)));
+            // A face the system lacks is still the item's: it is shown as it is.
+            if (!fontName.isEmpty() && fonts->Items().IndexOf(fontName) < 0)
+                fonts->Items().Add(fontName);
             fonts->SetItemIndex(fonts->Items().IndexOf(fontName));
             fonts->OnChange = change;
         }
@@ -300,14 +308,13 @@ void TMainForm::DesignerNotify(vcl::Message& m)
             e->SetText(QString::fromUtf16(reinterpret_cast<const char16_t*>(item.content)));
             e->OnChange = change;
         }
-        if (auto* colours = Control<TRKComboBox>("ceFontColor")) {
-            auto change = colours->OnChange;
-            colours->OnChange = nullptr;
-            for (int i = 0; i < int(std::size(kTextColours)); ++i)
-                if (kTextColours[i].colour == COLORREF(item.colour))
-                    colours->SetItemIndex(i);
-            colours->OnChange = change;
-        }
+        ShowTextColour(COLORREF(item.colour));
+        // The style buttons know the item's styles: a press turns the other way.
+        const std::pair<const char*, int> styles[] = {
+            {"btnBold", item.bold}, {"btnItalic", item.italic}, {"btnUnderline", item.underline}, {"btnStrikeout", item.strikeout}};
+        for (auto [name, on] : styles)
+            if (auto* b = Control<TRKSkinButton>(name))
+                b->Tag = on ? 1 : 0;
         if (auto* s = Control<TRKSpinEdit>("ComFontSize"); s && item.fontSize > 0) {
             auto change = s->OnChange;
             s->OnChange = nullptr;
@@ -355,12 +362,25 @@ void TMainForm::cmbFontNameChange()
         Menu->SetTextFont(c->ComboText().toStdU16String());
 }
 
+// The colour field opens the colour dialog at the text's colour.
 void TMainForm::ceFontColorChange()
 {
-    auto* c = Control<TRKComboBox>("ceFontColor");
-    if (!c || !Menu || c->ItemIndex() < 0 || c->ItemIndex() >= int(std::size(kTextColours)))
+    if (!Menu || !ChooseColour)
         return;
-    Menu->SetTextColor(kTextColours[c->ItemIndex()].colour);
+    COLORREF colour = COLORREF(Menu->GetCurrentTextItem().colour);
+    if (!ChooseColour(colour))
+        return;
+    ShowTextColour(colour);
+    Menu->SetTextColor(colour);
+}
+
+// The colour field names the colour; the swatch beside it shows it.
+void TMainForm::ShowTextColour(COLORREF colour)
+{
+    if (auto* field = Control<TRKButtonEdit>("ceFontColor"))
+        field->SetText(ColourName(colour));
+    if (auto* swatch = Control<TRKPanel>("pnlFontColor"))
+        swatch->SetColor(vcl::TColor(colour & 0xFFFFFF));
 }
 
 void TMainForm::ComFontSizeChange()
@@ -527,9 +547,7 @@ void TMainForm::btnMusicPlayClick()
         return;
     }
     play->Tag = 1;
-    play->SetVisible(false);
-    if (auto* stop = Control<TRKSkinButton>("btnMusicStop"))
-        stop->SetVisible(true);
+    ShowMusicButton(true);
     QApplication::processEvents();
     PlayAudioFile(file);
 }
@@ -542,9 +560,27 @@ void TMainForm::btnMusicstopClick()
     if (VideoPlayer)
         VideoPlayer->Close();
     play->Tag = 0;
-    play->SetVisible(true);
-    if (auto* stop = Control<TRKSkinButton>("btnMusicStop"))
-        stop->SetVisible(false);
+    ShowMusicButton(false);
+}
+
+// Play and Stop share one place: the one shown takes over the hint, so the
+// hint under the mouse says what a click now does.
+void TMainForm::ShowMusicButton(bool stop)
+{
+    auto* play = Control<TRKSkinButton>("btnMusicPlay");
+    auto* stopButton = Control<TRKSkinButton>("btnMusicStop");
+    if (!play || !stopButton)
+        return;
+    TRKSkinButton* shown = stop ? stopButton : play;
+    TRKSkinButton* hidden = stop ? play : stopButton;
+    vcl::THintManager& hints = vcl::THintManager::Instance();
+    const bool hinted = hints.HintControl() == hidden;
+    shown->SetVisible(true);
+    hidden->SetVisible(false);
+    if (hinted) {
+        const QPoint at = QCursor::pos();
+        hints.HintMouseMessage(shown, POINT{at.x(), at.y()});
+    }
 }
 
 void TMainForm::StopMenuMusic()
@@ -578,6 +614,11 @@ void TMainForm::btnAddThumbClick()
 void TMainForm::lbldownloadmenuClick()
 {
     const std::u16string address = ReadDescrambledSetting("HTTP", "DownMenusURL");
-    if (!address.empty() && OpenAddress)
+    if (address.empty()) {
+        if (ShowInfoKey)
+            ShowInfoKey(u"INF_NoMenuAddress");
+        return;
+    }
+    if (OpenAddress)
         OpenAddress(address);
 }

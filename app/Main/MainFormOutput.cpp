@@ -204,6 +204,7 @@ void TMainForm::InitOutputPage()
     };
     RunConverter = [this](std::vector<TimelineDocument*> documents, int64_t bytes, int copies,
                           const TBurnInfo& info) { return ShowConverter(this, std::move(documents), bytes, copies, info); };
+    CloseJob = [] { return CloseRunningConverter(); };
 
     ShowOutputGroup(gbDVDOptions);
     lblDirverInfo->SetVisible(false);
@@ -609,6 +610,13 @@ void TMainForm::StartJob()
     }
     const TBurnInfo info = MakeBurnInfo();
     const int64_t bytes = JobBytesNeeded(TotalProgramSeconds(), cbVideoquality->ItemIndex());
+    jobRunning_ = true;
     RunConverter(std::move(documents), bytes, copies_, info);
+    jobRunning_ = false;
     SetTimer(Handle(), maintimer::kSpaceLabels, maintimer::kSpaceLabelsMs);
+    // The window was asked to close while the job ran: now it can.
+    if (closeAfterJob_) {
+        closeAfterJob_ = false;
+        PostMessage(Handle(), WM_CLOSE, 0, 0);
+    }
 }

@@ -112,6 +112,10 @@ void TMainForm::CreatePlayer()
             btnBackClick();
     };
     c->ShowInfo = [this](const char16_t* key) { ShowInfoKey(key); };
+    c->ShowText = [this](const QString& text) {
+        if (ShowInfoMessage)
+            ShowInfoMessage(text);
+    };
     c->SetPositionTimer = [this](UINT id, bool on) { SetPositionTimer(int(id), on); };
     // Each player has its own position timer: the menu preview's never
     // keeps the edit page's bar still.

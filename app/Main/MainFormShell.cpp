@@ -36,7 +36,7 @@
 #include "WinSystem.h"
 #include "WinText.h"
 #include "WindowTexts.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QAction>
 #include <QApplication>
@@ -752,12 +752,21 @@ bool TMainForm::HandleKey(QObject* watched, QKeyEvent* key)
 // ---- closing ----
 
 // The close decision. While the start-up or an earlier close question runs
-// (close button disabled), or while a dialog holds CloseAllowed false, the
-// window stays open; it is asked again once those are over.
+// (close button disabled), while a dialog holds CloseAllowed false, or while
+// a modal window holds this one disabled, the window stays open; it is asked
+// again once those are over. During a job the job's window is asked first,
+// as its own close box asks, and this window closes once the job is over.
 void TMainForm::FormClose(QObject*, vcl::TCloseAction& action)
 {
     action = vcl::caNone;
     if (!CloseAllowed || !CloseButtonEnabled())
+        return;
+    if (jobRunning_) {
+        if (CloseJob && CloseJob())
+            closeAfterJob_ = true;
+        return;
+    }
+    if (!isEnabled())
         return;
     SetCloseButtonEnabled(false);
     bool close = true;
@@ -781,7 +790,8 @@ void TMainForm::FormClose(QObject*, vcl::TCloseAction& action)
     btnMenuStopClick();
     FinishWindow();
     action = vcl::caHide;
-    // The program's main window ends the message loop.
+    // The program's main window ends the message loop, whatever window is
+    // still open: a program without its main window never stays behind.
     if (vcl::Application().MainForm() == this)
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }

@@ -39,6 +39,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -380,17 +381,38 @@ void TMainForm::pvReelpressDblClick()
 
 // ---- removing ----
 
+// The thumbnail files the storyboard's clips show, in every titleset.
+static std::set<std::u16string> StoryboardThumbnails(const std::vector<TimelineWindow*>& timelines)
+{
+    std::set<std::u16string> files;
+    for (TimelineWindow* timeline : timelines) {
+        TimelineDocument* doc = GetTimelineDoc(timeline);
+        for (int t = 0; doc && t < TDGetTypeTrackCount(doc, kTrackMainVideo); ++t) {
+            TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, t);
+            for (int c = 0; c < TTGetClipCount(track); ++c)
+                if (const WCHAR* file = TCGetThumbnailPath(TTGetClip(track, c)))
+                    files.insert(file);
+        }
+    }
+    return files;
+}
+
 void TMainForm::RemoveSelectedSources()
 {
     const std::vector<int> selected = SelectedSourceIndexes();
     if (selected.empty() || !ClipShelf)
         return;
     StopPreview();
-    // Only thumbnails inside the program's own thumbnail folder are deleted.
+    // Only thumbnails inside the program's own thumbnail folder are deleted,
+    // and none that a storyboard clip still shows.
     const std::filesystem::path thumbnails(FrameThumbnailFolder());
+    const std::set<std::u16string> shown = StoryboardThumbnails(Timelines);
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         pvReelpress->Photos()->Delete(*it);
-        ClipShelf->RemoveSource(*it, thumbnails);
+        if (shown.count(ClipShelf->GetThumbnailName(*it)))
+            ClipShelf->RemoveItem(*it);
+        else
+            ClipShelf->RemoveSource(*it, thumbnails);
     }
     if (lblSlideInfo)
         lblSlideInfo->SetCaption({});

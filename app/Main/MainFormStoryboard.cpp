@@ -17,12 +17,14 @@
 #include "RKButton.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
+#include "RKCheckBox.h"
 #include "RKSkinButton.h"
 #include "RKTreeView.h"
 #include "SourceFiles.h"
 #include "StoryboardClips.h"
 #include "SysConfigs.h"
 #include "TextRoutines.h"
+#include "VideoEditForm.h"
 #include "WinSystem.h"
 #include "WindowTexts.h"
 
@@ -452,7 +454,11 @@ void TMainForm::btnClipEditClick(QObject*)
     if (!doc || TDGetLength(doc) <= 0 || !clip || TCGetType(clip) != kClipVideo || !MediaTasks())
         return;
     StopPreview();
-    const TClipEditResult result = EditTimelineClip(this, doc, clip, MediaTasks()->List());
+    // The dialog shows the clip in the disc's picture shape.
+    const SIZE discAspect = rb169 && rb169->Checked() ? SIZE{16, 9} : SIZE{4, 3};
+    const TClipEditResult result = EditTimelineClip(doc, clip, MediaTasks()->List(), [this, discAspect](TMediaTask* item) {
+        return ShowClipEditDialog(this, item, discAspect);
+    });
     if (result == TClipEditResult::MissingFile) {
         if (ShowInfoMessage)
             ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
@@ -560,7 +566,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
         UpdateTitleThumbnail(true);
         RefreshUsageGauge(0);
         break;
-    case 103:
+    case kTimelineEventOrder:
         GetCurrentTimelineDoc();
         UpdateTitleThumbnail(true);
         break;
@@ -595,7 +601,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
         dropHandled_ = 0;
         dropExpected_ = int(value);
         break;
-    case 102:
+    case kTimelineEventClipsOnly:
         SelectionKind = 0;
         break;
     case kTimelineEventRightClick: {

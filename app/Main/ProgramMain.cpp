@@ -58,6 +58,9 @@ std::string LanguageFilesReport(const std::filesystem::path& folder, const std::
 // The outside programs a job runs.
 constexpr const char* kTools[] = {"dvdauthor", "spumux"};
 
+// How long a start waits for a copy that is ending to let go of the lock.
+constexpr int kEndingCopyWaitMs = 10000;
+
 // [System] DefLanguage from the program's "Languages" folder; one that
 // cannot be loaded leaves English in use, and the log tells why.
 bool InitLanguage()
@@ -151,10 +154,11 @@ int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
     programfolders::InitSettings();
     const std::u16string product = GetConfiguredProductName(true);
     TSingleInstance instance(product);
-    if (!instance.Acquire()) {
-        RestoreRunningInstance(product);
+    // A running copy with a usable window comes forward instead; one whose
+    // window has closed is ending, and this start waits for it to go.
+    if (!instance.Acquire() &&
+        (RestoreRunningInstance(product) || !AcquireWhenFree(instance, kEndingCopyWaitMs)))
         return 0;
-    }
     InitLog(win::ToUtf16(programfolders::LogFile().string()), -1, 0, 0);
     programfolders::InitWorkFolders();
     RemoveStaleComparisons();
@@ -180,7 +184,16 @@ int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
     {
         TMainForm form;
         vcl::Application().SetMainForm(&form);
-        instance.OnRestoreRequest = [&form] { RestoreWindow(&form); testhooks::Restored(); };
+        instance.OnRestoreRequest = [&form] {
+            // A closed main window is never shown again: this copy ends.
+            if (form.Finished() || !form.isVisible()) {
+                QCoreApplication::exit(0);
+                return false;
+            }
+            RestoreWindow(&form);
+            testhooks::Restored();
+            return true;
+        };
         if (argc > 1)
             form.SetStartupArgument(win::ToUtf16(argv[1]));
         form.Show();

@@ -3,12 +3,23 @@
 #include "MainForm.h"
 #include "SplashForm.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTextStream>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
+#include <algorithm>
+#include <deque>
+#include <memory>
 #include <fstream>
 
 namespace testhooks {
@@ -33,6 +44,87 @@ QElapsedTimer& Clock()
         return t;
     }();
     return clock;
+}
+
+// A left click at the middle of the widget, posted to what lies there (a
+// control's inner button, say), as a real click finds it.
+void PostClick(QWidget* control)
+{
+    const QPoint middle = control->rect().center();
+    QWidget* w = control->childAt(middle) ? control->childAt(middle) : control;
+    const QPointF at = w->mapFrom(control, middle);
+    const QPointF global = control->mapToGlobal(middle);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(w, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                         : Qt::NoButton,
+                                                        Qt::NoModifier));
+}
+
+QWidget* ShownControl(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* w : top->findChildren<QWidget*>(name))
+            if (w->isVisible() && w->isEnabled())
+                return w;
+    return nullptr;
+}
+
+QMessageBox* ShownMessageBox()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+// Drops the file on the main window as a file manager does.
+void PostDrop(TMainForm& form, const QString& file)
+{
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(file)});
+    const QPointF at = QRectF(form.rect()).center();
+    QCoreApplication::postEvent(&form, new QDragEnterEvent(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton,
+                                                           Qt::NoModifier));
+    QCoreApplication::postEvent(&form, new QDragMoveEvent(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton,
+                                                          Qt::NoModifier));
+    QCoreApplication::postEvent(&form, new QDropEvent(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier));
+    QTimer::singleShot(5000, data, [data] { delete data; });
+}
+
+// Gives the step when it can be given now; false to try again later.
+bool GiveStep(TMainForm& form, const QString& step)
+{
+    const QString verb = step.section(' ', 0, 0);
+    const QString what = step.section(' ', 1);
+    const bool idle = form.CloseButtonEnabled() && !QApplication::overrideCursor();
+    if (verb == "drop") {
+        if (!idle)
+            return false;
+        PostDrop(form, what);
+    } else if (verb == "click") {
+        QWidget* control = idle ? ShownControl(what) : nullptr;
+        if (!control)
+            return false;
+        PostClick(control);
+    } else if (verb == "wait") {
+        const auto tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.begin(), tops.end(),
+                           [&](QWidget* w) { return w->isVisible() && w->windowTitle() == what; });
+    } else if (verb == "close") {
+        QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+    } else if (verb == "answer") {
+        QMessageBox* box = ShownMessageBox();
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>{})
+            if (b->text().remove('&') == what)
+                button = b;
+        if (!button)
+            return false;
+        std::ofstream(PathOf("answers.txt").toStdString(), std::ios::app) << box->text().toStdString() << "\n";
+        PostClick(button);
+    }
+    return true;
 }
 
 } // namespace
@@ -69,7 +161,8 @@ void Watch(TMainForm& form)
         return;
     auto* timer = new QTimer(&form);
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, &form, [&form, shot = false]() mutable {
+    auto steps = std::make_shared<std::deque<QString>>();
+    QObject::connect(timer, &QTimer::timeout, &form, [&form, steps, shot = false]() mutable {
         if (!shot && form.StartupDone() && !SplashForm()) {
             shot = true;
             WriteText("startup-ms", std::to_string(Clock().elapsed()));
@@ -79,6 +172,23 @@ void Watch(TMainForm& form)
         if (shot && QFile::exists(PathOf("quit"))) {
             QFile::remove(PathOf("quit"));
             form.Close();
+        }
+        if (shot && QFile::exists(PathOf("steps"))) {
+            QFile file(PathOf("steps"));
+            if (file.open(QIODevice::ReadOnly)) {
+                QTextStream in(&file);
+                while (!in.atEnd())
+                    if (const QString line = in.readLine().trimmed(); !line.isEmpty())
+                        steps->push_back(line);
+            }
+            file.remove();
+        }
+        if (!steps->empty())
+            WriteText("step", steps->front().toStdString());
+        if (!steps->empty() && GiveStep(form, steps->front())) {
+            steps->pop_front();
+            if (steps->empty())
+                WriteText("steps-done", "1");
         }
     });
     timer->start();

@@ -1,8 +1,22 @@
 // What the program does for its own tests when REEL_TEST_HOOKS names a
 // folder: pictures of the splash and of the main window once its start-up
 // has ended, the start-up time, a file for each restore request, start-up
-// errors written instead of shown, and a close when a file "quit" appears.
-// Without the variable every call does nothing.
+// errors written instead of shown, a close when a file "quit" appears, and
+// the user's steps of a file "steps". Without the variable every call does
+// nothing.
+//
+// "steps" holds one step a line, taken in order, each once it can be done,
+// given as the input a user gives (posted, so that a step opening a modal
+// window does not hold up the next):
+//   drop <file>      the file dropped on the main window
+//   click <name>     a left click on the shown, enabled control of that name,
+//                    once the main window is not busy (its close button on)
+//   wait <caption>   until a window with that caption shows
+//   close            the window system's close of the main window
+//   answer <button>  a click on that button of the message box shown now;
+//                    the box's text goes to a line of "answers.txt"
+// The step waited for is in the file "step"; a file "steps-done" appears
+// once the last step was given.
 #pragma once
 #include <string>
 

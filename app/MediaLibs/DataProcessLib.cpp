@@ -22,6 +22,7 @@ void TDataProcessLib::BindEntries()
     Bind(PCSetFlipFlag, "PCSetFlipFlag");
     Bind(PCSetVideoDeintelace, "PCSetVideoDeintelace");
     Bind(PCSetUserSubPicture, "PCSetUserSubPicture");
+    Bind(PCSetDisplayAspect, "PCSetDisplayAspect");
 }
 
 void TDataProcessLib::ClearEntries()
@@ -44,6 +45,7 @@ void TDataProcessLib::ClearEntries()
     PCSetFlipFlag = nullptr;
     PCSetVideoDeintelace = nullptr;
     PCSetUserSubPicture = nullptr;
+    PCSetDisplayAspect = nullptr;
 }
 
 TDataProcessLib& DataProcessLib()
@@ -163,6 +165,11 @@ void TVideoMediaProcessor::SetCrop(const RECT& rect, int zoomMode)
         DataProcessLib().PCSetCropRectEx(handle_, &rect, zoomMode);
     else
         Set(DataProcessLib().PCSetCropRect, handle_, &rect);
+}
+
+void TVideoMediaProcessor::SetDisplayAspect(int x, int y)
+{
+    Set(DataProcessLib().PCSetDisplayAspect, handle_, x, y);
 }
 
 void TVideoMediaProcessor::SetSubtitle(const SubtitleStyle* style, int opacity)

@@ -32,6 +32,7 @@ public:
     decltype(&::PCSetFlipFlag) PCSetFlipFlag = nullptr;
     decltype(&::PCSetVideoDeintelace) PCSetVideoDeintelace = nullptr;
     decltype(&::PCSetUserSubPicture) PCSetUserSubPicture = nullptr;
+    decltype(&::PCSetDisplayAspect) PCSetDisplayAspect = nullptr;
 
 protected:
     void BindEntries() override;
@@ -82,6 +83,9 @@ public:
     // Crop in source pixels and the zoom mode; without the zoom-aware entry
     // the crop still applies, without the zoom mode.
     void SetCrop(const RECT& rect, int zoomMode);
+    // The aspect the pictures are shown at (0, 0: square pixels); the zoom
+    // modes fit the source into it.
+    void SetDisplayAspect(int x, int y);
     // Null switches the subtitle off.
     void SetSubtitle(const SubtitleStyle* style, int opacity);
     // A null picture with a null placement and opacity 100 switches it off.

@@ -214,7 +214,7 @@ void TMenu::ApplyTemplate(int kind)
         return;
     bool applied = false;
     if (kind == 0 && listMode_ == mlTemplates) {
-        applied = MDSetTemplatePath(page, menutemplates::FolderOf(picture).c_str()) != -1;
+        applied = SetTemplateOfEveryPage(menutemplates::FolderOf(picture));
     } else if (kind == 1 && listMode_ == mlFrames) {
         applied = MDSetFrameImage(page, -1, picture.c_str()) != -1;
     } else if (kind == 2) {
@@ -224,6 +224,26 @@ void TMenu::ApplyTemplate(int kind)
     }
     if (applied)
         Repaint();
+}
+
+// A menu has one look: the template goes to every page, first to last (a
+// page shown takes its frames from the later pages when the template holds
+// more), and the page the user was on stays current.
+bool TMenu::SetTemplateOfEveryPage(const std::u16string& folder)
+{
+    int current = 0;
+    while (PrevPage())
+        ++current;
+    bool applied = true;
+    do {
+        MDPageHandle page = Page();
+        applied = page && MDSetTemplatePath(page, folder.c_str()) != -1 && applied;
+    } while (NextPage());
+    while (PrevPage()) {
+    }
+    for (int i = 0; i < current && NextPage(); ++i) {
+    }
+    return applied;
 }
 
 void TMenu::LoadTemplateList(TRKCustomPhotoView* view, const QString& section, const QString& key)

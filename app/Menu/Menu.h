@@ -84,7 +84,7 @@ public:
     // default template); no repaint. False when the page refused it.
     bool SetTemplatePath(const std::u16string& folder);
     // Applies the view's selected item: kind 0 (list mode 0) its folder as
-    // the template, kind 1 (list mode 1) its picture to the focused frame,
+    // the template of every page, kind 1 (list mode 1) its picture to the focused frame,
     // kind 2 (list modes 2, 3, 4) its picture to the previous, play or next
     // button. Repaints when it applied, and for kind 2 in any list mode.
     void ApplyTemplate(int kind);
@@ -178,6 +178,7 @@ public:
 private:
     void CreatePlayer();
     void Repaint();
+    bool SetTemplateOfEveryPage(const std::u16string& folder);
     // The current page, also kept as the last one read.
     MDPageHandle Page();
     void DestroyPreviewSources();

@@ -46,6 +46,12 @@ QString LanguageText(const char16_t* key, const QString& fallback)
     return text && *text ? QString::fromUtf16(text) : fallback;
 }
 
+// A file's name without its folder and extension.
+std::u16string FileStem(const std::u16string& fileName)
+{
+    return std::filesystem::path(QString::fromStdU16String(fileName).toStdString()).stem().u16string();
+}
+
 bool FileExists(const WCHAR* fileName)
 {
     std::error_code ec;
@@ -242,6 +248,7 @@ void TPreviewControls::PlayClip(TimelineClip* clip)
             return;
         player_->Play();
         SetCaptionFromSlideInfo();
+        itemName_ = TCGetLabel(clip) ? TCGetLabel(clip) : u"";
         state_ = kPreviewPlaying;
     } catch (...) {
         // The state stays as it was.
@@ -276,6 +283,7 @@ void TPreviewControls::acPlaySildeExecute()
             return;
         player_->Play();
         SetCaptionFromSlideInfo();
+        itemName_ = SelectedNodeText ? SelectedNodeText().toStdU16String() : u"";
         kind_ = kPreviewTitleset;
         state_ = kPreviewPlaying;
     } catch (...) {
@@ -304,6 +312,7 @@ void TPreviewControls::PlaySource(const TMediaTask& item)
         return;
     player_->Play();
     SetCaptionFromSlideInfo();
+    itemName_ = FileStem(item.FileName);
     state_ = kPreviewPlaying;
     SetPlayButtons(false);
 }
@@ -316,6 +325,7 @@ void TPreviewControls::PlayAudioFile(const std::u16string& fileName)
     double length = 0;
     player_->OpenFile(fileName, nullptr, length, true);
     player_->Play();
+    itemName_ = FileStem(fileName);
     state_ = kPreviewPlaying;
 }
 
@@ -543,8 +553,25 @@ void TPreviewControls::btnCaptureClick()
         if (dot != std::u16string::npos && dot > 0)
             name.resize(dot);
     }
-    if (!SaveFrameImage(name, player_ ? player_->VideoProcessor() : nullptr, true, lastSnapshot_))
+    // A caption that gives no name (cleared by a selection elsewhere) leaves
+    // the name of what plays; the position in it follows, so that every
+    // snapshot tells where it was taken.
+    if (name.empty() || name.front() == u'.')
+        name = itemName_;
+    const double at = player_ ? player_->GetPlayedTime() : 0.0;
+    name += u"_" + QString::fromStdString(FormatSecondsHMS(Rounded(at))).replace(':', '-').toStdU16String();
+    if (!SaveFrameImage(name, player_ ? player_->VideoProcessor() : nullptr, true, lastSnapshot_)) {
         Info(u"INF_SnapShot_Failed");
+        return;
+    }
+    const QString text = LanguageText(u"INF_SnapShot_Saved", QStringLiteral("The snapshot was saved as:\n%s"))
+                             .replace(QStringLiteral("%s"), QString::fromStdU16String(lastSnapshot_));
+    if (ShowText)
+        ShowText(text);
+    else
+        ShowMessageBoxText(c_.pnlVideoPlayer, text.toStdString(),
+                           LanguageText(u"Info_Title", QStringLiteral("Reelpress")).toStdString(),
+                           MB_OK | MB_ICONINFORMATION);
 }
 
 void TPreviewControls::btnOpenClick()

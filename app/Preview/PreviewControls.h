@@ -114,6 +114,10 @@ public:
     bool Dragging() const { return dragging_; }
     // The last snapshot saved (empty when the last one failed).
     const std::u16string& LastSnapshot() const { return lastSnapshot_; }
+    // The name of what plays now (a file's name without its extension, a
+    // clip's label, the titleset's name): a snapshot is named after it when
+    // the caption gives no name.
+    const std::u16string& ItemName() const { return itemName_; }
     // The aspect of the titleset's pictures (the output page's choice).
     DWORD Aspect = kPreviewAspect4x3;
 
@@ -148,6 +152,9 @@ public:
     // A message by its language key; by default a message box with the
     // language's text, captioned "Info_Title".
     std::function<void(const char16_t* key)> ShowInfo;
+    // A message of its own text (where a snapshot went); by default a
+    // message box captioned "Info_Title".
+    std::function<void(const QString& text)> ShowText;
     // The position timer; by default a timer of the notify window.
     std::function<void(UINT id, bool on)> SetPositionTimer;
     std::function<bool()> PositionTimerRuns;
@@ -178,4 +185,5 @@ private:
     HWND fullWindow_ = nullptr;
     HWND viewWindow_ = nullptr;
     std::u16string lastSnapshot_;
+    std::u16string itemName_;
 };

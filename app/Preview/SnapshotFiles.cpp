@@ -63,6 +63,10 @@ std::u16string UniqueFrameFileName(const std::u16string& folder, const std::u16s
 {
     std::u16string safe = name;
     std::replace(safe.begin(), safe.end(), u'/', u'_');
+    // Never a hidden file, never one of an extension alone.
+    safe.erase(0, safe.find_first_not_of(u". "));
+    if (safe.empty())
+        safe = u"Snapshot";
     std::u16string base = safe;
     for (int counter = 1; Exists(folder + base + u".jpg") || Exists(folder + base + u".bmp");)
         base = safe + u"_" + QString::number(++counter).toStdU16String();

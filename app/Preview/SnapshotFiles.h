@@ -18,7 +18,8 @@ std::u16string FrameThumbnailFolder();
 bool SnapshotAsJpeg();
 // folder + base + extension, where base is name, else name + "_2", "_3",
 // ... : the first whose ".jpg" and ".bmp" files both do not exist. Path
-// delimiters in name become "_" so the file stays in the folder.
+// delimiters in name become "_" so the file stays in the folder; leading
+// dots and blanks go (no hidden file), and an empty name is "Snapshot".
 std::u16string UniqueFrameFileName(const std::u16string& folder, const std::u16string& name, bool jpeg);
 // Saves the processor's current picture under name in the snapshot folder
 // (snapshot) or the thumbnail folder, each made when missing, as JPEG or

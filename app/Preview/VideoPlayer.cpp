@@ -82,6 +82,10 @@ void TVideoPlayer::Close()
 {
     if (player_) {
         VPStop(PlayerLib(), player_);
+        // What the stopped play posted and the window has not handled yet
+        // (its end, say) must not reach the play opened next.
+        if (notifyWindow_)
+            ProcessPendingMessages(notifyWindow_, WM_QZPLAYER_NOTIFY, true);
         // The player lets go of the chains before they are freed.
         VPSetSource(PlayerLib(), player_, nullptr, nullptr);
     }

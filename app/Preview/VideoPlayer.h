@@ -55,7 +55,8 @@ public:
     AudioDecoder* AudioProcessor() const { return audioProcessor_; }
 
     // Stops the player and frees the sources and their chains; the player
-    // and its view stay.
+    // and its view stay. Notifications it posted that are still queued for
+    // the notify window are dropped.
     void Close();
 
     // A timeline document as one title: the track sources at the player

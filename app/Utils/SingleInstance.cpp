@@ -6,16 +6,19 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QWidget>
 
 namespace {
 
 constexpr char kRestoreRequest[] = "restore\n";
 constexpr char kRestoreAnswer[] = "ok\n";
+constexpr char kEndingAnswer[] = "ending\n";
 
 // The user's runtime folder (only the user may enter it) and a name that
 // no product name can turn into another path.
@@ -37,6 +40,7 @@ TSingleInstance::TSingleInstance(const std::u16string& productName, QObject* par
     OnRestoreRequest = [] {
         if (QWidget* main = vcl::Application().MainForm())
             RestoreWindow(main);
+        return true;
     };
 }
 
@@ -99,9 +103,8 @@ void TSingleInstance::ServeConnection()
             if (!socket->canReadLine())
                 return;
             if (socket->readLine() == kRestoreRequest) {
-                if (OnRestoreRequest)
-                    OnRestoreRequest();
-                socket->write(kRestoreAnswer);
+                const bool answers = !OnRestoreRequest || OnRestoreRequest();
+                socket->write(answers ? kRestoreAnswer : kEndingAnswer);
                 socket->flush();
             }
             socket->disconnectFromServer();
@@ -122,6 +125,18 @@ bool RestoreRunningInstance(const std::u16string& productName, int timeoutMs)
         if (!socket.waitForReadyRead(timeoutMs))
             return false;
     return socket.readLine() == kRestoreAnswer;
+}
+
+bool AcquireWhenFree(TSingleInstance& instance, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!instance.Acquire()) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 bool RestoreRunningInstance()

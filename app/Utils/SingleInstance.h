@@ -26,8 +26,11 @@ public:
     void Release();
 
     // Called on the GUI thread when a later start asks to be shown instead;
-    // by default the main form is restored and brought to the front.
-    std::function<void()> OnRestoreRequest;
+    // by default the main form is restored and brought to the front. True
+    // when this copy answers for the program (its window came forward, or
+    // it is still starting); false when it has no usable window left and is
+    // ending, so that the later start waits for the lock and starts afresh.
+    std::function<bool()> OnRestoreRequest;
 
     // The per-user paths for a product name.
     static QString LockPath(const std::u16string& productName);
@@ -43,8 +46,11 @@ private:
 };
 
 // Asks the running copy of the product to come to the front; true when it
-// answered within the time.
+// answered within the time that it did (false too when it is ending).
 bool RestoreRunningInstance(const std::u16string& productName, int timeoutMs = 3000);
+// Takes the lock once the copy holding it has gone, waiting at most
+// timeoutMs; true when it is held.
+bool AcquireWhenFree(TSingleInstance& instance, int timeoutMs);
 // The same for the configured full product name.
 bool RestoreRunningInstance();
 

@@ -5,7 +5,7 @@
 #include "RKSkinButton.h"
 #include "SkinRoutines.h"
 #include "WindowTexts.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 TErrorInfoForm::TErrorInfoForm(vcl::TComponent* owner, const QStringList& errors, const QString& heading)
     : TSkinForm(owner), errors_(errors)

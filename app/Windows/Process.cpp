@@ -4,7 +4,7 @@
 #include "SkinRoutines.h"
 #include "WinMessages.h"
 #include "WindowTexts.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 TProcessForm::TProcessForm(HWND notify, const QString& text) : vcl::TForm(nullptr), notify_(notify), text_(text)
 {

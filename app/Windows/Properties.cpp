@@ -7,7 +7,7 @@
 #include "TextRoutines.h"
 #include "SkinRoutines.h"
 #include "WindowTexts.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QFileInfo>
 

@@ -8,7 +8,7 @@
 #include "SkinRoutines.h"
 #include "SysConfigs.h"
 #include "WindowTexts.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QDir>
 #include <QFileDialog>

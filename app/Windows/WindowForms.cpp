@@ -2,7 +2,7 @@
 
 #include "RegisterItemControls.h"
 #include "WindowTexts.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 void LoadWindowForm(vcl::TComponent* form)
 {

@@ -1,111 +1,356 @@
-// The whole job through the program's window against the outside tools.
-// Four generated titles of 30 s each are made once. The window's run is
-// reel-sample-road (the real program, offscreen, worked by Qt input events:
-// files dropped, a titleset each, a menu template, the output set, Start)
-// and its ISO-image job is timed from the press on Start to the converting
-// window's close. The tools' run is the same encodes by the ffmpeg program
-// (MPEG-2 for NTSC DVD), then dvdauthor (one titleset of four titles, no
-// menu) and genisoimage, in one run. The ratio window / tools is printed.
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
+// The whole job through the program's window against the outside tools, like
+// for like, for 1, 4 and 8 titles.
+//
+// Each titleset is its own generated clip of 30 s (320x240 at 25 fps with a
+// tone). The window's run is reel-sample-road --image-only (the real program,
+// offscreen, worked by Qt input events: a titleset per clip, a menu template,
+// the ISO image set, Start); its job is timed from the press on Start to the
+// converting window's close, at the window's default rates (video 4000 kbit/s
+// average, 4800 kbit/s peak; AC-3 at 320 kbit/s). The tools make the same
+// DVD at the same rates: each title by the ffmpeg program ("-target
+// ntsc-dvd"), a menu page (a still of 3 s with a button per title
+// multiplexed by spumux), the 3-s blank clip, dvdauthor with both menus and
+// genisoimage. They run twice: the encodes one by one, and side by side
+// (every encode at once, up to one per core, as xargs -P does).
+//
+// Runs are interleaved in pairs (window, tools one by one, tools side by
+// side, the order turning each round) and the median of the per-round
+// ratios is printed, which holds up on a loaded machine better than single
+// figures; beside it the medians of the wall times, the CPU times and the
+// window's peak memory. REEL_ROAD_ROUNDS sets the rounds (default 3).
+//
+//   build/bench/reel_main_road_bench                  # 1, 4 and 8 titles
+//   build/bench/reel_main_road_bench --benchmark_filter=/8   # 8 titles only
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
 
 namespace {
 
-const QString kSample = QStringLiteral(REEL_PROGRAM_DIR "/reel-sample-road");
-constexpr int kTitles = 4;
+const std::string kSample = REEL_PROGRAM_DIR "/reel-sample-road";
 constexpr int kSeconds = 30;
+// The window's default rates, given to the tools as well.
+const std::string kVideoRate = "4000k", kMaxRate = "4800k", kAudioRate = "320k";
 
-bool Run(const QString& program, const QStringList& args, QString* output = nullptr)
+struct Usage {
+    bool ok = true;
+    double wall = 0;    // seconds
+    double cpu = 0;     // seconds, user and system, of every process
+    double peakMb = 0;  // the largest peak of one process
+    double sumPeakMb = 0;  // the peaks added up (processes that ran at once)
+    std::string output;
+};
+
+double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& outputFile)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VIDEO_FORMAT", "NTSC");  // dvdauthor's table of contents
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60 * 60 * 1000))
-        return false;
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : -1;
 }
 
-// Seconds of the window's ISO-image job, -1 when it did not finish.
-double WindowJob(const QTemporaryDir& dir)
+// Runs the commands, at most `atOnce` at a time; a failed one fails all.
+Usage RunAll(const std::vector<std::vector<std::string>>& commands, int atOnce, const fs::path& log)
 {
-    QString out;
-    if (!Run(kSample, {"--titles", QString::number(kTitles), "--seconds", QString::number(kSeconds), "--clips",
-                       dir.filePath("clips"), "--no-pictures", dir.filePath("window")},
-             &out))
-        return -1;
-    const auto m = QRegularExpression(QStringLiteral("window job: ([0-9.]+) s \\(ISO image\\)")).match(out);
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
-
-// Seconds of the same encodes by the tools, then authoring and the image.
-double ToolsJob(const QTemporaryDir& dir)
-{
-    const QString dvd = dir.filePath("tools/dvd");
-    QDir().mkpath(dvd);
-    QElapsedTimer clock;
-    clock.start();
-    QStringList titles;
-    for (int n = 1; n <= kTitles; ++n) {
-        const QString mpg = dir.filePath(QStringLiteral("tools/title%1.mpg").arg(n));
-        if (!Run("ffmpeg", {"-v", "error", "-y", "-i", dir.filePath(QStringLiteral("clips/clip%1.mkv").arg(n)),
-                            "-target", "ntsc-dvd", "-aspect", "4:3", mpg}))
-            return -1;
-        titles << "-t";
-        if (n == 1)
-            titles << "-v" << "ntsc+4:3";
-        titles << "-f" << mpg;
+    Usage u;
+    const auto start = std::chrono::steady_clock::now();
+    std::map<pid_t, size_t> running;
+    size_t next = 0;
+    while (next < commands.size() || !running.empty()) {
+        while (next < commands.size() && int(running.size()) < atOnce) {
+            const pid_t pid = Spawn(commands[next], (log.string() + "." + std::to_string(next)));
+            if (pid < 0) {
+                u.ok = false;
+                return u;
+            }
+            running[pid] = next++;
+        }
+        int status = 0;
+        rusage r{};
+        const pid_t pid = wait4(-1, &status, 0, &r);
+        if (pid < 0)
+            break;
+        const size_t index = running[pid];
+        running.erase(pid);
+        u.cpu += Seconds(r.ru_utime) + Seconds(r.ru_stime);
+        u.peakMb = std::max(u.peakMb, r.ru_maxrss / 1024.0);
+        u.sumPeakMb += r.ru_maxrss / 1024.0;
+        std::ifstream in(log.string() + "." + std::to_string(index));
+        u.output += std::string(std::istreambuf_iterator<char>(in), {});
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "failed: %s\n%s\n", commands[index][0].c_str(), u.output.c_str());
+            u.ok = false;
+        }
     }
-    if (!Run("dvdauthor", QStringList{"-o", dvd} + titles))
-        return -1;
-    if (!Run("dvdauthor", {"-o", dvd, "-T"}))
-        return -1;
-    if (!Run("genisoimage", {"-quiet", "-dvd-video", "-o", dir.filePath("tools/tools.iso"), dvd}))
-        return -1;
-    return clock.elapsed() / 1000.0;
+    u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return u;
 }
 
-void BM_WholeJobThroughTheWindowAgainstTheTools(benchmark::State& state)
+Usage Run(const std::vector<std::string>& command, const fs::path& log)
 {
+    return RunAll({command}, 1, log);
+}
+
+void Add(Usage& total, const Usage& step)
+{
+    total.ok = total.ok && step.ok;
+    total.wall += step.wall;
+    total.cpu += step.cpu;
+    total.peakMb = std::max(total.peakMb, step.peakMb);
+    total.sumPeakMb = std::max(total.sumPeakMb, step.sumPeakMb);
+}
+
+struct Work {
+    fs::path dir;
+    fs::path clips;
+    int titles = 0;
+};
+
+// The clips of the sample (it makes them on its first run and keeps them).
+fs::path Clip(const Work& w, int n) { return w.clips / ("clip" + std::to_string(n + 1) + ".mkv"); }
+
+// The window's ISO-image job: its seconds and CPU time (from Start to the
+// window's close), and the program's peak memory.
+Usage WindowJob(const Work& w)
+{
+    const fs::path out = w.dir / "window";
+    Usage u = Run({kSample, "--titles", std::to_string(w.titles), "--seconds", std::to_string(kSeconds), "--clips",
+                   w.clips.string(), "--no-pictures", "--image-only", out.string()},
+                  w.dir / "window.log");
+    const auto m = QRegularExpression(QStringLiteral("window job: ([0-9.]+) s \\(ISO image\\), CPU ([0-9.]+) s"))
+                       .match(QString::fromStdString(u.output));
+    if (!u.ok || !m.hasMatch()) {
+        std::fprintf(stderr, "the window's job did not finish:\n%s\n", u.output.c_str());
+        u.ok = false;
+        return u;
+    }
+    u.wall = m.captured(1).toDouble();
+    u.cpu = m.captured(2).toDouble();  // the job's, not the program's start and the driver's
+    fs::remove_all(out);
+    return u;
+}
+
+// The menu page's picture and its button highlights, and the authoring
+// description of the tools' DVD.
+void WriteToolInputs(const Work& w)
+{
+    const fs::path t = w.dir / "tools";
+    fs::create_directories(t);
+    QImage page(720, 480, QImage::Format_RGB32);
+    QImage highlight(720, 480, QImage::Format_ARGB32);
+    highlight.fill(Qt::transparent);
+    {
+        QPainter p(&page);
+        QLinearGradient sky(0, 0, 0, 480);
+        sky.setColorAt(0, QColor(20, 60, 140));
+        sky.setColorAt(1, QColor(200, 160, 90));
+        p.fillRect(page.rect(), sky);
+        p.setPen(Qt::white);
+        p.setFont(QFont(QStringLiteral("Sans"), 28));
+        p.drawText(QRect(0, 30, 720, 60), Qt::AlignCenter, QStringLiteral("Summer 2026"));
+        QPainter h(&highlight);
+        h.setPen(QPen(QColor(255, 255, 0), 3));
+        for (int i = 0; i < w.titles; ++i) {
+            const QRect button(60 + (i % 4) * 155, 140 + (i / 4) * 150, 130, 100);
+            p.fillRect(button, QColor(40 + 25 * i, 120, 200 - 15 * i));
+            h.drawRect(button.adjusted(-4, -4, 4, 4));
+        }
+    }
+    page.save(QString::fromStdString((t / "page.png").string()));
+    highlight.save(QString::fromStdString((t / "highlight.png").string()));
+
+    std::ofstream spu(t / "spumux.xml");
+    spu << "<subpictures><stream><spu start=\"00:00:00.00\" force=\"yes\" highlight=\"" << (t / "highlight.png").string()
+        << "\">";
+    for (int i = 0; i < w.titles; ++i) {
+        const int x = 60 + (i % 4) * 155 - 6, y = 140 + (i / 4) * 150 - 6;
+        spu << "<button name=\"b" << i + 1 << "\" x0=\"" << x << "\" y0=\"" << y << "\" x1=\"" << x + 142
+            << "\" y1=\"" << y + 112 << "\"/>";
+    }
+    spu << "</spu></stream></subpictures>\n";
+
+    std::ofstream xml(t / "dvd.xml");
+    xml << "<dvdauthor dest=\"" << (t / "dvd").string() << "\">\n"
+        << "<vmgm><menus><video format=\"ntsc\" aspect=\"4:3\"/><pgc><pre>g0=1;jump titleset 1 menu;</pre><vob file=\""
+        << (t / "blank.mpg").string() << "\"/></pgc></menus></vmgm>\n"
+        << "<titleset><menus><video format=\"ntsc\" aspect=\"4:3\"/><pgc><vob file=\"" << (t / "menu_mux.mpg").string()
+        << "\" pause=\"inf\"/>";
+    for (int i = 0; i < w.titles; ++i)
+        xml << "<button name=\"b" << i + 1 << "\">g0=0;jump title " << i + 1 << ";</button>";
+    xml << "</pgc></menus>\n<titles><video format=\"ntsc\" aspect=\"4:3\"/>";
+    for (int i = 0; i < w.titles; ++i)
+        xml << "<pgc><vob file=\"" << (t / ("title" + std::to_string(i + 1) + ".mpg")).string() << "\"/><post>"
+            << (i + 1 < w.titles ? "if(g0==1){jump title " + std::to_string(i + 2) + ";}call menu;" : "call menu;")
+            << "</post></pgc>";
+    xml << "</titles></titleset></dvdauthor>\n";
+}
+
+std::vector<std::string> DvdEncode(const std::vector<std::string>& input, const fs::path& output)
+{
+    std::vector<std::string> c = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    c.insert(c.end(), input.begin(), input.end());
+    c.insert(c.end(), {"-target", "ntsc-dvd", "-aspect", "4:3", "-b:v", kVideoRate, "-maxrate", kMaxRate, "-b:a",
+                       kAudioRate, output.string()});
+    return c;
+}
+
+// The tools' job: the encodes (titles, menu page, blank clip) `atOnce` at a
+// time, then the menu's buttons, the authoring and the image.
+Usage ToolsJob(const Work& w, int atOnce)
+{
+    const fs::path t = w.dir / "tools";
+    fs::remove_all(t / "dvd");
+    fs::remove(t / "tools.iso");
+    std::vector<std::vector<std::string>> encodes;
+    for (int i = 0; i < w.titles; ++i)
+        encodes.push_back(DvdEncode({"-i", Clip(w, i).string()}, t / ("title" + std::to_string(i + 1) + ".mpg")));
+    encodes.push_back(DvdEncode({"-loop", "1", "-framerate", "30000/1001", "-i", (t / "page.png").string(), "-f",
+                                 "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "3"},
+                                t / "menu.mpg"));
+    encodes.push_back(DvdEncode({"-f", "lavfi", "-i", "color=c=black:s=720x480:r=30000/1001", "-f", "lavfi", "-i",
+                                 "anullsrc=r=48000:cl=stereo", "-t", "3"},
+                                t / "blank.mpg"));
+    Usage u = RunAll(encodes, atOnce, t / "encode.log");
+    const std::string mux = "spumux -m dvd " + (t / "spumux.xml").string() + " < " + (t / "menu.mpg").string() +
+                            " > " + (t / "menu_mux.mpg").string();
+    Add(u, Run({"sh", "-c", mux}, t / "spumux.log"));
+    Add(u, Run({"dvdauthor", "-x", (t / "dvd.xml").string()}, t / "dvdauthor.log"));
+    Add(u, Run({"genisoimage", "-quiet", "-dvd-video", "-o", (t / "tools.iso").string(), (t / "dvd").string()},
+               t / "iso.log"));
+    return u;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int Rounds()
+{
+    const char* r = std::getenv("REEL_ROAD_ROUNDS");
+    return r ? std::max(1, std::atoi(r)) : 3;
+}
+
+double LoadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+void BM_WholeJobAgainstTheTools(benchmark::State& state)
+{
+    Work w;
+    w.titles = int(state.range(0));
+    w.dir = fs::temp_directory_path() / ("main_road_bench_" + std::to_string(getpid()));
+    w.clips = w.dir / "clips";
+    fs::create_directories(w.clips);
+    WriteToolInputs(w);
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // The sample makes the clips on its first run; that run is not counted.
+    if (!WindowJob(w).ok) {
+        state.SkipWithError("the job through the window did not finish");
+        return;
+    }
     for (auto _ : state) {
-        QTemporaryDir dir;
-        const double window = WindowJob(dir);
-        if (window < 0) {
-            state.SkipWithError("the job through the window did not finish");
-            return;
+        std::vector<double> window, serial, parallel, serialRatio, parallelRatio, windowCpu, serialCpu,
+            parallelCpu, windowPeak;
+        double toolsPeak = 0, toolsAtOncePeak = 0;
+        for (int round = 0; round < Rounds(); ++round) {
+            Usage wu, su, pu;
+            // The order turns each round: window first, then in the middle, then last.
+            for (int step = 0; step < 3; ++step) {
+                switch ((step + round) % 3) {
+                case 0: wu = WindowJob(w); break;
+                case 1: su = ToolsJob(w, 1); break;
+                default: pu = ToolsJob(w, cores); break;
+                }
+            }
+            if (!wu.ok || !su.ok || !pu.ok) {
+                state.SkipWithError("a run failed");
+                return;
+            }
+            window.push_back(wu.wall);
+            serial.push_back(su.wall);
+            parallel.push_back(pu.wall);
+            serialRatio.push_back(wu.wall / su.wall);
+            parallelRatio.push_back(wu.wall / pu.wall);
+            windowCpu.push_back(wu.cpu);
+            serialCpu.push_back(su.cpu);
+            parallelCpu.push_back(pu.cpu);
+            windowPeak.push_back(wu.peakMb);
+            toolsPeak = std::max(toolsPeak, su.peakMb);
+            toolsAtOncePeak = std::max(toolsAtOncePeak, pu.sumPeakMb);
+            std::printf("  round %d (load %.1f): window %.2f s, tools one by one %.2f s, side by side %.2f s\n",
+                        round + 1, LoadAverage(), wu.wall, su.wall, pu.wall);
         }
-        const double tools = ToolsJob(dir);
-        if (tools <= 0) {
-            state.SkipWithError("the tools' run failed");
-            return;
-        }
-        state.SetIterationTime(window);
-        state.counters["window_s"] = window;
-        state.counters["tools_s"] = tools;
-        state.counters["ratio"] = window / tools;
-        std::printf("%d titles of %d s: window %.2f s, ffmpeg + dvdauthor + genisoimage %.2f s, ratio %.2f\n",
-                    kTitles, kSeconds, window, tools, window / tools);
+        state.SetIterationTime(Median(window));
+        state.counters["window_s"] = Median(window);
+        state.counters["tools_serial_s"] = Median(serial);
+        state.counters["tools_parallel_s"] = Median(parallel);
+        state.counters["ratio_serial"] = Median(serialRatio);
+        state.counters["ratio_parallel"] = Median(parallelRatio);
+        state.counters["window_peak_MB"] = Median(windowPeak);
+        std::printf("%d titles of %d s, median of %d rounds:\n"
+                    "  window %.2f s against the tools one by one %.2f s: ratio %.2f (goal <= 1.10 for 1 title)\n"
+                    "  window %.2f s against the tools side by side %.2f s: ratio %.2f (goal <= 1.25 for 8 titles)\n"
+                    "  CPU: window's job %.1f s, tools one by one %.1f s, side by side %.1f s\n"
+                    "  peak memory: window %.0f MB (goal < 600 MB); tools: largest process %.0f MB, "
+                    "side by side together at most %.0f MB\n",
+                    w.titles, kSeconds, Rounds(), Median(window), Median(serial), Median(serialRatio),
+                    Median(window), Median(parallel), Median(parallelRatio), Median(windowCpu), Median(serialCpu),
+                    Median(parallelCpu), Median(windowPeak), toolsPeak, toolsAtOncePeak);
+        std::fflush(stdout);
     }
+    std::error_code ec;
+    fs::remove_all(w.dir, ec);
 }
-BENCHMARK(BM_WholeJobThroughTheWindowAgainstTheTools)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WholeJobAgainstTheTools)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("VIDEO_FORMAT", "NTSC", 1);  // dvdauthor's default standard
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -65,6 +65,8 @@ constexpr int kTimelineEventSelectionCleared = 4;
 
 // Codes the window sends to the event callback (besides the document's own).
 constexpr int kTimelineEventDropBegins = 7;       // value: the number of files dropped
+constexpr int kTimelineEventClipsOnly = 102;      // a Ctrl+click left clips selected but no transition
+constexpr int kTimelineEventOrder = 103;          // a clip dragged to another place; the length stayed
 constexpr int kTimelineEventRightClick = 104;     // value: x low 16 bits, y high 16
 constexpr int kTimelineEventClipSelected = 510;   // pointer: the clip or transition clip
 constexpr int kTimelineEventClipDoubleClick = 511;
@@ -151,6 +153,9 @@ QZ_TIMELINE_API TimelineWindow* CreateTimeline(HWND parent, const TimelineBounds
 // Shows the window; TRUE for a live timeline.
 QZ_TIMELINE_API BOOL InitTimeline(TimelineWindow* timeline);
 // Destroys the window and its document.
+// Safe from inside the timeline's own callbacks: the handle is refused at
+// once, the window hides, and it goes with its document once the running
+// callbacks have returned.
 QZ_TIMELINE_API void DestroyTimeline(TimelineWindow* timeline);
 // Redraws the window now (after edits through the document exports).
 QZ_TIMELINE_API void UpdateTimeline(TimelineWindow* timeline);

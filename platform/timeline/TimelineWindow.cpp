@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -200,9 +202,40 @@ void TimelineWindow::SetDrawCallback(TimelineDrawProc proc, void* user)
     drawUser_ = user;
 }
 
+void TimelineWindow::Destroy(TimelineWindow* timeline)
+{
+    if (!timeline)
+        return;
+    if (timeline->calling_ == 0) {
+        delete timeline;
+        return;
+    }
+    // The frames of the running callbacks still use the window and its
+    // document: it goes once they have returned.
+    timeline->ended_ = true;
+    if (timeline->hwnd_)
+        ShowWindow(timeline->hwnd_, SW_HIDE);
+    QTimer::singleShot(10, qApp, [timeline] { Destroy(timeline); });
+}
+
 intptr_t TimelineWindow::Event(int code, intptr_t value, void* pointer)
 {
-    return eventProc_ ? eventProc_(eventUser_, code, value, pointer) : 0;
+    if (ended_ || !eventProc_)
+        return 0;
+    ++calling_;
+    const intptr_t answer = eventProc_(eventUser_, code, value, pointer);
+    --calling_;
+    return ended_ ? 0 : answer;
+}
+
+intptr_t TimelineWindow::Ask(int code, void* pointer)
+{
+    if (ended_)
+        return 0;
+    ++calling_;
+    const intptr_t answer = timeline::Query(code, 0, pointer);
+    --calling_;
+    return ended_ ? 0 : answer;
 }
 
 void TimelineWindow::OnDocumentEvent(int code, TimelineClip* clip)
@@ -371,7 +404,7 @@ void TimelineWindow::FetchPictures()
     }
     for (TimelineClip* clip : wanted)
         if (Live<TimelineClip>().Contains(clip))
-            timeline::Query(kTimelineQueryPicture, 0, clip);
+            Ask(kTimelineQueryPicture, clip);
 }
 
 void TimelineWindow::Paint()
@@ -545,6 +578,7 @@ void TimelineWindow::DrawTransition(QPainter& p, TimelineClip* trans, const QRec
 void TimelineWindow::Select(TimelineClip* clip, bool toggle)
 {
     bool selected;
+    bool anyClip = false, anyTransition = false;
     {
         Guard g(timeline::EngineLock());
         if (!toggle) {
@@ -558,10 +592,20 @@ void TimelineWindow::Select(TimelineClip* clip, bool toggle)
         }
         clip->selected = !(toggle && clip->selected);
         selected = clip->selected;
+        if (!selected)
+            for (const auto& track : doc_->tracks())
+                for (TimelineClip* c : track->clips()) {
+                    anyClip = anyClip || c->selected;
+                    anyTransition = anyTransition || (c->tail() && c->tail()->selected);
+                }
     }
     Invalidate();
     if (selected)
         Event(kTimelineEventClipSelected, 0, clip);
+    else if (!anyClip && !anyTransition)
+        Event(kTimelineEventSelectionCleared);
+    else if (!anyTransition)
+        Event(kTimelineEventClipsOnly);
 }
 
 void TimelineWindow::MouseDown(QPoint at, WPARAM keys)
@@ -639,12 +683,14 @@ void TimelineWindow::MoveClip(TimelineClip* clip, int index)
     if (index == from)
         return;
     // The clip keeps its tail transition; the track's reference moves with it.
+    const double length = track->Length();
     clip->AddRef();
     track->Remove(from);
     track->Insert(clip, index);
     clip->Release();
     clip->selected = true;
-    track->document()->Notify(kTimelineEventContent, clip);
+    // A moved tail transition can change the length; else only the order did.
+    track->document()->Notify(track->Length() == length ? kTimelineEventOrder : kTimelineEventContent, clip);
 }
 
 void TimelineWindow::DoubleClick(QPoint at)
@@ -720,6 +766,8 @@ LRESULT TimelineWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT TimelineWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (ended_ && msg != WM_NCDESTROY)
+        return DefWindowProcW(hwnd_, msg, wParam, lParam);
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
@@ -821,10 +869,12 @@ void TimelineWindow::DropFiles(const QStringList& paths, int index)
     if (count <= 0)
         return;
     Event(kTimelineEventDropBegins, intptr_t(count));
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < count && !ended_; ++i) {
         const std::u16string path = paths[i].toStdU16String();
         auto* clip = reinterpret_cast<TimelineClip*>(
-            timeline::Query(kTimelineQueryDroppedFile, 0, const_cast<char16_t*>(path.c_str())));
+            Ask(kTimelineQueryDroppedFile, const_cast<char16_t*>(path.c_str())));
+        if (ended_)
+            return;  // the program ended the timeline: the drop ends with it
         if (!Live<TimelineClip>().Contains(clip) || TCGetType(clip) != kClipVideo)
             continue;
         const int at = TTInsertClipIndex(track, clip, index);
@@ -848,7 +898,7 @@ void TimelineWindow::DropFiles(const QStringList& paths, int index)
 void TimelineWindow::GiveRandomTransition(TimelineTrack* track, TimelineClip* clip)
 {
     char16_t id[kTimelineTransIdCapacity] = {};
-    if (!timeline::Query(kTimelineQueryRandomTransition, 0, id))
+    if (!Ask(kTimelineQueryRandomTransition, id))
         return;
     id[kTimelineTransIdCapacity - 1] = 0;
     if (!id[0])
@@ -892,6 +942,6 @@ void TimelineWindow::DropTransition(const QString& id, QPoint at)
         trans->picture = QImage();
         trans->pictureFor = trans->transId;
     }
-    timeline::Query(kTimelineQueryPicture, 0, trans);
+    Ask(kTimelineQueryPicture, trans);
     Invalidate();
 }

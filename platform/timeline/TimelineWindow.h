@@ -31,6 +31,10 @@ class TimelineWindow {
 public:
     // Null when the window cannot be made (no parent).
     static TimelineWindow* Create(HWND parent, const TimelineBounds& bounds, const TimelineOptions& options);
+    // Ends the timeline: at once, or, when the program ends it from inside
+    // one of its callbacks, once every running callback has returned; the
+    // window hides at once and reports nothing more meanwhile.
+    static void Destroy(TimelineWindow* timeline);
     ~TimelineWindow();
     TimelineWindow(const TimelineWindow&) = delete;
     TimelineWindow& operator=(const TimelineWindow&) = delete;
@@ -104,13 +108,17 @@ private:
     void DropTransition(const QString& id, QPoint at);
     void GiveRandomTransition(TimelineTrack* track, TimelineClip* clip);
 
-    // Callbacks (never under the engine lock).
+    // Callbacks (never under the engine lock). Both answer 0 once the
+    // timeline has ended, and then call nothing.
     intptr_t Event(int code, intptr_t value = 0, void* pointer = nullptr);
+    intptr_t Ask(int code, void* pointer);
     void OnDocumentEvent(int code, TimelineClip* clip);
     void Invalidate();
 
     HWND hwnd_ = nullptr;
     TimelineDocument* doc_ = nullptr;
+    int calling_ = 0;     // callbacks of the program running now
+    bool ended_ = false;  // ended from inside a callback: goes once they return
     TimelineOptions options_;
     TimelineLayout layout_;
     int zoom_ = 100;

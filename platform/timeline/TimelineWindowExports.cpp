@@ -34,7 +34,7 @@ QZ_TIMELINE_API void DestroyTimeline(TimelineWindow* timeline)
 {
     ExportGuard([&] {
         if (Live<TimelineWindow>().Remove(timeline))
-            delete timeline;
+            TimelineWindow::Destroy(timeline);
     });
 }
 

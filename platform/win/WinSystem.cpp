@@ -76,6 +76,15 @@ std::filesystem::path TempFolder()
     return ec ? std::filesystem::path("/tmp") : dir;
 }
 
+uint64_t AvailableMemory()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string line; std::getline(meminfo, line);)
+        if (line.rfind("MemAvailable:", 0) == 0)
+            return std::strtoull(line.c_str() + 13, nullptr, 10) * 1024;
+    return 0;
+}
+
 std::filesystem::path MakeTempFile(const std::filesystem::path& dir, const std::string& prefix)
 {
     std::string tmpl = ((dir.empty() ? TempFolder() : dir) / (prefix + "XXXXXX")).string();

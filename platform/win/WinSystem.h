@@ -3,6 +3,7 @@
 #pragma once
 #include "WinTypes.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +30,10 @@ std::filesystem::path MakeTempFile(const std::filesystem::path& dir = {},
 std::filesystem::path MakeTempDir(const std::filesystem::path& dir = {},
                                   const std::string& prefix = "reel");
 std::filesystem::path TempFolder();
+
+// Memory that can be had without swapping, in bytes (free memory and the
+// caches the system can drop); 0 when not known.
+uint64_t AvailableMemory();
 
 // The user's documents folder (XDG_DOCUMENTS_DIR, else ~/Documents).
 std::filesystem::path DocumentsFolder();

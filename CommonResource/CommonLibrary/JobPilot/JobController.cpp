@@ -8,6 +8,7 @@
 #include "QZ_DecMgr.h"
 #include "StillSources.h"
 #include "WinFile.h"
+#include "WinSystem.h"
 #include "WinText.h"
 
 #include <cstdio>
@@ -269,6 +270,11 @@ int JobController::EncodeBlank()
 
 int JobController::BuildDvdFolder()
 {
+    // The titles may still be on their way.
+    while (holdBuild_ && !IsAbortSet())
+        Sleep(10);
+    if (!HoldWhilePaused())
+        return JOBPILOT_ABORTED;
     MKHANDLE forge = MKCreateDiscForge();
     if (!forge) {
         qzlog::Format("MakeDvdFolder faild with error[%d].", 1);

@@ -8,6 +8,7 @@
 #include "QZ_DVDMenuData.h"
 #include "W32Wnd.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,8 @@ public:
     void SetDvdType(DWORD kind) { dvdType_ = kind; }
     void SetEncodeParam(const EncodeParam& param) { param_ = param; }
     void RegisterWindow(HWND window) { registered_ = window; }
+    // While held, the job waits before the DVD build.
+    void HoldBuild(bool on) { holdBuild_ = on; }
 
     // Called by the encoder, on its thread.
     static int ConverterCallback(void* context, int event, int value, ConvertInfo* info);
@@ -63,4 +66,5 @@ private:
     DWORD dvdType_ = 0;
     EncodeParam param_{};
     HWND registered_ = nullptr;
+    std::atomic<bool> holdBuild_{false};
 };

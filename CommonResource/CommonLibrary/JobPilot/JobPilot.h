@@ -70,6 +70,12 @@ OC_EXPORT int OCSetDvdFolder(OCHANDLE ctrl, const WCHAR* path);
 OC_EXPORT int OCSetEncParam(OCHANDLE ctrl, const EncodeParam* param);
 // 1 burn to disc, 2 DVD folder, 3 ISO file.
 OC_EXPORT int OCSetDVDType(OCHANDLE ctrl, DWORD kind);
+// While held (hold non-zero), the job waits before building the DVD folder:
+// the menu pages and the blank clip can be encoded while the caller still
+// encodes the titles, and the build starts once it lets go (hold 0). An
+// abort ends the wait. May be called before or during the job; 1, or 0 for
+// a null handle.
+OC_EXPORT int OCHoldBuild(OCHANDLE ctrl, int hold);
 // 1 started; 0 when a job already runs.
 OC_EXPORT int OCStartProcess(OCHANDLE ctrl);
 // 0 when the job is done or none runs, 258 on a time-out; -1 for null.

@@ -129,6 +129,14 @@ OC_EXPORT int OCSetDVDType(OCHANDLE ctrl, DWORD kind)
     });
 }
 
+OC_EXPORT int OCHoldBuild(OCHANDLE ctrl, int hold)
+{
+    return WithLive<JobController>(ctrl, 0, [&](JobController& c) {
+        c.HoldBuild(hold != 0);
+        return 1;
+    });
+}
+
 OC_EXPORT int OCStartProcess(OCHANDLE ctrl)
 {
     return WithLive<JobController>(ctrl, 0, [&](JobController& c) { return c.Start(); });

@@ -345,6 +345,15 @@ void QZMenuPage::ShowNameText(int k, bool show)
     }
 }
 
+// A shown frame shows its name: the name texts of shown frames are shown.
+void QZMenuPage::ShowNamesOfShownFrames()
+{
+    const auto frames = RegionsOf<QZRegionFrame>(items_);
+    for (size_t k = 0; k < frames.size(); ++k)
+        if (frames[k]->isVisible)
+            ShowNameText(int(k), true);
+}
+
 int QZMenuPage::AddFrame()
 {
     if (FrameCount() >= maxFrames_)

@@ -123,7 +123,9 @@ public:
     int SetTemplatePath(const WCHAR* folder);
     const std::u16string& TemplatePath() const { return templatePath_; }
     void LoadTemplate(const std::u16string& iniPath);
-    void ApplyTemplate();
+    // oldTemplateTexts: the free texts the page's previous template had; the
+    // page's first ones are those and go when the new template has fewer.
+    void ApplyTemplate(size_t oldTemplateTexts = 0);
 
     // ---- page XML
     // The page XML; empty when the document could not be made.
@@ -148,6 +150,7 @@ private:
     QZRegionText* FocusedText();
     QZRegionFrame* FrameOrFocused(int index);
     QZRegionFrameText* NameText(int k);
+    void ShowNamesOfShownFrames();
 
     std::u16string templatePath_;
     std::u16string audioPath_;

@@ -122,7 +122,7 @@ void QZMenuPage::LoadTemplate(const std::u16string& iniPath)
     KeepNameTextsLast(templateItems_);
 }
 
-void QZMenuPage::ApplyTemplate()
+void QZMenuPage::ApplyTemplate(size_t oldTemplateTexts)
 {
     const int oldMax = maxFrames_;
     int frameNo = 0, nameNo = 0, freeNo = 0;
@@ -160,6 +160,11 @@ void QZMenuPage::ApplyTemplate()
             ++freeNo;
         }
     }
+    // The old template's own texts that the new one has no place for go;
+    // the texts the user added (after the template's) stay.
+    auto own = Exactly<QZRegionText>(items_);
+    for (size_t k = size_t(freeNo); k < oldTemplateTexts && k < own.size(); ++k)
+        Remove(items_, own[k]);
     const int t = frameNo;
     for (int i = t; i < oldMax; ++i) {
         if (QZRegionFrame* frame = Frame(t))
@@ -169,6 +174,9 @@ void QZMenuPage::ApplyTemplate()
     }
     maxFrames_ = t;
     KeepNameTextsLast(items_);
+    // A frame shown before its name text existed (a page's first frames come
+    // before its first template) shows the name the template gives it.
+    ShowNamesOfShownFrames();
     pagePicture_.reset();
     if (QZRegionBkg* background = Background()) {
         QImage loaded;
@@ -190,8 +198,9 @@ int QZMenuPage::SetTemplatePath(const WCHAR* folder)
     if (ini.back() != u'/' && ini.back() != u'\\')
         ini += u'/';
     ini += u"template.ini";
+    const size_t oldTemplateTexts = Exactly<QZRegionText>(templateItems_).size();
     LoadTemplate(ini);
-    ApplyTemplate();
+    ApplyTemplate(oldTemplateTexts);
     RescaleItems();
     return 1;
 }

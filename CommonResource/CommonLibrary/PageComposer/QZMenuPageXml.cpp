@@ -346,6 +346,8 @@ int QZMenuPage::SetXml(const WCHAR* text)
             if (auto model = RegionsOf<QZRegionBkg>(templateItems_); !model.empty())
                 background->picturePath = model.front()->picturePath;
     }
+    // Pages saved while a shown frame's name was hidden show it again.
+    ShowNamesOfShownFrames();
     loadedFromXml_ = true;
     Compose(1);
     return 0;

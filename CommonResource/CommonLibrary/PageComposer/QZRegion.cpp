@@ -5,6 +5,8 @@
 #include "TextRender.h"
 #include "ValueScan.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -334,13 +336,34 @@ void MaskThumbnail(QImage& thumb, const QImage& frame)
 
 } // namespace
 
+namespace {
+
+// The middle of a picture in the shape of a width x height box: the title's
+// picture fills its opening with its own proportions, its overflow cut.
+QImage FillingCut(const QImage& picture, int width, int height)
+{
+    if (width <= 0 || height <= 0 || picture.width() <= 0 || picture.height() <= 0)
+        return picture;
+    const double box = double(width) / height;
+    const double own = double(picture.width()) / picture.height();
+    if (own > box) {
+        const int w = std::max(1, int(std::lround(picture.height() * box)));
+        return picture.copy((picture.width() - w) / 2, 0, w, picture.height());
+    }
+    const int h = std::max(1, int(std::lround(picture.width() / box)));
+    return picture.copy(0, (picture.height() - h) / 2, picture.width(), h);
+}
+
+} // namespace
+
 int QZRegionFrame::Draw(QImage& target, int mode)
 {
     if (!Refresh(*this, mode))
         return 0;
     ComputeThumbnailRect();
     if (thumbnail && !thumbnail->isNull()) {
-        QImage thumb = pagepix::Resized(*thumbnail, RectWidth(thumbRect), RectHeight(thumbRect));
+        QImage thumb = pagepix::Resized(FillingCut(*thumbnail, RectWidth(thumbRect), RectHeight(thumbRect)),
+                                        RectWidth(thumbRect), RectHeight(thumbRect));
         if (!thumb.isNull()) {
             MaskThumbnail(thumb, *picture);
             BlendAtPageRect(target, thumb, thumbRect);

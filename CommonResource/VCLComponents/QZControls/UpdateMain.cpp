@@ -14,7 +14,7 @@
 #include "WBHelper.h"
 #include "WinSystem.h"
 #include "WinText.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -23,9 +23,13 @@
 #include "PlayerTestHooks.h"
 #include "TestClips.h"
 #include "TestSupport.h"
+#include "TypeInto.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -107,9 +111,10 @@ protected:
     }
 
     // The dialog shown (not modal) over the item, its player playing.
-    void Open(TMediaTask* item)
+    void Open(TMediaTask* item, SIZE discAspect = {})
     {
         form = std::make_unique<TVideoEditForm>(nullptr, item);
+        form->SetDiscAspect(discAspect);
         form->SetBounds(20, 20, form->Width(), form->Height());
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -143,6 +148,7 @@ protected:
         auto* c = dynamic_cast<vcl::TControl*>(form->FindComponent(name));
         return c ? c->Caption() : QString();
     }
+    void Type(vcl::TControl* control, const QString& text) { testsupport::typeInto(control, text); }
     void ShowPage(TRKTabSheet* page)
     {
         form->PgControl->SetActivePage(page);
@@ -276,6 +282,146 @@ TEST_F(VideoEditFormTest, TheCropFrameMovesWithTheMouseAndTheKeys)
     EXPECT_GT(form->seCropHeight->Value(), height) << "Shift+Down makes the frame taller";
     EXPECT_EQ(form->GetCropRect().left, view->GetCropRect().left) << "spins and frame agree";
     EXPECT_EQ(form->GetCropRect().bottom, view->GetCropRect().bottom);
+}
+
+// A corner typed into the crop page leaves only the rest of the picture: the
+// size shown is what the frame and the rectangle used hold.
+TEST_F(VideoEditFormTest, CropSizesShowWhatIsLeftOfThePicture)
+{
+    const struct {
+        const char* spin;
+        int value;
+        int width, height;
+    } cases[] = {{"seCropLeft", 100, 220, 240}, {"seCropTop", 90, 220, 150}, {"seCropLeft", 0, 220, 150}};
+    Open(AddItem(cliptest::SplitClip()));
+    Pause();
+    for (const auto& c : cases) {
+        Type(dynamic_cast<TRKSpinEdit*>(form->FindComponent(QString::fromLatin1(c.spin))), QString::number(c.value));
+        EXPECT_EQ(form->seCropWidth->Value(), c.width) << c.spin << " " << c.value;
+        EXPECT_EQ(form->seCropHeight->Value(), c.height) << c.spin << " " << c.value;
+        const RECT used = form->GetCropRect();
+        EXPECT_EQ(used.right - used.left, c.width);
+        EXPECT_EQ(used.bottom - used.top, c.height);
+        const RECT framed = form->PlayWindow->GetCropRect();
+        EXPECT_EQ(framed.right - framed.left, c.width) << "the frame agrees";
+    }
+}
+
+// A wide clip on a 4:3 disc: each zoom mode places it in the disc's picture
+// as the edit preview shows, paused: bars above and below where the clip
+// keeps its shape, none where it fills the picture.
+TEST_F(VideoEditFormTest, ZoomModesShowInTheEditPreview)
+{
+    auto args = testclips::Lavfi("color=c=0x30C050:size=320x180:rate=25:duration=2");
+    args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "2"});
+    Open(AddItem(testclips::Make("wide.mkv", args)), SIZE{4, 3});
+    Pause();
+    auto* out = form->OutputWindow;
+    auto barAtTop = [&] {
+        const QImage shot = out->grab().toImage();
+        const QColor c = shot.pixelColor(shot.width() / 2, 8);
+        return c.green() < 60;
+    };
+    const struct {
+        int zoom;
+        bool bars;
+    } cases[] = {{1, false}, {0, true}, {5, false}, {4, true}, {3, false}, {2, true}};
+    QWidget* field = form->cbZoom->focusProxy() ? form->cbZoom->focusProxy() : form->cbZoom;
+    for (const auto& c : cases) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Home);
+        for (int i = 0; i < c.zoom; ++i)
+            QTest::keyClick(field, Qt::Key_Down);
+        ASSERT_EQ(form->cbZoom->ItemIndex(), c.zoom);
+        EXPECT_TRUE(pumpUntil([&] { return barAtTop() == c.bars; })) << "zoom " << c.zoom;
+    }
+}
+
+// The font choice of the watermark text and the subtitle asks the colour
+// too, starting at the current one; Enter confirms each dialog.
+TEST_F(VideoEditFormTest, TheFontChoiceAsksTheTextsColour)
+{
+    TMediaFont font;
+    font.Color = TMediaFont::White;
+    QColor offered;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* colours = qobject_cast<QColorDialog*>(modal)) {
+            answer.stop();
+            offered = colours->currentColor();
+            colours->setCurrentColor(QColor(200, 30, 40));
+            QTest::keyClick(colours, Qt::Key_Return);
+        } else if (qobject_cast<QFontDialog*>(modal)) {
+            QTest::keyClick(modal, Qt::Key_Return);
+        }
+    });
+    answer.start();
+    ASSERT_TRUE(ChooseFontByDialog(nullptr, font));
+    EXPECT_EQ(offered, QColor(Qt::white));
+    EXPECT_EQ(font.Color, RGB(200, 30, 40));
+}
+
+// The volume bar tells its value from the start and follows the mouse.
+TEST_F(VideoEditFormTest, TheVolumeBarTellsItsValue)
+{
+    TMediaTask* item = AddItem(cliptest::SplitClip());
+    item->Volume = 150;
+    Open(item);
+    auto* bar = form->tbVolume;
+    EXPECT_EQ(bar->Hint(), QStringLiteral("150%"));
+    const QRect thumb = bar->PartRect(1, bar->Position());
+    Drag(bar, thumb.center(), QPoint(0, thumb.center().y()));
+    EXPECT_EQ(bar->Position(), 0);
+    EXPECT_EQ(bar->Hint(), QStringLiteral("0%"));
+}
+
+// A source of non-square pixels (360 x 240 shown at 4:3) lies in the
+// original view with bars beside it; the crop frame lies on it, not on the
+// bars.
+TEST_F(VideoEditFormTest, TheCropFrameLiesOnAPictureOfNonSquarePixels)
+{
+    auto args = testclips::Lavfi("color=c=0x30C050:size=360x240:rate=25:duration=2,setsar=8/9");
+    args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "2"});
+    Open(AddItem(testclips::Make("sar89.mkv", args)));
+    Pause();
+    auto* view = form->PlayWindow;
+    int left = -1, right = -1;
+    ASSERT_TRUE(pumpUntil([&] {
+        const QImage shot = view->grab().toImage();
+        const int y = shot.height() / 3;  // clear of the frame's grips
+        left = right = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y).green() > 150) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        return left > 0;
+    })) << "the picture shows with bars beside it";
+    const RECT frame = view->CropControl()->FrameRect();
+    EXPECT_NEAR(frame.left, left, 2);
+    EXPECT_NEAR(frame.right, right, 2);
+}
+
+// The page control paints its parent's look under its tabs; painted again
+// on its own (as when a drop-down above it closes) that look lands under the
+// tabs, and what the window shows at its top stays as drawn.
+TEST_F(VideoEditFormTest, APagesRepaintLeavesTheRestOfTheWindowAlone)
+{
+    Open(AddItem(StillClip()));
+    Pause();
+    QTest::qWait(100);
+    QScreen* screen = form->screen();
+    auto shown = [&] { return screen->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage before = shown();
+    form->PgControl->repaint();
+    form->PgControl->ActivePage()->repaint();
+    const QImage after = shown();
+    ASSERT_EQ(before.size(), after.size());
+    const QRect top(0, 0, form->PgControl->width(), form->PgControl->height());
+    EXPECT_EQ(before.copy(top), after.copy(top)) << "the window's top is not painted over";
 }
 
 TEST_F(VideoEditFormTest, EffectSlidersChangeTheEditedPicture)

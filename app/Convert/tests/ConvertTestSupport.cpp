@@ -107,6 +107,41 @@ bool Boxes::Has(const QString& part) const
     return std::any_of(shown.begin(), shown.end(), [&](const Box& b) { return b.text.contains(part); });
 }
 
+namespace {
+
+int FromBcd(uint8_t v) { return (v >> 4) * 10 + (v & 15); }
+
+double Seconds(const dvd_time_t& t)
+{
+    const double rate = (t.frame_u >> 6) == 1 ? 25.0 : 30000.0 / 1001.0;
+    return FromBcd(t.hour) * 3600 + FromBcd(t.minute) * 60 + FromBcd(t.second) + FromBcd(t.frame_u & 0x3f) / rate;
+}
+
+// Each title's playing time, in the order of the disc's title table.
+std::vector<double> TitleSeconds(dvd_reader_t* reader)
+{
+    std::vector<double> seconds;
+    ifo_handle_t* vmg = ifoOpen(reader, 0);
+    if (!vmg || !vmg->tt_srpt)
+        return seconds;
+    for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
+        const title_info_t& title = vmg->tt_srpt->title[i];
+        ifo_handle_t* vts = ifoOpen(reader, title.title_set_nr);
+        double length = -1;
+        if (vts && vts->vts_ptt_srpt && vts->vts_pgcit) {
+            const int pgcn = vts->vts_ptt_srpt->title[title.vts_ttn - 1].ptt[0].pgcn;
+            length = Seconds(vts->vts_pgcit->pgci_srp[pgcn - 1].pgc->playback_time);
+        }
+        if (vts)
+            ifoClose(vts);
+        seconds.push_back(length);
+    }
+    ifoClose(vmg);
+    return seconds;
+}
+
+} // namespace
+
 DvdLook ReadDvd(const std::filesystem::path& dvd)
 {
     DvdLook look;
@@ -123,6 +158,7 @@ DvdLook ReadDvd(const std::filesystem::path& dvd)
         look.aspect = v.display_aspect_ratio;
         ifoClose(vts);
     }
+    look.seconds = TitleSeconds(reader);
     DVDClose(reader);
     return look;
 }

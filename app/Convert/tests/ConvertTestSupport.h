@@ -85,6 +85,7 @@ struct DvdLook {
     int titles = -1;
     int height = 0;      // the first title set's picture height (480 NTSC, 576 PAL)
     int aspect = -1;     // 0 4:3, 3 16:9
+    std::vector<double> seconds;  // each title's playing time, in title order
 };
 DvdLook ReadDvd(const std::filesystem::path& dvd);
 

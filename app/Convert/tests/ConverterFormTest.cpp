@@ -11,6 +11,7 @@
 #include "RKImage.h"
 #include "RKPanel.h"
 #include "RKButton.h"
+#include "RKLabel.h"
 #include "RKProgressBar.h"
 #include "WindowForms.h"
 #include "JobPilot.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <map>
 #include <set>
 
 namespace {
@@ -177,7 +179,7 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
         if (f.Encoder())
             stepWhileEncoding = f.StepPicture();
         progressSeen = std::max(progressSeen, FindFormControl<TRKProgressBar>(&f, "pbTotal")->Position());
-        if (f.Encoder() && f.SlideIndex() == 0) {
+        if (f.Encoder() && !pausedOnce) {
             // The live preview shows the pictures being encoded.
             const QImage shown = FindFormControl<TRKPanel>(&f, "pnlPreview")->grab().toImage();
             std::set<QRgb> colours;
@@ -186,8 +188,9 @@ TEST_F(ConverterJob, DvdFolderOfTwoTitles)
                     colours.insert(shown.pixel(x, y));
             previewColours = std::max(previewColours, int(colours.size()));
         }
-        if (!pausedOnce && f.Encoder() && f.SlideIndex() == 1) {
-            // Pause, the step picture instead of the preview, and on again.
+        if (!pausedOnce && f.Encoder() && previewColours > 4) {
+            // Once the preview showed pictures: pause, the step picture
+            // instead of the preview, and on again.
             pausedOnce = true;
             auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
             auto* preview = FindFormControl<TRKCheckBox>(&f, "cbHidePreview");
@@ -280,7 +283,136 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
     EXPECT_LT(sinceClick.elapsed(), 1000);
     EXPECT_EQ(outcome, 2);
     EXPECT_TRUE(boxes.Has("Do you want to cancel the conversion?"));
+    // The encoder's word on the stop asked for is no failure: no error box.
+    EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(MpgFilesLeft().empty());
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
+}
+
+// ---- titles side by side ----------------------------------------------------------------
+
+// Lets the window encode `n` titles at once for as long as it lives.
+struct TitlesAtOnce {
+    explicit TitlesAtOnce(int n) : saved(TConverterForm::ParallelTitles)
+    {
+        TConverterForm::ParallelTitles = [n] { return n; };
+    }
+    ~TitlesAtOnce() { TConverterForm::ParallelTitles = saved; }
+    std::function<int()> saved;
+};
+
+// Sizes of the title streams in the work folder.
+std::map<std::string, uintmax_t> SlideSizes(const fs::path& work)
+{
+    std::map<std::string, uintmax_t> sizes;
+    for (const std::string& name : FolderEntries(work))
+        if (name.starts_with("slide")) {
+            std::error_code ec;
+            sizes[name] = fs::file_size(work / name, ec);
+        }
+    return sizes;
+}
+
+// Four titles of different lengths, three at a time: the DVD holds them in
+// storyboard order with their own lengths, and the menu streams were made
+// while titles were still being encoded.
+TEST_F(ConverterJob, TitlesSideBySideMakeTheDvdInStoryboardOrder)
+{
+    TitlesAtOnce three(3);
+    const double lengths[] = {0.6, 1.8, 1.0, 1.4};
+    Titles titles;
+    for (int i = 0; i < 4; ++i)
+        titles.Add({Clip(i, 2.0)}, lengths[i]);
+    info.OutputType = kOutputFolder;
+    size_t mostAtOnce = 0;
+    bool menuWhileTitles = false;
+    QStringList wrongStatus;
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        const std::vector<int> flying = f.TitlesInFlight();
+        mostAtOnce = std::max(mostAtOnce, flying.size());
+        if (flying.empty())
+            return;
+        // The status line names the titles being encoded.
+        QStringList names;
+        for (int i : flying)
+            names << QString("slide%1.mpg").arg(i);
+        const QString status = FindFormControl<TRKLabel>(&f, "lblCurrFileName")->Caption();
+        if (status != "Creating file: " + names.join(", "))
+            wrongStatus << status;
+        if (fs::exists(work / "menu0.mpg") || fs::exists(work / "blank.mpg"))
+            menuWhileTitles = true;
+    });
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_EQ(mostAtOnce, 3u);
+    EXPECT_TRUE(wrongStatus.isEmpty()) << wrongStatus.join('\n').toStdString();
+    EXPECT_TRUE(menuWhileTitles) << "the menus wait for the titles";
+    const fs::path dvd = FindVideoTsParent(out);
+    ASSERT_FALSE(dvd.empty());
+    const DvdLook look = ReadDvd(dvd);
+    ASSERT_EQ(look.seconds.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(look.seconds[size_t(i)], lengths[i], 0.1) << "title " << i + 1;
+    EXPECT_TRUE(MpgFilesLeft().empty());
+}
+
+// A title that fails while others are encoded stops them all: the error
+// names the clip, and no title, menu or DVD file is left.
+TEST_F(ConverterJob, FailedTitleStopsTheOthersAndLeavesNothing)
+{
+    TitlesAtOnce three(3);
+    Titles titles;
+    titles.Add({Clip(5, 4.0)}, 4.0);
+    titles.Add({Clip(7), dir.path() / "gone.mkv"});  // fails once its first clip is encoded
+    titles.Add({Clip(6, 4.0)}, 4.0);
+    info.OutputType = kOutputFolder;
+    size_t mostAtOnce = 0;
+    Run(titles, 1, 0, [&](TConverterForm& f) { mostAtOnce = std::max(mostAtOnce, f.TitlesInFlight().size()); });
+    EXPECT_EQ(outcome, 2);
+    EXPECT_GE(mostAtOnce, 2u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].type, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(boxes.shown[0].text.contains("gone.mkv")) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(FolderEntries(work), std::vector<std::string>{".reelpress-work"});
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
+}
+
+// Pause holds every title in flight and JobPilot's menus; Cancel then ends
+// them all within a second and leaves nothing.
+TEST_F(ConverterJob, PauseAndCancelWithTitlesInFlight)
+{
+    TitlesAtOnce two(2);
+    Titles titles;
+    titles.Add({Clip(5, 4.0)}, 4.0);
+    titles.Add({Clip(6, 4.0)}, 4.0);
+    titles.Add({Clip(7)});
+    info.OutputType = kOutputFolder;
+    boxes.answers = {IDYES};
+    enum { Waiting, Paused, Cancelled } stage = Waiting;
+    std::map<std::string, uintmax_t> held, later;
+    QElapsedTimer clock, sinceCancel;
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
+        if (stage == Waiting && f.TitlesInFlight().size() == 2 && SlideSizes(work).size() == 2) {
+            QTest::mouseClick(pause, Qt::LeftButton);
+            stage = Paused;
+            clock.start();
+        } else if (stage == Paused && clock.elapsed() > 300 && held.empty()) {
+            held = SlideSizes(work);
+        } else if (stage == Paused && clock.elapsed() > 1000) {
+            later = SlideSizes(work);
+            EXPECT_EQ(pause->Text(), "&Resume");
+            stage = Cancelled;
+            sinceCancel.start();
+            QTest::mouseClick(FindFormControl<TRKButton>(&f, "btnCancel"), Qt::LeftButton);
+        }
+    });
+    ASSERT_EQ(stage, Cancelled);
+    EXPECT_EQ(held.size(), 2u);
+    EXPECT_EQ(later, held) << "the titles hold while paused";
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_EQ(outcome, 2);
+    EXPECT_TRUE(boxes.Has("Do you want to cancel the conversion?"));
+    EXPECT_EQ(FolderEntries(work), std::vector<std::string>{".reelpress-work"});
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }
 

@@ -138,15 +138,22 @@ bool TMainRoad::LoadAndAddTitlesets(const TRoadJob& job)
     auto* addTitleset = form_.Control<vcl::TControl>("btnAddSlide");
     if (!addAll || !addTitleset)
         return Fail(QStringLiteral("the edit page lacks its buttons"));
-    int expected = 0;
+    auto* clearAll = form_.Control<vcl::TControl>("btnClearall");
+    if (!clearAll)
+        return Fail(QStringLiteral("the source list lacks \"Clear all\""));
     for (size_t t = 0; t < job.titlesets.size(); ++t) {
         if (t > 0) {
             Click(addTitleset);
             if (form_.TitlesetCount() != int(t) + 1)
                 return Fail(QStringLiteral("no new titleset came"));
+            // The earlier titlesets' files leave the source list, so that
+            // "Add all" gives this titleset its own files only.
+            Click(clearAll);
+            if (form_.pvReelpress->Photos()->Count() != 0)
+                return Fail(QStringLiteral("\"Clear all\" left files in the source list"));
         }
         DropFiles(&form_, job.titlesets[t]);
-        expected += int(job.titlesets[t].size());
+        const int expected = int(job.titlesets[t].size());
         if (form_.pvReelpress->Photos()->Count() != expected)
             return Fail(QStringLiteral("the dropped files were not listed"));
         if (!PumpUntil([&] { return ThumbnailsBuilt(form_.pvReelpress); }, 20000))
@@ -260,6 +267,20 @@ bool TMainRoad::Start()
     };
     TConverterForm::OpenFolder = [](const QString&) {};
 
+    // What this job came to: the converting window's end, read through the
+    // main window's call of it.
+    converterShown_ = false;
+    bool ran = false, finished = false;
+    const auto savedRun = form_.RunConverter;
+    form_.RunConverter = [&](std::vector<TimelineDocument*> documents, int64_t bytes, int copies,
+                             const TBurnInfo& info) {
+        ran = true;
+        converterShown_ = true;
+        finished = savedRun(std::move(documents), bytes, copies, info);
+        return finished;
+    };
+    const int messagesBefore = int(converterMessages_.size());
+
     int shots = 0;
     QTimer watch;
     watch.setInterval(250);
@@ -288,9 +309,15 @@ bool TMainRoad::Start()
     PumpUntil([&] { return converterShown_ || converterOpen(); }, 10000);
     const bool ended = PumpUntil([&] { return !converterOpen(); }, jobLimitMs_);
     watch.stop();
+    form_.RunConverter = savedRun;
     TConverterForm::MessageBox = savedBox;
     TConverterForm::OpenFolder = savedOpen;
     Step(QStringLiteral("done"));
+    if (ran && ended && !finished) {
+        const QStringList said = converterMessages_.mid(messagesBefore);
+        return Fail(QStringLiteral("the job did not finish: %1")
+                        .arg(said.isEmpty() ? QStringLiteral("the converting window said nothing") : said.join('\n')));
+    }
     if (!converterShown_ || !ended) {
         QStringList open;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -299,7 +326,8 @@ bool TMainRoad::Start()
         return Fail(QStringLiteral("%1; open windows: %2")
                         .arg(converterShown_ ? QStringLiteral("the job did not end in time")
                                              : QStringLiteral("the converting window did not come"),
-                             open.join(QStringLiteral(", "))));
+                             open.join(QStringLiteral(", ")))
+                    + (windowMessages_.isEmpty() ? QString() : QStringLiteral("; the window said: ") + windowMessages_.join('\n')));
     }
     return true;
 }

@@ -21,8 +21,9 @@ namespace mainroad {
 enum class TOutputKind { DvdFolder, IsoImage };
 
 struct TRoadJob {
-    // Files dropped for each titleset, in order; titleset i gets "Add all"
-    // right after its files were dropped (so it holds every file so far).
+    // Files dropped for each titleset, in order: the source list is cleared,
+    // titleset i's files dropped on it and "Add all" pressed, so that each
+    // titleset holds its own files.
     std::vector<std::vector<std::filesystem::path>> titlesets;
     QString titleText = QStringLiteral("Summer 2026");
     bool pal = false;
@@ -45,7 +46,9 @@ public:
     bool LoadAndAddTitlesets(const TRoadJob& job);
     bool DesignMenu(const TRoadJob& job);
     bool SetOutput(const TRoadJob& job);
-    // Presses Start and waits until the converting window has closed.
+    // Presses Start and waits until the converting window has closed;
+    // false unless the job finished (the converting window's messages are
+    // then in Error()).
     bool Start();
     // All of them in order.
     bool Run(const TRoadJob& job);
@@ -59,7 +62,7 @@ public:
     const QStringList& Notes() const { return notes_; }
     // How long Start waits for the converting window to close.
     void SetJobLimit(int milliseconds) { jobLimitMs_ = milliseconds; }
-    // True when the converting window came up.
+    // True when the last Start's converting window came up.
     bool ConverterShown() const { return converterShown_; }
 
 private:

@@ -89,8 +89,10 @@ TEST_P(MainRoadTest, FilesToAPlayableDvdThroughTheWindow)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(road.WindowMessages().isEmpty()) << road.WindowMessages().join('\n').toStdString();
 
-    // The two titlesets: the first holds the red clip, the second both.
+    // The two titlesets, each with its own clip.
     EXPECT_EQ(form->TitlesetCount(), 2);
+    for (int t = 0; t < 2; ++t)
+        EXPECT_NEAR(form->TitlesetLength(t), 1.0, 0.1) << t;
 
     fs::path dvd = job.target;
     if (c.output == TOutputKind::DvdFolder) {
@@ -115,6 +117,46 @@ TEST_P(MainRoadTest, FilesToAPlayableDvdThroughTheWindow)
         ASSERT_TRUE(player.Press(k));
         EXPECT_EQ(player.RunToTitle(), k);
     }
+}
+
+// A job that does not finish is never taken for one that did: an image the
+// converting window cannot write, and then a job the main window refuses (a
+// clip gone) after a finished one, so that no converting window comes.
+TEST_F(MainRoadTest, JobsThatDoNotFinishAreReportedAsSuch)
+{
+    const fs::path green = Clip("road-green.mkv", "0x30C050");
+    const fs::path gone = home.home() / "Videos" / "road-gone.mkv";
+    fs::create_directories(gone.parent_path());
+    fs::copy_file(Clip("road-grey.mkv", "0x808080"), gone, fs::copy_options::overwrite_existing);
+    mainroad::TRoadJob job;
+    job.titlesets = {{green}, {gone}};
+    job.output = TOutputKind::IsoImage;
+    // The image's name is taken by a folder: the image cannot be written.
+    job.target = home.home() / "Videos" / "taken.iso";
+    fs::create_directories(job.target);
+    mainroad::TMainRoad road(*form);
+    road.SetJobLimit(240 * 1000);
+    EXPECT_FALSE(road.Run(job));
+    EXPECT_TRUE(road.ConverterShown());
+    EXPECT_TRUE(road.Error().startsWith("the job did not finish")) << road.Error().toStdString();
+    ASSERT_FALSE(road.ConverterMessages().isEmpty());
+    EXPECT_TRUE(road.Error().contains(road.ConverterMessages().back())) << road.Error().toStdString();
+
+    // A folder job finishes; then the clip goes and the next job is refused.
+    job.output = TOutputKind::DvdFolder;
+    job.target = home.home() / "Videos" / "Taken DVD";
+    fs::create_directories(job.target);
+    mainroad::TMainRoad next(*form);
+    next.SetJobLimit(240 * 1000);
+    ASSERT_TRUE(next.SetOutput(job) && next.Start()) << next.Error().toStdString();
+    EXPECT_TRUE(next.ConverterShown());
+    fs::remove(gone);
+    job.output = TOutputKind::IsoImage;
+    job.target = home.home() / "Videos" / "late.iso";
+    EXPECT_FALSE(next.SetOutput(job) && next.Start());
+    EXPECT_FALSE(next.ConverterShown()) << "no converting window for the refused job";
+    EXPECT_TRUE(next.Error().contains("the converting window did not come")) << next.Error().toStdString();
+    EXPECT_FALSE(fs::exists(job.target));
 }
 
 INSTANTIATE_TEST_SUITE_P(Road, MainRoadTest,

@@ -6,6 +6,7 @@
 #include "RKButton.h"
 #include "RKComboBox.h"
 #include "RKEdit.h"
+#include "RKLabel.h"
 #include "RKPanel.h"
 #include "RKToolBar.h"
 #include "RKTreeView.h"
@@ -263,6 +264,24 @@ TEST_F(MainWindowTest, EveryPageLooksFinishedInTheDefaultSkin)
 } // namespace
 
 namespace {
+
+// The hints of the effect and menu pages show their whole text in the
+// window's font, and the menu page's speaks of nothing that is not there.
+TEST_F(MainWindowTest, PageHintsShowTheirWholeText)
+{
+    for (const char* name : {"lblEffectInfo", "lblAddItemInfo"}) {
+        auto* label = C<TRKLabel>(name);
+        ASSERT_NE(label, nullptr) << name;
+        const int flags = label->WordWrap() ? int(Qt::TextWordWrap) : 0;
+        const QRect needed = QFontMetrics(label->font()).boundingRect(QRect(0, 0, label->Width(), 10000), flags,
+                                                                      label->Caption());
+        EXPECT_LE(needed.width(), label->Width()) << name;
+        EXPECT_LE(needed.height(), label->Height()) << name << ": " << label->Caption().toStdString();
+    }
+    EXPECT_FALSE(C<TRKLabel>("lblAddItemInfo")->Caption().contains(QStringLiteral("Apply")));
+    EXPECT_TRUE(C<TRKLabel>("lblAddItemInfo")->Caption().contains(QStringLiteral("page")))
+        << "the page's picture and music are the page's own";
+}
 
 TEST_F(MainWindowTest, TheDiscCheckWindowComesAndGoesByMessage)
 {

@@ -5,6 +5,7 @@
 #include "MainTestSupport.h"
 
 #include "GuiWindows.h"
+#include "Hints.h"
 #include "Menu.h"
 #include "MediaTask.h"
 #include "MediaTaskMgr.h"
@@ -13,6 +14,7 @@
 #include "PreviewControls.h"
 #include "QZ_Timeline.h"
 #include "RKButton.h"
+#include "RKButtonEdit.h"
 #include "RKComboBox.h"
 #include "RKEdit.h"
 #include "RKSpinEdit.h"
@@ -22,10 +24,12 @@
 #include "RKTrackBar.h"
 #include "RKTreeView.h"
 #include "TestClips.h"
+#include "TypeInto.h"
 #include "Fadeworks.h"
 
 #include <QAbstractItemView>
 #include <QCryptographicHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -201,6 +205,63 @@ protected:
     }
     TRKPhotoView* Templates() const { return form->Control<TRKPhotoView>("pvMenu"); }
     QWidget* Designer() const { return gui::WidgetOf(MGGetMDHwnd(form->Menu->PageHost())); }
+    // The current page's page XML.
+    QString PageXml() const
+    {
+        MDPageHandle page = form->Menu->CurrentPage();
+        const int length = MDGetXmlText(page, nullptr, 0);
+        std::u16string text(size_t(std::max(length, 1)), u'\0');
+        MDGetXmlText(page, reinterpret_cast<WCHAR*>(text.data()), length);
+        return QString::fromStdU16String(text.c_str());
+    }
+    // The page's texts of one element kind ("Text" or "FrameText"), each as
+    // its content and "shown" or "hidden".
+    QStringList Texts(const QString& element) const
+    {
+        QStringList out;
+        const QRegularExpression item(QStringLiteral("<%1>(.*?)</%1>").arg(element),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        const QString xml = PageXml();
+        const QString page = xml.left(xml.indexOf(QStringLiteral("<QZMenuPageTemplate")));
+        for (auto m = item.globalMatch(page); m.hasNext();) {
+            const QString body = m.next().captured(1);
+            const QString content = QRegularExpression(QStringLiteral("<TextContent>(.*?)</TextContent>")).match(body).captured(1);
+            const bool shown = body.contains(QStringLiteral("<IsVisible>1</IsVisible>"));
+            out << content + (shown ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
+        }
+        return out;
+    }
+    std::u16string TemplatePath() const
+    {
+        WCHAR path[1024] = {};
+        MDGetTemplatePath(form->Menu->CurrentPage(), path, 1024);
+        return path;
+    }
+    // Double-clicks the template list's item whose picture lies in the folder.
+    void PickTemplate(const QString& folder)
+    {
+        auto* view = Templates();
+        TRKPhotoItem* item = nullptr;
+        for (int i = 0; i < view->Photos()->Count() && !item; ++i)
+            if (QString::fromStdU16String(view->Photos()->Item(i)->FileName()).contains(folder))
+                item = view->Photos()->Item(i);
+        ASSERT_NE(item, nullptr) << folder.toStdString();
+        const QRect r = view->ItemRect(view->RowOf(item), drBounds);
+        QWidget* port = view->ItemView()->viewport();
+        const QPoint at = port->mapFrom(view, r.center());
+        QTest::mouseClick(port, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+    // The text list chosen: the designer selects the page's title.
+    void SelectTitleText()
+    {
+        auto* combo = form->Control<TRKComboBox>("cbTemplates");
+        combo->SetItemIndex(3);
+        form->cbTemplatesChange();
+        ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }));
+    }
+    void Type(vcl::TControl* control, const QString& text) { testsupport::typeInto(control, text); }
     QByteArray StorePicture(int page) const
     {
         const BITMAPINFOHEADER* h = MTGetMenuPagePicture(MTGetMenuPage(form->Menu->MenuData(), page));
@@ -273,11 +334,141 @@ TEST_F(MenuPageTest, TheTitleTextEditedOnThePageReachesTheMenu)
     EXPECT_EQ(size->Text(), QStringLiteral("200"));
     EXPECT_EQ(form->Menu->GetCurrentTextItem().fontSize, 200);
 
-    // Bold on, then off again.
+    // Bold turns the other way, then back again (the template's title is bold).
+    const bool bold = form->Menu->GetCurrentTextItem().bold != 0;
     Click(Button("btnBold"));
-    EXPECT_NE(form->Menu->GetCurrentTextItem().bold, 0);
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().bold != 0, !bold);
     Click(Button("btnBold"));
-    EXPECT_EQ(form->Menu->GetCurrentTextItem().bold, 0);
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().bold != 0, bold);
+}
+
+// Every title button shows the name its template gives it, with one
+// titleset and with two; typing the page's title changes the title only.
+TEST_F(MenuPageTest, EveryTitleShowsItsNameAndTheTitleIsItsOwnText)
+{
+    OpenMenuPage(1);
+    EXPECT_EQ(Texts("FrameText").value(0), QStringLiteral("Chapter 1 shown"));
+    form->acAddSlideExecute();
+    while (form->Menu->TitleCount() < form->TitlesetCount())
+        form->Menu->InsertTitle(-1);
+    QApplication::processEvents();
+    EXPECT_EQ(Texts("FrameText").mid(0, 2), (QStringList{QStringLiteral("Chapter 1 shown"), QStringLiteral("Chapter 2 shown")}));
+
+    SelectTitleText();
+    Type(form->Control<TRKEdit>("edtSlideText"), QStringLiteral("Our Summer"));
+    EXPECT_EQ(Texts("Text"), QStringList{QStringLiteral("Our Summer shown")});
+    EXPECT_EQ(Texts("FrameText").mid(0, 2), (QStringList{QStringLiteral("Chapter 1 shown"), QStringLiteral("Chapter 2 shown")}));
+}
+
+// The text panel shows the selected item's own face and colour; the colour
+// comes from the colour dialog; typing the content keeps both.
+TEST_F(MenuPageTest, TheTextPanelShowsAndKeepsTheItemsFaceAndColour)
+{
+    OpenMenuPage(1);
+    SelectTitleText();
+    const MDTextItemInfo title = form->Menu->GetCurrentTextItem();
+    const QString face = QString::fromUtf16(reinterpret_cast<const char16_t*>(title.fontName));
+    EXPECT_EQ(face, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(form->Control<TRKComboBox>("cmbFontName")->ComboText(), face);
+    auto* colour = form->Control<TRKButtonEdit>("ceFontColor");
+    EXPECT_EQ(colour->Text(), QColor(GetRValue(title.colour), GetGValue(title.colour), GetBValue(title.colour)).name().toUpper());
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->Control<TRKPanel>("pnlTextEdit")->grab().toImage(), "menu-text-panel"));
+
+    COLORREF offered = 1;
+    form->ChooseColour = [&](COLORREF& c) {
+        offered = c;
+        c = RGB(200, 30, 40);
+        return true;
+    };
+    Click(colour);
+    EXPECT_EQ(offered, COLORREF(title.colour)) << "the dialog opens at the text's colour";
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().colour, RGB(200, 30, 40));
+    EXPECT_EQ(colour->Text(), QStringLiteral("#C81E28"));
+    EXPECT_EQ(form->Control<TRKPanel>("pnlFontColor")->Color(), vcl::TColor(RGB(200, 30, 40))) << "the swatch shows it";
+
+    Type(form->Control<TRKEdit>("edtSlideText"), QStringLiteral("Beach"));
+    const MDTextItemInfo typed = form->Menu->GetCurrentTextItem();
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(typed.content)), QStringLiteral("Beach"));
+    EXPECT_EQ(typed.colour, RGB(200, 30, 40));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(typed.fontName)), face);
+    EXPECT_EQ(typed.italic, title.italic);
+    EXPECT_EQ(typed.bold, title.bold);
+}
+
+// A template picked on the second of three pages goes to every page; the old
+// template's own texts go, the title typed stays, and the user stays on the
+// page they were on.
+TEST_F(MenuPageTest, ATemplateGoesToEveryPage)
+{
+    OpenMenuPage(9);
+    PickTemplate(QStringLiteral("film strip"));
+    const int pages = MTGetMenuPageCount(form->Menu->MenuData());
+    ASSERT_GE(pages, 3);
+    SelectTitleText();
+    Type(form->Control<TRKEdit>("edtSlideText"), QStringLiteral("Holidays"));
+    Click(Button("btnNextMenuPage"));
+    auto* combo = form->Control<TRKComboBox>("cbTemplates");
+    combo->SetItemIndex(0);
+    form->cbTemplatesChange();
+    ASSERT_TRUE(pumpUntil([&] { return form->MenuTemplateKind() == int(mlTemplates); }));
+    PickTemplate(QStringLiteral("cartoon grass"));
+
+    EXPECT_TRUE(Button("btnPrevMenuPage")->Enabled()) << "still on the second page";
+    while (form->Menu->PrevPage()) {
+    }
+    int page = 0;
+    do {
+        EXPECT_TRUE(QString::fromStdU16String(TemplatePath()).contains(QStringLiteral("cartoon grass"))) << page;
+        const QStringList texts = Texts("Text");
+        EXPECT_EQ(texts.size(), 1) << page << " " << texts.join(',').toStdString();
+        EXPECT_FALSE(texts.join(',').contains(QStringLiteral("now showing"))) << page;
+        if (page == 0) {
+            EXPECT_EQ(texts.value(0), QStringLiteral("Holidays shown"));
+        }
+        ++page;
+    } while (form->Menu->NextPage());
+    EXPECT_EQ(page, 2) << "nine titles fill two pages of six";
+}
+
+// Play and Stop of the menu music share one place: a click that comes before
+// the hint leaves the hint to the button shown, which says what a click now
+// does.
+TEST_F(MenuPageTest, TheMusicButtonsHintFollowsItsState)
+{
+    OpenMenuPage(1);
+    const fs::path tune = Music("hinted.wav", 4);
+    form->ChangeMenuMusic(testclips::Wide(tune));
+    auto* play = Button("btnMusicPlay");
+    auto* stop = Button("btnMusicStop");
+    ASSERT_TRUE(play->Enabled());
+    vcl::THintManager& hints = vcl::THintManager::Instance();
+    const struct {
+        TRKSkinButton* clicked;
+        TRKSkinButton* shown;
+    } steps[] = {{play, stop}, {stop, play}};
+    for (const auto& step : steps) {
+        QTest::mouseMove(step.clicked, step.clicked->rect().topLeft() + QPoint(2, 2));
+        QTest::mouseMove(step.clicked, step.clicked->rect().center());
+        ASSERT_TRUE(pumpUntil([&] { return hints.HintControl() == step.clicked; }, std::chrono::milliseconds(300)))
+            << "the mouse is over the button";
+        Click(step.clicked);
+        ASSERT_TRUE(step.shown->isVisible());
+        ASSERT_TRUE(pumpUntil([&] { return hints.HintShowing(); }));
+        EXPECT_EQ(hints.HintControl(), step.shown) << step.shown->Hint().toStdString();
+        hints.CancelHint();
+    }
+}
+
+// "More menus" without an address says so.
+TEST_F(MenuPageTest, TheMoreMenusLinkWithoutAnAddressSaysSo)
+{
+    OpenMenuPage(1);
+    QString opened;
+    form->OpenAddress = [&](const std::u16string& a) { opened = QString::fromStdU16String(a); };
+    Click(form->Control<QWidget>("lbldownloadmenu"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(infos, QStringList{QStringLiteral("INF_NoMenuAddress")});
 }
 
 TEST_F(MenuPageTest, PageButtonsStepThroughThePagesAndEachKeepsItsMusic)

@@ -1,9 +1,11 @@
 // The program reelpress started from the program folder as a process, with
 // a temporary home and its test hooks: the splash then the main window,
-// the user's settings and folders, one instance only, and a clean stop when
-// a library it needs is missing.
+// the user's settings and folders, one instance only, a close during a job,
+// and a clean stop when a library it needs is missing.
 #include "MainTestSupport.h"
 #include "ProgramMain.h"
+
+#include "TestClips.h"
 
 #include <QImage>
 #include <QProcess>
@@ -43,6 +45,16 @@ protected:
     bool WaitFor(const char* name, std::chrono::milliseconds timeout = 20s)
     {
         return testsupport::pumpUntil([&] { return std::filesystem::exists(Hooks() / name); }, timeout);
+    }
+    // The user's steps, given by the program's test hooks (TestHooks.h).
+    void Steps(const std::string& steps) { std::ofstream(Hooks() / "steps") << steps; }
+    std::vector<std::string> Answers() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(Hooks() / "answers.txt");
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
     }
     void Quit(QProcess& process)
     {
@@ -102,6 +114,53 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds)
     EXPECT_TRUE(WaitFor("restored", 5s));
     EXPECT_EQ(first.state(), QProcess::Running);
     Quit(first);
+}
+
+TEST_F(ProgramTest, ClosingDuringAJobAsksToStopItThenEnds)
+{
+    // Two minutes of pictures: the job still encodes when the close comes.
+    auto args = testclips::Lavfi("testsrc=s=64x48:r=25:d=120");
+    args.insert(args.end(), {"-c:v", "ffv1"});
+    const auto clip = testclips::Make("long.mkv", args);
+    QProcess process;
+    Start(process, program);
+    ASSERT_TRUE(WaitFor("shown"));
+    Steps("drop " + clip.string() +
+          "\nclick btnAddall\nclick btnBurn\nclick rbISO\nclick btnStart\nwait Converting\nclose\n"
+          "answer Yes\nanswer No\n");
+
+    // The job's window asks first; once the job has stopped, the changed
+    // project is asked about, and the program ends.
+    EXPECT_TRUE(process.waitForFinished(90000)) << "the program stayed";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    maintest::UseProgramSkinAndLanguage();
+    EXPECT_EQ(Answers(), (std::vector<std::string>{maintest::English(u"INF_Cancel_Convert").toStdString(),
+                                                   maintest::English(u"lbl_Save_Info_Caption").toStdString()}));
+    // Stopped cleanly: the work folder holds only its mark, and no image
+    // was written.
+    std::vector<std::string> work;
+    for (const auto& entry : std::filesystem::directory_iterator(home.home() / ".cache/Reelpress/ReelpressTemp"))
+        work.push_back(entry.path().filename().string());
+    EXPECT_EQ(work, std::vector<std::string>{".reelpress-work"});
+    EXPECT_TRUE(std::filesystem::is_empty(home.home() / "Documents/Reelpress/ISO"));
+}
+
+TEST_F(ProgramTest, AStartWhileTheRunningCopyIsEndingStartsAfresh)
+{
+    // A copy of the product whose window has gone holds the lock: asked to
+    // come forward it cannot, and it ends.
+    QProcess ending;
+    ending.start(INSTANCE_HOLDER_PATH, {"--ending", "Norvale Reelpress Studio"});
+    ASSERT_TRUE(ending.waitForStarted(5000) && ending.waitForReadyRead(10000));
+    ASSERT_EQ(ending.readLine().trimmed(), "held");
+
+    QProcess process;
+    Start(process, program);
+    ASSERT_TRUE(WaitFor("shown")) << "the start was given up to a copy without a window";
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return ending.state() == QProcess::NotRunning; }, 5s));
+    EXPECT_EQ(ending.readAll().trimmed(), "ending");
+    Quit(process);
 }
 
 TEST_F(ProgramTest, AMissingLibraryEndsTheStartWithAClearMessage)

@@ -284,6 +284,28 @@ TEST_F(PreviewPlayerTest, MissingFilesAndEmptyTitlesetsAreToldNotPlayed)
     TDDestroy(empty);
 }
 
+TEST_F(PreviewPlayerTest, AnEndNoticeLeftFromAnEarlierPlayNeverStopsTheNextPlay)
+{
+    clip = first;
+    form->controls->SetPreviewKind(kPreviewClip);
+    form->Click(form->btnPlayer);
+    ASSERT_EQ(State(), kPreviewPlaying);
+    form->Click(form->btnStop);
+    // The first play's end notice comes in just as the play button starts
+    // the next: it is still queued when that play has begun.
+    form->controls->CurrentClip = [this] {
+        PostMessage(form->player->NotifyWindow(), WM_QZPLAYER_NOTIFY, 2, 0);
+        return second;
+    };
+    form->Click(form->btnPlayer);
+    ASSERT_EQ(State(), kPreviewPlaying);
+    QTest::qWait(300);
+    EXPECT_EQ(State(), kPreviewPlaying) << "the earlier play's end stopped this one";
+    EXPECT_TRUE(form->btnPause->Visible());
+    // This one ends by itself.
+    EXPECT_TRUE(WaitState(kPreviewStopped));
+}
+
 TEST_F(PreviewPlayerTest, PauseResumeAndStopFollowTheButtons)
 {
     TMediaTask* item = AddItem(SplitClip("long.mkv", 3, "0xE0E0E0"));
@@ -373,20 +395,26 @@ TEST_F(PreviewPlayerTest, SnapshotsGoToTheSnapshotFolderWithNumberedNames)
     form->controls->PlaySource(*item);
     ASSERT_TRUE(pumpUntil([&] { return Played() > 0.3; }, std::chrono::milliseconds(5000)));
     form->Click(form->btnPause);
+    ASSERT_LT(Played(), 0.5);
+    // Named after the caption and the position, numbered when taken again.
     const fs::path folder = home.Documents() / "Reelpress" / "Snapshot";
     form->Click(form->btnCapture);
-    EXPECT_EQ(form->controls->LastSnapshot(), testclips::Wide(folder / "holiday.jpg"));
+    EXPECT_EQ(form->controls->LastSnapshot(), testclips::Wide(folder / "holiday_00-00-00.jpg"));
     form->Click(form->btnCapture);
-    EXPECT_EQ(form->controls->LastSnapshot(), testclips::Wide(folder / "holiday_2.jpg"));
+    EXPECT_EQ(form->controls->LastSnapshot(), testclips::Wide(folder / "holiday_00-00-00_2.jpg"));
     SysConfig.WriteString(u"System", u"SnapshotFormat", u"BMP");
     form->Click(form->btnCapture);
-    EXPECT_EQ(form->controls->LastSnapshot(), testclips::Wide(folder / "holiday_3.bmp"));
-    for (const char* name : {"holiday.jpg", "holiday_2.jpg", "holiday_3.bmp"})
+    EXPECT_EQ(form->controls->LastSnapshot(), testclips::Wide(folder / "holiday_00-00-00_3.bmp"));
+    for (const char* name : {"holiday_00-00-00.jpg", "holiday_00-00-00_2.jpg", "holiday_00-00-00_3.bmp"})
         EXPECT_GT(fs::file_size(folder / name), 1000u) << name;
     EXPECT_EQ(SysConfig.ReadString(u"System", u"SnapshotPath", u""), testclips::Wide(folder) + u"/");
-    QImage shot(QString::fromStdString((folder / "holiday.jpg").string()));
+    QImage shot(QString::fromStdString((folder / "holiday_00-00-00.jpg").string()));
     EXPECT_EQ(shot.size(), QSize(320, 240));
     EXPECT_TRUE(form->infos.empty());
+    // Each one tells where it went.
+    ASSERT_EQ(form->texts.size(), 3u);
+    EXPECT_EQ(form->texts[2], QStringLiteral("The snapshot was saved as:\n") +
+                                  QString::fromStdString((folder / "holiday_00-00-00_3.bmp").string()));
 
     // The folder button opens that folder, never the program's.
     DesktopRecorder desktop;
@@ -395,6 +423,24 @@ TEST_F(PreviewPlayerTest, SnapshotsGoToTheSnapshotFolderWithNumberedNames)
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(desktop.folders.size(), 1);
     EXPECT_TRUE(desktop.folders[0].startsWith(QString::fromStdString(folder.string()))) << desktop.folders[0].toStdString();
+}
+
+TEST_F(PreviewPlayerTest, ASnapshotWithoutACaptionIsNamedAfterWhatPlaysAndWhere)
+{
+    // A selection elsewhere cleared the caption while the source plays.
+    TMediaTask* item = AddItem(SplitClip("beach.mkv", 3, "0x3060E0"));
+    form->lblSlideInfo->SetCaption({});
+    form->controls->SetPreviewKind(kPreviewSource);
+    form->controls->PlaySource(*item);
+    ASSERT_TRUE(pumpUntil([&] { return Played() > 1.2; }, std::chrono::milliseconds(5000)));
+    form->Click(form->btnPause);
+    ASSERT_LT(Played(), 1.5);
+    form->Click(form->btnCapture);
+    const fs::path file = home.Documents() / "Reelpress" / "Snapshot" / "beach_00-00-01.jpg";
+    EXPECT_EQ(form->controls->LastSnapshot(), testclips::Wide(file));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(form->texts, std::vector<QString>{QStringLiteral("The snapshot was saved as:\n") +
+                                                QString::fromStdString(file.string())});
 }
 
 TEST_F(PreviewPlayerTest, ASnapshotWithoutAPictureIsTold)

@@ -109,6 +109,7 @@ struct PreviewTestForm {
         controls = std::make_unique<TPreviewControls>(player.get(), set);
         controls->Connect();
         controls->ShowInfo = [this](const char16_t* key) { infos.push_back(QString::fromUtf16(key)); };
+        controls->ShowText = [this](const QString& text) { texts.push_back(text); };
         controls->Wait = [](int ms) { QTest::qWait(ms); };
 
         window->SetHandler(WM_QZPLAYER_NOTIFY, [this](vcl::Message& m) {
@@ -144,6 +145,7 @@ struct PreviewTestForm {
     std::unique_ptr<TVideoPlayer> player;
     std::unique_ptr<TPreviewControls> controls;
     std::vector<QString> infos;
+    std::vector<QString> texts;
     int notifications = 0;
 };
 

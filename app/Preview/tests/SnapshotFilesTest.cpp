@@ -38,8 +38,11 @@ TEST(SnapshotFiles, ATakenNameGetsTheNextNumberWhicheverFormatTookIt)
             testsupport::writeFile(dir / name, "x");
         EXPECT_EQ(UniqueFrameFileName(folder, u"clip", c.jpeg), folder + c.expected) << c.existing.size();
     }
-    // A name cannot lead out of the folder.
-    EXPECT_EQ(UniqueFrameFileName(folder, u"../a/b", true), folder + u".._a_b.jpg");
+    // A name cannot lead out of the folder, nor hide the file, nor be empty.
+    const std::pair<std::u16string, std::u16string> names[] = {
+        {u"../a/b", u"_a_b.jpg"}, {u".clip", u"clip.jpg"}, {u"", u"Snapshot.jpg"}, {u" . ", u"Snapshot.jpg"}};
+    for (const auto& [name, file] : names)
+        EXPECT_EQ(UniqueFrameFileName(folder, name, true), folder + file);
 }
 
 TEST(SnapshotFiles, TheFormatSettingIsReadInAnyCase)

@@ -37,12 +37,12 @@ struct SingleInstanceTest : ::testing::Test {
     }
 
     // Starts the second copy and waits for its first word.
-    QString StartHolder(QProcess& holder, const std::u16string& name)
+    QString StartHolder(QProcess& holder, const std::u16string& name, QStringList options = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
         holder.setProcessEnvironment(env);
-        holder.start(INSTANCE_HOLDER_PATH, {QString::fromStdU16String(name)});
+        holder.start(INSTANCE_HOLDER_PATH, options << QString::fromStdU16String(name));
         if (!holder.waitForStarted(5000) || !holder.waitForReadyRead(10000))
             return {};
         return QString::fromUtf8(holder.readLine()).trimmed();
@@ -65,6 +65,8 @@ TEST_F(SingleInstanceTest, SecondCopyFindsTheFirstAndBringsItToTheFront)
 
     TSingleInstance second(product);
     EXPECT_FALSE(second.Acquire());
+    // A copy that answers for the program keeps its lock.
+    EXPECT_FALSE(AcquireWhenFree(second, 200));
     EXPECT_TRUE(RestoreRunningInstance(product));
     ASSERT_TRUE(first.waitForReadyRead(5000));
     EXPECT_EQ(QString::fromUtf8(first.readLine()).trimmed(), "restored");
@@ -73,6 +75,21 @@ TEST_F(SingleInstanceTest, SecondCopyFindsTheFirstAndBringsItToTheFront)
 
     // The first copy has gone: the lock is free again.
     EXPECT_TRUE(second.Acquire());
+}
+
+TEST_F(SingleInstanceTest, ACopyWithoutAWindowLeftIsNotAdoptedButWaitedFor)
+{
+    QProcess first;
+    ASSERT_EQ(StartHolder(first, product, {"--ending"}), "held");
+
+    TSingleInstance second(product);
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_FALSE(RestoreRunningInstance(product));
+    ASSERT_TRUE(first.waitForReadyRead(5000));
+    EXPECT_EQ(QString::fromUtf8(first.readLine()).trimmed(), "ending");
+    // The later start takes the lock once the ending copy has gone.
+    EXPECT_TRUE(AcquireWhenFree(second, 10000));
+    EXPECT_TRUE(first.waitForFinished(5000));
 }
 
 TEST_F(SingleInstanceTest, OtherProductsAndOtherUsersFoldersDoNotCount)
@@ -102,7 +119,10 @@ TEST_F(SingleInstanceTest, LockOfACopyThatDiedIsTakenOver)
     QProcess third;
     EXPECT_EQ(StartHolder(third, product), "busy");
     int restored = 0;
-    next.OnRestoreRequest = [&] { ++restored; };
+    next.OnRestoreRequest = [&] {
+        ++restored;
+        return true;
+    };
     QProcess asker;
     EXPECT_TRUE(third.waitForFinished(5000));
     StartAsker(asker);

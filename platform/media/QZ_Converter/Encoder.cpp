@@ -1,6 +1,7 @@
 #include "Encoder.h"
 
 #include "QZLog.h"
+#include "PictureStage.h"
 #include "StreamWriter.h"
 
 #include <chrono>
@@ -8,10 +9,46 @@
 #include <filesystem>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/mathematics.h>
 }
 
 namespace qzconv {
+namespace {
+
+// Encodes running in this process: the cores are shared out among them, so
+// that encodes side by side do not spend their time handing slices between
+// more threads than there are cores.
+std::atomic<int> running{0};
+
+int SliceThreads()
+{
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(2, cores / std::max(1, running.load()));
+}
+
+// The preview is handed a picture at most this often: drawing every picture
+// would cost as much as a good part of the encode.
+constexpr auto kPreviewInterval = std::chrono::milliseconds(100);
+
+// A picture of the title as the frame type of the sources.
+MediaFrame FrameView(const AVFrame* f, int32_t flags)
+{
+    MediaFrame m{};
+    SetVideoFrameHeader(m);
+    m.video.y = f->data[0];
+    m.video.u = f->data[1];
+    m.video.v = f->data[2];
+    m.video.width = f->width;
+    m.video.height = f->height;
+    m.video.strideY = f->linesize[0];
+    m.video.strideU = f->linesize[1];
+    m.video.strideV = f->linesize[2];
+    m.flags = flags;
+    return m;
+}
+
+} // namespace
 
 Encoder::Encoder(VideoDecoder* video, AudioDecoder* audio) : video_(video), audio_(audio)
 {
@@ -65,8 +102,11 @@ int Encoder::Start(double start, double end, HWND window, ConvertCallback callba
     std::filesystem::remove(output_, ec);
     auto writer = std::make_unique<StreamWriter>();
     systemError_ = 0;
+    ++running;
+    settings.threads = SliceThreads();
     if (std::string err = writer->Open(output_, settings); !err.empty()) {
         systemError_ = writer->SystemError();
+        --running;
         writer.reset();
         std::filesystem::remove(output_, ec);
         qzlog::Format("QZ_Converter: cannot start %s: %s.", output_.c_str(), err.c_str());
@@ -219,48 +259,60 @@ void Encoder::Run()
         return out.EncodeAudio(until, audioEnded);
     };
 
+    // The pictures come from a stage of their own, which decodes and
+    // scales the next ones while this thread encodes.
+    std::unique_ptr<PictureStage> stage;
+    if (video_)
+        stage = std::make_unique<PictureStage>(video_, settings, span, base, srcRate);
     int lastProgress = -1;
+    auto lastPreview = std::chrono::steady_clock::time_point{};
     int64_t k = 0;
     for (;; ++k) {
         if (!WaitWhilePaused())
             break;
         if (span > 0 && k >= span)
             break;
-        MediaFrame* picture = nullptr;
-        if (video_) {
-            const int wanted = base + int(std::floor(k * srcRate / av_q2d(fps) + 1e-6));
-            if (wanted > current) {
-                const int reached = video_->Step(wanted - current);
-                if (reached <= current)
-                    break;  // the source has ended
-                current = reached;
-            }
-            picture = video_->GetFrame();
-            if (SourceFailed(video_->GetVideoInfo())) {
-                failedSource = "pictures";
-                ok = false;
+        StagePicture picture;
+        if (stage) {
+            picture = stage->Next();
+            if (!picture.frame) {
+                const PictureStage::End why = stage->Why();
+                if (why == PictureStage::End::SourceFailed)
+                    failedSource = "pictures";
+                else if (why == PictureStage::End::FitFailed)
+                    out.Fail("cannot scale the picture");
+                ok = why == PictureStage::End::Ended;
                 break;
             }
-            if (!picture)
-                break;
         } else if (span == 0 && audioEnded) {
             break;  // only the sound says how long the stream is
         }
-        if (!(ok = out.WriteVideo(picture, k)))
-            break;
-        if (!(ok = feedAudio(av_rescale(k + 1, samplesPerFps, fps.num))))
-            break;
+        // The preview's view of the picture, valid while the frame lives.
+        MediaFrame shown{};
+        const bool showNow = preview_ && picture.frame &&
+                             std::chrono::steady_clock::now() - lastPreview >= kPreviewInterval;
+        if (showNow)
+            shown = FrameView(picture.frame, picture.flags);
+        ok = out.WriteVideo(picture.frame, picture.flags, k);
+        if (ok)
+            ok = feedAudio(av_rescale(k + 1, samplesPerFps, fps.num));
         info_.framesDone = int32_t(k + 1);
         info_.encodedTime = av_rescale(k + 1, int64_t(10000000) * fps.den, fps.num);
         const int progress = span > 0 ? int(std::min<int64_t>(100, (k + 1) * 100 / span)) : 0;
-        if (progress != lastProgress || preview_) {
+        if (ok && (progress != lastProgress || showNow)) {
             lastProgress = progress;
             info_.progress = progress;
-            info_.preview = preview_ ? picture : nullptr;
+            info_.preview = showNow ? &shown : nullptr;
             Report(kConvertProgress, progress);
             info_.preview = nullptr;
+            if (showNow)
+                lastPreview = std::chrono::steady_clock::now();
         }
+        av_frame_free(&picture.frame);
+        if (!ok)
+            break;
     }
+    stage.reset();
     // The sound ends with the pictures.
     if (ok)
         ok = feedAudio(av_rescale(k, samplesPerFps, fps.num));
@@ -291,6 +343,7 @@ void Encoder::Run()
         status = kConvertStopped;
     }
     out.Close();
+    --running;
     if (status == kConvertAborted || status == kConvertFailed) {
         std::error_code ec;
         std::filesystem::remove(output_, ec);

@@ -1,7 +1,9 @@
 // The conversion engine: encodes a video source and an audio source (the
 // frame-source interfaces of MediaTypes.h) into a DVD-compliant MPEG-2
 // program stream, on a thread of its own, reporting through the caller's
-// callback.
+// callback. A second thread pulls the pictures from the video source a few
+// ahead of the encode, so a source is read on that thread: the video
+// source and the audio source must not share state without a lock.
 #pragma once
 #include "EncodeParam.h"
 #include "MediaTypes.h"
@@ -18,7 +20,8 @@ struct ConvertInfo {
     int32_t totalFrames;   // 0 when not known
     int32_t progress;      // percent, 0..100
     int32_t reserved;
-    MediaFrame* preview;   // the picture just encoded while the preview is on, else null
+    MediaFrame* preview;   // while the preview is on, the picture just encoded, at most ten
+                           // times a second (the other reports carry null); else null
 };
 static_assert(offsetof(ConvertInfo, progress) == 16);
 static_assert(offsetof(ConvertInfo, preview) == 24);
@@ -69,7 +72,8 @@ QZCONV_API int QEResume(void* encoder);
 QZCONV_API int QEStop(void* encoder);
 // Cancels the encode and removes its output (end status 1). Returns 0.
 QZCONV_API int QEAbort(void* encoder, int reserved1, int reserved2);
-// Hands the pictures being encoded to the progress callback (ConvertInfo::preview).
+// Hands the pictures being encoded to the progress callback (ConvertInfo::preview),
+// at most ten a second.
 QZCONV_API int QEEnablePreview(void* encoder, int enable);
 // Waits up to timeoutMs (negative: without limit) for the end of the encode:
 // its end status (kConvert*), kWaitTimeout, or -1 when nothing was started.

@@ -1,6 +1,6 @@
 #include "StreamWriter.h"
 
-#include "PictureScale.h"
+#include "PictureStage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace qzconv {
@@ -33,16 +31,6 @@ AVSampleFormat PcmFormat(int bits)
     case 16: return AV_SAMPLE_FMT_S16;
     case 32: return AV_SAMPLE_FMT_S32;
     default: return AV_SAMPLE_FMT_NONE;
-    }
-}
-
-void FillBlack(AVFrame* f, int x, int y, int w, int h)
-{
-    for (int r = y; r < y + h; ++r)
-        std::memset(f->data[0] + ptrdiff_t(r) * f->linesize[0] + x, 16, size_t(w));
-    for (int r = y / 2; r < (y + h + 1) / 2; ++r) {
-        std::memset(f->data[1] + ptrdiff_t(r) * f->linesize[1] + x / 2, 128, size_t((w + 1) / 2));
-        std::memset(f->data[2] + ptrdiff_t(r) * f->linesize[2] + x / 2, 128, size_t((w + 1) / 2));
     }
 }
 
@@ -153,7 +141,12 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst)
     c->time_base = av_inv_q(settings_.frameRate);
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = settings_.gop;
+    // Up to two B-pictures where they pay (smooth motion), none where they
+    // do not; each macroblock coded the way that costs the fewest bits for
+    // its distortion.
     c->max_b_frames = 2;
+    av_opt_set_int(c->priv_data, "b_strategy", 1, 0);
+    c->mb_decision = FF_MB_DECISION_RD;
     c->bit_rate = settings_.bitrate;
     c->rc_max_rate = settings_.maxBitrate;
     c->rc_min_rate = settings_.vbr ? 0 : settings_.bitrate;
@@ -168,7 +161,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst)
     } else {
         c->field_order = AV_FIELD_PROGRESSIVE;
     }
-    c->thread_count = 0;
+    c->thread_count = settings_.threads;
     c->thread_type = FF_THREAD_SLICE;
     int err = avcodec_open2(c, codec, nullptr);
     if (err < 0)
@@ -230,70 +223,10 @@ bool StreamWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* fram
     }
 }
 
-bool StreamWriter::FillPicture(const MediaFrame* frame)
-{
-    const int w = settings_.width, h = settings_.height;
-    const bool usable = frame && frame->kind == kMediaFrameVideo && frame->video.y &&
-                        frame->video.u && frame->video.v && frame->video.width > 0 &&
-                        frame->video.height > 0;
-    if (!usable) {
-        FillBlack(picture_, 0, 0, w, h);
-        return true;
-    }
-    const MediaVideoPlanes& src = frame->video;
-    if (src.width == w && src.height == h) {
-        av_image_copy_plane(picture_->data[0], picture_->linesize[0], src.y, src.strideY, w, h);
-        av_image_copy_plane(picture_->data[1], picture_->linesize[1], src.u, src.strideU,
-                            (w + 1) / 2, (h + 1) / 2);
-        av_image_copy_plane(picture_->data[2], picture_->linesize[2], src.v, src.strideV,
-                            (w + 1) / 2, (h + 1) / 2);
-        return true;
-    }
-    // Another size: stretch, or fit inside black borders keeping the picture's shape.
-    int dw = w, dh = h;
-    if (settings_.resizeStyle == 1) {
-        const double display = av_q2d(settings_.displayAspect);
-        const double source = double(src.width) / src.height;
-        if (source > display)
-            dh = std::max(2, int(h * display / source + 0.5) & ~1);
-        else
-            dw = std::max(2, int(w * source / display + 0.5) & ~1);
-        FillBlack(picture_, 0, 0, w, h);
-    }
-    // Rows in steps of four keep the fields of an interlaced picture and
-    // their chroma rows in place.
-    const bool fields = (frame->flags & kPictureInterlaced) != 0;
-    const int x = ((w - dw) / 2) & ~1, y = fields ? (h - dh) / 2 / 4 * 4 : ((h - dh) / 2) & ~1;
-    media::PlanarPicture in;
-    in.data[0] = src.y;
-    in.data[1] = src.u;
-    in.data[2] = src.v;
-    in.stride[0] = src.strideY;
-    in.stride[1] = src.strideU;
-    in.stride[2] = src.strideV;
-    in.width = src.width;
-    in.height = src.height;
-    media::PlanarTarget out;
-    out.data[0] = picture_->data[0] + ptrdiff_t(y) * picture_->linesize[0] + x;
-    out.data[1] = picture_->data[1] + ptrdiff_t(y / 2) * picture_->linesize[1] + x / 2;
-    out.data[2] = picture_->data[2] + ptrdiff_t(y / 2) * picture_->linesize[2] + x / 2;
-    for (int i = 0; i < 3; ++i)
-        out.stride[i] = picture_->linesize[i];
-    out.width = dw;
-    out.height = dh;
-    if (!media::ScalePicture(&scaler_, in, out, settings_.scaleFlags, fields && src.height != dh))
-        return Fail("cannot scale the picture");
-    return true;
-}
-
-bool StreamWriter::WriteVideo(const MediaFrame* frame, int64_t index)
+bool StreamWriter::WriteVideo(AVFrame* frame, int32_t flags, int64_t index)
 {
     if (!videoCodec_)
         return true;
-    int err = av_frame_make_writable(picture_);
-    if (err < 0)
-        return Fail("out of memory", err);
-    const int32_t flags = frame ? frame->flags : 0;
     if (videoFrames_ == 0 && (flags & kPictureInterlaced)) {
         // The first picture has two fields: so has the title, in its order.
         const bool top = (flags & kPictureTopFieldFirst) != 0;
@@ -302,16 +235,22 @@ bool StreamWriter::WriteVideo(const MediaFrame* frame, int64_t index)
                 return false;
         }
     }
-    if (!FillPicture(frame))
-        return false;
-    picture_->pts = index;
+    if (!frame) {
+        // No picture: black.
+        int err = av_frame_make_writable(picture_);
+        if (err < 0)
+            return Fail("out of memory", err);
+        FillBlack(picture_, 0, 0, settings_.width, settings_.height);
+        frame = picture_;
+    }
+    frame->pts = index;
     // Each picture in its own field order; a progressive one in an
     // interlaced title in the title's.
-    picture_->interlaced_frame = interlaced_ ? 1 : 0;
+    frame->interlaced_frame = interlaced_ ? 1 : 0;
     const bool top = (flags & kPictureInterlaced) ? (flags & kPictureTopFieldFirst) != 0 : topFirst_;
-    picture_->top_field_first = interlaced_ && top;
+    frame->top_field_first = interlaced_ && top;
     ++videoFrames_;
-    return Encode(videoCodec_, videoStream_, picture_);
+    return Encode(videoCodec_, videoStream_, frame);
 }
 
 bool StreamWriter::QueueAudio(const MediaFrame* chunk)
@@ -443,8 +382,6 @@ void StreamWriter::Close()
         fifo_ = nullptr;
     }
     swr_free(&resampler_);
-    sws_freeContext(scaler_);
-    scaler_ = nullptr;
     headerWritten_ = opened_ = false;
     videoStream_ = audioStream_ = nullptr;
 }

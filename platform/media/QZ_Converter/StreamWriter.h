@@ -1,6 +1,6 @@
 // The FFmpeg side of an encode: MPEG-2 video and AC-3 or MP2 audio into the
-// DVD program-stream muxer, with picture scaling and sound resampling on the
-// way in.
+// DVD program-stream muxer, with sound resampling on the way in (the
+// pictures come fitted from the picture stage).
 #pragma once
 #include "DvdSettings.h"
 #include "MediaTypes.h"
@@ -15,7 +15,6 @@ struct AVFrame;
 struct AVPacket;
 struct AVAudioFifo;
 struct SwrContext;
-struct SwsContext;
 
 namespace qzconv {
 
@@ -30,8 +29,9 @@ public:
     // result means success, else what failed.
     std::string Open(const std::string& path, const DvdSettings& settings);
 
-    // Encodes picture index (a null or empty frame gives black).
-    bool WriteVideo(const MediaFrame* frame, int64_t index);
+    // Encodes picture index with the source picture's kPicture* flags (a
+    // null frame gives black). The encoder takes its own reference.
+    bool WriteVideo(AVFrame* frame, int32_t flags, int64_t index);
     // Queues one block of source sound, converted to the output format.
     bool QueueAudio(const MediaFrame* chunk);
     // Output samples queued or encoded so far.
@@ -49,6 +49,8 @@ public:
     // The system's error number behind the last failure (0 when the failure
     // was no system error), e.g. ENOSPC for a full disk.
     int SystemError() const { return systemError_; }
+    // Records what went wrong; answers false.
+    bool Fail(const std::string& what, int err = 0);
     int64_t VideoFrames() const { return videoFrames_; }
 
 private:
@@ -58,8 +60,6 @@ private:
     bool WriteHeader();
     std::string OpenAudio();
     bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
-    bool Fail(const std::string& what, int err = 0);
-    bool FillPicture(const MediaFrame* frame);
     bool EncodeAudioFrame(int samples);
 
     DvdSettings settings_;
@@ -76,7 +76,6 @@ private:
     AVPacket* packet_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
     SwrContext* resampler_ = nullptr;
-    SwsContext* scaler_ = nullptr;
     int inRate_ = 0, inChannels_ = 0, inBits_ = 0;
     int64_t queued_ = 0;
     int64_t audioEncoded_ = 0;

@@ -95,12 +95,17 @@ public:
     std::vector<Call> queries;
     // Answers the queries; unset answers 0.
     std::function<intptr_t(int code, void* pointer)> answer;
+    // The program's work on an event, after it was recorded.
+    std::function<void(int code)> react;
 
 private:
     static intptr_t OnEvent(void* user, int code, intptr_t value, void* pointer)
     {
-        if (current_ && user == current_->timeline)
+        if (current_ && user == current_->timeline) {
             current_->events.push_back({code, value, pointer});
+            if (current_->react)
+                current_->react(code);
+        }
         return 0;
     }
 

@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QtEndian>
@@ -150,6 +151,57 @@ TEST_F(TimelineWindowTest, MouseReportsClicksWithTheirClips)
     EXPECT_FALSE(TCGetSelected(b));
 }
 
+TEST_F(TimelineWindowTest, CtrlClicksTellWhatTheSelectionIsLeftWith)
+{
+    AddTwo();
+    TimelineClip* trans = TTSetClipTailTransID(h.track, a, u"Fade", 1.0);  // x 144..180, above the clips
+    QTest::mouseClick(h.widget, Qt::LeftButton, {}, QPoint(60, Harness::kBoxY));
+    QTest::mouseClick(h.widget, Qt::LeftButton, Qt::ControlModifier, QPoint(162, Harness::kBoxY - 10));
+    ASSERT_TRUE(TCGetSelected(trans));
+    h.events.clear();
+    // The transition leaves the selection: clips only.
+    QTest::mouseClick(h.widget, Qt::LeftButton, Qt::ControlModifier, QPoint(162, Harness::kBoxY - 10));
+    EXPECT_FALSE(TCGetSelected(trans));
+    EXPECT_TRUE(TCGetSelected(a));
+    // The last clip leaves it: nothing is selected.
+    QTest::mouseClick(h.widget, Qt::LeftButton, Qt::ControlModifier, QPoint(60, Harness::kBoxY));
+    EXPECT_FALSE(TCGetSelected(a));
+    EXPECT_EQ(h.Codes(), (std::vector<int>{kTimelineEventClipsOnly, kTimelineEventSelectionCleared}));
+}
+
+TEST_F(TimelineWindowTest, TheProgramMayEndTheTimelineFromInsideItsCallbacks)
+{
+    // A double click's selection ends it: the double click is not told.
+    AddTwo();
+    h.react = [&](int code) {
+        if (code == kTimelineEventClipSelected)
+            DestroyTimeline(h.timeline);
+    };
+    QTest::mouseDClick(h.widget, Qt::LeftButton, {}, QPoint(90, Harness::kBoxY));
+    EXPECT_EQ(h.Codes(), std::vector<int>{kTimelineEventClipSelected});
+    EXPECT_EQ(GetTimelineDoc(h.timeline), nullptr) << "the handle is refused at once";
+    testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(IsWindow(GetTimelineHwnd(h.timeline)));
+}
+
+TEST_F(TimelineWindowTest, AFileDroppedThatEndsTheTimelineEndsTheDrop)
+{
+    // As a project dropped among the files replaces every timeline.
+    h.answer = [&](int code, void*) -> intptr_t {
+        if (code == kTimelineQueryDroppedFile)
+            DestroyTimeline(h.timeline);
+        return 0;
+    };
+    QWidget* widget = h.widget;
+    QPointer<QWidget> alive(widget);
+    auto data = std::make_unique<QMimeData>();
+    data->setData("Timeline Video File", Block({"/videos/project.rlp", "/videos/b.mp4", "/videos/c.mp4"}));
+    DropAt(widget, data.get(), QPoint(100, Harness::kBoxY));
+    EXPECT_EQ(h.queries.size(), 1u);
+    // The window goes once the drop has returned.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return alive.isNull(); }, std::chrono::milliseconds(2000)));
+}
+
 TEST_F(TimelineWindowTest, TransitionBoxesAreSelectedOnTopOfTheirClips)
 {
     AddTwo();
@@ -213,6 +265,18 @@ TEST_F(TimelineWindowTest, DraggingAClipReordersTheTrack)
     // A press without a move selects only.
     QTest::mouseClick(h.widget, Qt::LeftButton, {}, QPoint(200, Harness::kBoxY));
     EXPECT_EQ(ClipAt(0), b);
+}
+
+TEST_F(TimelineWindowTest, AReorderThatKeepsTheLengthTellsTheOrderOnly)
+{
+    AddTwo();
+    QTest::mousePress(h.widget, Qt::LeftButton, {}, QPoint(230, Harness::kBoxY));
+    QTest::mouseMove(h.widget, QPoint(120, Harness::kBoxY));
+    QTest::mouseMove(h.widget, QPoint(10, Harness::kBoxY));
+    QTest::mouseRelease(h.widget, Qt::LeftButton, {}, QPoint(10, Harness::kBoxY));
+    EXPECT_EQ(ClipAt(0), b);
+    EXPECT_DOUBLE_EQ(TTGetLength(h.track), 8.0);
+    EXPECT_EQ(h.Codes(), (std::vector<int>{kTimelineEventClipSelected, kTimelineEventOrder}));
 }
 
 TEST_F(TimelineWindowTest, DroppedFilesAreAskedForAndInsertedAtTheDropPlace)

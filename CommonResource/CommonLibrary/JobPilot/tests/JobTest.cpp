@@ -74,8 +74,11 @@ protected:
         return done ? int(Completion()->lParam) : -100;
     }
 
-    OCHANDLE Start(const Norm& norm) { return Start(norm, win::ToUtf16(temp.string()), 3); }
-    OCHANDLE Start(const Norm& norm, const std::u16string& tempPath, DWORD kind)
+    OCHANDLE Start(const Norm& norm, bool holdBuild = false)
+    {
+        return Start(norm, win::ToUtf16(temp.string()), 3, holdBuild);
+    }
+    OCHANDLE Start(const Norm& norm, const std::u16string& tempPath, DWORD kind, bool holdBuild = false)
     {
         OCHANDLE ctrl = OCCreateCtrl();
         EXPECT_NE(ctrl, nullptr);
@@ -92,6 +95,7 @@ protected:
         OCSetDvdFolder(ctrl, win::ToUtf16(dvd.string()).c_str());
         OCSetDVDType(ctrl, kind);
         OCSetEncParam(ctrl, &param);
+        EXPECT_EQ(OCHoldBuild(ctrl, holdBuild), 1);
         EXPECT_EQ(OCStartProcess(ctrl), 1);
         return ctrl;
     }
@@ -391,4 +395,36 @@ TEST_F(Job, PauseHoldsTheJobAndResumeFinishesItAsIfUninterrupted)
         EXPECT_EQ(resumed[i].first, uninterrupted[i].first);
         EXPECT_TRUE(resumed[i].second == uninterrupted[i].second) << resumed[i].first << " differs";
     }
+}
+
+// A held build: the menu pages and the blank clip are encoded while the
+// titles are still on their way; the build waits for the release and then
+// makes the DVD. An abort ends the wait at once.
+TEST_F(Job, HeldBuildEncodesTheMenusFirstAndBuildsOnRelease)
+{
+    LogWatch log;
+    OCHANDLE ctrl = Start(kNtsc43, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return Count(WM_JOBPILOT_NOTIFY, JOBPILOT_ENCODE_DONE) == 3; },
+                                       std::chrono::seconds(120)))
+        << log.Since();
+    testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Completion(), nullptr) << "the build waits";
+    EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+    for (const char* name : {"menu0.mpg", "menu1.mpg", "blank.mpg"})
+        EXPECT_TRUE(fs::exists(temp / name)) << name;
+    CopyStreams(kNtsc43, temp);  // the titles are in
+    EXPECT_EQ(OCHoldBuild(ctrl, 0), 1);
+    EXPECT_EQ(Finish(ctrl), 0) << log.Since();
+    EXPECT_TRUE(fs::exists(dvd / "VIDEO_TS" / "VIDEO_TS.IFO"));
+
+    messages.clear();
+    fs::remove_all(dvd);
+    ctrl = Start(kNtsc43, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return Count(WM_JOBPILOT_NOTIFY, JOBPILOT_ENCODE_DONE) == 3; },
+                                       std::chrono::seconds(120)));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(OCAbort(ctrl, 0, 0), 1);
+    EXPECT_EQ(Finish(ctrl, std::chrono::seconds(2)), JOBPILOT_ABORTED);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_FALSE(fs::exists(temp / "blank.mpg")) << "the aborted job's streams go";
 }

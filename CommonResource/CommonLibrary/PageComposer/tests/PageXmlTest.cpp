@@ -123,6 +123,21 @@ TEST_F(PageXml, FreeTextsAreReadBeforeNameTexts)
     EXPECT_TRUE(copy->GetXml() == page->GetXml());
 }
 
+// A page saved with a shown frame's name hidden shows the name when read.
+TEST_F(PageXml, AShownFramesHiddenNameShowsWhenRead)
+{
+    auto names = RegionsOf<QZRegionFrameText>(page->Items());
+    ASSERT_EQ(names.size(), 3u);
+    names[0]->isVisible = 0;
+    Page copy;
+    ASSERT_EQ(copy->SetXml(page->GetXml().c_str()), 0);
+    names = RegionsOf<QZRegionFrameText>(copy->Items());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0]->isVisible, 1);
+    EXPECT_EQ(names[1]->isVisible, 1);
+    EXPECT_EQ(names[2]->isVisible, 0) << "its frame is hidden";
+}
+
 TEST_F(PageXml, MaxCountBoundsTheFramesRead)
 {
     std::u16string xml = page->GetXml();

@@ -217,6 +217,31 @@ TEST_F(FrameTest, ThumbnailShowsOnlyThroughTheOpening)
     EXPECT_EQ(qAlpha(page.pixel(50, 50)), 0) << "outside the frame nothing is drawn";
 }
 
+// A 16:9 title picture in a 4:3-ish opening keeps its proportions: a square
+// in its middle stays square on the page, the picture's sides are cut.
+TEST_F(FrameTest, AWidePictureKeepsItsShape)
+{
+    Margins("5,5,5,5");
+    QImage wide(320, 180, QImage::Format_ARGB32);
+    wide.fill(QColor(0, 0, 255));
+    QPainter(&wide).fillRect(QRect(130, 60, 60, 60), QColor(255, 255, 0));
+    const auto packed = pagepix::Pack(wide);
+    ASSERT_TRUE(frame.SetThumbnail(Header(packed)));
+    QImage page = pagepix::Blank(768, 576);
+    ASSERT_EQ(frame.Draw(page, 1), 1);
+    auto yellow = [&](int x, int y) {
+        const QRgb c = page.pixel(x, y);
+        return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
+    };
+    int width = 0, height = 0;
+    for (int x = 100; x < 300; ++x)
+        width += yellow(x, 180) ? 1 : 0;
+    for (int y = 100; y < 260; ++y)
+        height += yellow(200, y) ? 1 : 0;
+    EXPECT_GT(height, 40);
+    EXPECT_NEAR(width, height, 2) << "the square stays square";
+}
+
 TEST_F(FrameTest, ThumbnailOutsideTheBorderIsCut)
 {
     // An open-sided frame: only a top and bottom bar, so no pixel is enclosed

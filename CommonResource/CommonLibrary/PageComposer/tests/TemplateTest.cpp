@@ -113,6 +113,47 @@ TEST(Template, ApplyKeepsWhatTheUserShowedSelectedAndTyped)
     EXPECT_EQ(page->Background()->picturePath, U(other / "bg.png"));
 }
 
+// A new page's first frame is shown before any template names it (the
+// menu's first title comes first); the template then shows that frame's
+// name, and only the names of shown frames.
+TEST(Template, AFrameShownBeforeTheFirstTemplateShowsItsName)
+{
+    TempDir dir;
+    Page page;
+    ASSERT_EQ(page->AddFrame(), 0);
+    page->SetTemplatePath(U(WriteTemplate(dir / "four", 4)).c_str());
+    const auto names = RegionsOf<QZRegionFrameText>(page->Items());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0]->isVisible, 1);
+    EXPECT_EQ(names[0]->content, u"Name 0");
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(names[k]->isVisible, 0) << k;
+    ASSERT_EQ(page->AddFrame(), 1);
+    EXPECT_EQ(names[1]->isVisible, 1);
+}
+
+// A template with fewer texts of its own takes the old template's extra
+// texts away; the text the user added and the title typed stay.
+TEST(Template, TheOldTemplatesOwnTextsGoTheUsersStay)
+{
+    TempDir dir;
+    Page page;
+    page->SetTemplatePath(
+        U(WriteTemplate(dir / "two", 2, {}, "text_num=2\ntext0_content=Title\ntext1_content=now showing\n")).c_str());
+    auto free = [&] {
+        std::vector<std::u16string> contents;
+        for (auto& r : page->Items())
+            if (typeid(*r) == typeid(QZRegionText))
+                contents.push_back(static_cast<QZRegionText*>(r.get())->content);
+        return contents;
+    };
+    ASSERT_EQ(free(), (std::vector<std::u16string>{u"Title", u"now showing"}));
+    static_cast<QZRegionText*>(page->FindByKind(6, 0))->content = u"Holidays";
+    page->AddTextItem();
+    page->SetTemplatePath(U(WriteTemplate(dir / "one", 2, {}, "text_num=1\ntext0_content=Seaside\n")).c_str());
+    EXPECT_EQ(free(), (std::vector<std::u16string>{u"Holidays", u"new text"}));
+}
+
 TEST(Template, FewerFramesRemoveTheRest)
 {
     TempDir dir;

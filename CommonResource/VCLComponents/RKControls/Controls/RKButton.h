@@ -16,7 +16,7 @@
 #include "ControlSkinPart.h"
 #include "Forms.h"
 #include "SkinEngine.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QAbstractButton>
 #include <QImage>

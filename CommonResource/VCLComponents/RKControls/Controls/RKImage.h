@@ -6,7 +6,7 @@
 #include "AccessibleControl.h"
 #include "ControlSkinPart.h"
 #include "Controls.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QImage>
 #include <QTransform>

@@ -13,7 +13,7 @@
 #include "ControlFade.h"
 #include "ControlSkinPart.h"
 #include "SkinEngine.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QAbstractButton>
 

@@ -93,6 +93,11 @@ bool InstallScrollBarHooks()
     return RedirectScrollFunctions(replacements);
 }
 
+bool RemoveScrollBarHooks()
+{
+    return RestoreScrollFunctions();
+}
+
 // ---- attaching ---------------------------------------------------------------------
 
 TNCScrollBar::TNCScrollBar(TWinControl* control, TRKSkinEngine* engine) : engine_(engine), control_(control)

@@ -55,6 +55,9 @@ extern const char16_t kScrollBarPropName[];  // u"RK_HOOK_WNDPROP"
 TScrollBarProp* ScrollBarPropOf(HWND hwnd);
 // Redirects the scroll functions to the skinned replacements (once).
 bool InstallScrollBarHooks();
+// Gives the scroll functions their own behaviour back; false when nothing
+// was installed.
+bool RemoveScrollBarHooks();
 
 class TNCScrollBar {
 public:

@@ -1,7 +1,7 @@
 #include "SkinForm.h"
 
 #include "WinSystem.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QPainter>
 

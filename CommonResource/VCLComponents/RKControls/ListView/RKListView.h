@@ -13,7 +13,7 @@
 #include "ListGroups.h"
 #include "ListItems.h"
 #include "ListViewTypes.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QPointer>
 #include <memory>

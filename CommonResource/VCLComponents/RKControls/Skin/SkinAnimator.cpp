@@ -49,9 +49,9 @@ void PostTick()
 
 // The animator thread and its list. The list is read by a whole tick pass
 // and by the delivery of changes; it is changed only on the GUI thread.
-class AnimatorThread {
+class TSkinAnimatorThread {
 public:
-    ~AnimatorThread() { Shutdown(); }
+    ~TSkinAnimatorThread() { Shutdown(); }
 
     void Add(TSkinAnimator* a)
     {
@@ -184,9 +184,9 @@ private:
     bool running_ = false, stop_ = false, wake_ = false;
 };
 
-AnimatorThread& Thread()
+TSkinAnimatorThread& Thread()
 {
-    static AnimatorThread thread;
+    static TSkinAnimatorThread thread;
     return thread;
 }
 

@@ -452,7 +452,7 @@ bool TSkinItemState::DrawAt(QPainter& painter, int x, int y, int frameIndex, uin
 
 // ---- regions ----
 
-std::vector<QRect> RegionRectsFromBitmap(const QImage& image, const QRect& rect, TColor key)
+std::vector<QRect> CreateRegionFromBitmap(const QImage& image, const QRect& rect, TColor key)
 {
     if (image.isNull())
         return {};
@@ -512,8 +512,8 @@ struct AxisMap {
 
 } // namespace
 
-void StretchRegionRects(std::vector<QRect>& rects, const QRect& source, const TBorderMargins& sm,
-                        const TBorderMargins& dm, int width, int height)
+void StretchRegionData(std::vector<QRect>& rects, const QRect& source, const TBorderMargins& sm,
+                       const TBorderMargins& dm, int width, int height)
 {
     const AxisMap h(source.width(), sm.Left, sm.Right, width, dm.Left, dm.Right);
     const AxisMap v(source.height(), sm.Top, sm.Bottom, height, dm.Top, dm.Bottom);
@@ -532,14 +532,14 @@ QRegion TSkinItemState::GetRegion(int width, int height)
         const TSkinPicture* pic = GetBitmap();
         const TColor key = (Part && Part->TransparentMode == tmAlpha) ? clNone
                                                                       : (Part ? Part->TransparentColor : 0xFF00FF);
-        RegionData = pic ? RegionRectsFromBitmap(pic->image, rect, key) : std::vector<QRect>{};
+        RegionData = pic ? CreateRegionFromBitmap(pic->image, rect, key) : std::vector<QRect>{};
         RegionCached = pic != nullptr;
     }
     if (RegionData.empty())
         return {};
     std::vector<QRect> rects = RegionData;
     if (width != rect.width() || height != rect.height())
-        StretchRegionRects(rects, rect, Margins, Margins2, width, height);
+        StretchRegionData(rects, rect, Margins, Margins2, width, height);
     QRegion region;
     region.setRects(rects.data(), int(rects.size()));
     return region;

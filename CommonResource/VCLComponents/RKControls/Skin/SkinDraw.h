@@ -31,9 +31,9 @@ QImage MakeGreyedBitmap(const TSkinPicture& picture, const QRect& rect, uint8_t 
 // Regions (coordinates relative to the rectangle): the pixels that are not
 // transparent (alpha 0 with key clNone on a picture with alpha, else the
 // key colour).
-std::vector<QRect> RegionRectsFromBitmap(const QImage& image, const QRect& rect, TColor key);
-void StretchRegionRects(std::vector<QRect>& rects, const QRect& source, const TBorderMargins& srcMargins,
-                        const TBorderMargins& dstMargins, int width, int height);
+std::vector<QRect> CreateRegionFromBitmap(const QImage& image, const QRect& rect, TColor key);
+void StretchRegionData(std::vector<QRect>& rects, const QRect& source, const TBorderMargins& srcMargins,
+                       const TBorderMargins& dstMargins, int width, int height);
 
 // A progress bar from a track and a bar state, or in plain colours without
 // them. A range of 0 or less draws an empty bar.

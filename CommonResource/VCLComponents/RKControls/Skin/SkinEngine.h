@@ -78,7 +78,7 @@ public:
     void NotifyListeners(uint8_t kind);
 
     TSkinShareImageList& Images() { return *images_; }
-    TRKFileSkinReader& Reader() { return reader_; }
+    TRKSkinReader& Reader() { return reader_; }
     const std::vector<std::unique_ptr<TSkinFile>>& Files() const { return files_; }
     int ItemCount() const { return int(items_.size()); }
     std::vector<std::u16string> PreloadNames{u"Controls"};

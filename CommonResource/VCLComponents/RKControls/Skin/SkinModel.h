@@ -255,6 +255,9 @@ public:
     bool Empty() const { return Rect.isEmpty(); }
 };
 
+// The slices of an item, owned, in file order.
+using TSkinSliceList = std::vector<std::unique_ptr<TSkinItemSlice>>;
+
 class TSkinItem {
 public:
     TSkinItem(TRKSkinEngine* engine, TSkinFile* file, std::u16string name);
@@ -263,7 +266,7 @@ public:
     TSkinFile* File;
     std::u16string Name;
     std::vector<std::unique_ptr<TSkinItemPart>> Parts;
-    std::vector<std::unique_ptr<TSkinItemSlice>> Slices;
+    TSkinSliceList Slices;
     std::unique_ptr<TSkinMapList> MapList;
     int32_t PartIdStart = 0;
     std::u16string InheritFrom;

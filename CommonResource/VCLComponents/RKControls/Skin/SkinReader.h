@@ -28,7 +28,20 @@ public:
     void ClearItems();
 };
 
-class TRKFileSkinReader {
+// What the engine reads a skin through: XML documents and pictures by name.
+class TRKSkinReader {
+public:
+    virtual ~TRKSkinReader() = default;
+
+    // The parsed document of a skin file, or none.
+    virtual IntfPtr<IXMLDocument> OpenDocument(const std::u16string& name) = 0;
+    // The picture of a file, or none.
+    virtual std::optional<TSkinPicture> LoadImage(const std::u16string& name, const std::u16string& type,
+                                                  const std::u16string& folder) = 0;
+};
+
+// The reader over the skin folder.
+class TRKFileSkinReader : public TRKSkinReader {
 public:
     explicit TRKFileSkinReader(TRKSkinEngine* engine) : Engine(engine) {}
 
@@ -40,12 +53,12 @@ public:
 
     // The parsed document of a skin file, or none (missing, or a name that
     // would leave the skin folder).
-    IntfPtr<IXMLDocument> OpenDocument(const std::u16string& name);
+    IntfPtr<IXMLDocument> OpenDocument(const std::u16string& name) override;
     // The picture of a file; "name@2x.ext" beside it is taken instead when
     // present, with a device pixel ratio of 2. None on any failure (logged
     // once per path).
     std::optional<TSkinPicture> LoadImage(const std::u16string& name, const std::u16string& type,
-                                          const std::u16string& folder);
+                                          const std::u16string& folder) override;
     // Stores a changed folder and reloads the skin through the engine.
     void SetSkinFolder(const QString& folder);
     // The skin's system colours ("SystemColors.xml": <Color Name="clWindow"

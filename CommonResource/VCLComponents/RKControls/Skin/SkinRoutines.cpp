@@ -7,6 +7,7 @@
 #include "Services.h"
 #include "WinSystem.h"
 
+#include <QImage>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -187,10 +188,16 @@ void DrawParentBackground(QWidget* control, QPainter& painter)
     QWidget* parent = control ? control->parentWidget() : nullptr;
     if (!parent)
         return;
-    painter.save();
+    // Through a picture of its own: rendering the parent straight onto a
+    // painter that is painting a window's backing store can land at the
+    // window's origin instead of the control's place.
     const QRect area = control->geometry();
-    parent->render(&painter, QPoint(0, 0), QRegion(area), QWidget::DrawWindowBackground);
-    painter.restore();
+    const qreal ratio = control->devicePixelRatioF();
+    QImage picture(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    parent->render(&picture, QPoint(0, 0), QRegion(area), QWidget::DrawWindowBackground);
+    painter.drawImage(QPoint(0, 0), picture);
 }
 
 void DrawFocusRectangle(QPainter& painter, const QRect& rect)

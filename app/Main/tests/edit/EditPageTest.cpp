@@ -388,6 +388,25 @@ TEST_F(EditPageTest, RemovedSourcesTakeOnlyTheirOwnThumbnailsAlong)
     EXPECT_EQ(messages, QStringList{maintest::English(u"INF_SelectPhotoViewFile")});
 }
 
+TEST_F(EditPageTest, ClearingTheSourcesKeepsTheThumbnailsTheStoryboardShows)
+{
+    const fs::path kept = Clip("on-storyboard.mkv", 1), dropped = Clip("only-listed.mkv", 1);
+    Load({kept, dropped});
+    ASSERT_EQ(Sources()->Count(), 2);
+    const fs::path thumbKept(form->ClipShelf->GetThumbnailName(0)), thumbDropped(form->ClipShelf->GetThumbnailName(1));
+    form->SelectSourceItem(0);
+    QTest::mouseClick(C<TRKButton>("btnAddSShow"), Qt::LeftButton);
+    ASSERT_EQ(ClipFiles(0), std::vector<std::u16string>{Wide(kept)});
+
+    // More files come in, and the list is cleared at once.
+    Load({Clip("later1.mkv", 1), Clip("later2.mkv", 1)});
+    QTest::mouseClick(C<TRKButton>("btnClearall"), Qt::LeftButton);
+    EXPECT_EQ(Sources()->Count(), 0);
+    EXPECT_TRUE(fs::exists(thumbKept)) << "the storyboard's clip lost its picture";
+    EXPECT_EQ(fs::path(TCGetThumbnailPath(TTGetClip(Track(0), 0))), thumbKept);
+    EXPECT_FALSE(fs::exists(thumbDropped));
+}
+
 TEST_F(EditPageTest, UndecodableFilesDroppedOnATimelineAreListedOnceAfterTheDrop)
 {
     const fs::path a = Clip("one.mkv", 1), b = Clip("two.mkv", 2);

@@ -2,6 +2,13 @@
 // controls drawn sharp from the skin's twice-size pictures.
 #include "MainTestSupport.h"
 
+#include "Menu.h"
+#include "RKButton.h"
+#include "RKComboBox.h"
+#include "RKPanel.h"
+
+#include <QTest>
+
 #include <cstdlib>
 
 namespace {
@@ -18,6 +25,29 @@ TEST_F(MainWindowScale2, MatchesItsReferenceAtScaleTwo)
     EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
     EXPECT_EQ(look.size(), QSize(967 * 2, 696 * 2));
     EXPECT_TRUE(maintest::MatchesReference(look, "main-window-scale2"));
+}
+
+// The pages whose layout is the most text: the effect page's hint in two
+// lines, and the menu page's text panel with its colour field and swatch.
+TEST_F(MainWindowScale2, TheEffectPageAndTheMenuTextPanelAtScaleTwo)
+{
+    form->Perform(WM_NCACTIVATE, TRUE, 0);
+    QTest::mouseClick(form->btnEffect, Qt::LeftButton);
+    EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "page-effect-scale2"));
+
+    const std::u16string templates =
+        QString::fromStdString((maintest::ProgramFolder() / "templates").string() + "/").toStdU16String();
+    form->Menu->SetTemplatesFolder(templates);
+    ASSERT_TRUE(form->Menu->SetTemplatePath(templates + TMenu::kDefaultTemplate));
+    form->ShowPage(mpMenu, true);
+    form->OpenMenuPage();
+    auto* combo = form->Control<TRKComboBox>("cbTemplates");
+    combo->SetItemIndex(3);
+    form->cbTemplatesChange();
+    auto* panel = form->Control<TRKPanel>("pnlTextEdit");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return panel->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(panel->grab().toImage(), "menu-text-panel-scale2"));
 }
 
 } // namespace

@@ -435,17 +435,22 @@ TEST(Converter, PauseHoldsTheEncodeUntilResumedAndPreviewShowsPictures)
     QESetOutputFile(enc, win::ToUtf16((dir / "p.mpg").string()).c_str());
     EXPECT_EQ(QEPause(enc), 0) << "nothing runs yet";
     EXPECT_EQ(QEEnablePreview(enc, 1), 1);
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(QEStart(enc, 0, 0, nullptr, &Events::Callback, &events), 0);
     ASSERT_EQ(QEPause(enc), 1);
-    const int held = video.getFrames;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LE(video.getFrames, held + 1);
+    const int atPause = video.getFrames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The pictures are read a few ahead of the encode, no further.
+    EXPECT_LE(video.getFrames, atPause + 6) << "the source is read on while paused";
     EXPECT_EQ(QEWaitForEnd(enc, 50), kWaitTimeout);
     EXPECT_EQ(QEResume(enc), 1);
     EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFinished);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     QEDestroy(enc);
     EXPECT_EQ(video.getFrames, 50);
-    EXPECT_EQ(events.previews, 50);
+    // Pictures for the preview, at most ten a second.
+    EXPECT_GE(events.previews, 1);
+    EXPECT_LE(events.previews, int(seconds * 10) + 1) << seconds << " s";
     auto info = Probe(dir / "p.mpg");
     EXPECT_EQ(info[Key(info, "audio", "codec_name")], "ac3") << "missing sound is encoded as silence";
 }

@@ -15,7 +15,7 @@
 #include "RKSkinButton.h"
 #include "RKTrackBar.h"
 #include "RegisterControls.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QTest>
 #include <QTimer>

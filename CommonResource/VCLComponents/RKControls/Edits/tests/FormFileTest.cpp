@@ -7,7 +7,7 @@
 #include "RKSpinEdit.h"
 #include "RegisterEdits.h"
 #include "TestSupport.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 using namespace vcl;
 

@@ -89,6 +89,15 @@ TEST_F(SkinnedScrollBars, AttachingRedirectsTheScrollFunctionsAndMarksTheWindow)
     EXPECT_EQ(bar.VertBarRect(), QRect(103, 0, 17, 200));
 }
 
+TEST_F(SkinnedScrollBars, RemovedHooksLeaveTheScrollFunctionsTheirOwnUntilTheNextInstall)
+{
+    EXPECT_TRUE(RemoveScrollBarHooks());
+    EXPECT_FALSE(ScrollFunctionsRedirected());
+    EXPECT_FALSE(RemoveScrollBarHooks()) << "nothing left to remove";
+    EXPECT_TRUE(InstallScrollBarHooks());
+    EXPECT_TRUE(ScrollFunctionsRedirected());
+}
+
 TEST_F(SkinnedScrollBars, TheSizeBoxSitsBetweenTwoBarsOrIsCutFromTheVerticalOne)
 {
     bar.SetAddSizeGrid(true);

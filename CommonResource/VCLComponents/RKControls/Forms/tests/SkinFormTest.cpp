@@ -5,7 +5,7 @@
 
 #include "TestSupport.h"
 #include "WinSystem.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "RKToolBar.h"
 #include "RKTreeView.h"
 #include "RegisterItemControls.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 TEST(ItemFormFile, TheControlsAreReadWithTheirPublishedProperties)
 {
@@ -16,7 +16,7 @@ TEST(ItemFormFile, TheControlsAreReadWithTheirPublishedProperties)
         EXPECT_TRUE(vcl::IsClassRegistered(name)) << name;
 
     vcl::TPanelControl form(nullptr);
-    formkit::TXmlFormReader reader;
+    formkit::TXMLReader reader;
     ASSERT_TRUE(reader.LoadFromData(
         "<?xml version=\"1.0\"?><xform><TPanelControl Name='Form'>"
         "<TRKComboBox Name='cbDisc' Style='csDropDownList' AutoCompleteDelay='300' SkinName='ComboBox(2)'/>"

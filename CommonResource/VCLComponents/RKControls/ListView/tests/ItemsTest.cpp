@@ -2,7 +2,7 @@
 // automatic widths, deletion order, check states, groups and owner data.
 #include "ListViewTestSupport.h"
 #include "Forms.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -367,7 +367,7 @@ TEST(FormFiles, AListViewReadsItsColumnsAndItemsFromAFormFile)
     item->SubItems().Add("00:01");
     const QByteArray stream = source.Items()->WriteItemData();
     vcl::TForm form(nullptr);
-    formkit::TXmlFormReader reader;
+    formkit::TXMLReader reader;
     const QByteArray xml = "<?xml version=\"1.0\"?><xform><TForm Name='F'>"
                            "<TRKListView Name='list' ViewStyle='rvsReport' MultiSelect='true'>"
                            "<Columns ClassName='TRKListColumns'><Item Caption='Name' Width='120'/></Columns>"

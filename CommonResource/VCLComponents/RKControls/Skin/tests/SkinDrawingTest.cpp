@@ -173,7 +173,7 @@ TEST(SkinRegion, KeyRunsAreCutAndStretchKeepsTheBorders)
     row.setPixel(1, 0, key);
     row.setPixel(2, 0, qRgb(1, 2, 3));
     row.setPixel(3, 0, key);
-    std::vector<QRect> rects = RegionRectsFromBitmap(row, QRect(0, 0, 4, 1), 0xFF00FF);
+    std::vector<QRect> rects = CreateRegionFromBitmap(row, QRect(0, 0, 4, 1), 0xFF00FF);
     QRegion region;
     region.setRects(rects.data(), int(rects.size()));
     EXPECT_EQ(region, QRegion(0, 0, 5, 2) - QRegion(0, 0, 2, 1) - QRegion(3, 0, 1, 1));
@@ -182,7 +182,7 @@ TEST(SkinRegion, KeyRunsAreCutAndStretchKeepsTheBorders)
     QImage alpha(2, 1, QImage::Format_ARGB32);
     alpha.setPixel(0, 0, qRgba(255, 0, 255, 255));
     alpha.setPixel(1, 0, qRgba(10, 10, 10, 0));
-    rects = RegionRectsFromBitmap(alpha, QRect(0, 0, 2, 1), clNone);
+    rects = CreateRegionFromBitmap(alpha, QRect(0, 0, 2, 1), clNone);
     region.setRects(rects.data(), int(rects.size()));
     EXPECT_TRUE(region.contains(QPoint(0, 0)));
     EXPECT_FALSE(region.contains(QPoint(1, 0)));
@@ -192,7 +192,7 @@ TEST(SkinRegion, KeyRunsAreCutAndStretchKeepsTheBorders)
     std::vector<QRect> cols = {QRect(2, 0, 1, 30), QRect(35, 0, 1, 30), QRect(15, 0, 2, 30)};
     TBorderMargins m;
     m.Left = m.Right = m.Top = m.Bottom = 10;
-    StretchRegionRects(cols, QRect(0, 0, 40, 30), m, m, 80, 30);
+    StretchRegionData(cols, QRect(0, 0, 40, 30), m, m, 80, 30);
     EXPECT_EQ(cols[0], QRect(2, 0, 1, 30));
     EXPECT_EQ(cols[1], QRect(75, 0, 1, 30));
     EXPECT_EQ(cols[2], QRect(25, 0, 6, 30));

@@ -2,7 +2,7 @@
 // objects, custom properties, the error messages, where files come from and
 // how a second instance is named.
 #include "Forms.h"
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +108,7 @@ protected:
     // Reads a form file given as text into form; the error text when it fails.
     static std::string Read(vcl::TComponent* form, const std::string& body)
     {
-        TXmlFormReader reader;
+        TXMLReader reader;
         if (!reader.LoadFromData(QByteArray::fromStdString("<?xml version=\"1.0\"?><xform>" + body + "</xform>")))
             return "not a form file";
         try {
@@ -263,7 +263,7 @@ TEST_F(XmlForm, CustomPropertiesAreReadOncePerComponent)
 
 TEST_F(XmlForm, NotAFormFileReadsNothing)
 {
-    TXmlFormReader reader;
+    TXMLReader reader;
     EXPECT_FALSE(reader.LoadFromData("<form><TFkForm Name='F'/></form>"));
     EXPECT_FALSE(reader.LoadFromFile(QCoreApplication::applicationDirPath() + "/no-such.xfm"));
     TFkForm form;
@@ -274,7 +274,7 @@ TEST_F(XmlForm, NotAFormFileReadsNothing)
 TEST_F(XmlForm, ABrokenFileIsUsedAsFarAsItWasRead)
 {
     TFkForm form;
-    TXmlFormReader reader;
+    TXMLReader reader;
     ASSERT_TRUE(reader.LoadFromData("<xform><TFkForm Name='F' Caption='kept'><TFkButton Name='b'/><Tf"));
     ASSERT_NE(reader.ReadRootComponent(&form), nullptr);
     EXPECT_EQ(form.Caption(), "kept");
@@ -373,4 +373,4 @@ TEST_F(XmlForm, BuiltInFormDataIsReadWhenNoFileIsBesideTheProgram)
 
 } // namespace
 
-#include "XmlFormReaderTest.moc"
+#include "XMLReaderTest.moc"

@@ -85,10 +85,10 @@ using NestedObjectProvider = std::function<QObject*(QObject* owner)>;
 void RegisterNestedObject(const QString& propertyName, NestedObjectProvider provider);
 
 // Reads one form file into a component.
-class TXmlFormReader : public vcl::TReader {
+class TXMLReader : public vcl::TReader {
 public:
-    TXmlFormReader();
-    ~TXmlFormReader() override;
+    TXMLReader();
+    ~TXMLReader() override;
 
     // False when the file is missing or is no form file. A file whose XML
     // breaks off is used as far as it was read.

@@ -1,4 +1,4 @@
-#include "XmlFormReader.h"
+#include "XMLReader.h"
 
 #include "Controls.h"
 #include "FontProperties.h"
@@ -245,7 +245,7 @@ QByteArray XmlHexToBytes(const QString& text)
 
 // ---- the filer of custom properties ---------------------------------------------
 
-class TXmlFormReader::Filer : public TXmlFiler {
+class TXMLReader::Filer : public TXmlFiler {
 public:
     explicit Filer(IXMLNode* element) : element_(element) {}
 
@@ -302,16 +302,16 @@ private:
 
 // ---- the reader ------------------------------------------------------------------
 
-TXmlFormReader::TXmlFormReader() = default;
+TXMLReader::TXMLReader() = default;
 
-TXmlFormReader::~TXmlFormReader()
+TXMLReader::~TXMLReader()
 {
     rootElement_ = nullptr;
     elements_.clear();
     delete doc_;
 }
 
-bool TXmlFormReader::LoadFromFile(const QString& path)
+bool TXMLReader::LoadFromFile(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return false;
@@ -324,12 +324,12 @@ bool TXmlFormReader::LoadFromFile(const QString& path)
     return OpenDocument(XMLDocumentFromFile(U(path)));
 }
 
-bool TXmlFormReader::LoadFromData(const QByteArray& data)
+bool TXMLReader::LoadFromData(const QByteArray& data)
 {
     return OpenDocument(XMLDocumentFromString(std::string_view(data.constData(), size_t(data.size()))));
 }
 
-bool TXmlFormReader::OpenDocument(TXMLDocument* doc)
+bool TXMLReader::OpenDocument(TXMLDocument* doc)
 {
     rootElement_ = nullptr;
     delete doc_;
@@ -348,7 +348,7 @@ bool TXmlFormReader::OpenDocument(TXMLDocument* doc)
     return true;
 }
 
-vcl::TComponent* TXmlFormReader::ReadRootComponent(vcl::TComponent* root)
+vcl::TComponent* TXMLReader::ReadRootComponent(vcl::TComponent* root)
 {
     if (!rootElement_ || !root)
         return nullptr;
@@ -365,14 +365,14 @@ vcl::TComponent* TXmlFormReader::ReadRootComponent(vcl::TComponent* root)
     return root;
 }
 
-void TXmlFormReader::ReadProperties(vcl::TComponent* component)
+void TXMLReader::ReadProperties(vcl::TComponent* component)
 {
     auto it = elements_.find(component);
     if (it != elements_.end())
         ReadObject(component->Object(), component->Name(), it->second.get());
 }
 
-void TXmlFormReader::ReadChildren(vcl::TComponent* component)
+void TXMLReader::ReadChildren(vcl::TComponent* component)
 {
     auto it = elements_.find(component);
     if (it == elements_.end())
@@ -386,7 +386,7 @@ void TXmlFormReader::ReadChildren(vcl::TComponent* component)
         ResolveFixups();
 }
 
-void TXmlFormReader::ReadComponent(vcl::TComponent* owner, vcl::TComponent* parent, IXMLNode* element)
+void TXMLReader::ReadComponent(vcl::TComponent* owner, vcl::TComponent* parent, IXMLNode* element)
 {
     const QString className = Q(element->GetNodeName());
     vcl::TComponent* child = vcl::CreateComponent(className, owner);
@@ -408,7 +408,7 @@ void TXmlFormReader::ReadComponent(vcl::TComponent* owner, vcl::TComponent* pare
     }
 }
 
-void TXmlFormReader::ReadObject(QObject* object, const QString& ownerName, IXMLNode* element)
+void TXMLReader::ReadObject(QObject* object, const QString& ownerName, IXMLNode* element)
 {
     const bool isComponent = dynamic_cast<vcl::TComponent*>(object) != nullptr;
     IntfPtr<IXMLNamedNodeMap> attrs = element->GetAttributes();
@@ -434,7 +434,7 @@ void TXmlFormReader::ReadObject(QObject* object, const QString& ownerName, IXMLN
     }
 }
 
-void TXmlFormReader::ReadProperty(QObject* object, const QString& ownerName, const QString& name,
+void TXMLReader::ReadProperty(QObject* object, const QString& ownerName, const QString& name,
                                   const QString& text, const QString& kind)
 {
     try {
@@ -450,7 +450,7 @@ void TXmlFormReader::ReadProperty(QObject* object, const QString& ownerName, con
     }
 }
 
-void TXmlFormReader::ReadPropValue(QObject* object, const QString& name, const QString& text, const QString& kind)
+void TXMLReader::ReadPropValue(QObject* object, const QString& name, const QString& text, const QString& kind)
 {
     const int index = FindProperty(object->metaObject(), name);
     if (index < 0) {
@@ -484,7 +484,7 @@ void TXmlFormReader::ReadPropValue(QObject* object, const QString& name, const Q
         InvalidValue();
 }
 
-void TXmlFormReader::ReadObjectProperty(QObject* object, const QString& ownerName, IXMLNode* element)
+void TXMLReader::ReadObjectProperty(QObject* object, const QString& ownerName, IXMLNode* element)
 {
     const QString name = Q(element->GetNodeName());
     try {
@@ -500,7 +500,7 @@ void TXmlFormReader::ReadObjectProperty(QObject* object, const QString& ownerNam
     }
 }
 
-void TXmlFormReader::ReadCollection(vcl::TCollection* collection, IXMLNode* element)
+void TXMLReader::ReadCollection(vcl::TCollection* collection, IXMLNode* element)
 {
     struct Update {
         vcl::TCollection* c;
@@ -515,7 +515,7 @@ void TXmlFormReader::ReadCollection(vcl::TCollection* collection, IXMLNode* elem
         ReadObject(collection->Add(), QString(), c.get());
 }
 
-void TXmlFormReader::ResolveFixups()
+void TXMLReader::ResolveFixups()
 {
     for (const Fixup& f : fixups_) {
         vcl::TComponent* found = f.name.isEmpty() ? nullptr : root_->FindComponent(f.name);
@@ -568,7 +568,7 @@ QStringList ClassLevels(vcl::TComponent* form, const char* baseClass)
 
 bool ReadXMLFormFile(const QString& path, vcl::TComponent* component)
 {
-    TXmlFormReader reader;
+    TXMLReader reader;
     if (!reader.LoadFromFile(path))
         return false;
     return reader.ReadRootComponent(component) != nullptr;
