@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "PictureMatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,10 +132,16 @@ namespace testsupport {
         actual.save(path);
         return ::testing::AssertionSuccess() << "written";
     }
-    const QString name = QFileInfo(path).completeBaseName();
-    const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    const QImage expected = QImage(path);
     if (expected.isNull())
         return ::testing::AssertionFailure() << "no reference picture " << path.toStdString();
+    return picturesMatch(actual, expected, QFileInfo(path).completeBaseName());
+}
+
+::testing::AssertionResult picturesMatch(const QImage& image, const QImage& reference, const QString& name)
+{
+    const QImage actual = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage expected = reference.convertToFormat(QImage::Format_ARGB32);
     if (expected.size() != actual.size())
         return ::testing::AssertionFailure() << name.toStdString() << ": size " << actual.width() << "x"
                                              << actual.height() << ", reference " << expected.width() << "x"

@@ -17,6 +17,7 @@ void TMainForm::RunUpdateCheck(int mode)
         return true;
     }();
     (void)installed;
-    // The update window is a window of its own: it has no owner here.
-    CheckForUpdate(nullptr, mode, win::ToUtf16(ReadProductID()));
+    // The check at start-up belongs to the application; the one asked for
+    // from the help menu to the main window, which then owns the window.
+    CheckForUpdate(mode == 1 ? this : nullptr, mode, win::ToUtf16(ReadProductID()));
 }

@@ -24,6 +24,12 @@ const char* TPersistent::ClassName() const
     return "TPersistent";
 }
 
+std::recursive_mutex& GlobalNameSpace()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 // ---- component ---------------------------------------------------------------
 
 TComponent::TComponent(TComponent* owner)

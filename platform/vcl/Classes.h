@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -59,6 +60,11 @@ constexpr TComponentState csInline = 0x0200;
 constexpr TComponentState csDesignInstance = 0x0400;
 
 enum TOperation { opInsert, opRemove };
+
+// The lock of the global name space (the top-level components and their
+// names): held while a form is read, so that a form takes its unique name
+// and its references as one step. Recursive: reading a form may make another.
+std::recursive_mutex& GlobalNameSpace();
 
 // An event of the class library: procedure(Sender) of an object.
 using TNotifyEvent = std::function<void(QObject* sender)>;

@@ -202,8 +202,8 @@ BOOL AnimateWindow(QWidget* window, DWORD timeMs, DWORD flags)
     const bool hide = (flags & AW_HIDE) != 0;
     if (hide != window->isVisible())
         return FALSE;
-    if ((flags & AW_BLEND) && (flags & AW_CENTER))
-        return FALSE;
+    // A fade takes the window as a whole: the direction flags it comes with
+    // (a fade from the centre) change nothing.
     const bool blend = (flags & AW_BLEND) != 0;
     const QRegion oldMask = window->mask();
     const QRect all(0, 0, window->width(), window->height());

@@ -62,9 +62,9 @@ constexpr DWORD AW_SLIDE = 0x00040000;
 constexpr DWORD AW_BLEND = 0x00080000;
 
 // Shows or hides a top-level window over time ms: a fade (AW_BLEND, through
-// the window's opacity) or a reveal from an edge or the centre (through its
-// shape). Blocks in a modal loop for the duration. FALSE when the window
-// already is as asked, or for contradictory flags.
+// the window's opacity; direction flags make no difference to it) or a
+// reveal from an edge or the centre (through its shape). Blocks in a modal
+// loop for the duration. FALSE when the window already is as asked.
 BOOL AnimateWindow(QWidget* window, DWORD timeMs, DWORD flags);
 
 } // namespace vcl

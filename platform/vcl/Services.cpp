@@ -1,11 +1,15 @@
 #include "Services.h"
 
+#include "Controls.h"
 #include "WinSystem.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyleHints>
 #include <QPalette>
+#include <QPointer>
+#include <QStyle>
+#include <QSystemTrayIcon>
 #include <algorithm>
 #include <mutex>
 #include <optional>
@@ -264,14 +268,49 @@ HRESULT PlatformServices::DwmSetWindowAttribute(HWND, DWORD, const void*, DWORD)
     return E_NOTIMPL;
 }
 
-HRESULT PlatformServices::TaskbarAddTab(HWND)
+namespace {
+
+QSystemTrayIcon* TaskIconOf(QWidget* window)
 {
-    return E_NOTIMPL;
+    return window ? window->findChild<QSystemTrayIcon*>(QStringLiteral("TaskIcon"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
-HRESULT PlatformServices::TaskbarDeleteTab(HWND)
+} // namespace
+
+HRESULT PlatformServices::TaskbarAddTab(HWND hwnd)
 {
-    return E_NOTIMPL;
+    QWidget* window = TWinControl::FromHandle(hwnd);
+    if (!window || !QSystemTrayIcon::isSystemTrayAvailable())
+        return E_FAIL;
+    if (TaskIconOf(window))
+        return S_OK;
+    QIcon icon = window->windowIcon();
+    if (icon.isNull())
+        icon = window->style()->standardIcon(QStyle::SP_TitleBarMenuButton);
+    auto* tray = new QSystemTrayIcon(icon, window);
+    tray->setObjectName(QStringLiteral("TaskIcon"));
+    tray->setToolTip(window->windowTitle());
+    const QPointer<QWidget> target(window);
+    QObject::connect(tray, &QSystemTrayIcon::activated, window, [target] {
+        if (!target)
+            return;
+        if (target->isMinimized())
+            target->showNormal();
+        target->raise();
+        target->activateWindow();
+    });
+    tray->show();
+    return S_OK;
+}
+
+HRESULT PlatformServices::TaskbarDeleteTab(HWND hwnd)
+{
+    QWidget* window = TWinControl::FromHandle(hwnd);
+    if (!window || !QSystemTrayIcon::isSystemTrayAvailable())
+        return E_FAIL;
+    delete TaskIconOf(window);
+    return S_OK;
 }
 
 PlatformServices& Services()

@@ -73,11 +73,12 @@ constexpr UINT SPI_GETKEYBOARDCUES = 0x100A;
 constexpr UINT SPI_GETTOOLTIPANIMATION = 0x1016;
 constexpr UINT SPI_GETTOOLTIPFADE = 0x1018;
 
-// Result codes of the stubs.
+// Result codes of the services.
 using HRESULT = int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
+constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 
 // A screen: its bounds and work area in logical pixels, whether it is the
 // primary one, its pixels per inch and its device pixel ratio.
@@ -138,9 +139,13 @@ public:
     virtual bool IsWinVista() { return true; }
     virtual bool ThemesEnabled() { return true; }
 
-    // Desktop composition and the task-bar list: not on this platform.
+    // Desktop composition: not on this platform.
     virtual HRESULT DwmIsCompositionEnabled(BOOL* enabled);
     virtual HRESULT DwmSetWindowAttribute(HWND hwnd, DWORD attribute, const void* data, DWORD size);
+    // A window's own task icon: its icon in the desktop's notification area
+    // (a click brings the window back), taken away with the window. There
+    // is no task-bar list here: the window manager lists the windows itself.
+    // E_FAIL where the desktop has no tray or for a handle of no window.
     virtual HRESULT TaskbarAddTab(HWND hwnd);
     virtual HRESULT TaskbarDeleteTab(HWND hwnd);
 };

@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "Graphics.h"
 #include "Hints.h"
+#include "ImageList.h"
 #include "Messages.h"
 #include "Modal.h"
 #include "ScrollBars.h"

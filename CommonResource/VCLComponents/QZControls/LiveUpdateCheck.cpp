@@ -200,7 +200,7 @@ TUpdateWindowStarter& Starter()
 
 void SetUpdateWindowStarter(TUpdateWindowStarter starter) { Starter() = std::move(starter); }
 
-bool StartUpdateCheck(TObject* owner, int mode, const std::u16string& productId, const std::u16string& version)
+bool StartUpdateCheck(vcl::TComponent* owner, int mode, const std::u16string& productId, const std::u16string& version)
 {
     if (!UpdateCheckDue(mode))
         return true;
@@ -214,7 +214,7 @@ bool StartUpdateCheck(TObject* owner, int mode, const std::u16string& productId,
     return true;
 }
 
-bool CheckForUpdate(TObject* owner, int mode, const std::u16string& productId)
+bool CheckForUpdate(vcl::TComponent* owner, int mode, const std::u16string& productId)
 {
     return StartUpdateCheck(owner, mode, productId, GetAppVersionText(WideParamStr(0)));
 }

@@ -12,6 +12,10 @@
 #include <functional>
 #include <string>
 
+namespace vcl {
+class TComponent;
+}
+
 // The "LiveUpdate.ini" record beside the program, set up on first use.
 TConfig& LiveUpdateConfig();
 
@@ -45,12 +49,13 @@ std::u16string GetAppVersionText(const std::u16string& file);
 // help menu): always.
 bool UpdateCheckDue(int mode);
 
-// The update window registers how a check is shown and started.
-using TUpdateWindowStarter =
-    std::function<void(TObject* owner, int mode, const std::u16string& productId, const std::u16string& version)>;
+// The update window registers how a check is shown and started; the owner
+// component (none: the application) owns the window it makes.
+using TUpdateWindowStarter = std::function<void(vcl::TComponent* owner, int mode, const std::u16string& productId,
+                                                const std::u16string& version)>;
 void SetUpdateWindowStarter(TUpdateWindowStarter starter);
 
 // When due: starts the window's check, then writes LastUpdateTime (a failure
 // to write goes to the application's exception handler). Always true.
-bool StartUpdateCheck(TObject* owner, int mode, const std::u16string& productId, const std::u16string& version);
-bool CheckForUpdate(TObject* owner, int mode, const std::u16string& productId);
+bool StartUpdateCheck(vcl::TComponent* owner, int mode, const std::u16string& productId, const std::u16string& version);
+bool CheckForUpdate(vcl::TComponent* owner, int mode, const std::u16string& productId);

@@ -376,10 +376,11 @@ void TUpdateMainForm::InstallerEnded(bool started, int)
 
 void InstallUpdateWindow()
 {
-    SetUpdateWindowStarter([](TObject*, int mode, const std::u16string& productId, const std::u16string& version) {
+    SetUpdateWindowStarter([](vcl::TComponent* owner, int mode, const std::u16string& productId,
+                              const std::u16string& version) {
         TUpdateMainForm* form = TUpdateMainForm::Instance();
         if (!form)
-            form = new TUpdateMainForm;
+            form = new TUpdateMainForm(owner);
         form->Start(mode, productId, version);
     });
 }

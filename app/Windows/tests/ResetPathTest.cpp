@@ -2,6 +2,7 @@
 // or refuses, and what OK writes to the settings.
 #include "RKButton.h"
 #include "RKButtonEdit.h"
+#include "RKImage.h"
 #include "RKLabel.h"
 #include "ResetPath.h"
 #include "WindowsTestSupport.h"
@@ -98,6 +99,9 @@ TEST_F(ResetPath, TheStatusDecidesTheRowsAndTheNote)
         for (const char* name : {"lbloutput", "btnFolderEdt", "lblOutputNeed", "lblNeedoutSz"})
             EXPECT_EQ(Shown(f, name), c.output) << name;
         EXPECT_EQ(Text(f, "lblNote"), c.note);
+        auto* note = dynamic_cast<TRKSkinImage*>(f.FindComponent("img1"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_NE(note->SkinPart(), nullptr) << "the Default skin's NoteImage";
         EXPECT_EQ(Text(f, "lbloutput"), c.outputLabel);
         EXPECT_EQ(Text(f, "lblNeedTmpSz"), "1024.01 MB");
         EXPECT_EQ(Text(f, "lblNeedoutSz"), "4.51 MB");

@@ -1,6 +1,7 @@
 // The process strip and the error list: what they show and whom they tell.
 #include "ErrorInfo.h"
 #include "Process.h"
+#include "RKImage.h"
 #include "RKLabel.h"
 #include "RKSkinButton.h"
 #include "WindowsTestSupport.h"
@@ -81,6 +82,11 @@ TEST_F(ProcessWindow, TellsItsWindowOnceItHasAppeared)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->Caption(), "Checking the disc, please wait...");
     EXPECT_TRUE(info->Font().Style() & vcl::fsBold);
+    auto* picture = dynamic_cast<TRKSkinImage*>(strip.FindComponent("Image1"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->SkinName(), "ProcessStrip");
+    EXPECT_NE(picture->SkinPart(), nullptr) << "the Default skin has the strip";
+    EXPECT_EQ(picture->geometry(), QRect(0, 0, 420, 48)) << "behind the whole strip";
     EXPECT_TRUE(wintest::MatchesReference(strip.grab().toImage(), "process"));
     strip.hide();
     strip.Show();

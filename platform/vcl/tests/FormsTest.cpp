@@ -484,6 +484,21 @@ TEST(Forms, AnimateWindowFadesAndRevealsForItsTimeAndRestoresTheWindow)
     EXPECT_TRUE(AnimateWindow(&f, 40, AW_SLIDE | AW_VER_NEGATIVE | AW_HIDE));
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.mask(), shape.ToQRegion()) << "the shape comes back after a reveal";
+
+    // A fade from the centre, as forms show themselves: the window fades as
+    // a whole, its shape untouched throughout.
+    double opacityMidway = -1;
+    QRegion maskMidway;
+    QTimer::singleShot(30, &f, [&] {
+        opacityMidway = f.windowOpacity();
+        maskMidway = f.mask();
+    });
+    EXPECT_TRUE(AnimateWindow(&f, 80, AW_BLEND | AW_CENTER | AW_ACTIVATE));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_GT(opacityMidway, 0.0);
+    EXPECT_LT(opacityMidway, 1.0);
+    EXPECT_EQ(maskMidway, shape.ToQRegion());
+    EXPECT_DOUBLE_EQ(f.windowOpacity(), 1.0);
 }
 
 TEST(Forms, MouseDragLoopFollowsTheMouseUntilTheReleaseOrEscape)

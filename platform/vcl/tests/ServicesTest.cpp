@@ -73,7 +73,7 @@ TEST(Services, DefaultsAndStubs)
     BOOL enabled = TRUE;
     EXPECT_EQ(Services().DwmIsCompositionEnabled(&enabled), E_NOTIMPL);
     EXPECT_EQ(Services().DwmSetWindowAttribute(nullptr, 2, nullptr, 0), E_NOTIMPL);
-    EXPECT_EQ(Services().TaskbarAddTab(nullptr), E_NOTIMPL);
+    EXPECT_EQ(Services().TaskbarAddTab(nullptr), E_FAIL) << "no window: no task icon";
     EXPECT_EQ(Services().SystemParameter(SPI_GETKEYBOARDCUES), 1);
 }
 

@@ -114,7 +114,7 @@ TEST_F(UpdateSettings, StartingACheckRecordsItsTime)
 {
     int started = 0;
     std::u16string seenVersion;
-    SetUpdateWindowStarter([&](TObject*, int, const std::u16string&, const std::u16string& version) {
+    SetUpdateWindowStarter([&](vcl::TComponent*, int, const std::u16string&, const std::u16string& version) {
         ++started;
         seenVersion = version;
     });

@@ -47,10 +47,10 @@ void DrawButtonContent(QPainter& p, const ButtonContent& at, const QString& text
                        const QImage& glyph, TSkinItemState* glyphState, int glyphFrame, bool enabled)
 {
     if (!glyph.isNull()) {
-        QImage g = glyph;
-        if (!enabled)
-            GrayscaleBitmap(g, clNone);
-        p.drawImage(at.glyph, g);
+        if (enabled)
+            p.drawImage(at.glyph, glyph);
+        else
+            DrawGraphicGrayed(p, glyph, QRect(at.glyph, LogicalSize(glyph)));
     } else if (glyphState) {
         glyphState->DrawAt(p, at.glyph.x(), at.glyph.y(), glyphFrame);
     }

@@ -47,11 +47,12 @@ QRect TRKCustomButtonEdit::ButtonRect() const
 {
     const bool single = BorderStyle() == bsSingle;
     const int inset = single ? 1 : 0;
-    const int right = width() - inset;
+    const QRect r = BevelInnerRect();
+    const int right = r.x() + r.width() - inset;
     int left = right - buttonWidth_;
     if (single)
         left -= BorderWidth() - 1;
-    return QRect(left, inset, right - left, height() - 2 * inset);
+    return QRect(left, r.y() + inset, right - left, r.height() - 2 * inset);
 }
 
 void TRKCustomButtonEdit::PaintNCButtons(QPainter& p, const QRect&)

@@ -35,6 +35,7 @@ TRKCustomEdit::TRKCustomEdit(TComponent* owner, QLineEdit* field)
     OnMessage(CM_MOUSEENTER, &TRKCustomEdit::OnMouseEnter);
     OnMessage(CM_MOUSELEAVE, &TRKCustomEdit::OnMouseLeave);
     OnMessage(WM_ERASEBKGND, &TRKCustomEdit::OnEraseBkgnd);
+    OnMessage(WM_PRINT, &TRKCustomEdit::Print);
     InstallHooks();
     connect(field_, &QLineEdit::textChanged, this, [this] { TextChanged(); });
     SkinEngine().AddListener(this);
@@ -146,7 +147,102 @@ int TRKCustomEdit::BorderWidth() const
 QRect TRKCustomEdit::FieldRect() const
 {
     const int b = BorderWidth();
-    return QRect(b, b, qMax(0, width() - 2 * b - ButtonsWidth()), qMax(0, height() - 2 * b));
+    const QRect r = BevelInnerRect();
+    return QRect(r.x() + b, r.y() + b, qMax(0, r.width() - 2 * b - ButtonsWidth()), qMax(0, r.height() - 2 * b));
+}
+
+// ---- bevel ----
+
+QRect TRKCustomEdit::BevelInnerRect() const
+{
+    if (bevelKind_ == bkNone)
+        return rect();
+    const int edge = (bevelInner_ != bvNone ? bevelWidth_ : 0) + (bevelOuter_ != bvNone ? bevelWidth_ : 0);
+    return rect().adjusted(bevelEdges_ & beLeft ? edge : 0, bevelEdges_ & beTop ? edge : 0,
+                           bevelEdges_ & beRight ? -edge : 0, bevelEdges_ & beBottom ? -edge : 0);
+}
+
+void TRKCustomEdit::SetBevelEdges(TBevelEdges edges)
+{
+    bevelEdges_ = edges;
+    BevelChanged();
+}
+
+void TRKCustomEdit::SetBevelInner(TBevelCut cut)
+{
+    bevelInner_ = cut;
+    BevelChanged();
+}
+
+void TRKCustomEdit::SetBevelOuter(TBevelCut cut)
+{
+    bevelOuter_ = cut;
+    BevelChanged();
+}
+
+void TRKCustomEdit::SetBevelKind(TBevelKind kind)
+{
+    bevelKind_ = kind;
+    BevelChanged();
+}
+
+void TRKCustomEdit::SetBevelWidth(int width)
+{
+    bevelWidth_ = qMax(1, width);
+    BevelChanged();
+}
+
+void TRKCustomEdit::BevelChanged()
+{
+    LayoutField();
+    update();
+}
+
+// Each cut is a line pair of BevelWidth on the bevel's sides: a lowered cut
+// dark above and left, light below and right; a raised one the other way
+// round; a flat bevel in the shadow colour all round; a space takes room
+// only. The outer cut lies outside the inner one.
+void TRKCustomEdit::PaintBevel(QPainter& p)
+{
+    if (bevelKind_ == bkNone)
+        return;
+    QRect r = rect();
+    auto cut = [&](TBevelCut c, bool outer) {
+        if (c == bvNone)
+            return;
+        if (c != bvSpace) {
+            TColor topLeft, bottomRight;
+            if (bevelKind_ == bkFlat || !ctl3D_) {
+                topLeft = bottomRight = ctl3D_ ? (outer ? clBtnShadow : clBtnFace) : (outer ? clWindowFrame : clWindow);
+            } else if (c == bvLowered) {
+                topLeft = outer ? clBtnShadow : cl3DDkShadow;
+                bottomRight = outer ? clBtnHighlight : cl3DLight;
+            } else {
+                topLeft = outer ? cl3DLight : clBtnHighlight;
+                bottomRight = outer ? cl3DDkShadow : clBtnShadow;
+            }
+            const int w = bevelWidth_;
+            if (bevelEdges_ & beLeft)
+                p.fillRect(QRect(r.left(), r.top(), w, r.height()), vcl::ToQColor(topLeft));
+            if (bevelEdges_ & beTop)
+                p.fillRect(QRect(r.left(), r.top(), r.width(), w), vcl::ToQColor(topLeft));
+            if (bevelEdges_ & beRight)
+                p.fillRect(QRect(r.right() + 1 - w, r.top(), w, r.height()), vcl::ToQColor(bottomRight));
+            if (bevelEdges_ & beBottom)
+                p.fillRect(QRect(r.left(), r.bottom() + 1 - w, r.width(), w), vcl::ToQColor(bottomRight));
+        }
+        r.adjust(bevelEdges_ & beLeft ? bevelWidth_ : 0, bevelEdges_ & beTop ? bevelWidth_ : 0,
+                 bevelEdges_ & beRight ? -bevelWidth_ : 0, bevelEdges_ & beBottom ? -bevelWidth_ : 0);
+    };
+    cut(bevelOuter_, true);
+    cut(bevelInner_, false);
+}
+
+// ---- selection ----
+
+void TRKCustomEdit::SetHideSelection(bool on)
+{
+    hideSelection_ = on;
 }
 
 int TRKCustomEdit::AutoHeight() const
@@ -325,12 +421,13 @@ bool TRKCustomEdit::CtrlHeld()
 
 void TRKCustomEdit::PaintFrame(QPainter& p)
 {
-    const QRect r = rect();
     const QColor color = vcl::ToQColor(Color());
     if (Transparent())
         DrawParentBackground(this, p);
     else if (Color() != clNone)
-        p.fillRect(r, color);
+        p.fillRect(rect(), color);
+    PaintBevel(p);
+    const QRect r = BevelInnerRect();
     if (borderStyle_ == bsSingle && ctl3D_) {
         if (TSkinItemState* state = FrameState()) {
             state->Draw(p, r);
@@ -342,8 +439,8 @@ void TRKCustomEdit::PaintFrame(QPainter& p)
             p.setBrush(Qt::NoBrush);
             p.drawRect(r.adjusted(0, 0, -1, -1));
             p.setPen(palette().color(QPalette::Dark));
-            p.drawLine(1, 1, r.width() - 2, 1);
-            p.drawLine(1, 1, 1, r.height() - 2);
+            p.drawLine(r.left() + 1, r.top() + 1, r.right() - 1, r.top() + 1);
+            p.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
         }
     } else if (borderStyle_ == bsSingle) {
         DrawBorderFrame(p, r, Color(), borderColor_, false);
@@ -351,6 +448,25 @@ void TRKCustomEdit::PaintFrame(QPainter& p)
     PaintNCButtons(p, r);
     if (!CustomTextBackground() && Color() != clNone)
         p.fillRect(FieldRect(), color);
+}
+
+void TRKCustomEdit::Print(Message& m)
+{
+    TCanvas* canvas = TCanvas::FromHandle(HDC(m.wParam));
+    QPainter* p = canvas ? canvas->Painter() : nullptr;
+    if (!p) {
+        Inherited(m);
+        return;
+    }
+    p->save();
+    PaintFrame(*p);
+    const QRect field = FieldRect();
+    p->translate(field.topLeft());
+    field_->render(p, QPoint(0, 0), QRegion(0, 0, field.width(), field.height()), QWidget::DrawChildren);
+    p->restore();
+    if (buttonLook_ && field_->hasFocus() && IsFocusCueVisible(window()))
+        DrawFocusRectangle(*p, field);
+    m.result = 1;
 }
 
 void TRKCustomEdit::Paint()
@@ -394,6 +510,9 @@ bool TRKCustomEdit::BeforeField(Message& m)
 {
     const TShiftState shift = KeyDataToShiftState(m.lParam);
     switch (m.msg) {
+    case WM_KILLFOCUS:
+        keptSelection_ = {field_->selectionStart(), int(field_->selectedText().size())};
+        return false;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         WORD key = WORD(m.wParam);
@@ -458,6 +577,10 @@ void TRKCustomEdit::AfterField(Message& m)
         RedrawFrame();
         break;
     case WM_KILLFOCUS:
+        // The field lets its selection go with the focus; an edit that shows
+        // its selection always takes it back.
+        if (!hideSelection_ && keptSelection_.second > 0)
+            field_->setSelection(keptSelection_.first, keptSelection_.second);
         // Leaving the window keeps the field its window's focus: no exit.
         if (entered_ && window()->focusWidget() != field_) {
             entered_ = false;

@@ -16,8 +16,24 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 class TRKCustomEdit : public vcl::TCustomControl, private ISkinListener {
     Q_OBJECT
+    // Published by every edit of the form files.
+    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
+    Q_PROPERTY(TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
+    Q_PROPERTY(TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
+    Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
+    Q_PROPERTY(TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
+    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
 
 public:
+    // The bevel around the border: its two cuts, its look and its sides.
+    enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+    Q_ENUM(TBevelCut)
+    enum TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
+    Q_ENUM(TBevelKind)
+    enum TBevelEdge { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };
+    Q_DECLARE_FLAGS(TBevelEdges, TBevelEdge)
+    Q_FLAG(TBevelEdges)
+
     // `field` is the line edit to wrap (a subclass may bring its own); the
     // control takes it.
     explicit TRKCustomEdit(vcl::TComponent* owner, QLineEdit* field = nullptr);
@@ -58,6 +74,23 @@ public:
     void SetPasswordChar(QChar c);
     TEditCharCase CharCase() const { return charCase_; }
     void SetCharCase(TEditCharCase c);
+    // True: the selection shows only while the edit has the focus.
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool on);
+    // A bevel (bkNone: none) lies outside the border on the sides of
+    // BevelEdges, BevelWidth for each cut that is not bvNone.
+    TBevelEdges BevelEdges() const { return bevelEdges_; }
+    void SetBevelEdges(TBevelEdges edges);
+    TBevelCut BevelInner() const { return bevelInner_; }
+    void SetBevelInner(TBevelCut cut);
+    TBevelCut BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(TBevelCut cut);
+    TBevelKind BevelKind() const { return bevelKind_; }
+    void SetBevelKind(TBevelKind kind);
+    int BevelWidth() const { return bevelWidth_; }
+    void SetBevelWidth(int width);
+    // The control's rectangle inside the bevel: where the border lies.
+    QRect BevelInnerRect() const;
     bool Modified() const { return field_->isModified(); }
     void SetModified(bool on) { field_->setModified(on); }
     void SelectAll() { field_->selectAll(); }
@@ -72,8 +105,11 @@ public:
     QRect FieldRect() const;
     // The text height of the font plus 8 (the automatic height).
     int AutoHeight() const;
-    // Draws what lies around the text (background, frame, buttons).
+    // Draws what lies around the text (background, bevel, frame, buttons).
     void PaintFrame(QPainter& p);
+    // WM_PRINT: the frame and the text (with the password character in its
+    // place, a focus rectangle in button look) into the canvas of wParam.
+    void Print(vcl::Message& m);
 
     void Loaded() override;
     void SetBounds(int left, int top, int width, int height) override;
@@ -135,6 +171,9 @@ private:
     void OnMouseEnter(vcl::Message& m);
     void OnMouseLeave(vcl::Message& m);
     void OnEraseBkgnd(vcl::Message& m);
+    void ApplySelectionLook();
+    void BevelChanged();
+    void PaintBevel(QPainter& p);
 
     QLineEdit* field_;
     QString skinName_ = QStringLiteral("Edit");
@@ -154,6 +193,13 @@ private:
     bool hot_ = false;
     bool pressed_ = false;
     bool entered_ = false;
+    bool hideSelection_ = true;
+    std::pair<int, int> keptSelection_{0, 0};  // start and length when the focus left
+    TBevelEdges bevelEdges_ = TBevelEdges(beLeft | beTop | beRight | beBottom);
+    TBevelCut bevelInner_ = bvRaised;
+    TBevelCut bevelOuter_ = bvLowered;
+    TBevelKind bevelKind_ = bkNone;
+    int bevelWidth_ = 1;
 };
 
 // The published edit.
@@ -181,6 +227,8 @@ public:
     // Whether a form file holds SkinName (it differs from the default).
     bool SkinNameStored() const { return SkinName().compare(QStringLiteral("Edit"), Qt::CaseInsensitive) != 0; }
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TRKCustomEdit::TBevelEdges)
 
 // The item name of a skin name ("Edit(3)" gives "Edit").
 QString SkinItemName(const QString& skinName);

@@ -36,6 +36,7 @@ TRKCustomMemo::TRKCustomMemo(TComponent* owner) : TCustomControl(owner), field_(
         connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
     }
     OnMessage(WM_ERASEBKGND, &TRKCustomMemo::OnEraseBkgnd);
+    OnMessage(WM_PRINT, &TRKCustomMemo::Print);
     for (UINT m : {CM_COLORCHANGED, CM_FONTCHANGED, CM_PARENTCOLORCHANGED, CM_SYSCOLORCHANGE, CM_ENABLEDCHANGED})
         OnMessage(m, &TRKCustomMemo::OnLooksChanged);
     auto* filter = new MessageFilter(field_);
@@ -248,6 +249,26 @@ void TRKCustomMemo::Paint()
     p.setPen(palette().color(QPalette::Dark));
     p.drawLine(r.left() + 1, r.top() + 1, r.right() - 1, r.top() + 1);
     p.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
+}
+
+void TRKCustomMemo::SetScrollBar(formkit::TNCScrollBar* other)
+{
+    if (other && other != scrollBar_.get())
+        scrollBar_->Assign(*other);
+}
+
+void TRKCustomMemo::Print(Message& m)
+{
+    TCanvas* canvas = TCanvas::FromHandle(HDC(m.wParam));
+    QPainter* p = canvas ? canvas->Painter() : nullptr;
+    if (!p || ((m.lParam & PRF_CHECKVISIBLE) && !isVisible())) {
+        Inherited(m);
+        return;
+    }
+    render(p, QPoint(0, 0), QRegion(rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    if ((m.lParam & PRF_NONCLIENT) && borderStyle_ == bsSingle && !ctl3D_)
+        DrawBorderFrame(*p, rect(), clNone, borderColor_, false);
+    m.result = 1;
 }
 
 // The field follows at once (a hidden control hears of its size only when shown).

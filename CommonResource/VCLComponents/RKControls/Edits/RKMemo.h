@@ -5,16 +5,13 @@
 // off, else the skinned edit frame (item "Edit"), or sunken lines without it.
 #pragma once
 #include "Controls.h"
+#include "NCScrollBar.h"
 #include "RKEdit.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>
 
 #include <memory>
-
-namespace formkit {
-class TNCScrollBar;
-}
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
@@ -55,6 +52,11 @@ public:
 
     int BorderWidth() const;
     formkit::TNCScrollBar* ScrollBar() const { return scrollBar_.get(); }
+    // Copies the other scroll bar's settings into the memo's own.
+    void SetScrollBar(formkit::TNCScrollBar* other);
+    // WM_PRINT: the memo as it shows (frame, text, skinned bars) into the
+    // canvas of wParam.
+    void Print(vcl::Message& m);
     // The text lies in the client area; the scroll bars beside it.
     RECT ClientRect() const override;
     POINT ClientOffset() const override { return POINT{BorderWidth(), BorderWidth()}; }
@@ -99,6 +101,7 @@ class TRKMemo : public TRKCustomMemo {
     Q_PROPERTY(bool WantReturns READ WantReturns WRITE SetWantReturns)
     Q_PROPERTY(bool WantTabs READ WantTabs WRITE SetWantTabs)
     Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
+    Q_PROPERTY(formkit::TNCScrollBar* ScrollBar READ ScrollBar WRITE SetScrollBar)
 
 public:
     explicit TRKMemo(vcl::TComponent* owner) : TRKCustomMemo(owner)

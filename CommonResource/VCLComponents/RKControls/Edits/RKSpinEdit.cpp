@@ -140,7 +140,8 @@ void TRKCustomSpinEdit::Step(bool up)
 QRect TRKCustomSpinEdit::ColumnRect() const
 {
     const int b = BorderWidth();
-    int top = b, bottom = height() - b, right = width() - b;
+    const QRect r = BevelInnerRect();
+    int top = r.y() + b, bottom = r.y() + r.height() - b, right = r.x() + r.width() - b;
     if (Services().ThemesEnabled()) {
         --top;
         ++bottom;

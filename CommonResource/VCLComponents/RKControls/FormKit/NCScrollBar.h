@@ -59,10 +59,15 @@ bool InstallScrollBarHooks();
 // was installed.
 bool RemoveScrollBarHooks();
 
-class TNCScrollBar {
+class TNCScrollBar : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(bool AddSizeGrid READ AddSizeGrid WRITE SetAddSizeGrid)
+    Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
+    Q_PROPERTY(QString SizeGridSkinName READ SizeGridSkinName WRITE SetSizeGridSkinName)
 public:
     TNCScrollBar(vcl::TWinControl* control, TRKSkinEngine* engine);
-    ~TNCScrollBar();
+    ~TNCScrollBar() override;
     TNCScrollBar(const TNCScrollBar&) = delete;
     TNCScrollBar& operator=(const TNCScrollBar&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "FontProperties.h"
+#include "RKThread.h"
 #include "Forms.h"
 #include "SkinColors.h"
 #include "XmlDocument.h"
@@ -12,7 +13,9 @@
 #include <QLocale>
 #include <QMetaEnum>
 #include <QMetaProperty>
+#include <QPointer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace formkit {
@@ -243,6 +246,52 @@ QByteArray XmlHexToBytes(const QString& text)
     return out;
 }
 
+// ---- references to components of other forms -------------------------------------
+
+// A reference naming a component of another form ("Form.Component") that
+// could not be set yet: that form did not exist or was still being read.
+struct PendingReference {
+    QPointer<QObject> object;
+    QByteArray property;
+    QString form;
+    QString component;
+};
+
+std::mutex g_pendingMutex;
+std::vector<PendingReference>& PendingReferences()
+{
+    static auto* list = new std::vector<PendingReference>;
+    return *list;
+}
+
+// The form of that name that has been read, or none.
+vcl::TComponent* ReadForm(const QString& name)
+{
+    for (vcl::TCustomForm* f : vcl::FormActivation::Forms())
+        if (!f->Loading() && f->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+// Sets the references whose form has been read since; the others wait.
+void ResolvePendingReferences()
+{
+    std::lock_guard lock(g_pendingMutex);
+    auto& list = PendingReferences();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const PendingReference& r) {
+                                  if (!r.object)
+                                      return true;
+                                  vcl::TComponent* form = ReadForm(r.form);
+                                  vcl::TComponent* found = form ? form->FindComponent(r.component) : nullptr;
+                                  if (!found)
+                                      return false;
+                                  r.object->setProperty(r.property.constData(), QVariant::fromValue(found->Object()));
+                                  return true;
+                              }),
+               list.end());
+}
+
 // ---- the filer of custom properties ---------------------------------------------
 
 class TXMLReader::Filer : public TXmlFiler {
@@ -362,6 +411,7 @@ vcl::TComponent* TXMLReader::ReadRootComponent(vcl::TComponent* root)
     }
     root->ReadState(*this);
     elements_.clear();
+    ResolvePendingReferences();
     return root;
 }
 
@@ -389,9 +439,16 @@ void TXMLReader::ReadChildren(vcl::TComponent* component)
 void TXMLReader::ReadComponent(vcl::TComponent* owner, vcl::TComponent* parent, IXMLNode* element)
 {
     const QString className = Q(element->GetNodeName());
-    vcl::TComponent* child = vcl::CreateComponent(className, owner);
-    if (!child)
-        throw EClassNotFound(QString("Class %1 not found").arg(className).toStdString());
+    vcl::TComponent* child = nullptr;
+    try {
+        child = vcl::CreateComponent(className, owner);
+        if (!child)
+            throw EClassNotFound(QString("Class %1 not found").arg(className).toStdString());
+    } catch (...) {
+        // The application shows the error; the reading stops all the same.
+        TRKThread::HandleThreadException();
+        throw;
+    }
     try {
         auto* control = dynamic_cast<vcl::TControl*>(child);
         if (auto* winParent = dynamic_cast<vcl::TWinControl*>(parent); control && winParent)
@@ -518,9 +575,23 @@ void TXMLReader::ReadCollection(vcl::TCollection* collection, IXMLNode* element)
 void TXMLReader::ResolveFixups()
 {
     for (const Fixup& f : fixups_) {
-        vcl::TComponent* found = f.name.isEmpty() ? nullptr : root_->FindComponent(f.name);
-        if (!found && f.name.compare(root_->Name(), Qt::CaseInsensitive) == 0)
-            found = root_;
+        const int dot = f.name.indexOf(u'.');
+        const QString formName = dot < 0 ? QString() : f.name.left(dot);
+        vcl::TComponent* found = nullptr;
+        if (dot < 0) {
+            found = f.name.isEmpty() ? nullptr : root_->FindComponent(f.name);
+            if (!found && f.name.compare(root_->Name(), Qt::CaseInsensitive) == 0)
+                found = root_;
+        } else if (formName.compare(root_->Name(), Qt::CaseInsensitive) == 0) {
+            found = root_->FindComponent(f.name.mid(dot + 1));
+        } else if (vcl::TComponent* form = ReadForm(formName)) {
+            found = form->FindComponent(f.name.mid(dot + 1));
+        } else {
+            // The other form comes later: set when it has been read.
+            std::lock_guard lock(g_pendingMutex);
+            PendingReferences().push_back({f.object, f.property, formName, f.name.mid(dot + 1)});
+            continue;
+        }
         if (found || f.name.isEmpty())
             f.object->setProperty(f.property.constData(),
                                   QVariant::fromValue(found ? found->Object() : static_cast<QObject*>(nullptr)));
@@ -578,6 +649,7 @@ bool LoadXMLForm(vcl::TComponent* form, const char* baseClass, FormSource source
 {
     if (!form)
         return false;
+    std::lock_guard nameSpace(vcl::GlobalNameSpace());
     bool any = false;
     for (const QString& level : ClassLevels(form, baseClass))
         any = ReadXMLFormFile(FormFilePath(source, level), form) || any;

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "SkinEngine.h"
+#include "SkinRoutines.h"
 #include "Hints.h"
 #include "Modal.h"
 
@@ -30,6 +31,20 @@ TBaseForm::~TBaseForm()
     BeginDestroy();
     SetDockTimer(false);
     ncScrollBar_.reset();  // unhooks while the whole form is still there
+}
+
+void TBaseForm::SetTaskIcon(bool on)
+{
+    if (on == taskIcon_)
+        return;
+    taskIcon_ = on;
+    if (Designing())
+        return;
+    SetExStyle(on ? ExStyle() | WS_EX_APPWINDOW : ExStyle() & ~DWORD(WS_EX_APPWINDOW));
+    if (on)
+        HideApplicationTaskButton();
+    if (isVisible())
+        on ? Services().TaskbarAddTab(Handle()) : Services().TaskbarDeleteTab(Handle());
 }
 
 void TBaseForm::CreateButtons()

@@ -54,6 +54,12 @@ public:
     bool IsSkinPainting() const;
     TKeepingSizeType KeepingSize() const { return keepingSize_; }
     void SetKeepingSize(TKeepingSizeType k) { keepingSize_ = k; }
+    // A task-bar button of the form's own. The window manager lists a form
+    // as it lists every window without an owner; a shown form with it also
+    // asks the desktop for its icon in the notification area (the platform
+    // services' TaskbarAddTab, which fails where the desktop has no tray).
+    bool TaskIcon() const { return taskIcon_; }
+    void SetTaskIcon(bool on);
     bool SetModalOwner() const { return setModalOwner_; }
     void SetSetModalOwner(bool on) { setModalOwner_ = on; }
 
@@ -179,6 +185,7 @@ private:
     bool activeCaption_ = false;
     bool showAnimate_ = true;
     bool setModalOwner_ = true;
+    bool taskIcon_ = false;
     int animateTime_ = 200;
     bool autoDock_ = false;
     TAutoDockPos dockPos_ = dpNone;

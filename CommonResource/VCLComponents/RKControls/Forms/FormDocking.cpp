@@ -19,10 +19,7 @@ DWORD AnimateFlags(int showKind, int kind, int direction)
 {
     static constexpr DWORD dirs[] = {AW_CENTER, AW_HOR_POSITIVE, AW_HOR_NEGATIVE, AW_VER_POSITIVE, AW_VER_NEGATIVE};
     DWORD f = showKind == 1 ? AW_HIDE : showKind == 2 ? AW_ACTIVATE : 0;
-    // A fade has no direction: the window system refuses a fade "from the centre".
-    if (kind != 1)
-        return f | AW_BLEND;
-    f |= AW_SLIDE;
+    f |= kind == 1 ? AW_SLIDE : AW_BLEND;
     if (direction >= 0 && direction <= 4)
         f |= dirs[direction];
     return f;
@@ -64,6 +61,9 @@ void TBaseForm::VisibleChanged(Message& m)
         AnimateForm(2, animateTime_, 0, 0);
     }
     Inherited(m);
+    // The task icon goes with the window (a button of the task bar would).
+    if (taskIcon_ && !Designing())
+        show ? Services().TaskbarAddTab(Handle()) : Services().TaskbarDeleteTab(Handle());
     if (show && !Destroying()) {
         AlignCaptionButtons();
         if (autoDock_)

@@ -67,6 +67,7 @@ class TSkinForm : public TBaseForm, public ISkinListener {
     Q_PROPERTY(int ClientWidth READ ClientWidth WRITE SetStoredClientWidth)
     Q_PROPERTY(int ClientHeight READ ClientHeight WRITE SetStoredClientHeight)
     Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE SetPixelsPerInch)
+    Q_PROPERTY(bool TaskIcon READ TaskIcon WRITE SetTaskIcon)
 public:
     explicit TSkinForm(vcl::TComponent* owner = nullptr);
     ~TSkinForm() override;

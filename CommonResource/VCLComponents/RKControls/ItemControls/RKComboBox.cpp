@@ -4,6 +4,7 @@
 #include "SkinAnimator.h"
 #include "SkinModel.h"
 #include "SkinRoutines.h"
+#include "SkinEngine.h"
 #include "SkinScrollBar.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QStyledItemDelegate>
 
 using namespace vcl;
@@ -29,6 +32,38 @@ bool PlainKey(const QKeyEvent* e)
 
 } // namespace
 
+// The grip under the drop-down list's scroll bar: the skin's size box
+// ("SizeGrid"), else Qt's own; it tells when it sized the list.
+class TListSizeGrip : public QSizeGrip {
+public:
+    TListSizeGrip(QWidget* parent, std::function<void()> sized) : QSizeGrip(parent), sized_(std::move(sized))
+    {
+        setObjectName(QStringLiteral("ListSizeGrip"));
+        window()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == window() && e->type() == QEvent::Resize && sized_)
+            sized_();
+        return QSizeGrip::eventFilter(watched, e);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        TSkinItemState* box = GetPartState(SkinEngine().GetItem(u"SizeGrid"), 0, true, false, false);
+        if (!box) {
+            QSizeGrip::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        box->Draw(p, rect());
+    }
+
+private:
+    std::function<void()> sized_;
+};
+
 // The wrapped QComboBox: the combo box paints on it and hears its mouse.
 class TSkinComboWidget : public TComboWidget {
 public:
@@ -41,6 +76,12 @@ public:
     {
         if (QLineEdit* edit = lineEdit(); edit && edit->geometry() != owner_->InnerRect())
             edit->setGeometry(owner_->InnerRect());
+    }
+
+    void showPopup() override
+    {
+        TComboWidget::showPopup();
+        owner_->SizeList();
     }
 
 protected:
@@ -187,6 +228,47 @@ TRKCustomComboBox::TRKCustomComboBox(TComponent* owner)
     TSkinScrollBar::Install(widget_->view());
     MakeEdit();
     ReadSkin();
+}
+
+QWidget* TRKCustomComboBox::DropDownList() const
+{
+    QWidget* list = widget_->view()->window();
+    return list && list != widget_->window() && list->isVisible() ? list : nullptr;
+}
+
+void TRKCustomComboBox::SizeList()
+{
+    QAbstractItemView* view = widget_->view();
+    QSizeGrip* grip = view->findChild<QSizeGrip*>(QStringLiteral("ListSizeGrip"));
+    view->setVerticalScrollBarPolicy(enableResizing_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    if (enableResizing_ && !grip) {
+        grip = new TListSizeGrip(view, [this] { FitListHeight(); });
+        const int side = view->verticalScrollBar()->sizeHint().width();
+        grip->setFixedSize(side, side);
+        view->addScrollBarWidget(grip, Qt::AlignBottom);
+    } else if (!enableResizing_) {
+        delete grip;
+    }
+    if (QWidget* list = DropDownList())
+        listFrame_ = list->height() - view->viewport()->height();
+    FitListHeight();
+}
+
+// Without NoIntegralHeight the list shows whole items only: its height is
+// brought down to the last item that fits.
+void TRKCustomComboBox::FitListHeight()
+{
+    QWidget* list = DropDownList();
+    QAbstractItemView* view = widget_->view();
+    const int row = view->sizeHintForRow(0);
+    if (noIntegralHeight_ || fittingList_ || !list || row <= 0)
+        return;
+    const int height = qMax(1, (list->height() - listFrame_) / row) * row + listFrame_;
+    if (height == list->height())
+        return;
+    fittingList_ = true;
+    list->resize(list->width(), height);
+    fittingList_ = false;
 }
 
 TRKCustomComboBox::~TRKCustomComboBox()

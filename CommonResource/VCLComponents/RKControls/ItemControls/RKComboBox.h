@@ -57,8 +57,15 @@ public:
     int AutoCompleteDelay = 500;
     bool AutoDropDown = false;
     bool AutoCloseUp = false;
-    bool EnableResizing = false;
-    bool NoIntegralHeight = true;
+    // The drop-down list: a size grip under its scroll bar (which then always
+    // shows) lets the user size it; without NoIntegralHeight its height is
+    // always a whole number of items.
+    bool EnableResizing() const { return enableResizing_; }
+    void SetEnableResizing(bool on) { enableResizing_ = on; }
+    bool NoIntegralHeight() const { return noIntegralHeight_; }
+    void SetNoIntegralHeight(bool on) { noIntegralHeight_ = on; }
+    // The list while it is open (null when closed).
+    QWidget* DropDownList() const;
     bool Hot() const { return hot_; }
     // The typed text type-ahead searches with.
     QString TypedText() const { return typed_; }
@@ -104,6 +111,10 @@ private:
     void FixEditCase();
 
     void PaintContent(QPainter& painter);
+    friend class TSkinComboWidget;
+    // Gives the open list its grip and its height.
+    void SizeList();
+    void FitListHeight();
     TSkinComboWidget* widget_;
     std::unique_ptr<TControlSkinFadeAnimator> fade_;
     // The widget's own list delegate, and the owner-draw one (both kept).
@@ -121,6 +132,10 @@ private:
     QString typed_;
     DWORD lastKeyTick_ = 0;
     bool fixingCase_ = false;
+    bool enableResizing_ = false;
+    bool noIntegralHeight_ = true;
+    bool fittingList_ = false;
+    int listFrame_ = 0;  // what of the open list's height is not items
 };
 
 // The combo box of the form files.
@@ -137,8 +152,8 @@ class TRKComboBox : public TRKCustomComboBox {
     Q_PROPERTY(int AutoCompleteDelay MEMBER AutoCompleteDelay)
     Q_PROPERTY(bool AutoDropDown MEMBER AutoDropDown)
     Q_PROPERTY(bool AutoCloseUp MEMBER AutoCloseUp)
-    Q_PROPERTY(bool EnableResizing MEMBER EnableResizing)
-    Q_PROPERTY(bool NoIntegralHeight MEMBER NoIntegralHeight)
+    Q_PROPERTY(bool EnableResizing READ EnableResizing WRITE SetEnableResizing)
+    Q_PROPERTY(bool NoIntegralHeight READ NoIntegralHeight WRITE SetNoIntegralHeight)
     Q_PROPERTY(int DropDownCount READ DropDownCount WRITE SetDropDownCount)
     Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
     Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QShortcut>
+#include <QStyleOptionButton>
 #include <algorithm>
 
 using namespace vcl;
@@ -18,6 +20,7 @@ namespace {
 constexpr int kTabPadding = 8;   // text to tab edge, each side
 constexpr int kPageMargin = 4;   // page area to display rectangle
 constexpr int kImageGap = 4;     // tab image to caption
+constexpr int kButtonGap = 3;    // between the buttons of the button styles
 
 } // namespace
 
@@ -108,21 +111,29 @@ void TRKCustomTabControl::SetTabIndex(int index)
     if (index == tabIndex_)
         return;
     tabIndex_ = index;
+    if (multiLine_)
+        DisplayChanged();  // the selected tab's row moves next to the pages
+    Invalidate();
+}
+
+// The band's depth, rows or side changed: the display rectangle follows.
+void TRKCustomTabControl::BandChanged()
+{
+    Realign();
+    DisplayChanged();
     Invalidate();
 }
 
 void TRKCustomTabControl::SetTabPosition(TTabPosition p)
 {
     tabPosition_ = p;
-    Realign();
-    Invalidate();
+    BandChanged();
 }
 
 void TRKCustomTabControl::SetTabHeight(int h)
 {
     tabHeight_ = std::max(0, h);
-    Realign();
-    Invalidate();
+    BandChanged();
 }
 
 void TRKCustomTabControl::SetTabWidth(int w)
@@ -172,16 +183,36 @@ int TRKCustomTabControl::NaturalTabLength(int index) const
 void TRKCustomTabControl::SetMultiLine(bool on)
 {
     multiLine_ = on;
-    Realign();
-    Invalidate();
+    BandChanged();
+}
+
+void TRKCustomTabControl::SetRaggedRight(bool on)
+{
+    raggedRight_ = on;
+    BandChanged();
+}
+
+void TRKCustomTabControl::SetScrollOpposite(bool on)
+{
+    scrollOpposite_ = on;
+    BandChanged();
+}
+
+void TRKCustomTabControl::SetStyle(TTabStyle style)
+{
+    style_ = style;
+    BandChanged();
 }
 
 // Each tab's row and place along the band: one row, or with MultiLine as
-// many as the tabs need (row 0 the farthest from the page).
+// many as the tabs need; buttons stand kButtonGap apart. Several rows are
+// stretched to the width unless RaggedRight, and the selected tab's row
+// lies next to the pages.
 std::vector<TRKCustomTabControl::TabPlace> TRKCustomTabControl::Layout() const
 {
     const bool across = tabPosition_ == tpTop || tabPosition_ == tpBottom;
     const int available = (across ? width() : height()) - 2 * kPageMargin;
+    const int gap = style_ == tsTabs ? 0 : kButtonGap;
     std::vector<TabPlace> places;
     int row = 0, along = kPageMargin;
     for (int i = 0; i < TabCount(); ++i) {
@@ -191,7 +222,34 @@ std::vector<TRKCustomTabControl::TabPlace> TRKCustomTabControl::Layout() const
             along = kPageMargin;
         }
         places.push_back(TabPlace{row, along, length});
-        along += length;
+        along += length + gap;
+    }
+    const int rows = places.empty() ? 0 : places.back().row + 1;
+    if (rows > 1 && !raggedRight_) {
+        for (int r = 0; r < rows; ++r) {
+            std::vector<TabPlace*> inRow;
+            for (TabPlace& t : places)
+                if (t.row == r)
+                    inRow.push_back(&t);
+            const TabPlace& last = *inRow.back();
+            const int extra = kPageMargin + available - (last.along + last.length);
+            int shift = 0;
+            for (size_t k = 0; k < inRow.size(); ++k) {
+                const int add = extra / int(inRow.size()) + (k + 1 == inRow.size() ? extra % int(inRow.size()) : 0);
+                inRow[k]->along += shift;
+                inRow[k]->length += add;
+                shift += add;
+            }
+        }
+    }
+    const int selected = tabIndex_ >= 0 && tabIndex_ < TabCount() ? places[size_t(tabIndex_)].row : rows - 1;
+    for (TabPlace& t : places) {
+        if (scrollOpposite_ && t.row > selected) {
+            t.opposite = true;
+            t.distance = t.row - selected - 1;
+        } else {
+            t.distance = scrollOpposite_ ? selected - t.row : (selected - t.row + rows) % rows;
+        }
     }
     return places;
 }
@@ -202,15 +260,24 @@ int TRKCustomTabControl::RowCount() const
     return places.empty() ? 0 : places.back().row + 1;
 }
 
+std::pair<int, int> TRKCustomTabControl::SideRows() const
+{
+    int near = 0, opposite = 0;
+    for (const TabPlace& t : Layout())
+        (t.opposite ? opposite : near) = std::max(t.opposite ? opposite : near, t.distance + 1);
+    return {near, opposite};
+}
+
 QRect TRKCustomTabControl::DisplayRect() const
 {
-    const int band = RowCount() * BandDepth();
+    const auto [nearRows, oppositeRows] = SideRows();
+    const int band = nearRows * BandDepth(), other = oppositeRows * BandDepth();
     QRect r = rect().adjusted(kPageMargin, kPageMargin, -kPageMargin, -kPageMargin);
     switch (tabPosition_) {
-    case tpTop: r.setTop(r.top() + band); break;
-    case tpBottom: r.setBottom(r.bottom() - band); break;
-    case tpLeft: r.setLeft(r.left() + band); break;
-    case tpRight: r.setRight(r.right() - band); break;
+    case tpTop: r.adjust(0, band, 0, -other); break;
+    case tpBottom: r.adjust(0, other, 0, -band); break;
+    case tpLeft: r.adjust(band, 0, -other, 0); break;
+    case tpRight: r.adjust(other, 0, -band, 0); break;
     }
     return r;
 }
@@ -220,10 +287,14 @@ QRect TRKCustomTabControl::TabRect(int index) const
     if (index < 0 || index >= TabCount())
         return {};
     const TabPlace place = Layout()[size_t(index)];
-    const int depth = BandDepth(), rows = RowCount();
-    const int far = (rows - place.row) * depth, near = (rows - 1 - place.row) * depth;
+    const int depth = BandDepth();
+    const int far = (place.distance + 1) * depth, near = place.distance * depth;
     const QRect display = DisplayRect();
-    switch (tabPosition_) {
+    // The tabs' side, or across the pages for an opposite row.
+    TTabPosition side = tabPosition_;
+    if (place.opposite)
+        side = tabPosition_ == tpTop ? tpBottom : tabPosition_ == tpBottom ? tpTop : tabPosition_ == tpLeft ? tpRight : tpLeft;
+    switch (side) {
     case tpTop: return QRect(place.along, display.top() - far, place.length, depth);
     case tpBottom: return QRect(place.along, display.bottom() + 1 + near, place.length, depth);
     case tpLeft: return QRect(display.left() - far, place.along, depth, place.length);
@@ -242,6 +313,8 @@ int TRKCustomTabControl::TabAt(const QPoint& p) const
 
 QRect TRKCustomTabControl::TabBand() const
 {
+    if (SideRows().second > 0)
+        return rect();  // rows on both sides of the pages
     const QRect d = DisplayRect();
     switch (tabPosition_) {
     case tpTop: return QRect(QPoint(0, 0), QPoint(width() - 1, height() - d.height() - 5 - 1));
@@ -292,6 +365,12 @@ void TRKCustomTabControl::PaintTabs(QPainter& p)
     case tpRight: page.setRight(page.right() - 1); break;
     }
     auto grown = [](const QRect& r) { return r.adjusted(-2, -2, -2, 2); };
+    if (style_ != tsTabs) {
+        // Buttons stand on their own; the pages have no area drawn round them.
+        for (int i = 0; i < TabCount(); ++i)
+            DrawTab(p, i, TabRect(i), i == tabIndex_);
+        return;
+    }
     if (page.height() >= 3) {
         p.save();
         if (tabIndex_ >= 0)
@@ -322,9 +401,43 @@ void TRKCustomTabControl::PaintTabs(QPainter& p)
         DrawTab(p, i, TabRect(i).adjusted(-2, -2, 0, 2), i == tabIndex_);
 }
 
+// A button's face: the skin's button ("Button", pressed while selected),
+// else the platform's; a flat button shows a face only while hot or
+// selected, with a line after it.
+void TRKCustomTabControl::DrawButtonFace(QPainter& p, int index, const QRect& rect, bool selected)
+{
+    const bool hot = index == hotTab_;
+    const bool flat = style_ == tsFlatButtons;
+    if (flat && index + 1 < TabCount()) {
+        const bool across = tabPosition_ == tpTop || tabPosition_ == tpBottom;
+        p.setPen(vcl::ToQColor(clBtnShadow));
+        if (across)
+            p.drawLine(rect.right() + kButtonGap / 2, rect.top() + 2, rect.right() + kButtonGap / 2, rect.bottom() - 2);
+        else
+            p.drawLine(rect.left() + 2, rect.bottom() + kButtonGap / 2, rect.right() - 2, rect.bottom() + kButtonGap / 2);
+    }
+    if (flat && !hot && !selected)
+        return;
+    if (TSkinItemState* face = GetPartState(SkinEngine().GetItem(u"Button"), 0, Enabled(), hot, selected)) {
+        face->Draw(p, rect);
+        return;
+    }
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.rect = rect;
+    option.state |= selected ? QStyle::State_Sunken : QStyle::State_Raised;
+    if (hot)
+        option.state |= QStyle::State_MouseOver;
+    if (flat)
+        option.features |= QStyleOptionButton::Flat;
+    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
+}
+
 void TRKCustomTabControl::DrawTab(QPainter& p, int index, const QRect& rect, bool selected)
 {
-    if (TSkinItemState* state = GetPartStateAt(item_, TabsPartId(), TabStateIndex(index))) {
+    if (style_ != tsTabs) {
+        DrawButtonFace(p, index, rect, selected);
+    } else if (TSkinItemState* state = GetPartStateAt(item_, TabsPartId(), TabStateIndex(index))) {
         state->Draw(p, rect);
     } else {
         p.setPen(vcl::ToQColor(clBtnShadow));
@@ -463,6 +576,9 @@ TRKPageControl::TRKPageControl(TComponent* owner) : TRKCustomTabControl(owner)
     shortcut(Qt::CTRL | Qt::Key_Tab, true);
     shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, false);
     shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, false);
+    SetHandler(CM_DOCKCLIENT, [this](Message& m) { m.result = DockClient(reinterpret_cast<TControl*>(m.wParam)); });
+    SetHandler(CM_UNDOCKCLIENT,
+               [this](Message& m) { m.result = UndockClient(reinterpret_cast<TControl*>(m.wParam)); });
 }
 
 TRKPageControl::~TRKPageControl()
@@ -511,6 +627,100 @@ void TRKPageControl::PlacePages()
     const QRect d = DisplayRect();
     for (TRKTabSheet* page : pages_)
         page->SetBounds(d.left(), d.top(), d.width(), d.height());
+}
+
+// ---- docking ----
+
+TRKTabSheet* TRKPageControl::DockedSheet(const TControl* control) const
+{
+    for (const Docked& d : docked_)
+        if (d.control == control)
+            return d.sheet;
+    return nullptr;
+}
+
+namespace {
+
+QString FirstLine(const QString& text)
+{
+    const int end = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    return end < 0 ? text : text.left(end);
+}
+
+} // namespace
+
+bool TRKPageControl::DockClient(TControl* control)
+{
+    if (!dockSite_ || !control || control == this)
+        return false;
+    if (TRKTabSheet* sheet = DockedSheet(control)) {
+        MovePage(sheet, PageCount() - 1);
+        return true;
+    }
+    auto* sheet = new TRKTabSheet(this);
+    sheet->SetCaption(FirstLine(control->Caption()));
+    sheet->SetPageControl(this);
+    const bool visible = control->Visible();
+    control->SetParent(sheet);
+    control->SetAlign(vcl::alClient);
+    const int hook = control->AddHook(HookStage::After, [this, sheet](Message& m) {
+        DockedChanged(sheet, m);
+        return false;
+    });
+    docked_.push_back(Docked{control, sheet, hook});
+    sheet->SetTabVisible(visible);
+    if (visible)
+        SetActivePage(sheet);
+    return true;
+}
+
+bool TRKPageControl::UndockClient(TControl* control)
+{
+    const auto it = std::find_if(docked_.begin(), docked_.end(), [control](const Docked& d) { return d.control == control; });
+    if (it == docked_.end())
+        return false;
+    const Docked d = *it;
+    docked_.erase(it);
+    if (d.control) {
+        d.control->RemoveHook(d.hook);
+        d.control->SetAlign(vcl::alNone);
+        d.control->SetParent(nullptr);
+    }
+    d.sheet->deleteLater();
+    d.sheet->SetPageControl(nullptr);
+    if (OnUnDock)
+        OnUnDock(this);
+    return true;
+}
+
+// A docked control renamed or shown or hidden: its sheet follows.
+void TRKPageControl::DockedChanged(TRKTabSheet* sheet, Message& m)
+{
+    const auto it = std::find_if(docked_.begin(), docked_.end(), [sheet](const Docked& d) { return d.sheet == sheet; });
+    if (it == docked_.end() || !it->control)
+        return;
+    if (m.msg == CM_TEXTCHANGED)
+        sheet->SetCaption(FirstLine(it->control->Caption()));
+    else if (m.msg == CM_VISIBLECHANGED)
+        sheet->SetTabVisible(it->control->Visible());
+}
+
+void TRKPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TRKCustomTabControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft || !(shift & ssDouble))
+        return;
+    if (TRKTabSheet* sheet = PageOfTab(TabAt(QPoint(x, y))))
+        for (const Docked& d : docked_)
+            if (d.sheet == sheet) {
+                UndockClient(d.control);
+                return;
+            }
+}
+
+void TRKPageControl::DisplayChanged()
+{
+    PlacePages();
 }
 
 void TRKPageControl::resizeEvent(QResizeEvent* e)

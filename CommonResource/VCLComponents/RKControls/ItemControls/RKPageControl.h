@@ -7,6 +7,7 @@
 #include "SkinEngine.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <functional>
 #include <vector>
 
@@ -18,6 +19,8 @@ class TRKCustomTabControl : public vcl::TCustomControl, public IAccessibleContro
 public:
     enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
     Q_ENUM(TTabPosition)
+    enum TTabStyle { tsTabs, tsButtons, tsFlatButtons };
+    Q_ENUM(TTabStyle)
     using TDrawTabEvent = std::function<void(QObject* sender, int tabIndex, const QRect& rect, bool active)>;
     using TTabChangingEvent = std::function<void(QObject* sender, bool& allowChange)>;
 
@@ -49,6 +52,19 @@ public:
     bool OwnerDraw = false;
     bool MultiLine() const { return multiLine_; }
     void SetMultiLine(bool on);
+    // Multi-line rows keep their tabs' own lengths; otherwise each row is
+    // stretched to the control's width.
+    bool RaggedRight() const { return raggedRight_; }
+    void SetRaggedRight(bool on);
+    // Multi-line: the rows nearer the pages than the selected tab's row go
+    // to the other side of the pages; otherwise the rows turn round so that
+    // the selected tab's row lies next to the pages.
+    bool ScrollOpposite() const { return scrollOpposite_; }
+    void SetScrollOpposite(bool on);
+    // Tabs, push buttons, or flat buttons (the selected one pressed); the
+    // buttons stand apart, over the pages without a page area.
+    TTabStyle Style() const { return style_; }
+    void SetStyle(TTabStyle style);
     // The rows of tabs (1 unless MultiLine wraps them).
     int RowCount() const;
     // The tab images; a tab shows the image of its image index.
@@ -91,6 +107,8 @@ protected:
     virtual void Change();
     void SelectByUser(int index);
     void SetHotTab(int index);
+    // The display rectangle may have moved (rows, style, position).
+    virtual void DisplayChanged() {}
     std::vector<Tab> tabs_;
     int tabIndex_ = -1;
 
@@ -99,12 +117,24 @@ private:
     void OnSkinMessage(vcl::Message& m);
     void OnMouseLeft(vcl::Message& m);
     void OnEraseBkgnd(vcl::Message& m);
+    void BandChanged();
     int NaturalTabLength(int index) const;
+    // A tab's row (in tab order), its place along the band, and where the
+    // row shows: on the tabs' side or across the pages (opposite), so many
+    // rows away from the pages.
     struct TabPlace {
         int row, along, length;
+        bool opposite = false;
+        int distance = 0;
     };
     std::vector<TabPlace> Layout() const;
+    // How many rows show on the tabs' side and across the pages.
+    std::pair<int, int> SideRows() const;
+    void DrawButtonFace(QPainter& p, int index, const QRect& rect, bool selected);
     bool multiLine_ = false;
+    bool raggedRight_ = false;
+    bool scrollOpposite_ = false;
+    TTabStyle style_ = tsTabs;
     int BandDepth() const;
     QString skinName_ = QStringLiteral("TabControl");
     TSkinItem* item_ = nullptr;
@@ -127,6 +157,10 @@ class TRKPageControl : public TRKCustomTabControl {
     Q_PROPERTY(int TabWidth READ TabWidth WRITE SetTabWidth)
     Q_PROPERTY(bool OwnerDraw MEMBER OwnerDraw)
     Q_PROPERTY(bool MultiLine READ MultiLine WRITE SetMultiLine)
+    Q_PROPERTY(bool RaggedRight READ RaggedRight WRITE SetRaggedRight)
+    Q_PROPERTY(bool ScrollOpposite READ ScrollOpposite WRITE SetScrollOpposite)
+    Q_PROPERTY(TTabStyle Style READ Style WRITE SetStyle)
+    Q_PROPERTY(bool DockSite READ DockSite WRITE SetDockSite)
 
 public:
     explicit TRKPageControl(vcl::TComponent* owner);
@@ -149,10 +183,26 @@ public:
 
     void Loaded() override;
 
+    // Docking, while DockSite is on: a control docked in (CM_DOCKCLIENT,
+    // wParam the control) gets a sheet of its own named after its text (up
+    // to a line break), with a tab while the control is visible, made
+    // active when it is; docked again, its sheet only moves to the end. A
+    // control undocked (CM_UNDOCKCLIENT) goes back to its own alignment and
+    // its sheet goes; the next page is selected. A double click on a docked
+    // control's tab undocks it.
+    bool DockSite() const { return dockSite_; }
+    void SetDockSite(bool on) { dockSite_ = on; }
+    bool DockClient(vcl::TControl* control);
+    bool UndockClient(vcl::TControl* control);
+    // The sheet a docked control lies on (null when it is not docked here).
+    TRKTabSheet* DockedSheet(const vcl::TControl* control) const;
+    vcl::TNotifyEvent OnUnDock;
+
 protected:
     void Change() override;
     int GetImageIndex(int tabIndex) const override;
     void resizeEvent(QResizeEvent* e) override;
+    void DisplayChanged() override;
     // Makes the page of the current tab the active page.
     virtual void UpdateActivePage();
 
@@ -164,9 +214,18 @@ private:
     void PageTabChanged(TRKTabSheet* page);
     void RebuildTabs();
     void PlacePages();
+    void DockedChanged(TRKTabSheet* sheet, vcl::Message& m);
+    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
     std::vector<TRKTabSheet*> pages_;
     TRKTabSheet* activePage_ = nullptr;
     bool settingActive_ = false;
+    bool dockSite_ = false;
+    struct Docked {
+        QPointer<vcl::TControl> control;
+        TRKTabSheet* sheet;
+        int hook;
+    };
+    std::vector<Docked> docked_;
 };
 
 class TRKTabSheet : public vcl::TWinControl {

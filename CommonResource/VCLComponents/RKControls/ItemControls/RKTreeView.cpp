@@ -102,6 +102,22 @@ public:
         return QStyledItemDelegate::editorEvent(e, model, option, index);
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QPixmap picture = owner_->NodePicture(owner_->Tree()->itemFromIndex(index),
+                                                    option->state & QStyle::State_Selected);
+        if (picture.isNull())
+            return;
+        // As the list gives it, selected or not.
+        QIcon icon(picture);
+        icon.addPixmap(picture, QIcon::Selected);
+        option->icon = icon;
+        option->decorationSize = picture.deviceIndependentSize().toSize();
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+
 private:
     TRKCustomTreeView* owner_;
 };
@@ -266,6 +282,60 @@ QRect TRKCustomTreeView::CheckBoxRect(const TTreeNode* node) const
     QStyleOptionViewItem option = tree_->ItemOption();
     option.rect = tree_->visualRect(index);
     return delegate_->CheckRect(option, index, tree_);
+}
+
+// ---- pictures ----
+
+namespace {
+
+constexpr int kImageIndexRole = Qt::UserRole + 20;
+constexpr int kSelectedIndexRole = Qt::UserRole + 21;
+constexpr int kStateIndexRole = Qt::UserRole + 22;
+
+int IndexOf(const TTreeNode* node, int role)
+{
+    const QVariant v = node ? node->data(0, role) : QVariant();
+    return v.isValid() ? v.toInt() : -1;
+}
+
+} // namespace
+
+int TRKCustomTreeView::NodeImageIndex(const TTreeNode* node) { return IndexOf(node, kImageIndexRole); }
+void TRKCustomTreeView::SetNodeImageIndex(TTreeNode* node, int index) { node->setData(0, kImageIndexRole, index); }
+int TRKCustomTreeView::NodeSelectedIndex(const TTreeNode* node) { return IndexOf(node, kSelectedIndexRole); }
+void TRKCustomTreeView::SetNodeSelectedIndex(TTreeNode* node, int index)
+{
+    node->setData(0, kSelectedIndexRole, index);
+}
+int TRKCustomTreeView::NodeStateIndex(const TTreeNode* node) { return IndexOf(node, kStateIndexRole); }
+void TRKCustomTreeView::SetNodeStateIndex(TTreeNode* node, int index) { node->setData(0, kStateIndexRole, index); }
+
+QPixmap TRKCustomTreeView::NodePicture(const TTreeNode* node, bool selected) const
+{
+    if (!node)
+        return {};
+    const QPixmap image =
+        Images() ? Images()->Image(selected ? NodeSelectedIndex(node) : NodeImageIndex(node)) : QPixmap();
+    const QPixmap state = StateImages() ? StateImages()->Image(NodeStateIndex(node)) : QPixmap();
+    return vcl::JoinPictures(state, image);
+}
+
+void TRKCustomTreeView::SetImages(vcl::TImageList* list)
+{
+    images_.Set(this, list, [this] { ImagesChanged(); });
+    ImagesChanged();
+}
+
+void TRKCustomTreeView::SetStateImages(vcl::TImageList* list)
+{
+    stateImages_.Set(this, list, [this] { ImagesChanged(); });
+    ImagesChanged();
+}
+
+void TRKCustomTreeView::ImagesChanged()
+{
+    tree_->doItemsLayout();
+    tree_->viewport()->update();
 }
 
 void TRKCustomTreeView::SetItemHeight(int height)

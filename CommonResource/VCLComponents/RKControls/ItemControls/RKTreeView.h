@@ -4,6 +4,7 @@
 // toggling, and expansion by a single click.
 #pragma once
 #include "Controls.h"
+#include "ImageList.h"
 
 #include <QTreeWidget>
 #include <functional>
@@ -48,6 +49,23 @@ public:
     // Where a node's check box lies in the viewport (empty without one).
     QRect CheckBoxRect(const TTreeNode* node) const;
 
+    // The pictures of the nodes (not owned): Images by a node's ImageIndex
+    // (SelectedIndex while it is selected), StateImages by its StateIndex,
+    // left of the picture. A change of a list shows at once; a list that
+    // goes is dropped. -1 is no picture.
+    vcl::TImageList* Images() const { return images_.List(); }
+    void SetImages(vcl::TImageList* list);
+    vcl::TImageList* StateImages() const { return stateImages_.List(); }
+    void SetStateImages(vcl::TImageList* list);
+    static int NodeImageIndex(const TTreeNode* node);
+    static void SetNodeImageIndex(TTreeNode* node, int index);
+    static int NodeSelectedIndex(const TTreeNode* node);
+    static void SetNodeSelectedIndex(TTreeNode* node, int index);
+    static int NodeStateIndex(const TTreeNode* node);
+    static void SetNodeStateIndex(TTreeNode* node, int index);
+    // A node's picture as the tree shows it (state picture first).
+    QPixmap NodePicture(const TTreeNode* node, bool selected) const;
+
     TTVCheckItemEvent OnCheckItem;
 
 protected:
@@ -67,6 +85,8 @@ private:
     bool ctl3D_ = true;
     bool checkboxes_ = false;
     int itemHeight_ = -1;
+    void ImagesChanged();
+    vcl::TImageLink images_, stateImages_;
 };
 
 class TRKTreeView : public TRKCustomTreeView {

@@ -1,6 +1,7 @@
 // The list view's enumerations, sets and event types.
 #pragma once
 #include "Graphics.h"
+#include "ImageList.h"
 
 #include <QPixmap>
 #include <QPoint>
@@ -11,6 +12,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 class TRKCustomListView;
 class TRKListItem;
 class TRKListColumn;
@@ -56,14 +58,6 @@ constexpr int crAutoScrollDown = 1003;
 constexpr int crAutoScrollLeft = 1004;
 constexpr int crAutoScrollRight = 1005;
 
-// An image list as the views use it: pictures of one size (not owned by the view).
-struct TRKImageList {
-    QSize Size{16, 16};
-    QVector<QPixmap> Images;
-    int Count() const { return int(Images.size()); }
-    QPixmap Image(int index) const { return index >= 0 && index < Count() ? Images[index] : QPixmap(); }
-};
-
 using TRKLVChangeEvent = std::function<void(QObject* sender, TRKListItem* item, TItemChange change)>;
 using TRKLVChangingEvent = std::function<void(QObject* sender, TRKListItem* item, TItemChange change, bool& allow)>;
 using TRKLVColumnClickEvent = std::function<void(QObject* sender, TRKListColumn* column)>;
@@ -99,6 +93,9 @@ using TRKLVSubItemImageEvent = std::function<void(QObject* sender, TRKListItem* 
 using TRKLVInfoTipEvent = std::function<void(QObject* sender, TRKListItem* item, QString& infoTip)>;
 using TRKLVSelectItemEvent = std::function<void(QObject* sender, TRKListItem* item, bool selected)>;
 using TRKLVSortMarkEvent = std::function<void(TRKListColumn* column)>;
+// A label editor of the caller's in place of the view's own: any widget
+// whose user property is its text (null: the view's own editor).
+using TRKLVGetEditControlEvent = std::function<QWidget*(TRKCustomListView* sender)>;
 // Drags: source is the list view a drag of items came from (null for a drag
 // from elsewhere, such as files); data is the dragged data.
 class QMimeData;

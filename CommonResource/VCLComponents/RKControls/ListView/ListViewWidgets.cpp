@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -67,7 +68,7 @@ void TLVModel::Rebuild()
         TRKListGroup* group = groups->Items(g);
         if (group->Hidden())
             continue;
-        rows_.push_back({-1, group});
+        rows_.push_back({kHeaderRow, group});
         for (size_t i = 0; i < items.size(); ++i)
             if (items[i]->GroupID() == group->GroupID()) {
                 placed[i] = true;
@@ -76,6 +77,8 @@ void TLVModel::Rebuild()
                     rows_.push_back({int(i), group});
                 }
             }
+        if (!group->Footer().isEmpty() && !group->Collapsed())
+            rows_.push_back({kFooterRow, group});
     }
     for (size_t i = 0; i < items.size(); ++i)
         if (!placed[i] && !groups->FindID(items[i]->GroupID())) {
@@ -112,10 +115,13 @@ QVariant TLVModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     if (TRKListGroup* group = GroupOfRow(index.row())) {
+        const bool footer = rows_[size_t(index.row())].item == kFooterRow;
         if (role == Qt::DisplayRole)
-            return index.column() == 0 ? group->Header() : QString();
+            return index.column() == 0 ? (footer ? group->Footer() : group->Header()) : QString();
         if (role == GroupRole)
             return QVariant::fromValue<void*>(group);
+        if (role == FooterRole)
+            return footer;
         return {};
     }
     TRKListItem* item = ItemOfRow(index.row());
@@ -131,7 +137,7 @@ QVariant TLVModel::data(const QModelIndex& index, int role) const
         return pixmap.isNull() ? QVariant() : QVariant(pixmap);
     }
     case Qt::CheckStateRole:
-        if (col == 0 && view_->Checkboxes() && item->ShowCheckBox())
+        if (col == 0 && view_->Checkboxes() && !view_->StateImages() && item->ShowCheckBox())
             return item->Checked() ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole: {
@@ -233,7 +239,22 @@ void TLVDelegate::PaintGroupHeader(QPainter* p, const QStyleOptionViewItem& opti
     const int a = group->HeaderAlign();
     const Qt::Alignment h = a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
     QRect textRect;
-    p->drawText(r.adjusted(0, 0, 0, -3), int(h | Qt::AlignVCenter | Qt::TextSingleLine), group->Header(), &textRect);
+    // The title picture leads the header, the extended one ends it.
+    QRect text = r.adjusted(0, 0, 0, -3);
+    if (vcl::TImageList* images = view_->GroupHeaderImages()) {
+        const QPixmap title = images->Image(group->TitleImage());
+        const QPixmap extended = images->Image(group->ExtendedImage());
+        const int top = text.top() + (text.height() - images->Size.height()) / 2;
+        if (!title.isNull()) {
+            p->drawPixmap(text.left(), top, title);
+            text.setLeft(text.left() + images->Size.width() + 4);
+        }
+        if (!extended.isNull()) {
+            p->drawPixmap(text.right() + 1 - images->Size.width(), top, extended);
+            text.setRight(text.right() - images->Size.width() - 4);
+        }
+    }
+    p->drawText(text, int(h | Qt::AlignVCenter | Qt::TextSingleLine), group->Header(), &textRect);
     QColor line = vcl::ToQColor(view_->LinesColor());
     p->setPen(line);
     const int y = r.bottom() - 1;
@@ -241,10 +262,24 @@ void TLVDelegate::PaintGroupHeader(QPainter* p, const QStyleOptionViewItem& opti
     p->restore();
 }
 
+void TLVDelegate::PaintGroupFooter(QPainter* p, const QStyleOptionViewItem& option, TRKListGroup* group) const
+{
+    const QRect r = option.rect.adjusted(4, 3, -4, 0);
+    p->save();
+    p->setFont(view_->Font().ToQFont());
+    p->setPen(vcl::ToQColor(view_->Font().Color()));
+    const int a = group->FooterAlign();
+    const Qt::Alignment h = a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    p->drawText(r, int(h | Qt::AlignVCenter | Qt::TextSingleLine), group->Footer());
+    p->restore();
+}
+
 void TLVDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (auto* group = static_cast<TRKListGroup*>(index.data(TLVModel::GroupRole).value<void*>())) {
-        if (index.column() == 0)
+        if (index.column() == 0 && index.data(TLVModel::FooterRole).toBool())
+            PaintGroupFooter(p, option, group);
+        else if (index.column() == 0)
             PaintGroupHeader(p, option, group);
         return;
     }
@@ -335,24 +370,59 @@ QWidget* TLVDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
 {
     if (!ViewHooks::MayEdit(view_, index))
         return nullptr;
-    auto* editor = new QLineEdit(parent);
+    QWidget* editor = view_->OnGetEditControl ? view_->OnGetEditControl(view_) : nullptr;
+    view_->replacementEditor_ = editor != nullptr;
+    if (editor) {
+        editor->setParent(parent);
+        // The focus may sit on a child of the editor: the edit ends when it
+        // goes anywhere else.
+        auto* self = const_cast<TLVDelegate*>(this);
+        connect(qApp, &QApplication::focusChanged, editor, [self, editor](QWidget*, QWidget* now) {
+            if (now && now != editor && !editor->isAncestorOf(now) && !(now->windowFlags() & Qt::Popup))
+                emit self->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        });
+    } else {
+        auto* line = new QLineEdit(parent);
+        line->setFrame(true);
+        editor = line;
+    }
     view_->editor_ = editor;
-    editor->setFrame(true);
     editor->setFont(view_->Font().ToQFont());
     editor->setObjectName(QStringLiteral("LabelEditor"));
     return editor;
 }
 
+namespace {
+
+// The editor's text: its user property (a line edit's text).
+QMetaProperty TextProperty(const QWidget* editor)
+{
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    return user.isValid() ? user : editor->metaObject()->property(editor->metaObject()->indexOfProperty("text"));
+}
+
+} // namespace
+
 void TLVDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    if (TRKListItem* item = view_->ItemOfRow(index.row()); item && !static_cast<QLineEdit*>(editor)->isModified())
-        static_cast<QLineEdit*>(editor)->setText(item->Caption());
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (TRKListItem* item = view_->ItemOfRow(index.row()); item && !(line && line->isModified()))
+        TextProperty(editor).write(editor, item->Caption());
 }
 
 void TLVDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
 {
     if (TRKListItem* item = view_->ItemOfRow(index.row()))
-        view_->FinishEdit(item, static_cast<QLineEdit*>(editor)->text());
+        view_->FinishEdit(item, TextProperty(editor).read(editor).toString());
+}
+
+// A replacement editor is not committed when the focus leaves it: the
+// focus watch made with it ends the edit without its text.
+bool TLVDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && object == view_->editor_ && view_->replacementEditor_)
+        return false;
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 // The editor covers the item's label, at least a line high.
@@ -374,6 +444,8 @@ void TLVDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewIt
 void TLVDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
 {
     view_->EditorClosed();
+    view_->replacementEditor_ = false;
+    editor->hide();
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 

@@ -27,6 +27,7 @@ class TLVModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int GroupRole = Qt::UserRole + 1;
+    static constexpr int FooterRole = Qt::UserRole + 2;
 
     explicit TLVModel(TRKCustomListView* view);
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -36,6 +37,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    static constexpr int kHeaderRow = -1, kFooterRow = -2;
     bool Grouped() const { return grouped_; }
     TRKListItem* ItemOfRow(int row) const;
     TRKListGroup* GroupOfRow(int row) const;
@@ -54,7 +56,7 @@ private:
     TRKCustomListView* view_;
     bool grouped_ = false;
     struct Row {
-        int item;  // item index, -1 for a group header
+        int item;  // item index, kHeaderRow or kFooterRow for a group's rows
         TRKListGroup* group;
     };
     std::vector<Row> rows_;
@@ -90,11 +92,13 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    bool eventFilter(QObject* object, QEvent* event) override;
     // Fills an item's style option as paint does.
     void InitOption(QStyleOptionViewItem* option, const QModelIndex& index) const { initStyleOption(option, index); }
 
 private:
     void PaintGroupHeader(QPainter* painter, const QStyleOptionViewItem& option, TRKListGroup* group) const;
+    void PaintGroupFooter(QPainter* painter, const QStyleOptionViewItem& option, TRKListGroup* group) const;
     bool PaintProgress(QPainter* painter, const QRect& rect, const QString& text) const;
     TRKCustomListView* view_;
 };
@@ -134,6 +138,7 @@ struct ViewHooks {
     static void Drag(TRKCustomListView* view, QEvent* e);
     static bool ViewportEvent(TRKCustomListView* view, QEvent* e);
     static void Scrolled(TRKCustomListView* view);
+    static bool KeyboardSearch(TRKCustomListView* view, const QString& text);
 };
 
 template <class Base>
@@ -172,6 +177,11 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* e) override { ViewHooks::Drag(view_, e); }
     void dropEvent(QDropEvent* e) override { ViewHooks::Drag(view_, e); }
     bool viewportEvent(QEvent* e) override { return ViewHooks::ViewportEvent(view_, e) || Base::viewportEvent(e); }
+    void keyboardSearch(const QString& text) override
+    {
+        if (!ViewHooks::KeyboardSearch(view_, text))
+            Base::keyboardSearch(text);
+    }
     void scrollContentsBy(int dx, int dy) override
     {
         Base::scrollContentsBy(dx, dy);

@@ -5,8 +5,10 @@
 #include "SkinDraw.h"
 #include "SkinEngine.h"
 #include "ScrollBars.h"
+#include "WinSystem.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
@@ -159,7 +161,7 @@ QSize TRKCustomListView::IconCellSize() const
 {
     if (viewStyle_ != rvsIcon)
         return QSize();
-    const QSize icon = largeImages_ ? largeImages_->Size : QSize(32, 32);
+    const QSize icon = largeImages_.List() ? largeImages_.List()->Size : QSize(32, 32);
     const int line = QFontMetrics(const_cast<TRKCustomListView*>(this)->Font().ToQFont()).height();
     return QSize(std::max(icon.width() + 28, 76), icon.height() + 2 * line + 10);
 }
@@ -168,13 +170,13 @@ void TRKCustomListView::ApplyViewStyle()
 {
     const bool report = viewStyle_ == rvsReport;
     if (!report) {
-        const QSize small = smallImages_ ? smallImages_->Size : QSize(16, 16);
+        const QSize small = smallImages_.List() ? smallImages_.List()->Size : QSize(16, 16);
         iconView_->setWordWrap(iconOptions_.WrapText);
         if (viewStyle_ == rvsIcon) {
             iconView_->setViewMode(QListView::IconMode);
             iconView_->setMovement(QListView::Static);
             iconView_->setFlow(iconOptions_.Arrangement == iaTop ? QListView::LeftToRight : QListView::TopToBottom);
-            iconView_->setIconSize(largeImages_ ? largeImages_->Size : QSize(32, 32));
+            iconView_->setIconSize(largeImages_.List() ? largeImages_.List()->Size : QSize(32, 32));
             iconView_->setSpacing(2);
         } else {
             iconView_->setViewMode(QListView::ListMode);
@@ -649,27 +651,30 @@ void TRKCustomListView::SetDragAutomatic(bool on)
     dragAutomatic_ = on;
 }
 
-void TRKCustomListView::SetSmallImages(TRKImageList* list)
+void TRKCustomListView::SetSmallImages(vcl::TImageList* list)
 {
-    smallImages_ = list;
-    ImagesChanged();
+    LinkImages(smallImages_, list);
 }
 
-void TRKCustomListView::SetLargeImages(TRKImageList* list)
+void TRKCustomListView::SetLargeImages(vcl::TImageList* list)
 {
-    largeImages_ = list;
-    ImagesChanged();
+    LinkImages(largeImages_, list);
 }
 
-void TRKCustomListView::SetStateImages(TRKImageList* list)
+void TRKCustomListView::SetStateImages(vcl::TImageList* list)
 {
-    stateImages_ = list;
-    ImagesChanged();
+    LinkImages(stateImages_, list);
 }
 
-void TRKCustomListView::SetGroupHeaderImages(TRKImageList* list)
+void TRKCustomListView::SetGroupHeaderImages(vcl::TImageList* list)
 {
-    groupHeaderImages_ = list;
+    LinkImages(groupHeaderImages_, list);
+}
+
+// Setting a list, even the one held, shows it as it is now.
+void TRKCustomListView::LinkImages(vcl::TImageLink& link, vcl::TImageList* list)
+{
+    link.Set(this, list, [this] { ImagesChanged(); });
     ImagesChanged();
 }
 
@@ -1134,6 +1139,7 @@ void TRKCustomListView::CustomSort(const std::function<int(TRKListItem*, TRKList
             result = QString::localeAwareCompare(a->Caption(), b->Caption());
         return result < 0;
     });
+    ItemsSorted();
 }
 
 void TRKCustomListView::SortIfNeeded(bool textChanged, bool dataChanged)
@@ -1464,10 +1470,88 @@ void TRKCustomListView::DrawItem(TRKListItem* item, const QRect& rect, TCustomDr
     p.drawText(rect.adjusted(2, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter), item->Caption());
 }
 
+void TRKCustomListView::HintShownItems()
+{
+    const int count = ownerData_ ? Items()->Count() : 0;
+    if (count == 0)
+        return;
+    QAbstractItemView* view = ItemView();
+    const QRect area = view->viewport()->rect();
+    const QModelIndex top = view->indexAt(area.topLeft());
+    int first = top.isValid() ? top.row() : 0;
+    while (first < count && !view->visualRect(model_->index(first, 0)).intersects(area))
+        ++first;
+    if (first >= count)
+        return;
+    int last = first;
+    while (last + 1 < count) {
+        const QRect r = view->visualRect(model_->index(last + 1, 0));
+        if (r.top() > area.bottom())
+            break;
+        ++last;
+    }
+    if (hintedRange_ == std::make_pair(first, last))
+        return;
+    hintedRange_ = {first, last};
+    OwnerDataHint(first, last);
+}
+
+bool TRKCustomListView::FindTypedItem(const QString& text)
+{
+    if (!ownerData_)
+        return false;
+    // Keys typed in quick succession search together.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - typedAt_ > QApplication::keyboardInputInterval())
+        typedFind_.clear();
+    typedAt_ = now;
+    typedFind_ += text;
+    QAbstractItemView* view = ItemView();
+    const int current = view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+    const int start = typedFind_.size() > 1 ? qMax(current, 0) : current + 1;
+    const int found = OwnerDataFind(ifPartialString, typedFind_, QPoint(), nullptr, start, sdAll, true);
+    if (found >= 0 && found < Items()->Count())
+        view->selectionModel()->setCurrentIndex(model_->index(found, 0), QItemSelectionModel::ClearAndSelect |
+                                                                            QItemSelectionModel::Rows);
+    return true;
+}
+
+void TRKCustomListView::ChangeScale(int m, int d)
+{
+    TWinControl::ChangeScale(m, d);
+    if (m == d || d == 0)
+        return;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (TRKListColumn* c = Column(i); c && c->StoredWidth() >= 0)
+            c->SetWidth(::MulDiv(c->StoredWidth(), m, d));
+}
+
 void TRKCustomListView::PaintOverlay(QPainter& painter)
 {
     PaintColumnLines(painter);
+    PaintWorkAreas(painter);
     PaintInsertMark(painter);
+}
+
+// Each work area outlined with a dotted line in its colour, its name below.
+void TRKCustomListView::PaintWorkAreas(QPainter& p)
+{
+    if (!showWorkAreas_ || (viewStyle_ != rvsIcon && viewStyle_ != rvsSmallIcon))
+        return;
+    const QPoint origin = ViewOrigin();
+    const QFontMetrics metrics(Font().ToQFont());
+    p.save();
+    p.setFont(Font().ToQFont());
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < workAreas_->Count(); ++i) {
+        auto* area = static_cast<TRKWorkArea*>(workAreas_->Items(i));
+        const QRect r = area->Rect.translated(-origin);
+        p.setPen(QPen(vcl::ToQColor(area->Color), 1, Qt::DotLine));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.drawText(QRect(r.left(), r.bottom() + 2, r.width(), metrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
+                   area->DisplayName);
+    }
+    p.restore();
 }
 
 void TRKCustomListView::PaintColumnLines(QPainter& p)
@@ -1499,15 +1583,21 @@ QPixmap TRKCustomListView::ItemPicture(TRKListItem* item, int column)
 {
     if (column == 0) {
         GetImageIndex(item);
-        TRKImageList* list = viewStyle_ == rvsIcon ? largeImages_ : smallImages_;
-        return list ? list->Image(item->DisplayImageIndex()) : QPixmap();
+        vcl::TImageList* list = viewStyle_ == rvsIcon ? largeImages_.List() : smallImages_.List();
+        const QPixmap icon = list ? list->Image(item->DisplayImageIndex()) : QPixmap();
+        return WithStatePicture(item, icon);
     }
     if (column - 1 >= item->SubItems().Count())
         return QPixmap();
     int image = item->SubItems().Image(column - 1);
     if (OnGetSubItemImage)
         OnGetSubItemImage(this, item, column - 1, image);
-    return smallImages_ ? smallImages_->Image(image) : QPixmap();
+    return smallImages_.List() ? smallImages_.List()->Image(image) : QPixmap();
+}
+
+QPixmap TRKCustomListView::WithStatePicture(TRKListItem* item, const QPixmap& icon) const
+{
+    return vcl::JoinPictures(stateImages_.List() ? stateImages_.List()->Image(item->StateIndex()) : QPixmap(), icon);
 }
 
 void TRKCustomListView::DoInfoTip(TRKListItem* item, QString& tip)
@@ -1659,8 +1749,14 @@ void TRKCustomListView::EditorClosed()
 
 // ---- the views' hooks
 
+bool ViewHooks::KeyboardSearch(TRKCustomListView* view, const QString& text)
+{
+    return view->FindTypedItem(text);
+}
+
 bool ViewHooks::PrePaint(TRKCustomListView* view, QWidget* viewport)
 {
+    view->HintShownItems();
     if (!view->IsCustomDrawn(dtControl, cdPrePaint) || !(view->OnCustomDraw || view->OnAdvancedCustomDraw))
         return true;
     QPainter p(viewport);
@@ -1729,7 +1825,7 @@ void ViewHooks::Scrolled(TRKCustomListView* view)
 
 bool TRKCustomListView::ToggleCheckAt(QPoint viewportPoint)
 {
-    if (!checkboxes_ || stateImages_)
+    if (!checkboxes_ || stateImages_.List())
         return false;
     const QModelIndex index = ItemView()->indexAt(viewportPoint);
     TRKListItem* item = index.isValid() ? ItemOfRow(index.row()) : nullptr;

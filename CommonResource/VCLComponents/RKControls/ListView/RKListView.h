@@ -128,14 +128,18 @@ public:
     void SetOwnerData(bool on);
     bool DragAutomatic() const { return dragAutomatic_; }
     void SetDragAutomatic(bool on);
-    TRKImageList* SmallImages() const { return smallImages_; }
-    void SetSmallImages(TRKImageList* list);
-    TRKImageList* LargeImages() const { return largeImages_; }
-    void SetLargeImages(TRKImageList* list);
-    TRKImageList* StateImages() const { return stateImages_; }
-    void SetStateImages(TRKImageList* list);
-    TRKImageList* GroupHeaderImages() const { return groupHeaderImages_; }
-    void SetGroupHeaderImages(TRKImageList* list);
+    // The image lists the view shows (not owned): a change of a list shows
+    // at once, and a list that goes is dropped. With StateImages, an item's
+    // StateIndex picks its state picture, drawn left of its icon, in place
+    // of the check box.
+    vcl::TImageList* SmallImages() const { return smallImages_.List(); }
+    void SetSmallImages(vcl::TImageList* list);
+    vcl::TImageList* LargeImages() const { return largeImages_.List(); }
+    void SetLargeImages(vcl::TImageList* list);
+    vcl::TImageList* StateImages() const { return stateImages_.List(); }
+    void SetStateImages(vcl::TImageList* list);
+    vcl::TImageList* GroupHeaderImages() const { return groupHeaderImages_.List(); }
+    void SetGroupHeaderImages(vcl::TImageList* list);
     // Call after the pictures of a list changed.
     void ImagesChanged();
 
@@ -163,6 +167,8 @@ public:
     TRKListItem* GetNearestItem(QPoint point, TSearchDirection direction) const;
     TRKListItem* TopItem() const;
     QPoint ViewOrigin() const;
+    // The columns' widths follow the scale (automatic widths stay automatic).
+    void ChangeScale(int m, int d) override;
     int ItemsPerLine() const;
     void Arrange(TListArrangement code);
     void UpdateItems(int first, int last);
@@ -238,6 +244,10 @@ public:
     TRKLVDrawItemEvent OnDrawItem;
     TRKLVEditedEvent OnEdited;
     TRKLVEditingEvent OnEditing;
+    TRKLVGetEditControlEvent OnGetEditControl;
+    // The editor is one OnGetEditControl gave: Enter accepts, Esc and a
+    // focus that leaves it end the edit without accepting.
+    bool ReplacementEditor() const { return replacementEditor_; }
     TRKLVNotifyEvent OnGetImageIndex;
     TRKLVSubItemImageEvent OnGetSubItemImage;
     TRKLVInfoTipEvent OnInfoTip;
@@ -283,6 +293,8 @@ public:
     virtual void DoEndDrag(bool dropped);
     // The picture of an item in a column (0: the item's own image).
     virtual QPixmap ItemPicture(TRKListItem* item, int column);
+    // The state picture of the item (StateImages) left of its icon.
+    QPixmap WithStatePicture(TRKListItem* item, const QPixmap& icon) const;
     // The size of an item's cell in the icon styles.
     virtual QSize IconCellSize() const;
     // Distributes a client width over the auto-size columns.
@@ -292,7 +304,14 @@ protected:
     virtual TRKListItems* CreateListItems();
     // Painted over the items after the view drew them (viewport coordinates).
     virtual void PaintOverlay(QPainter& painter);
+    void PaintWorkAreas(QPainter& painter);
+    // Owner data: the items about to be shown are told (OwnerDataHint) when
+    // they change; typed text finds an item through OwnerDataFind.
+    void HintShownItems();
+    bool FindTypedItem(const QString& text);
     void Resize() override;
+    // After a sort put the items in their new order.
+    virtual void ItemsSorted() {}
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
@@ -415,10 +434,12 @@ private:
     bool showAnimate_ = false;
     bool ownerData_ = false;
     bool dragAutomatic_ = false;
-    TRKImageList* smallImages_ = nullptr;
-    TRKImageList* largeImages_ = nullptr;
-    TRKImageList* stateImages_ = nullptr;
-    TRKImageList* groupHeaderImages_ = nullptr;
+    void LinkImages(vcl::TImageLink& link, vcl::TImageList* list);
+    vcl::TImageLink smallImages_, largeImages_, stateImages_, groupHeaderImages_;
+    std::pair<int, int> hintedRange_{-1, -1};
+    bool replacementEditor_ = false;
+    QString typedFind_;
+    qint64 typedAt_ = 0;
     QSize itemSpacing_{1, 1};
 
     int redrawLock_ = 0;

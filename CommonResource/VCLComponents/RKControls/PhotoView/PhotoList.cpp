@@ -191,6 +191,20 @@ void TRKPhotoList::Move(int from, int to)
         view_->PhotoItemsMoved();
 }
 
+void TRKPhotoList::Arrange(const std::vector<TRKPhotoItem*>& order)
+{
+    std::lock_guard lock(lock_);
+    std::unordered_map<const TRKPhotoItem*, size_t> place;
+    for (size_t i = 0; i < order.size(); ++i)
+        place.emplace(order[i], i);
+    std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) {
+        const auto pa = place.find(a.get()), pb = place.find(b.get());
+        const size_t ka = pa == place.end() ? order.size() : pa->second;
+        const size_t kb = pb == place.end() ? order.size() : pb->second;
+        return ka < kb;
+    });
+}
+
 void TRKPhotoList::MoveItems(const std::vector<TRKPhotoItem*>& items, int to)
 {
     std::lock_guard lock(lock_);

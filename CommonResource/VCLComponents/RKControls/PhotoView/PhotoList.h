@@ -120,6 +120,9 @@ public:
     void Move(int from, int to);
     // Moves the items, in their list order, to the target.
     void MoveItems(const std::vector<TRKPhotoItem*>& items, int to);
+    // Puts the items in the given order (the view's after a sort); items it
+    // leaves out follow in their present order. The view is not told.
+    void Arrange(const std::vector<TRKPhotoItem*>& order);
 
     // Reordering by a drop inside the view: the selected items (in list
     // order) go to the insert position (insertIndex, -1 when none; after: the

@@ -82,9 +82,10 @@ void TRKCustomPhotoView::PhotoItemAdded(TRKPhotoItem* item)
 {
     auto* row = static_cast<TRKPhotoRow*>(CreateListItem());
     row->photo_ = item;
-    row->SetCaption(ShownCaption(item));
     rows_[item] = row;
     Items()->AddItem(row, -1);
+    // Named once in the list, so that a view sorted by text sorts it in.
+    row->SetCaption(ShownCaption(item));
 }
 
 void TRKCustomPhotoView::PhotoItemRemoved(TRKPhotoItem* item)
@@ -140,6 +141,29 @@ void TRKCustomPhotoView::PhotoItemsMoved()
         ++place;
     }
     Items()->EndUpdate();
+}
+
+void TRKCustomPhotoView::ItemsSorted()
+{
+    std::vector<TRKPhotoItem*> order;
+    for (int i = 0; i < Items()->Count(); ++i)
+        if (TRKPhotoItem* photo = PhotoOf(Items()->Item(i)))
+            order.push_back(photo);
+    photos_->Arrange(order);
+    if (OnSortFinished)
+        OnSortFinished(this);
+}
+
+void TRKCustomPhotoView::ReadStoredItems(const QByteArray& data, bool oldest)
+{
+    if (OwnerData())
+        return;
+    TRKListItems stored(nullptr, true);
+    if (!(oldest ? stored.ReadOldData(data) : stored.ReadItemData(data)))
+        return;
+    photos_->Clear();
+    for (int i = 0; i < stored.Count(); ++i)
+        photos_->AddBitmap(stored.Item(i)->Caption(), QImage());
 }
 
 void TRKCustomPhotoView::PhotoItemChanged(TRKPhotoItem* item)

@@ -9,6 +9,7 @@
 #pragma once
 #include "PhotoList.h"
 #include "RKListView.h"
+#include "XMLReader.h"
 
 #include <QMargins>
 
@@ -96,6 +97,8 @@ public:
     vcl::TNotifyEvent OnThumbSizeChange;
     vcl::TNotifyEvent OnOrderChange;
     vcl::TNotifyEvent OnShowHide;
+    // After a sort: the photo list is in the view's new order.
+    vcl::TNotifyEvent OnSortFinished;
 
     // The list view's operations the photo view takes over.
     TRKListItem* CreateListItem() override;
@@ -112,6 +115,10 @@ public:
 protected:
     void Resize() override;
     void PaintOverlay(QPainter& painter) override;
+    void ItemsSorted() override;
+    // Items of the stored item stream (a form file's) become photo items
+    // with their captions, in place of the present ones.
+    void ReadStoredItems(const QByteArray& data, bool oldest);
 
 private:
     // IPhotoViewSite
@@ -134,8 +141,8 @@ private:
 
     std::unique_ptr<TRKPhotoList> photos_;
     std::unordered_map<const TRKPhotoItem*, TRKPhotoRow*> rows_;
-    TRKImageList largeSizes_;
-    TRKImageList smallSizes_;
+    vcl::TImageList largeSizes_;
+    vcl::TImageList smallSizes_;
     TRKViewStyle style_ = rvsThumbnail;
     TThumbnailSize thumbnailSize_ = ts40x30;
     int thumbQuality_ = 0;
@@ -152,8 +159,9 @@ private:
     bool requesting_ = false;
 };
 
-// Publishes the photo view's properties for form files.
-class TRKPhotoView : public TRKCustomPhotoView {
+// Publishes the photo view's properties for form files; the items come as
+// the stored item stream ("Items.ItemData", or the oldest "Items.Data").
+class TRKPhotoView : public TRKCustomPhotoView, public formkit::IXmlCustomProperties {
     Q_OBJECT
     Q_PROPERTY(ViewStyle ViewStyle READ GetViewStyleProp WRITE SetViewStyleProp)
     Q_PROPERTY(ThumbnailSize ThumbnailSize READ GetThumbnailSizeProp WRITE SetThumbnailSizeProp)
@@ -186,7 +194,11 @@ public:
     enum ThumbnailSize { ts40x30 = ::ts40x30, ts80x60 = ::ts80x60, ts120x90 = ::ts120x90,
                          ts160x120 = ::ts160x120, ts320x240 = ::ts320x240, tsCustom = ::tsCustom };
     Q_ENUM(ThumbnailSize)
-    explicit TRKPhotoView(vcl::TComponent* owner) : TRKCustomPhotoView(owner) {}
+    explicit TRKPhotoView(vcl::TComponent* owner) : TRKCustomPhotoView(owner)
+    {
+        vcl::PublishEvent(this, "OnSortFinished", &OnSortFinished);
+    }
+    void DefineProperties(formkit::TXmlFiler& filer) override;
 
 private:
     ViewStyle GetViewStyleProp() const { return ViewStyle(TRKCustomPhotoView::ViewStyle()); }

@@ -4,7 +4,9 @@
 
 #include <QPainterPath>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -25,7 +27,21 @@ QImage KeyedForm(const QImage& src, TColor key)
         for (int x = 0; x < out.width(); ++x)
             row[x] = (row[x] & 0xFFFFFF) == k ? 0 : (row[x] | 0xFF000000u);
     }
-    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(src.devicePixelRatio());
+    return out;
+}
+
+// A logical rectangle of a picture in its own pixels.
+QRect DeviceRect(const QImage& image, const QRect& r)
+{
+    const qreal d = image.devicePixelRatio();
+    return QRect(int(r.x() * d), int(r.y() * d), int(r.width() * d), int(r.height() * d));
+}
+
+bool Has32Bits(const QImage& image)
+{
+    return image.depth() == 32;
 }
 
 QImage MakeForm(const QImage& src, uint8_t mode, TColor key)
@@ -110,6 +126,21 @@ SqueezedSpan SqueezeSpan(int srcWidth, int sL, int sR, int dstWidth, int dL, int
     s.sL = std::min(s.sL, srcWidth);
     s.sR = std::min(s.sR, srcWidth - s.sL);
     return s;
+}
+
+bool StretchBltKeyed(QPainter& painter, const QRect& target, const QImage& source, const QRect& sourceRect,
+                     TColor key)
+{
+    if (target.width() <= 0 || target.height() <= 0 || sourceRect.width() <= 0 || sourceRect.height() <= 0 ||
+        source.isNull())
+        return false;
+    const QImage piece = KeyedForm(source.copy(DeviceRect(source, sourceRect)), key);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(target, piece);
+    painter.restore();
+    return true;
 }
 
 bool DrawSkinBitmap(QPainter& painter, const QRect& D, const TSkinPicture& picture, const QRect& S,
@@ -210,9 +241,9 @@ namespace {
 
 QImage GreyCopy(const QImage& src, const QRect& rect, uint8_t mode, TColor keyColor)
 {
-    const qreal r = src.devicePixelRatio();
-    QImage copy = src.copy(QRect(QPoint(int(rect.x() * r), int(rect.y() * r)),
-                                 QSize(int(rect.width() * r), int(rect.height() * r))));
+    QImage copy;
+    CopyBitmapRect(src, rect, copy);
+    const qreal r = copy.devicePixelRatio();
     if (mode != tmAlpha)
         copy = copy.convertToFormat(QImage::Format_RGB32);
     GrayscaleBitmap(copy, mode == tmAlpha ? clNone : keyColor);
@@ -450,11 +481,91 @@ bool TSkinItemState::DrawAt(QPainter& painter, int x, int y, int frameIndex, uin
     return Draw(painter, QRect(x, y, GetWidth(), GetHeight()), frameIndex, kind, clip);
 }
 
+// ---- pictures ----
+
+void SetBitmapAlpha(QImage& image, uint8_t alpha)
+{
+    SetBitmapAlphaRect(image, QRect(QPoint(0, 0), LogicalSize(image)), alpha);
+}
+
+void SetBitmapAlphaRect(QImage& image, const QRect& rect, uint8_t alpha)
+{
+    if (!image.hasAlphaChannel() || !Has32Bits(image))
+        return;
+    if (image.format() != QImage::Format_ARGB32) {
+        const qreal d = image.devicePixelRatio();
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        image.setDevicePixelRatio(d);
+    }
+    const QRect r = DeviceRect(image, rect).intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            row[x] = (row[x] & 0xFFFFFFu) | (QRgb(alpha) << 24);
+    }
+}
+
+bool CopyBitmapRows32(const QImage& source, QImage& target, const QRect& rect, int column, int row)
+{
+    if (!Has32Bits(source) || !Has32Bits(target))
+        return false;
+    const QImage from = source.format() == target.format() ? source : source.convertToFormat(target.format());
+    const QRect s = DeviceRect(from, rect).intersected(from.rect());
+    const qreal d = target.devicePixelRatio();
+    const QPoint at(int(column * d), int(row * d));
+    for (int y = 0; y < s.height() && at.y() + y < target.height(); ++y) {
+        const int n = std::min(s.width(), target.width() - at.x());
+        if (n > 0 && at.x() >= 0 && at.y() + y >= 0)
+            std::memcpy(target.scanLine(at.y() + y) + at.x() * 4, from.constScanLine(s.y() + y) + s.x() * 4,
+                        size_t(n) * 4);
+    }
+    return true;
+}
+
+bool CopyBitmapPixels(QImage& target, const QImage& source)
+{
+    if (target.size() != source.size() || target.format() != source.format() || source.isNull())
+        return false;
+    const qreal d = target.devicePixelRatio();
+    target = source.copy();
+    target.setDevicePixelRatio(d);
+    return true;
+}
+
+bool CopyBitmapRect(const QImage& source, const QRect& rect, QImage& target)
+{
+    if (source.isNull())
+        return false;
+    target = source.copy(DeviceRect(source, rect));
+    target.setDevicePixelRatio(source.devicePixelRatio());
+    return true;
+}
+
+void DrawBitmapToDC(const QImage& image, QPainter& painter, const QRect& rect)
+{
+    painter.drawImage(rect, image);
+}
+
+void DrawGraphicGrayed(QPainter& painter, const QImage& graphic, const QRect& rect)
+{
+    QImage grey = graphic.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const QRgb c = row[x];
+            const int g = std::clamp(int(std::lround(0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c))), 0, 255);
+            row[x] = qRgba(g, g, g, qAlpha(c));
+        }
+    }
+    grey.setDevicePixelRatio(graphic.devicePixelRatio());
+    painter.drawImage(rect, grey);
+}
+
 // ---- regions ----
 
-std::vector<QRect> CreateRegionFromBitmap(const QImage& image, const QRect& rect, TColor key)
+QRegion CreateRegionFromBitmap(const QImage& image, const QRect& rect, TColor key)
 {
-    if (image.isNull())
+    if (image.isNull() || rect.isEmpty())
         return {};
     const bool alphaTest = image.hasAlphaChannel() && key == clNone;
     const QRgb k = KeyRgb(key) & 0xFFFFFF;
@@ -477,6 +588,12 @@ std::vector<QRect> CreateRegionFromBitmap(const QImage& image, const QRect& rect
             region -= QRect(a, y, x - a, 1);
         }
     }
+    return region;
+}
+
+std::vector<QRect> GetRegionDataFromBitmap(const QImage& image, const QRect& rect, TColor key)
+{
+    const QRegion region = CreateRegionFromBitmap(image, rect, key);
     return {region.begin(), region.end()};
 }
 
@@ -532,7 +649,7 @@ QRegion TSkinItemState::GetRegion(int width, int height)
         const TSkinPicture* pic = GetBitmap();
         const TColor key = (Part && Part->TransparentMode == tmAlpha) ? clNone
                                                                       : (Part ? Part->TransparentColor : 0xFF00FF);
-        RegionData = pic ? CreateRegionFromBitmap(pic->image, rect, key) : std::vector<QRect>{};
+        RegionData = pic ? GetRegionDataFromBitmap(pic->image, rect, key) : std::vector<QRect>{};
         RegionCached = pic != nullptr;
     }
     if (RegionData.empty())

@@ -41,14 +41,17 @@ void TSkinShareImageList::MoveTo(TSkinShareImageList& other)
     entries_.clear();
 }
 
-const TSkinPicture* TSkinShareImageList::GetPicture(const TSkinImageRef& ref)
+const TSkinPicture* TSkinShareImageList::GetPicture(const TSkinImageRef& ref, uint8_t kind)
 {
     if (ref.Name.empty() || !ref.Engine)
         return nullptr;
-    if (TSkinImage* entry = Find(ref.Name))
-        return &entry->Picture;
+    if (TSkinImage* entry = Find(ref.Name)) {
+        if (entry->Picture.kind == kind)
+            return &entry->Picture;
+        entries_.erase(Key(ref.Name));
+    }
     const std::u16string type = ref.Type.empty() ? ExtractExt(ref.Name) : ref.Type;
-    std::optional<TSkinPicture> picture = ref.Engine->Reader().LoadImage(ref.Name, type, ref.Folder);
+    std::optional<TSkinPicture> picture = ref.Engine->Reader().LoadImage(ref.Name, type, ref.Folder, kind);
     if (!picture)
         return nullptr;
     ++loads_;
@@ -115,7 +118,7 @@ void TRKSkinEngine::SetSkinPath(const QString& folder)
     reader_.SetSkinFolder(folder);
 }
 
-bool TRKSkinEngine::Reload(bool preload)
+bool TRKSkinEngine::Reload(int32_t a, int32_t b, const TSkinReloadCallback& callback, bool preload)
 {
     // The old skin stays alive in these until every listener has been told.
     TSkinShareImageList oldImages;
@@ -163,6 +166,12 @@ bool TRKSkinEngine::Reload(bool preload)
             images.FreeAll();
         }
     } freeOld{oldFiles, oldImages, this};
+    if (callback)
+        callback(this, a, b);
+    if (OnLoaded)
+        OnLoaded(this);
+    if (OnChange)
+        OnChange(this);
     NotifyListeners(0);
     NotifyListeners(1);
     return true;

@@ -7,6 +7,7 @@
 #include "SkinReader.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,8 +32,9 @@ public:
     void MoveTo(TSkinShareImageList& other);
     void FreeAll() { entries_.clear(); }
     // The picture of a reference: cached, else read and cached. None when the
-    // file cannot be read (nothing is cached then).
-    const TSkinPicture* GetPicture(const TSkinImageRef& ref);
+    // file cannot be read (nothing is cached then). A cached picture of the
+    // other kind is freed and the file read again.
+    const TSkinPicture* GetPicture(const TSkinImageRef& ref, uint8_t kind = pkBitmap);
     // How many pictures were read from files (for the tests).
     int LoadCount() const { return loads_; }
 
@@ -51,6 +53,10 @@ protected:
     ~ISkinListener() = default;
 };
 
+// Called by a reload once the new skin is read: the engine and the two
+// values the reload was given.
+using TSkinReloadCallback = std::function<void(class TRKSkinEngine* sender, int32_t a, int32_t b)>;
+
 class TRKSkinEngine {
 public:
     TRKSkinEngine();
@@ -68,10 +74,13 @@ public:
     void SetSkinPath(const QString& folder);
     QString SkinPath() const { return reader_.SkinFolder; }
     // Replaces the whole skin: every file that was loaded (the preload names
-    // first) is read again from the current folder; listeners hear kind 0
-    // and 1 while the old items and pictures are still alive.
-    bool Reload(bool preload);
-    bool ReloadDefault() { return Reload(true); }
+    // first, with preload) is read again from the current folder; then the
+    // callback runs with a and b, OnLoaded and OnChange fire, and listeners
+    // hear kind 0 and 1, all while the old items and pictures are still alive.
+    bool Reload(int32_t a, int32_t b, const TSkinReloadCallback& callback, bool preload);
+    bool ReloadDefault() { return Reload(0, 0, {}, true); }
+    std::function<void(TRKSkinEngine* sender)> OnLoaded;
+    std::function<void(TRKSkinEngine* sender)> OnChange;
 
     bool AddListener(ISkinListener* listener);
     bool RemoveListener(ISkinListener* listener);
@@ -79,6 +88,7 @@ public:
 
     TSkinShareImageList& Images() { return *images_; }
     TRKSkinReader& Reader() { return reader_; }
+    TRKFileSkinReader& FileReader() { return reader_; }
     const std::vector<std::unique_ptr<TSkinFile>>& Files() const { return files_; }
     int ItemCount() const { return int(items_.size()); }
     std::vector<std::u16string> PreloadNames{u"Controls"};

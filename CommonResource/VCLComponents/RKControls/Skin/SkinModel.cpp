@@ -105,11 +105,11 @@ QRect TSkinAnimation::GetFrameRect(int index, const QRect& base) const
     return Arrange ? base.translated(0, index * base.height()) : base.translated(index * base.width(), 0);
 }
 
-const TSkinPicture* TSkinImageRef::GetPicture()
+const TSkinPicture* TSkinImageRef::GetPicture(uint8_t kind)
 {
     if (Name.empty() || !Engine)
         return nullptr;
-    const TSkinPicture* picture = Engine->Images().GetPicture(*this);
+    const TSkinPicture* picture = Engine->Images().GetPicture(*this, kind);
     Shared = picture != nullptr;
     return picture;
 }
@@ -336,7 +336,9 @@ bool TSkinItemSlice::AssignTo(vcl::TBitmap& target) const
     const TSkinPicture* picture = ref ? ref->GetPicture() : nullptr;
     if (!picture)
         return false;
-    target.LoadFromImage(picture->image.copy(Rect));
+    QImage pixels;
+    CopyBitmapRect(picture->image, Rect, pixels);
+    target.LoadFromImage(pixels);
     if (IsColorSet(TransparentColor)) {
         target.SetTransparentColor(TransparentColor);
         target.SetTransparent(true);

@@ -98,12 +98,18 @@ struct TSkinAnimation {
     QRect GetFrameRect(int index, const QRect& base) const;
 };
 
+// The kinds of picture a reference asks for: a bitmap to cut states from,
+// or a picture as the file holds it. Both are read through Qt's image
+// readers; the cache keeps one kind per name.
+enum TSkinPictureKind : uint8_t { pkBitmap = 1, pkPicture = 2 };
+
 // A picture the cache hands out: a bitmap, or the first frame of an
 // animated picture (kept as such so that it is read once).
 struct TSkinPicture {
     QImage image;   // at its own size: logical pixels
     QImage hiDpi;   // the same at twice the size (device pixel ratio 2), when the skin has it
     bool animated = false;
+    uint8_t kind = pkBitmap;
     // Drawing forms of the picture, made on first need; the picture itself
     // is never changed.
     mutable QImage opaque, alpha, keyed, opaque2, alpha2, keyed2;
@@ -125,7 +131,7 @@ public:
     bool IsSet() const { return !Name.empty(); }
     void Assign(const TSkinImageRef& src) { Name = src.Name; Type = src.Type; Folder = src.Folder; Shared = false; }
     // The shared picture of the reference, or none. Never raises.
-    const TSkinPicture* GetPicture();
+    const TSkinPicture* GetPicture(uint8_t kind = pkBitmap);
 };
 
 enum TSkinStateType : uint8_t { stImage = 0, stBox, stRoundRect, stEllipse, stHorzLine, stVertLine };

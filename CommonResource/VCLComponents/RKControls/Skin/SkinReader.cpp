@@ -4,6 +4,7 @@
 #include "SkinEngine.h"
 #include "SkinRoutines.h"
 #include "SkinText.h"
+#include "WideFileUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -418,6 +419,35 @@ bool TSkinFile::Load(const std::u16string& name)
 
 // ---- the file reader ----
 
+QString TRKFileSkinReader::SkinsFolder() const
+{
+    return QDir(ToQString(WideAppFolder())).filePath(ToQString(BaseFolder));
+}
+
+int TRKFileSkinReader::EnumSkins(const TEnumSkinsCallback& callback, intptr_t a, intptr_t b)
+{
+    if (!callback)
+        return 0;
+    int count = 0;
+    const QDir skins(SkinsFolder());
+    for (const QString& name : skins.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        if (!callback(name, a, b))
+            break;
+        ++count;
+    }
+    return count;
+}
+
+bool TRKFileSkinReader::SelectSkin(const std::u16string& name)
+{
+    const QString given = ToQString(name);
+    const QString folder = given.contains(u'/') ? given : QDir(SkinsFolder()).filePath(given);
+    SelectedSkin = name;
+    const bool exists = QFileInfo(folder).isDir();
+    SetSkinFolder(folder);
+    return exists;
+}
+
 IntfPtr<IXMLDocument> TRKFileSkinReader::OpenDocument(const std::u16string& name)
 {
     const std::u16string rel = SafeSkinRelative(name);
@@ -432,7 +462,7 @@ IntfPtr<IXMLDocument> TRKFileSkinReader::OpenDocument(const std::u16string& name
 }
 
 std::optional<TSkinPicture> TRKFileSkinReader::LoadImage(const std::u16string& name, const std::u16string& type,
-                                                         const std::u16string& folder)
+                                                         const std::u16string& folder, uint8_t kind)
 {
     static QSet<QString> reported;
     const std::u16string rel = SafeSkinRelative(folder + name);
@@ -440,6 +470,7 @@ std::optional<TSkinPicture> TRKFileSkinReader::LoadImage(const std::u16string& n
         return std::nullopt;
     const QString path = SkinFolder + u'/' + ToQString(rel);
     TSkinPicture picture;
+    picture.kind = kind;
     auto read = [&](const QString& file, QImage& image) {
         QImageReader reader(file);
         if (!type.empty())
@@ -499,5 +530,5 @@ void TRKFileSkinReader::SetSkinFolder(const QString& folder)
     if (folder == SkinFolder)
         return;
     SkinFolder = folder;
-    Engine->Reload(true);
+    Engine->ReloadDefault();
 }

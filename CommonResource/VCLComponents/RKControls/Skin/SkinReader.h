@@ -7,6 +7,7 @@
 #include "SkinModel.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TSkinFile {
@@ -28,16 +29,26 @@ public:
     void ClearItems();
 };
 
-// What the engine reads a skin through: XML documents and pictures by name.
+// Told of each skin by EnumSkins: the skin's name and the caller's two
+// values; false stops the enumeration.
+using TEnumSkinsCallback = std::function<bool(const QString& name, intptr_t a, intptr_t b)>;
+
+// What the engine reads a skin through: the skins there are, the one in
+// use, and XML documents and pictures by name.
 class TRKSkinReader {
 public:
     virtual ~TRKSkinReader() = default;
 
+    // Calls back for every skin until a call answers false; answers how many
+    // calls answered true.
+    virtual int EnumSkins(const TEnumSkinsCallback& callback, intptr_t a, intptr_t b) = 0;
+    // Makes the named skin the one in use; false when it does not exist.
+    virtual bool SelectSkin(const std::u16string& name) = 0;
     // The parsed document of a skin file, or none.
     virtual IntfPtr<IXMLDocument> OpenDocument(const std::u16string& name) = 0;
-    // The picture of a file, or none.
+    // The picture of a file as the kind asks (TSkinPictureKind), or none.
     virtual std::optional<TSkinPicture> LoadImage(const std::u16string& name, const std::u16string& type,
-                                                  const std::u16string& folder) = 0;
+                                                  const std::u16string& folder, uint8_t kind) = 0;
 };
 
 // The reader over the skin folder.
@@ -46,10 +57,19 @@ public:
     explicit TRKFileSkinReader(TRKSkinEngine* engine) : Engine(engine) {}
 
     TRKSkinEngine* Engine;
+    // The folder of the skins: relative to the program's folder unless absolute.
     std::u16string BaseFolder = u"Skin";
     std::u16string SelectedSkin;
     QString SkinFolder;  // absolute folder the files are read from; empty at start
     std::u16string DefaultExt = u"xml";
+
+    // The sub-folders of the skins' folder, by name.
+    int EnumSkins(const TEnumSkinsCallback& callback, intptr_t a, intptr_t b) override;
+    // The folder of the name (a name with a folder part is taken as it
+    // stands, else it is a sub-folder of the skins' folder) becomes the skin
+    // folder, whether it exists or not; answers whether it existed.
+    bool SelectSkin(const std::u16string& name) override;
+    QString SkinsFolder() const;
 
     // The parsed document of a skin file, or none (missing, or a name that
     // would leave the skin folder).
@@ -58,7 +78,7 @@ public:
     // present, with a device pixel ratio of 2. None on any failure (logged
     // once per path).
     std::optional<TSkinPicture> LoadImage(const std::u16string& name, const std::u16string& type,
-                                          const std::u16string& folder) override;
+                                          const std::u16string& folder, uint8_t kind) override;
     // Stores a changed folder and reloads the skin through the engine.
     void SetSkinFolder(const QString& folder);
     // The skin's system colours ("SystemColors.xml": <Color Name="clWindow"

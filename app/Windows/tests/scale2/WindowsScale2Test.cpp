@@ -3,6 +3,8 @@
 // 2.5.1.23 of ProgramVersion.cpp).
 #include "AboutForm.h"
 #include "LiveUpdateCheck.h"
+#include "Process.h"
+#include "ResetPath.h"
 #include "SettingsRoutines.h"
 #include "SplashForm.h"
 #include "WindowsTestSupport.h"
@@ -34,6 +36,26 @@ TEST(WindowsScale2, SplashAndAboutMatchTheirReferencesAtScaleTwo)
     about.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     EXPECT_TRUE(wintest::MatchesReference(wintest::Look(about), "about-scale2"));
+    wintest::LeaveProgramFolder();
+}
+
+TEST(WindowsScale2, TheProcessStripAndTheResetPathNoteMatchTheirReferencesAtScaleTwo)
+{
+    wintest::UseProgramFolder();
+    TProcessForm strip(nullptr, "Loading files, please wait...");
+    strip.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    const QImage look = strip.grab().toImage();
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(wintest::MatchesReference(look, "process-scale2"));
+    strip.hide();
+
+    wintest::TestSettings settings("[System]\nTempPath=/old/temp/\nDVDFolderOutPath=/old/dvd\n");
+    TResetPathForm reset;
+    reset.ResetPathInit(257, 1024, 4.5);
+    reset.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reset));
+    EXPECT_TRUE(wintest::MatchesReference(wintest::Look(reset), "reset-path-257-scale2"));
     wintest::LeaveProgramFolder();
 }
 

@@ -399,4 +399,20 @@ TEST_F(UpdateWindow, TheUpdateCheckStartsTheOneWindow)
     SetUpdateWindowStarter({});
 }
 
+TEST_F(UpdateWindow, TheWindowBelongsToTheOwnerTheCheckWasGiven)
+{
+    InstallUpdateWindow();
+    auto* owner = new vcl::TForm;
+    ASSERT_TRUE(StartUpdateCheck(owner, 1, u"RP1", u"2.0.9.0"));
+    form = TUpdateMainForm::Instance();
+    ASSERT_NE(form, nullptr);
+    guard = form;
+    EXPECT_EQ(form->Owner(), owner);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+    delete owner;
+    EXPECT_TRUE(Gone()) << "the owner takes its window along";
+    EXPECT_EQ(TUpdateMainForm::Instance(), nullptr);
+    SetUpdateWindowStarter({});
+}
+
 } // namespace

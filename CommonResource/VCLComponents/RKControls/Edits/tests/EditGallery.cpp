@@ -98,7 +98,27 @@ void EditGallery::Show()
     scrolled->SetScrollBars(ssVertical);
     scrolled->SetLines(lines + lines);
 
-    ctltest::ShowActive(form, 460, 212);
+    // Bevels round the border: the tile, flat and soft looks.
+    struct Bevel {
+        const char* text;
+        TRKCustomEdit::TBevelKind kind;
+        TRKCustomEdit::TBevelCut inner, outer;
+    };
+    int x = 10;
+    for (const Bevel& b : {Bevel{"Tile bevel", TRKCustomEdit::bkTile, TRKCustomEdit::bvRaised, TRKCustomEdit::bvLowered},
+                           Bevel{"Flat bevel", TRKCustomEdit::bkFlat, TRKCustomEdit::bvNone, TRKCustomEdit::bvRaised},
+                           Bevel{"Left and top", TRKCustomEdit::bkTile, TRKCustomEdit::bvLowered, TRKCustomEdit::bvNone}}) {
+        auto* e = Place<TRKEdit>(form, x, 212, 140, b.text);
+        e->SetBevelKind(b.kind);
+        e->SetBevelInner(b.inner);
+        e->SetBevelOuter(b.outer);
+        if (x == 310)
+            e->SetBevelEdges(TRKCustomEdit::beLeft | TRKCustomEdit::beTop);
+        e->SetHeight(e->Height() + 4);
+        x += 150;
+    }
+
+    ctltest::ShowActive(form, 460, 246);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), hot->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(hot, &enter);
     Mouse(buttonHot, QEvent::MouseMove, buttonHot->ButtonRect().center());

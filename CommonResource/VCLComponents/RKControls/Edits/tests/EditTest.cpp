@@ -4,6 +4,7 @@
 // edit is not focused.
 #include "EditsFixture.h"
 #include "FieldStyle.h"
+#include "PictureMatch.h"
 #include "RKButtonEdit.h"
 #include "RKEdit.h"
 #include "RegisterEdits.h"
@@ -172,6 +173,94 @@ TEST_F(EditTest, TheHotMarkFollowsTheMouseOverTextAndBorder)
     EXPECT_TRUE(QTest::qWaitFor([&] { return edit->Hot(); }));
     QTest::mouseMove(&form, QPoint(380, 10));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->Hot(); }));
+}
+
+TEST_F(EditTest, WithoutHideSelectionTheSelectionOutlivesTheFocus)
+{
+    for (const bool hide : {true, false}) {
+        auto* edit = new TRKEdit(&form);
+        edit->SetParent(&form);
+        edit->SetText("holiday.mpg");
+        edit->SetHideSelection(hide);
+        Show(edit->Field());
+        edit->Field()->setSelection(0, 7);
+        FocusOther();
+        ASSERT_FALSE(edit->Field()->hasFocus());
+        EXPECT_EQ(edit->Field()->selectedText(), hide ? QString() : QString("holiday")) << "hide " << hide;
+        delete edit;
+    }
+}
+
+TEST_F(EditTest, ABevelTakesItsRoomOutsideTheBorderOnItsSides)
+{
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 10, 120, 30);
+    const QRect plain = edit->FieldRect();
+    struct Case {
+        TRKCustomEdit::TBevelKind kind;
+        TRKCustomEdit::TBevelCut inner, outer;
+        int width;
+        TRKCustomEdit::TBevelEdges edges;
+        QMargins room;  // left, top, right, bottom
+    };
+    const TRKCustomEdit::TBevelEdges all =
+        TRKCustomEdit::beLeft | TRKCustomEdit::beTop | TRKCustomEdit::beRight | TRKCustomEdit::beBottom;
+    const Case cases[] = {
+        {TRKCustomEdit::bkNone, TRKCustomEdit::bvRaised, TRKCustomEdit::bvLowered, 1, all, {0, 0, 0, 0}},
+        {TRKCustomEdit::bkTile, TRKCustomEdit::bvRaised, TRKCustomEdit::bvLowered, 1, all, {2, 2, 2, 2}},
+        {TRKCustomEdit::bkFlat, TRKCustomEdit::bvNone, TRKCustomEdit::bvSpace, 3, all, {3, 3, 3, 3}},
+        {TRKCustomEdit::bkSoft, TRKCustomEdit::bvLowered, TRKCustomEdit::bvNone, 2,
+         TRKCustomEdit::beLeft | TRKCustomEdit::beTop, {2, 2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        edit->SetBevelKind(c.kind);
+        edit->SetBevelInner(c.inner);
+        edit->SetBevelOuter(c.outer);
+        edit->SetBevelWidth(c.width);
+        edit->SetBevelEdges(c.edges);
+        EXPECT_EQ(edit->BevelInnerRect(), QRect(0, 0, 120, 30).marginsRemoved(c.room)) << "kind " << c.kind;
+        EXPECT_EQ(edit->FieldRect(), plain.marginsRemoved(QMargins(c.room.left(), c.room.top(), 0, 0))
+                                         .adjusted(0, 0, -c.room.right(), -c.room.bottom()))
+            << "the text field moves in with the border, kind " << c.kind;
+        EXPECT_EQ(edit->Field()->geometry(), edit->FieldRect());
+    }
+    // A lowered tile bevel: the shadow above and left, the light below and right.
+    edit->SetBevelKind(TRKCustomEdit::bkTile);
+    edit->SetBevelInner(TRKCustomEdit::bvNone);
+    edit->SetBevelOuter(TRKCustomEdit::bvLowered);
+    edit->SetBevelWidth(1);
+    edit->SetBevelEdges(all);
+    Show();
+    const QImage look = edit->grab().toImage();
+    EXPECT_EQ(look.pixelColor(0, 15), vcl::ToQColor(clBtnShadow));
+    EXPECT_EQ(look.pixelColor(60, 0), vcl::ToQColor(clBtnShadow));
+    EXPECT_EQ(look.pixelColor(119, 15), vcl::ToQColor(clBtnHighlight));
+    EXPECT_EQ(look.pixelColor(60, 29), vcl::ToQColor(clBtnHighlight));
+}
+
+TEST_F(EditTest, PrintingDrawsTheEditAsItShowsIntoTheGivenCanvas)
+{
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 10, 140, 24);
+    edit->SetText("Printed text");
+    auto* secret = new TRKEdit(&form);
+    secret->SetParent(&form);
+    secret->SetBounds(10, 50, 140, 24);
+    secret->SetText("hidden");
+    secret->SetPasswordChar('*');
+    Show();
+    for (TRKEdit* e : {edit, secret}) {
+        QImage printed(e->size(), QImage::Format_ARGB32_Premultiplied);
+        printed.fill(Qt::black);
+        TCanvas canvas;
+        canvas.Begin(&printed);
+        EXPECT_EQ(e->Perform(WM_PRINT, WPARAM(canvas.Handle()), PRF_CLIENT | PRF_NONCLIENT), 1);
+        canvas.End();
+        EXPECT_TRUE(testsupport::picturesMatch(printed, e->grab().toImage(), "printed-edit"))
+            << e->Text().toStdString();
+    }
 }
 
 TEST_F(EditTest, TheFormFilesKnowEveryTextControl)

@@ -24,8 +24,11 @@ TEST(EditsFormFile, AFormFileMakesTheTextControlsWithTheirProperties)
   <TPanelControl Name="page" Width="300" Height="200">
     <TRKSpinEdit Name="sedCopies" Left="8" Top="8" Width="60" MinValue="1" MaxValue="100" Value="3"/>
     <TRKMaskEdit Name="meCutStart" Left="8" Top="40" EditMask="!99:99:99;1;0" Text="00:01:30"/>
-    <TRKButtonEdit Name="edtFolder" Left="8" Top="72" ButtonCaption="..." Text="/home/videos"/>
-    <TRKMemo Name="memErrors" Left="8" Top="104" Ctl3D="False" Lines="a.mpg&#10;b.mpg"/>
+    <TRKButtonEdit Name="edtFolder" Left="8" Top="72" ButtonCaption="..." Text="/home/videos" HideSelection="False"
+                   BevelKind="bkFlat" BevelEdges="[beLeft,beBottom]" BevelOuter="bvRaised" BevelWidth="2"/>
+    <TRKMemo Name="memErrors" Left="8" Top="104" Ctl3D="False" Lines="a.mpg&#10;b.mpg">
+      <ScrollBar ClassName="TNCScrollBar" AddSizeGrid="True" SizeGridSkinName="SizeBox"/>
+    </TRKMemo>
   </TPanelControl>
 </xform>
 )");
@@ -42,6 +45,13 @@ TEST(EditsFormFile, AFormFileMakesTheTextControlsWithTheirProperties)
     EXPECT_EQ(mask->MaxLength(), 8);
     EXPECT_EQ(button->ButtonCaption(), "...");
     EXPECT_EQ(button->Text(), "/home/videos");
+    EXPECT_FALSE(button->HideSelection());
+    EXPECT_EQ(button->BevelKind(), TRKCustomEdit::bkFlat);
+    EXPECT_EQ(button->BevelEdges(), TRKCustomEdit::beLeft | TRKCustomEdit::beBottom);
+    EXPECT_EQ(button->BevelOuter(), TRKCustomEdit::bvRaised);
+    EXPECT_EQ(button->BevelWidth(), 2);
+    EXPECT_TRUE(memo->ScrollBar()->AddSizeGrid()) << "the memo's own scroll bar object takes the settings";
+    EXPECT_EQ(memo->ScrollBar()->SizeGridSkinName(), "SizeBox");
     EXPECT_FALSE(memo->Ctl3D());
     EXPECT_EQ(memo->Lines(), QStringList({"a.mpg", "b.mpg"}));
     EXPECT_EQ(spin->Height(), spin->AutoHeight()) << "loading sets the automatic height";

@@ -3,6 +3,7 @@
 // in BorderColor with the text inside it.
 #include "EditsFixture.h"
 #include "NCScrollBar.h"
+#include "PictureMatch.h"
 #include "RKMemo.h"
 #include "ScrollBars.h"
 
@@ -80,6 +81,30 @@ TEST_F(MemoTest, AFlatBorderIsOnePixelOfBorderColourAndRedrawsWhenItChanges)
     EXPECT_EQ(look.pixelColor(100, 0), QColor(0, 255, 0));
     memo->SetCtl3D(true);
     EXPECT_EQ(memo->Field()->geometry(), QRect(2, 2, 196, 96)) << "the sunken border is two wide";
+}
+
+TEST_F(MemoTest, PrintingDrawsTheMemoAsItShowsAndAFlatFrameOnlyWithTheNonClientArea)
+{
+    memo->SetCtl3D(false);
+    memo->SetBorderColor(TColor(0x000000FF));  // red
+    memo->SetColor(TColor(0x00FFFFFF));
+    memo->SetLines({"first line", "second line"});
+    Show();
+    auto print = [&](LPARAM flags) {
+        QImage printed(memo->size(), QImage::Format_ARGB32_Premultiplied);
+        printed.fill(Qt::black);
+        TCanvas canvas;
+        canvas.Begin(&printed);
+        memo->Perform(WM_PRINT, WPARAM(canvas.Handle()), flags);
+        canvas.End();
+        return printed;
+    };
+    EXPECT_TRUE(testsupport::picturesMatch(print(PRF_CLIENT | PRF_NONCLIENT), memo->grab().toImage(), "printed-memo"));
+    memo->SetBorderColor(TColor(0x0000FF00));
+    EXPECT_EQ(print(PRF_CLIENT | PRF_NONCLIENT).pixelColor(0, 50), QColor(0, 255, 0));
+    memo->hide();
+    const QImage unseen = print(PRF_CLIENT | PRF_CHECKVISIBLE);
+    EXPECT_EQ(unseen.pixelColor(50, 50), QColor(Qt::black)) << "a hidden memo prints nothing when visibility counts";
 }
 
 TEST_F(MemoTest, MaxLengthCutsWhatIsTypedOrPastedBeyondIt)

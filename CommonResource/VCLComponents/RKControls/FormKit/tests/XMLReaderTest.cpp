@@ -2,6 +2,7 @@
 // objects, custom properties, the error messages, where files come from and
 // how a second instance is named.
 #include "Forms.h"
+#include "RKThread.h"
 #include "XMLReader.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace formkit;
 
@@ -369,6 +371,104 @@ TEST_F(XmlForm, BuiltInFormDataIsReadWhenNoFileIsBesideTheProgram)
     EXPECT_EQ(file, beside);
     EXPECT_EQ(second.Caption(), "beside");
     EXPECT_EQ(second.FindComponent("btnOk"), nullptr);
+}
+
+TEST_F(XmlForm, AReferenceIntoAnotherFormIsSetOnceThatFormHasBeenRead)
+{
+    auto first = std::make_unique<TFkForm>();
+    ASSERT_EQ(Read(first.get(), "<TFkForm Name='Picker'><TFkButton Name='b' FocusControl='Chooser.target'/>"
+                                "<TFkButton Name='own' FocusControl='Picker.b'/></TFkForm>"),
+              "");
+    auto* b = dynamic_cast<TFkButton*>(first->FindComponent("b"));
+    auto* own = dynamic_cast<TFkButton*>(first->FindComponent("own"));
+    ASSERT_TRUE(b && own);
+    EXPECT_EQ(own->FocusControl(), b) << "the form's own name reaches its components";
+    EXPECT_EQ(b->FocusControl(), nullptr) << "Chooser is not there yet";
+
+    TFkForm chooser;
+    ASSERT_EQ(Read(&chooser, "<TFkForm Name='Chooser'><TFkButton Name='target'/></TFkForm>"), "");
+    EXPECT_EQ(b->FocusControl(), chooser.FindComponent("target")->Object());
+
+    // A form read after Chooser finds it at once; one that goes before its
+    // reference is set leaves nothing behind.
+    TFkForm late;
+    ASSERT_EQ(Read(&late, "<TFkForm Name='Late'><TFkButton Name='b' FocusControl='Chooser.target'/>"
+                          "<TFkButton Name='c' FocusControl='Nowhere.x'/></TFkForm>"),
+              "");
+    EXPECT_EQ(dynamic_cast<TFkButton*>(late.FindComponent("b"))->FocusControl(),
+              chooser.FindComponent("target")->Object());
+    first.reset();
+    TFkForm nowhere;
+    EXPECT_EQ(Read(&nowhere, "<TFkForm Name='Nowhere'><TFkButton Name='x'/></TFkForm>"), "");
+    EXPECT_EQ(dynamic_cast<TFkButton*>(late.FindComponent("c"))->FocusControl(), nowhere.FindComponent("x")->Object());
+}
+
+TEST_F(XmlForm, AClassThatIsNotFoundIsShownByTheApplicationAndStopsTheReading)
+{
+    std::vector<std::string> shown;
+    SetApplicationExceptionHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            shown.push_back(x.what());
+        }
+    });
+    TFkForm form;
+    const std::string error = Read(&form, "<TFkForm Name='F'><TFkButton Name='a'/><TMissing Name='m'/>"
+                                          "<TFkButton Name='z'/></TFkForm>");
+    SetApplicationExceptionHandler(nullptr);
+    EXPECT_EQ(error, "Class TMissing not found");
+    EXPECT_EQ(shown, std::vector<std::string>{"Class TMissing not found"});
+    EXPECT_NE(form.FindComponent("a"), nullptr);
+    EXPECT_EQ(form.FindComponent("z"), nullptr);
+}
+
+// A button that looks, while it is read, whether another thread could take
+// the global name space.
+class TFkNameSpaceProbe : public TFkButton {
+    Q_OBJECT
+    Q_PROPERTY(bool Probe READ Probe WRITE SetProbe)
+public:
+    using TFkButton::TFkButton;
+    bool Probe() const { return false; }
+    void SetProbe(bool) { free = NameSpaceFree(); }
+    static bool NameSpaceFree()
+    {
+        bool taken = false;
+        std::thread other([&] {
+            taken = vcl::GlobalNameSpace().try_lock();
+            if (taken)
+                vcl::GlobalNameSpace().unlock();
+        });
+        other.join();
+        return taken;
+    }
+    bool free = true;
+};
+
+class TFkLockedForm : public TFkForm {
+    Q_OBJECT
+public:
+    using TFkForm::TFkForm;
+};
+
+TEST_F(XmlForm, TheGlobalNameSpaceIsLockedWhileAFormIsRead)
+{
+    vcl::RegisterClass<TFkNameSpaceProbe>("TFkNameSpaceProbe");
+    const QString path = QCoreApplication::applicationDirPath() + "/TFkLockedForm.xfm";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<xform><TFkLockedForm Name='Locked'><TFkNameSpaceProbe Name='p' Probe='True'/></TFkLockedForm></xform>");
+    }
+    TFkLockedForm form;
+    const bool read = LoadXMLForm(&form, "TFkForm", FormSource::ProgramFolder);
+    QFile::remove(path);
+    ASSERT_TRUE(read);
+    auto* probe = dynamic_cast<TFkNameSpaceProbe*>(form.FindComponent("p"));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_FALSE(probe->free) << "another thread waits while the form is read";
+    EXPECT_TRUE(TFkNameSpaceProbe::NameSpaceFree()) << "and is free again afterwards";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // and the two small frame classes.
 #include "FormTestSupport.h"
 #include "TestSupport.h"
+#include "Application.h"
 #include "Hints.h"
 
 #include <QApplication>
@@ -413,4 +414,58 @@ TEST_F(FormMessages, ToolWindowStyleMakesASingleBorderCountAsAToolWindow)
     EXPECT_EQ(f.SystemNCMetrics().CaptionHeight(), 0);
     EXPECT_EQ(f.SystemNCMetrics().Left(), 0);
     EXPECT_EQ(f.SystemNCMetrics().Bottom(), 0);
+}
+
+namespace {
+
+// Records what the form asks of the desktop's task icons, and answers as a
+// desktop with a tray would.
+class TrayServices : public formtest::TestServices {
+public:
+    std::vector<std::pair<std::string, HWND>> calls;
+    HRESULT TaskbarAddTab(HWND hwnd) override
+    {
+        calls.emplace_back("add", hwnd);
+        return S_OK;
+    }
+    HRESULT TaskbarDeleteTab(HWND hwnd) override
+    {
+        calls.emplace_back("delete", hwnd);
+        return S_OK;
+    }
+};
+
+} // namespace
+
+TEST_F(FormMessages, ATaskIconIsAskedForWhileTheFormShowsAndGivenBackWhenItHides)
+{
+    auto services = std::make_shared<TrayServices>();
+    ScopedServices scoped(services);
+    TSkinForm f;
+    f.SetShowAnimate(false);
+    f.SetTaskIcon(true);
+    EXPECT_TRUE(services->calls.empty()) << "a hidden form has nothing to show";
+    EXPECT_TRUE(f.ExStyle() & WS_EX_APPWINDOW);
+    EXPECT_TRUE(Application().ExStyle() & WS_EX_TOOLWINDOW) << "task buttons are per form";
+    EXPECT_FALSE(Application().ExStyle() & WS_EX_APPWINDOW);
+    ShowAt(f, 100, 100, 300, 200);
+    f.SetTaskIcon(false);
+    EXPECT_FALSE(f.ExStyle() & WS_EX_APPWINDOW);
+    f.SetTaskIcon(true);
+    f.SetVisible(false);
+    const HWND h = f.Handle();
+    EXPECT_EQ(services->calls, (std::vector<std::pair<std::string, HWND>>{
+                                   {"add", h}, {"delete", h}, {"add", h}, {"delete", h}}));
+}
+
+TEST_F(FormMessages, WithoutATrayTheTaskIconCallsAnswerFailure)
+{
+    // Offscreen there is no notification area: the default services refuse.
+    TSkinForm f;
+    f.SetShowAnimate(false);
+    ShowAt(f, 100, 100, 300, 200);
+    EXPECT_EQ(Services().TaskbarAddTab(f.Handle()), E_FAIL);
+    EXPECT_EQ(Services().TaskbarDeleteTab(f.Handle()), E_FAIL);
+    f.SetTaskIcon(true);
+    EXPECT_EQ(f.findChildren<QObject*>(QStringLiteral("TaskIcon")).size(), 0);
 }

@@ -303,7 +303,7 @@ TEST_F(SkinForm, ReloadedSkinIsTakenUpAndPainted)
     ShowAt(f, 100, 100, 320, 120);
     f.Perform(WM_NCACTIVATE, TRUE, 0);
     const QImage before = f.grab().toImage();
-    ASSERT_TRUE(SkinEngine().Reload(true));
+    ASSERT_TRUE(SkinEngine().ReloadDefault());
     EXPECT_EQ(f.SkinItem(), SkinEngine().GetItem(u"SkinForm")) << "the new item";
     EXPECT_EQ(f.CloseButton()->Part(), SkinEngine().GetItem(u"SkinForm")->GetPart(6));
     EXPECT_TRUE(f.SkinActive());

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QSizeGrip>
 #include <QTest>
 
 using namespace vcl;
@@ -234,6 +235,47 @@ TEST_F(ComboFixture, TheListOpensAndAChosenItemSelects)
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(combo->ItemIndex(), 1);
     EXPECT_EQ(selects, 1);
+}
+
+TEST_F(ComboFixture, AResizableListHasAGripAndKeepsWholeItemsUnlessToldOtherwise)
+{
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << QString("Clip %1").arg(i);
+    combo->SetItemTexts(many);
+    combo->SetStyle(TRKCustomComboBox::csDropDownList);
+    QAbstractItemView* view = combo->ComboWidget()->view();
+    struct Case {
+        bool resizing, noIntegralHeight;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "resizing " << c.resizing << ", no integral height " << c.noIntegralHeight);
+        combo->SetEnableResizing(c.resizing);
+        combo->SetNoIntegralHeight(c.noIntegralHeight);
+        combo->ComboWidget()->showPopup();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return combo->DropDownList() != nullptr; }));
+        QWidget* list = combo->DropDownList();
+        auto* grip = view->findChild<QSizeGrip*>("ListSizeGrip");
+        EXPECT_EQ(grip != nullptr, c.resizing);
+        EXPECT_EQ(view->verticalScrollBarPolicy(), c.resizing ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        if (grip) {
+            // The user drags the grip down by a part of an item.
+            const int before = list->height();
+            const int row = view->sizeHintForRow(0);
+            const QPoint start = grip->rect().center();
+            QTest::mousePress(grip, Qt::LeftButton, {}, start);
+            QTest::mouseMove(grip, start + QPoint(10, row * 3 + row / 2));
+            QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(10, row * 3 + row / 2));
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return list->height() > before; }));
+            QApplication::processEvents();
+            if (c.noIntegralHeight)
+                EXPECT_EQ(list->height(), before + row * 3 + row / 2) << "the height as dragged";
+            else
+                EXPECT_EQ(view->viewport()->height() % row, 0) << "whole items only";
+        }
+        combo->ComboWidget()->hidePopup();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !combo->DroppedDown(); }));
+    }
 }
 
 TEST_F(ComboFixture, OwnerDrawStylesDrawAndMeasureThroughTheirEvents)

@@ -7,7 +7,9 @@
 #include "RKTreeView.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -23,6 +25,32 @@ TRKComboBox* Combo(vcl::TWinControl* parent, int x, int y, TRKCustomComboBox::TC
     c->SetItemTexts(kDiscs);
     c->SetItemIndex(0);
     return c;
+}
+
+// A small picture of a node: a disc or a strip of film, drawn sharp at the
+// screen's scale.
+QPixmap NodePicture(bool disc)
+{
+    const qreal dpr = qApp->devicePixelRatio();
+    QPixmap p(QSize(16, 16) * dpr);
+    p.setDevicePixelRatio(dpr);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QColor(0x16, 0x18, 0x1C));
+    if (disc) {
+        g.setBrush(QColor(0x8A, 0x90, 0x9A));
+        g.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        g.setBrush(QColor(0x4C, 0x8D, 0xF6));
+        g.drawEllipse(QRectF(5.5, 5.5, 5, 5));
+    } else {
+        g.setBrush(QColor(0xE0, 0x8A, 0x3C));
+        g.drawRect(QRectF(1.5, 3.5, 13, 9));
+        g.setBrush(QColor(0x16, 0x18, 0x1C));
+        for (int x = 3; x < 14; x += 4)
+            g.drawRect(QRectF(x, 4.5, 1.5, 1.5));
+    }
+    return p;
 }
 
 } // namespace
@@ -74,13 +102,38 @@ void ItemGallery::Show()
     tree->SetBorderColor(vcl::TColor(0x005C514A));
     tree->SetColor(vcl::TColor(0x00261F1E));
     tree->SetCheckboxes(true);
+    nodePictures.Add(NodePicture(true));
+    nodePictures.Add(NodePicture(false));
+    tree->SetImages(&nodePictures);
     TTreeNode* root = tree->AddChild(nullptr, "DVD-Video");
-    for (int i = 1; i <= 14; ++i)
-        tree->SetNodeChecked(tree->AddChild(root, QString("Titleset%1").arg(i)), i != 2);
+    TRKCustomTreeView::SetNodeImageIndex(root, 0);
+    for (int i = 1; i <= 14; ++i) {
+        TTreeNode* titleset = tree->AddChild(root, QString("Titleset%1").arg(i));
+        TRKCustomTreeView::SetNodeImageIndex(titleset, 1);
+        TRKCustomTreeView::SetNodeSelectedIndex(titleset, 1);
+        tree->SetNodeChecked(titleset, i != 2);
+    }
     root->setExpanded(true);
     tree->Tree()->setCurrentItem(root->child(0));
 
-    itemtest::ShowActive(form, 480, 260);
+    // The pages as buttons: the selected one pressed.
+    auto buttonPages = [this](int x, int w, TRKCustomTabControl::TTabStyle style, std::vector<const char*> captions,
+                              int active) {
+        auto* buttons = new TRKPageControl(&form);
+        buttons->SetParent(&form);
+        buttons->SetBounds(x, 258, w, 34);
+        buttons->SetStyle(style);
+        for (const char* caption : captions) {
+            auto* sheet = new TRKTabSheet(&form);
+            sheet->SetCaption(caption);
+            sheet->SetPageControl(buttons);
+        }
+        buttons->SetActivePage(buttons->Pages(active));
+    };
+    buttonPages(10, 250, TRKCustomTabControl::tsButtons, {"Titles", "Menus", "Disc"}, 1);
+    buttonPages(270, 200, TRKCustomTabControl::tsFlatButtons, {"Left", "Right", "Both"}, 2);
+
+    itemtest::ShowActive(form, 480, 300);
     typedCombo->SetFocus();
     QTest::keyClicks(typedCombo->ComboWidget()->lineEdit(), "dvd-9");
     Hover();

@@ -1,9 +1,11 @@
 // A form with the item controls in their states (combo boxes normal, hot,
 // focused with a completion, list style, disabled; a page control with a
-// hot tab; a tree with check boxes; a toolbar with a hot button), for the
-// screenshot cases at scale 1 and 2.
+// hot tab and two in the button styles; a tree with pictures and check
+// boxes; a toolbar with a hot button), for the screenshot cases at scale 1
+// and 2.
 #pragma once
 #include "Controls.h"
+#include "ImageList.h"
 
 #include <QMenu>
 
@@ -19,6 +21,7 @@ struct ItemGallery {
     TRKComboBox* typedCombo = nullptr;
     TRKPageControl* pages = nullptr;
     TRKToolBar* bar = nullptr;
+    vcl::TImageList nodePictures;
 
     // Builds, shows and puts the mouse and the focus on their controls.
     void Show();

@@ -69,6 +69,14 @@ struct PageFixture : ::testing::Test {
         pages->OnChange = [this](QObject*) { ++changes; };
         itemtest::ShowActive(form, 360, 200);
     }
+    void AddSheets(std::initializer_list<const char*> captions)
+    {
+        for (const char* caption : captions) {
+            auto* sheet = new TRKTabSheet(&form);
+            sheet->SetCaption(caption);
+            sheet->SetPageControl(pages);
+        }
+    }
     QColor At(const QPoint& p) { return pages->grab().toImage().pixelColor(p); }
     // A point inside a tab, clear of its caption.
     QPoint InTab(int i) { return pages->TabRect(i).topLeft() + QPoint(1, 2); }
@@ -204,11 +212,7 @@ TEST_F(PageFixture, MultiLineWrapsTheTabsIntoRowsAboveThePage)
 {
     itemtest::UseDefaultSkin();
     Build();
-    for (const char* caption : {"Watermark", "Subtitle", "Chapters", "Audio"}) {
-        auto* sheet = new TRKTabSheet(&form);
-        sheet->SetCaption(caption);
-        sheet->SetPageControl(pages);
-    }
+    AddSheets({"Watermark", "Subtitle", "Chapters", "Audio"});
     ASSERT_EQ(pages->RowCount(), 1);
     const int oneRow = pages->DisplayRect().top();
     pages->SetMultiLine(true);
@@ -222,6 +226,103 @@ TEST_F(PageFixture, MultiLineWrapsTheTabsIntoRowsAboveThePage)
     }
     QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(pages->TabCount() - 1).center());
     EXPECT_EQ(pages->ActivePage(), pages->Pages(pages->PageCount() - 1));
+}
+
+TEST_F(PageFixture, SeveralRowsAreStretchedAndTheSelectedRowLiesNextToThePages)
+{
+    itemtest::UseDefaultSkin();
+    Build();
+    AddSheets({"Watermark", "Subtitle", "Chapters", "Audio"});
+    pages->SetMultiLine(true);
+    ASSERT_GT(pages->RowCount(), 1);
+    const int last = pages->TabCount() - 1;
+    auto adjacent = [&](int tab) { return pages->TabRect(tab).bottom() == pages->DisplayRect().top() - 1; };
+    // Every row ends at the control's right side, unless RaggedRight.
+    EXPECT_EQ(pages->TabRect(last).right(), pages->width() - 5);
+    EXPECT_EQ(pages->TabRect(0).left(), 4);
+    pages->SetRaggedRight(true);
+    EXPECT_LT(pages->TabRect(last).right(), pages->width() - 5);
+    pages->SetRaggedRight(false);
+
+    ASSERT_EQ(pages->TabIndex(), 0);
+    EXPECT_TRUE(adjacent(0)) << "the first page's row next to the pages";
+    EXPECT_FALSE(adjacent(last));
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(last).center());
+    ASSERT_EQ(pages->TabIndex(), last);
+    EXPECT_TRUE(adjacent(last)) << "the rows turned round";
+    EXPECT_FALSE(adjacent(0));
+    EXPECT_EQ(pages->ActivePage()->geometry(), pages->DisplayRect());
+
+    // ScrollOpposite: the rows after the selected one go below the pages.
+    pages->SetScrollOpposite(true);
+    pages->SetActivePage(pages->Pages(0));
+    EXPECT_TRUE(adjacent(0));
+    EXPECT_GT(pages->TabRect(last).top(), pages->DisplayRect().bottom());
+    EXPECT_EQ(pages->ActivePage()->geometry(), pages->DisplayRect()) << "the pages shrink between the rows";
+    EXPECT_EQ(pages->TabAt(pages->TabRect(last).center()), last);
+}
+
+TEST_F(PageFixture, ButtonStylesStandApartAndDrawNoPageArea)
+{
+    UseTabSkin("<Part>" + TabStates() + "</Part><Part>" + Box(kPage) + "</Part>");
+    Build();
+    const QPoint page = InPage();
+    ASSERT_EQ(At(page), kPage);
+    for (auto style : {TRKCustomTabControl::tsButtons, TRKCustomTabControl::tsFlatButtons}) {
+        pages->SetStyle(style);
+        EXPECT_EQ(pages->TabRect(1).left(), pages->TabRect(0).right() + 1 + 3) << "buttons stand apart";
+        EXPECT_NE(At(page), kPage) << "no page area, style " << style;
+        EXPECT_NE(At(InTab(0)), kActive) << "a button face, not a tab";
+        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(2).center());
+        EXPECT_EQ(pages->ActivePage(), sheets[2]);
+        pages->SetActivePage(sheets[0]);
+    }
+    pages->SetStyle(TRKCustomTabControl::tsTabs);
+    EXPECT_EQ(At(page), kPage);
+}
+
+TEST_F(PageFixture, ADockedControlHasASheetThatFollowsItsTextAndVisibility)
+{
+    itemtest::UseDefaultSkin();
+    Build();
+    auto* notes = new TPanelControl(&form);
+    notes->SetCaption("Notes\nand more");
+    notes->SetParent(&form);
+    int undocked = 0;
+    pages->OnUnDock = [&](QObject*) { ++undocked; };
+    EXPECT_EQ(pages->Perform(CM_DOCKCLIENT, WPARAM(notes), 0), 0) << "not a dock site";
+    pages->SetDockSite(true);
+    ASSERT_EQ(pages->Perform(CM_DOCKCLIENT, WPARAM(notes), 0), 1);
+    TRKTabSheet* sheet = pages->DockedSheet(notes);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(pages->PageCount(), 4);
+    EXPECT_EQ(sheet->Caption(), "Notes") << "the text up to the line break";
+    EXPECT_EQ(pages->ActivePage(), sheet);
+    EXPECT_EQ(notes->Parent(), sheet);
+    EXPECT_EQ(notes->GetAlign(), vcl::alClient);
+
+    notes->SetCaption("Log");
+    EXPECT_EQ(sheet->Caption(), "Log");
+    notes->SetVisible(false);
+    EXPECT_FALSE(sheet->TabVisible());
+    notes->SetVisible(true);
+    EXPECT_TRUE(sheet->TabVisible());
+
+    pages->SetActivePage(sheets[0]);
+    sheets[1]->SetPageIndex(3);
+    ASSERT_EQ(pages->Perform(CM_DOCKCLIENT, WPARAM(notes), 0), 1);
+    EXPECT_EQ(pages->DockedSheet(notes), sheet) << "docked again: the same sheet";
+    EXPECT_EQ(sheet->PageIndex(), 3) << "moved to the end";
+
+    // A double click on its tab undocks it.
+    const QPoint tab = pages->TabRect(pages->TabOfPage(sheet)).center();
+    QTest::mouseDClick(pages, Qt::LeftButton, {}, tab);
+    EXPECT_EQ(pages->DockedSheet(notes), nullptr);
+    EXPECT_EQ(undocked, 1);
+    EXPECT_EQ(notes->Parent(), nullptr);
+    EXPECT_EQ(notes->GetAlign(), vcl::alNone);
+    EXPECT_EQ(pages->PageCount(), 3);
+    delete notes;
 }
 
 TEST_F(PageFixture, TabsShowTheImagesOfTheirSheets)

@@ -2,6 +2,7 @@
 // border) and the toolbar (menus, buttons, its background) with real input.
 #include "ItemsTestSupport.h"
 #include "RKToolBar.h"
+#include "ImageList.h"
 #include "RKTreeView.h"
 #include "SkinScrollBar.h"
 
@@ -125,6 +126,54 @@ TEST_F(TreeFixture, ATransparentTreeShowsItsParentBehindTheNodes)
     EXPECT_EQ(tree->grab().toImage().pixelColor(empty), QColor(0, 255, 0));
     tree->SetTransparent(true);
     EXPECT_EQ(form.grab().toImage().pixelColor(tree->geometry().topLeft() + empty), QColor(255, 0, 0));
+}
+
+// A picture of one colour.
+QPixmap Swatch(const QColor& c)
+{
+    QPixmap p(16, 16);
+    p.fill(c);
+    return p;
+}
+
+TEST_F(TreeFixture, NodesShowTheirPicturesAndStatePicturesFromTheImageLists)
+{
+    // Where in its row a colour shows, from the left (-1: nowhere).
+    auto at = [&](TTreeNode* node, const QColor& c) {
+        const QImage look = Viewport()->grab().toImage();
+        const QRect row = tree->Tree()->visualItemRect(node);
+        for (int x = row.left(); x <= row.right(); ++x)
+            if (look.pixelColor(x, row.center().y()) == c)
+                return x;
+        return -1;
+    };
+    auto images = std::make_unique<TImageList>();
+    images->Add(Swatch(Qt::red));
+    images->Add(Swatch(Qt::green));
+    TImageList states;
+    states.Add(Swatch(Qt::blue));
+    TRKCustomTreeView::SetNodeImageIndex(other, 0);
+    TRKCustomTreeView::SetNodeSelectedIndex(other, 1);
+    tree->SetImages(images.get());
+    EXPECT_GE(at(other, Qt::red), 0);
+    EXPECT_EQ(at(root, Qt::red), -1) << "a node without an image index shows none";
+    tree->Tree()->setCurrentItem(other);
+    EXPECT_GE(at(other, Qt::green), 0) << "a selected node shows its selected picture";
+    EXPECT_EQ(at(other, Qt::red), -1);
+
+    tree->Tree()->setCurrentItem(root);
+    TRKCustomTreeView::SetNodeStateIndex(other, 0);
+    tree->SetStateImages(&states);
+    ASSERT_GE(at(other, Qt::blue), 0);
+    EXPECT_LT(at(other, Qt::blue), at(other, Qt::red)) << "the state picture leads";
+
+    images->Images[0] = Swatch(Qt::yellow);
+    images->Change();
+    EXPECT_GE(at(other, Qt::yellow), 0) << "a change of the list shows at once";
+    images.reset();
+    EXPECT_EQ(tree->Images(), nullptr) << "a list that goes is let go";
+    EXPECT_EQ(at(other, Qt::yellow), -1);
+    EXPECT_GE(at(other, Qt::blue), 0);
 }
 
 TEST_F(TreeFixture, TheSkinnedScrollBarScrollsAsQtsDoes)

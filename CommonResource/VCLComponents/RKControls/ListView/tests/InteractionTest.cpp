@@ -1,5 +1,6 @@
 // The list view under real input: notifications in order, label editing,
 // the header, drags with the insert mark and auto-scroll, custom drawing.
+#include "ImageList.h"
 #include "ListViewTestSupport.h"
 #include "ListViewWidgets.h"
 
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -165,6 +168,158 @@ TEST(LabelEditing, DeletingTheEditedItemEndsTheEdit)
     QApplication::processEvents();
     EXPECT_FALSE(s.view->IsEditing());
     EXPECT_EQ(Captions(*s.view), (std::vector<QString>{"Item 1"}));
+}
+
+// A replacement editor of the caller's: a line edit with a button beside it.
+struct ReplacementEditor {
+    QWidget* widget = nullptr;
+    QLineEdit* line = nullptr;
+    QPushButton* button = nullptr;
+    QPointer<QWidget> made;
+    QWidget* Make()
+    {
+        widget = new QLineEdit;
+        line = static_cast<QLineEdit*>(widget);
+        button = new QPushButton("...", widget);
+        button->setGeometry(0, 0, 12, 12);
+        made = widget;
+        return widget;
+    }
+};
+
+TEST(LabelEditing, AReplacementEditorTakesTheTextAndEndsOnEnterEscOrAFocusThatLeavesIt)
+{
+    lvtest::ShownView s(3);
+    QLineEdit elsewhere(&s.window);
+    elsewhere.setGeometry(0, 0, 40, 20);
+    elsewhere.show();
+    Journal j(*s.view);
+    ReplacementEditor r;
+    s.view->OnGetEditControl = [&](TRKCustomListView*) { return r.Make(); };
+
+    ASSERT_TRUE(s.view->Items()->Item(1)->EditCaption());
+    ASSERT_EQ(s.view->EditControl(), r.widget);
+    EXPECT_TRUE(s.view->ReplacementEditor());
+    EXPECT_EQ(r.line->text(), "Item 1");
+    EXPECT_TRUE(r.line->isVisible());
+    r.line->selectAll();
+    QTest::keyClicks(r.line, "Chapter");
+    QTest::keyClick(r.line, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(s.view->Items()->Item(1)->Caption(), "Chapter");
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return r.made.isNull(); })) << "the view lets its editor go";
+
+    // The focus going to the editor's own button keeps the edit; going
+    // elsewhere ends it without taking the text.
+    j.lines.clear();
+    ASSERT_TRUE(s.view->Items()->Item(2)->EditCaption());
+    r.line->setText("changed");
+    r.button->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(s.view->IsEditing());
+    elsewhere.setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(s.view->IsEditing());
+    EXPECT_EQ(s.view->Items()->Item(2)->Caption(), "Item 2");
+    EXPECT_EQ(j.lines, (std::vector<QString>{"editing Item 2"})) << "no OnEdited";
+
+    ASSERT_TRUE(s.view->Items()->Item(0)->EditCaption());
+    QTest::keyClicks(r.line, "x");
+    QTest::keyClick(r.line, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(s.view->Items()->Item(0)->Caption(), "Item 0");
+
+    s.view->OnGetEditControl = [](TRKCustomListView*) { return nullptr; };
+    ASSERT_TRUE(s.view->Items()->Item(0)->EditCaption());
+    EXPECT_FALSE(s.view->ReplacementEditor()) << "no replacement: the view's own editor";
+    EXPECT_NE(Editor(*s.view), nullptr);
+    s.view->CancelEdit();
+}
+
+TEST(OwnerDataEvents, TypedTextIsFoundByTheHandlerAndTheShownRowsAreHinted)
+{
+    lvtest::ShownView s(0, rvsReport);
+    s.view->Columns()->Add()->SetWidth(150);
+    s.view->OnData = [](QObject*, TRKListItem* item) { item->SetCaption(QString("Row %1").arg(item->Index())); };
+    std::vector<std::pair<int, int>> hints;
+    s.view->OnDataHint = [&](QObject*, int first, int last) { hints.emplace_back(first, last); };
+    std::vector<QString> finds;
+    s.view->OnDataFind = [&](QObject*, TItemFind find, const QString& text, QPoint, void*, int start,
+                             TSearchDirection, bool wrap, int& index) {
+        EXPECT_EQ(find, ifPartialString);
+        EXPECT_TRUE(wrap);
+        finds.push_back(text + " from " + QString::number(start));
+        index = text == "4" ? 40 : text == "42" ? 42 : -1;
+    };
+    s.view->SetOwnerData(true);
+    s.view->Items()->SetCount(1000);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !hints.empty(); }));
+    EXPECT_EQ(hints.front().first, 0);
+    EXPECT_GT(hints.front().second, 2);
+    EXPECT_LT(hints.front().second, 30) << "only the rows in sight";
+    const size_t told = hints.size();
+    s.view->Viewport()->repaint();
+    EXPECT_EQ(hints.size(), told) << "the same rows are not hinted again";
+    s.view->ItemView()->scrollTo(s.view->ItemView()->model()->index(500, 0), QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return hints.size() > told; }));
+    EXPECT_EQ(hints.back().first, 500);
+
+    s.view->ItemView()->setFocus();
+    QTest::keyClicks(s.view->ItemView(), "42");
+    EXPECT_EQ(finds, (std::vector<QString>{"4 from 0", "42 from 40"})) << "keys in quick succession search on";
+    EXPECT_EQ(s.view->ItemView()->currentIndex().row(), 42);
+}
+
+TEST(ImageLists, ChangesShowAtOnceAndAListThatGoesIsLetGo)
+{
+    lvtest::ShownView s(1, rvsSmallIcon);
+    auto swatch = [](const QColor& c) {
+        QPixmap p(16, 16);
+        p.fill(c);
+        return p;
+    };
+    auto shows = [&](const QColor& c) {
+        const QImage look = s.Viewport()->grab().toImage();
+        const QRect r = s.view->ItemView()->visualRect(s.view->ItemView()->model()->index(0, 0));
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (look.pixelColor(x, r.center().y()) == c)
+                return x;
+        return -1;
+    };
+    auto small = std::make_unique<vcl::TImageList>();
+    small->Add(swatch(Qt::red));
+    vcl::TImageList states;
+    states.Add(swatch(Qt::blue));
+    s.view->Items()->Item(0)->SetImageIndex(0);
+    s.view->SetSmallImages(small.get());
+    EXPECT_GE(shows(Qt::red), 0);
+    small->Images[0] = swatch(Qt::green);
+    small->Change();
+    EXPECT_GE(shows(Qt::green), 0);
+    s.view->SetCheckboxes(true);
+    s.view->Items()->Item(0)->SetStateIndex(0);
+    s.view->SetStateImages(&states);
+    ASSERT_GE(shows(Qt::blue), 0) << "the state picture in place of the check box";
+    EXPECT_LT(shows(Qt::blue), shows(Qt::green));
+    EXPECT_FALSE(s.view->ItemView()->model()->index(0, 0).data(Qt::CheckStateRole).isValid());
+    small.reset();
+    EXPECT_EQ(s.view->SmallImages(), nullptr);
+    EXPECT_EQ(shows(Qt::green), -1);
+    s.view->SetStateImages(nullptr);
+    EXPECT_TRUE(s.view->ItemView()->model()->index(0, 0).data(Qt::CheckStateRole).isValid())
+        << "without state pictures the check box comes back";
+}
+
+TEST(Scaling, ColumnWidthsFollowTheScaleAndAutomaticWidthsStay)
+{
+    TRKListView view(nullptr);
+    view.Columns()->Add()->SetWidth(100);
+    view.Columns()->Add()->SetWidth(ColumnAutoSizeHeader);
+    view.Columns()->Add()->SetWidth(33);
+    view.ChangeScale(120, 96);
+    EXPECT_EQ(view.Column(0)->StoredWidth(), 125);
+    EXPECT_EQ(view.Column(1)->StoredWidth(), ColumnAutoSizeHeader);
+    EXPECT_EQ(view.Column(2)->StoredWidth(), 41) << "rounded as MulDiv rounds";
 }
 
 // ---- header

@@ -109,8 +109,17 @@ Gallery::Gallery()
         item->SetImageIndex(i % 3);
         item->SetGroupID(i < 4 ? clips->GroupID() : menus->GroupID());
     }
+    clips->SetFooter("4 clips");
+    menus->SetTitleImage(2);
+    icons->SetGroupHeaderImages(&small);
     icons->SetGroupView(true);
     icons->Items()->Item(1)->SetSelected(true);
+    // A work area round the first row, outlined with its name below.
+    auto* area = static_cast<TRKWorkArea*>(icons->WorkAreas()->Add());
+    area->Rect = QRect(140, 104, 100, 60);
+    area->DisplayName = "Disc 1";
+    area->Color = vcl::TColor(0x00F68D4C);
+    icons->SetShowWorkAreas(true);
 
     report = new TRKListView(nullptr);
     report->setParent(&form);
@@ -132,6 +141,7 @@ Gallery::Gallery()
     report->SetProgressColumn(2);
     TRKListGroup* g = report->Groups()->Add();
     g->SetHeader("Titleset 1");
+    g->SetFooter("3 titles");
     const char* lengths[] = {"00:01:30", "00:12:05", "00:00:45"};
     const char* done[] = {"100%", "75%", "5%"};
     for (int i = 0; i < 3; ++i) {

@@ -43,7 +43,7 @@ struct Gallery {
     QWidget form;
     TRKListView* icons;
     TRKListView* report;
-    TRKImageList large, small;
+    vcl::TImageList large, small;
 };
 
 } // namespace lvtest

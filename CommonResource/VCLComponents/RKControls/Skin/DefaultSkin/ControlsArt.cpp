@@ -21,12 +21,6 @@ QString Margins(int m)
     return QString("<Margins Left=\"%1\" Right=\"%1\" Top=\"%1\" Bottom=\"%1\"/>").arg(m);
 }
 
-QString Item(const QString& name, const QString& graphic, const QString& parts)
-{
-    return QString("<Skin>\n  <Item name=\"%1\">\n    <Graphic Name=\"%2\"/>\n%3  </Item>\n</Skin>\n")
-        .arg(name, graphic, parts);
-}
-
 // A flat surface a shade above the window with a dark edge, opaque.
 void Panel(const QString& dir)
 {
@@ -36,7 +30,8 @@ void Panel(const QString& dir)
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(0.5, 0.5, 15, 15));
     });
-    Text(dir, "Panel.xml", Item("Panel", "panel.png", ScrollPart(0, "", States(0, 0, 16, 16, 1, Margins(2)))));
+    Text(dir, "Panel.xml",
+         PictureItem("Panel", "panel.png", ScrollPart(0, "", States(0, 0, 16, 16, 1, Margins(2)))));
 }
 
 // The frame of a group box: a rounded edge with nothing inside (normal,
@@ -49,7 +44,7 @@ void GroupBox(const QString& dir)
             RoundBox(p, QRectF(i * 16, 0, 16, 16), 4, Qt::transparent, edges[i]);
     });
     Text(dir, "GroupBox.xml",
-         Item("GroupBox", "groupbox.png",
+         PictureItem("GroupBox", "groupbox.png",
               ScrollPart(0, "TransparentMode=\"Alpha\"", States(0, 0, 16, 16, 4, Margins(6)))));
 }
 
@@ -72,7 +67,7 @@ void GaugeBar(const QString& dir)
     });
     const QString font = "<Font Name=\"DejaVu Sans\" Size=\"7\" Color=\"$9A908A\"/>";
     Text(dir, "GaugeBar.xml",
-         Item("GaugeBar", "gauge.png", ScrollPart(0, "", States(0, 0, 12, 12, 3, Margins(2) + font))));
+         PictureItem("GaugeBar", "gauge.png", ScrollPart(0, "", States(0, 0, 12, 12, 3, Margins(2) + font))));
 }
 
 // The program's emblem for the picture controls: a disc with an accent ring.
@@ -93,7 +88,7 @@ void Logo(const QString& dir)
         p.drawEllipse(QRectF(19.5, 19.5, 9, 9));
     });
     Text(dir, "Logo.xml",
-         Item("Logo", "logo.png", ScrollPart(0, "TransparentMode=\"Alpha\"", States(0, 0, 48, 48, 1))));
+         PictureItem("Logo", "logo.png", ScrollPart(0, "TransparentMode=\"Alpha\"", States(0, 0, 48, 48, 1))));
 }
 
 const SkinFamily controls("Controls", [](const QString& dir) {

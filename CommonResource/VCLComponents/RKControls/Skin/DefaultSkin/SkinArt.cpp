@@ -108,6 +108,12 @@ QString ScrollPart(int id, const QString& attrs, const QString& states)
     return QString("    <Part id=\"%1\" %2>\n%3    </Part>\n").arg(id).arg(attrs, states);
 }
 
+QString PictureItem(const QString& name, const QString& graphic, const QString& parts)
+{
+    return QString("<Skin>\n  <Item name=\"%1\">\n    <Graphic Name=\"%2\"/>\n%3  </Item>\n</Skin>\n")
+        .arg(name, graphic, parts);
+}
+
 QString FormFramePart(int border, int caption, int frameW, int frameH)
 {
     const QString margins =

@@ -46,6 +46,8 @@ void Arrow(QPainter& p, const QPointF& origin, int dir, const QColor& color);
 QString States(int x0, int y0, int w, int h, int count, const QString& inner = {});
 // A part element with an id, further attributes and its states.
 QString ScrollPart(int id, const QString& attrs, const QString& states);
+// A skin file of one item drawn from one picture: its parts as given.
+QString PictureItem(const QString& name, const QString& graphic, const QString& parts);
 // A form item's frame part (two states, active and inactive, side by side in
 // its picture) and its caption text part starting x pixels from the left.
 QString FormFramePart(int border, int caption, int frameW, int frameH);

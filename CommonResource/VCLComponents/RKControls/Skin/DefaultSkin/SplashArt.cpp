@@ -11,12 +11,6 @@ namespace {
 
 using namespace skinart;
 
-QString Item(const QString& name, const QString& graphic, const QString& part)
-{
-    return QString("<Skin>\n  <Item name=\"%1\">\n    <Graphic Name=\"%2\"/>\n%3  </Item>\n</Skin>\n")
-        .arg(name, graphic, part);
-}
-
 QFont NameFont(int pixels, bool bold)
 {
     QFont f("DejaVu Sans");
@@ -87,7 +81,7 @@ void Splash(const QString& dir)
         p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
     });
     Text(dir, "SplashForm.xml",
-         Item("SplashForm", "splash.png",
+         PictureItem("SplashForm", "splash.png",
               "    <Part KeepingSize=\"Client\">\n" + States(0, 0, w, h, 1) + "    </Part>\n"));
 }
 
@@ -105,7 +99,7 @@ void AboutBanner(const QString& dir)
         p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
     });
     Text(dir, "AboutBanner.xml",
-         Item("AboutBanner", "aboutbanner.png", ScrollPart(0, "", States(0, 0, w, h, 1))));
+         PictureItem("AboutBanner", "aboutbanner.png", ScrollPart(0, "", States(0, 0, w, h, 1))));
 }
 
 const SkinFamily splash("Splash", [](const QString& dir) {

@@ -173,16 +173,18 @@ TEST(SkinRegion, KeyRunsAreCutAndStretchKeepsTheBorders)
     row.setPixel(1, 0, key);
     row.setPixel(2, 0, qRgb(1, 2, 3));
     row.setPixel(3, 0, key);
-    std::vector<QRect> rects = CreateRegionFromBitmap(row, QRect(0, 0, 4, 1), 0xFF00FF);
+    const QRegion cut = CreateRegionFromBitmap(row, QRect(0, 0, 4, 1), 0xFF00FF);
+    EXPECT_EQ(cut, QRegion(0, 0, 5, 2) - QRegion(0, 0, 2, 1) - QRegion(3, 0, 1, 1));
+    std::vector<QRect> rects = GetRegionDataFromBitmap(row, QRect(0, 0, 4, 1), 0xFF00FF);
     QRegion region;
     region.setRects(rects.data(), int(rects.size()));
-    EXPECT_EQ(region, QRegion(0, 0, 5, 2) - QRegion(0, 0, 2, 1) - QRegion(3, 0, 1, 1));
+    EXPECT_EQ(region, cut) << "the data are the region's rectangles";
 
     // An alpha picture with key clNone: alpha 0 is cut whatever its colour.
     QImage alpha(2, 1, QImage::Format_ARGB32);
     alpha.setPixel(0, 0, qRgba(255, 0, 255, 255));
     alpha.setPixel(1, 0, qRgba(10, 10, 10, 0));
-    rects = CreateRegionFromBitmap(alpha, QRect(0, 0, 2, 1), clNone);
+    rects = GetRegionDataFromBitmap(alpha, QRect(0, 0, 2, 1), clNone);
     region.setRects(rects.data(), int(rects.size()));
     EXPECT_TRUE(region.contains(QPoint(0, 0)));
     EXPECT_FALSE(region.contains(QPoint(1, 0)));
@@ -196,6 +198,90 @@ TEST(SkinRegion, KeyRunsAreCutAndStretchKeepsTheBorders)
     EXPECT_EQ(cols[0], QRect(2, 0, 1, 30));
     EXPECT_EQ(cols[1], QRect(75, 0, 1, 30));
     EXPECT_EQ(cols[2], QRect(25, 0, 6, 30));
+}
+
+TEST(SkinKeyedStretch, KeyColouredPixelsLeaveTheTargetAsItWas)
+{
+    QImage source(2, 1, QImage::Format_RGB32);
+    source.setPixel(0, 0, qRgb(255, 0, 255));
+    source.setPixel(1, 0, qRgb(200, 0, 0));
+    for (const qreal dpr : {1.0, 2.0}) {
+        QImage target(int(8 * dpr), int(4 * dpr), QImage::Format_RGB32);
+        target.setDevicePixelRatio(dpr);
+        target.fill(Qt::green);
+        QPainter p(&target);
+        EXPECT_TRUE(StretchBltKeyed(p, QRect(1, 1, 4, 2), source, QRect(0, 0, 2, 1), 0xFF00FF));
+        EXPECT_FALSE(StretchBltKeyed(p, QRect(1, 1, 0, 2), source, QRect(0, 0, 2, 1), 0xFF00FF));
+        EXPECT_FALSE(StretchBltKeyed(p, QRect(1, 1, 4, 2), source, QRect(0, 0, 0, 1), 0xFF00FF));
+        p.end();
+        auto at = [&](int x, int y) { return QColor(target.pixel(int(x * dpr), int(y * dpr))); };
+        EXPECT_EQ(at(1, 1), QColor(Qt::green)) << "under the key: kept, dpr " << dpr;
+        EXPECT_EQ(at(2, 2), QColor(Qt::green));
+        EXPECT_EQ(at(3, 1), QColor(200, 0, 0)) << "stretched twice, nearest pixel";
+        EXPECT_EQ(at(4, 2), QColor(200, 0, 0));
+        EXPECT_EQ(at(5, 1), QColor(Qt::green)) << "nothing past the target";
+        EXPECT_EQ(at(3, 3), QColor(Qt::green));
+    }
+}
+
+TEST(SkinPictures, AlphaRowsPixelsAndRectangles)
+{
+    QImage a(4, 4, QImage::Format_ARGB32);
+    a.fill(qRgba(10, 20, 30, 0));
+    SetBitmapAlphaRect(a, QRect(1, 1, 2, 2), 255);
+    EXPECT_EQ(qAlpha(a.pixel(1, 1)), 255);
+    EXPECT_EQ(qAlpha(a.pixel(2, 2)), 255);
+    EXPECT_EQ(qAlpha(a.pixel(3, 2)), 0) << "outside the rectangle";
+    EXPECT_EQ(QColor(a.pixel(2, 2)).red(), 10) << "the colour stays";
+    SetBitmapAlpha(a, 128);
+    EXPECT_EQ(qAlpha(a.pixel(0, 0)), 128);
+    QImage opaque(2, 2, QImage::Format_RGB32);
+    opaque.fill(qRgb(1, 2, 3));
+    SetBitmapAlpha(opaque, 0);
+    EXPECT_EQ(opaque.pixel(0, 0), qRgb(1, 2, 3)) << "a picture without alpha is left alone";
+
+    QImage source(4, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            source.setPixel(x, y, qRgba(x * 60, y * 60, 0, 100 + x));
+    QImage rows(4, 4, QImage::Format_ARGB32);
+    rows.fill(0);
+    EXPECT_TRUE(CopyBitmapRows32(source, rows, QRect(1, 1, 2, 2), 2, 1));
+    EXPECT_EQ(rows.pixel(2, 1), source.pixel(1, 1)) << "alpha included";
+    EXPECT_EQ(rows.pixel(3, 2), source.pixel(2, 2));
+    EXPECT_EQ(rows.pixel(1, 1), 0u);
+    QImage rgb24(4, 4, QImage::Format_RGB888);
+    EXPECT_FALSE(CopyBitmapRows32(source, rgb24, QRect(0, 0, 2, 2), 0, 0)) << "32 bits per pixel only";
+
+    QImage same(4, 4, QImage::Format_ARGB32), smaller(3, 4, QImage::Format_ARGB32);
+    smaller.fill(0);
+    EXPECT_TRUE(CopyBitmapPixels(same, source));
+    EXPECT_EQ(same, source);
+    EXPECT_FALSE(CopyBitmapPixels(smaller, source));
+    EXPECT_EQ(smaller.pixel(0, 0), 0u);
+
+    QImage twice = source.scaled(8, 8);
+    twice.setDevicePixelRatio(2);
+    QImage cut;
+    ASSERT_TRUE(CopyBitmapRect(twice, QRect(1, 1, 2, 2), cut));
+    EXPECT_EQ(cut.size(), QSize(4, 4)) << "logical rectangle, the picture's own pixels";
+    EXPECT_EQ(cut.devicePixelRatio(), 2.0);
+    EXPECT_EQ(cut.pixel(0, 0), twice.pixel(2, 2));
+    EXPECT_EQ(cut.format(), twice.format());
+}
+
+TEST(SkinPictures, GreyedGraphicsUseTheLuminanceWeightsAndKeepAlpha)
+{
+    QImage glyph(2, 1, QImage::Format_ARGB32);
+    glyph.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    glyph.setPixel(1, 0, qRgba(0, 0, 255, 0));
+    QImage target(4, 2, QImage::Format_ARGB32);
+    target.fill(qRgba(0, 255, 0, 255));
+    QPainter p(&target);
+    DrawGraphicGrayed(p, glyph, QRect(0, 0, 4, 2));
+    p.end();
+    EXPECT_EQ(QColor(target.pixel(1, 1)), QColor(76, 76, 76)) << "0.299 of red";
+    EXPECT_EQ(QColor(target.pixel(3, 0)), QColor(0, 255, 0)) << "a transparent pixel shows the target";
 }
 
 TEST(SkinGrey, RedBecomesItsLuminance)

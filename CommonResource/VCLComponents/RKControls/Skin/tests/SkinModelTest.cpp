@@ -260,6 +260,69 @@ TEST_F(SkinFiles, ListenersMayComeAndGoWhileTheyAreTold)
     EXPECT_EQ(order, (std::vector<int>{1, 1, 3}));
 }
 
+TEST_F(SkinFiles, AReloadRunsItsCallbackAndEventsOnTheNewSkinBeforeTheListeners)
+{
+    Use("A", R"(<Skin><Item name="X"><Part/></Item></Skin>)");
+    std::vector<std::string> order;
+    Recorder listener([&](TRKSkinEngine*, uint8_t kind) { order.push_back("listener " + std::to_string(kind)); });
+    engine.AddListener(&listener);
+    engine.OnLoaded = [&](TRKSkinEngine* e) { order.push_back(e == &engine ? "loaded" : "?"); };
+    engine.OnChange = [&](TRKSkinEngine*) { order.push_back("change"); };
+    TSkinItem* old = engine.FindItem(u"X");
+    ASSERT_TRUE(engine.Reload(7, -2, [&](TRKSkinEngine* e, int32_t a, int32_t b) {
+        order.push_back("callback " + std::to_string(a) + " " + std::to_string(b));
+        EXPECT_NE(e->FindItem(u"X"), nullptr);
+        EXPECT_NE(e->FindItem(u"X"), old) << "the new skin is read before the callback";
+    }, true));
+    EXPECT_EQ(order, (std::vector<std::string>{"callback 7 -2", "loaded", "change", "listener 0", "listener 1"}));
+}
+
+TEST_F(SkinFiles, TheReaderListsTheSkinsAndSelectsOneByName)
+{
+    skintest::WriteSkin(dir.path() / "skins/Blue", R"(<Skin><Item name="Mark"><Part/></Item></Skin>)");
+    skintest::WriteSkin(dir.path() / "skins/default", R"(<Skin><Item name="Mark"><Part/><Part/></Item></Skin>)");
+    testsupport::writeFile(dir.path() / "skins/readme.txt", "not a skin");
+    TRKFileSkinReader& reader = engine.FileReader();
+    reader.BaseFolder = (dir.path() / "skins").u16string();
+
+    std::vector<QString> seen;
+    auto collect = [&](const QString& name, intptr_t a, intptr_t b) {
+        seen.push_back(name + QString(" %1 %2").arg(a).arg(b));
+        return true;
+    };
+    EXPECT_EQ(reader.EnumSkins(collect, 1, 2), 2);
+    EXPECT_EQ(seen, (std::vector<QString>{"Blue 1 2", "default 1 2"})) << "folders only, by name";
+    EXPECT_EQ(reader.EnumSkins([](const QString&, intptr_t, intptr_t) { return false; }, 0, 0), 0)
+        << "the first false stops";
+
+    EXPECT_TRUE(reader.SelectSkin(u"Blue"));
+    EXPECT_EQ(engine.SkinPath(), Folder("skins/Blue"));
+    EXPECT_EQ(engine.GetItem(u"Mark")->GetPartCount(), 1);
+    EXPECT_TRUE(reader.SelectSkin((dir.path() / "skins/default").u16string())) << "a path is taken as it stands";
+    EXPECT_EQ(engine.GetItem(u"Mark")->GetPartCount(), 2);
+    EXPECT_FALSE(reader.SelectSkin(u"Missing"));
+    EXPECT_EQ(reader.SelectedSkin, u"Missing");
+    EXPECT_EQ(engine.SkinPath(), Folder("skins/Missing")) << "the folder is taken all the same";
+    EXPECT_EQ(engine.GetItem(u"Mark"), nullptr);
+}
+
+TEST_F(SkinFiles, APictureAskedForAsTheOtherKindIsReadAgain)
+{
+    Use("S", R"(<Skin><Item name="A"><Graphic Name="test.png"/><Part><State Left="0" Top="0" Width="8" Height="8"/></Part></Item></Skin>)");
+    TSkinImageRef& ref = engine.GetItem(u"A")->ImageRef;
+    const TSkinPicture* bitmap = ref.GetPicture();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->kind, pkBitmap);
+    const TSkinPicture* picture = ref.GetPicture(pkPicture);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->kind, pkPicture);
+    EXPECT_EQ(picture->image.size(), QSize(128, 64));
+    EXPECT_EQ(ref.GetPicture(pkPicture), picture);
+    EXPECT_EQ(engine.Images().LoadCount(), 2);
+    ASSERT_NE(ref.GetPicture(pkBitmap), nullptr);
+    EXPECT_EQ(engine.Images().LoadCount(), 3);
+}
+
 TEST_F(SkinFiles, LookupsIgnoreCaseAndAnEmptyNameFindsDefault)
 {
     Use("A", R"(<Skin><Item name="Default"><Part/></Item><Item name="Button"><Part/></Item></Skin>)");

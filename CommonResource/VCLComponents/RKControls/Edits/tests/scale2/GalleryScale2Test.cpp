@@ -21,6 +21,6 @@ TEST(EditGalleryScale2, TextControlsMatchTheirReferenceAtScaleTwo)
     ASSERT_TRUE(g.hot->Hot());
     const QImage look = g.form.grab().toImage();
     EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
-    EXPECT_EQ(look.size(), QSize(920, 424));
+    EXPECT_EQ(look.size(), QSize(920, 492));
     EXPECT_TRUE(ctltest::MatchesReference(look, "edits-gallery-scale2"));
 }

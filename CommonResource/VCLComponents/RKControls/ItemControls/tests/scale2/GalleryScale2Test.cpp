@@ -21,6 +21,6 @@ TEST(ItemGalleryScale2, ItemControlsMatchTheirReferenceAtScaleTwo)
     ASSERT_TRUE(g.hotCombo->Hot());
     const QImage look = g.form.grab().toImage();
     EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
-    EXPECT_EQ(look.size(), QSize(960, 520));
+    EXPECT_EQ(look.size(), QSize(960, 600));
     EXPECT_TRUE(itemtest::MatchesReference(look, "gallery-items-scale2"));
 }

@@ -3,6 +3,7 @@
 // clearing and destroying while the loader waits; reordering by drags and
 // dropping files; the look against its reference.
 #include "PhotoViewTestSupport.h"
+#include "XMLReader.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -356,6 +357,51 @@ TEST_F(PhotoView, TheListViewsOwnOperationsKeepThePhotoItemsInStep)
 
     f.view->Items()->Clear();
     EXPECT_EQ(f.view->Photos()->Count(), 0);
+}
+
+TEST_F(PhotoView, ASortPutsThePhotoListInTheViewsOrderAndSaysSoWhenDone)
+{
+    pvtest::ViewForm f;
+    int finished = 0;
+    f.view->OnSortFinished = [&](QObject* sender) {
+        EXPECT_EQ(sender, f.view);
+        EXPECT_EQ(Captions(*f.view), QStringList({"beach", "garden", "holiday"})) << "in order when told";
+        ++finished;
+    };
+    for (const char* name : {"holiday", "beach", "garden"})
+        f.view->Photos()->AddBitmap(name, QImage());
+    f.Show(300, 200);
+    f.view->AlphaSort();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(f.view->Photos()->Item(0)->Caption(), "beach");
+
+    // Sorted by text, a new item takes its place in both.
+    f.view->OnSortFinished = nullptr;
+    f.view->SetSortType(stText);
+    f.view->Photos()->AddBitmap("autumn", QImage());
+    EXPECT_EQ(Captions(*f.view), QStringList({"autumn", "beach", "garden", "holiday"}));
+}
+
+TEST_F(PhotoView, ItemsOfAFormFileBecomePhotoItems)
+{
+    RegisterPhotoViewClasses();
+    TRKListItems stored(nullptr, true);
+    for (const char* name : {"Intro", "Zoë"})
+        stored.Add()->SetCaption(QString::fromUtf8(name));
+    QString hex;
+    for (const char byte : stored.WriteItemData())
+        hex += QString::asprintf("%02X", uint8_t(byte));
+    testsupport::TempDir dir;
+    const auto path = dir / "TPanelControl.xfm";
+    testsupport::writeFile(path, "<xform><TPanelControl Name='page'><TRKPhotoView Name='photos'>"
+                                 "<Items.ItemData>" + hex.toStdString() + "</Items.ItemData>"
+                                 "</TRKPhotoView></TPanelControl></xform>");
+    vcl::TPanelControl page(nullptr);
+    ASSERT_TRUE(formkit::ReadXMLFormFile(QString::fromStdString(path.string()), &page));
+    auto* view = dynamic_cast<TRKPhotoView*>(page.FindComponent("photos"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Photos()->Count(), 2);
+    EXPECT_EQ(Captions(*view), QStringList({"Intro", QString::fromUtf8("Zoë")}));
 }
 
 TEST_F(PhotoView, LooksAsItsReference)
