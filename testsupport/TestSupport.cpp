@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdlib>
@@ -190,6 +191,41 @@ namespace testsupport {
         return ::testing::AssertionFailure() << name.toStdString() << ": " << off << " pixels differ";
     }
     return ::testing::AssertionSuccess();
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+std::filesystem::path smallDisk()
+{
+    const char* folder = std::getenv("REEL_SMALL_DISK");
+    return folder ? std::filesystem::path(folder) : std::filesystem::path();
+}
+
+void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size)
+{
+    QProcess probe;
+    probe.start("unshare", {"--user", "--map-root-user", "--mount", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no user and mount namespaces here for a small disk";
+    const std::filesystem::path folder = dir / "small";
+    std::filesystem::create_directories(folder);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString("%1.%2").arg(test->test_suite_name(), test->name());
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("REEL_SMALL_DISK", QString::fromStdString(folder.string()));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start("unshare", {"--user", "--map-root-user", "--mount", "sh", "-c",
+                          "mount -t tmpfs -o size=" + QString::fromStdString(size) +
+                              " tmpfs \"$0\" && exec \"$1\" --gtest_filter=\"$2\"",
+                          QString::fromStdString(folder.string()), QCoreApplication::applicationFilePath(), filter});
+    ASSERT_TRUE(run.waitForFinished(240000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 } // namespace testsupport

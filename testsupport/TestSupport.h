@@ -55,6 +55,16 @@ std::string nestedElements(const std::string& name, int depth);
 // the image records them without their ";1" version; empty when the image
 // cannot be read.
 std::vector<std::string> isoRootNames(const std::filesystem::path& image);
+// A real disk that fills up, without privileges: the folder of a small file
+// system the current test runs on when runOnSmallDisk started it again, in a
+// user and mount namespace of its own; empty in the first run.
+std::filesystem::path smallDisk();
+// Runs the current test again as a process of its own, in such a namespace
+// with a file system of size (e.g. "256k") mounted over a fresh folder under
+// dir, and checks that it passed there. Skips the test where the system
+// gives no such namespaces. A test starts with
+//   if (testsupport::smallDisk().empty()) return testsupport::runOnSmallDisk(dir, "256k");
+void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size);
 
 // The program folder of the build (executable, libraries, tools, data).
 std::filesystem::path programDir();

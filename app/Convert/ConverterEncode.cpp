@@ -14,6 +14,7 @@
 #include "RKCheckBox.h"
 #include "RKLabel.h"
 #include "RKProgressBar.h"
+#include "WinFile.h"
 #include "WinMessages.h"
 
 #include "SysConfigs.h"
@@ -300,7 +301,8 @@ void TConverterForm::SlideDone(int status, int index)
         // The encoder ended the title by itself: the job cannot go on, and
         // the other titles stop with it.
         QString text = Tr("INF_Converterfaild", "Failed to convert the video.");
-        const QString why = SourceError(**it);
+        const QString why = QEGetLastError(ConverterLib(), (*it)->encoder) == ERROR_DISK_FULL ? NoSpaceText()
+                                                                                          : SourceError(**it);
         if (!why.isEmpty())
             text += "\n" + why;
         Fail(text);

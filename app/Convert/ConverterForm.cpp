@@ -380,6 +380,12 @@ void TConverterForm::CloseSoon()
 
 // ---- the end of the job ------------------------------------------------------------------
 
+QString TConverterForm::NoSpaceText() const
+{
+    return Tr("INF_NoSpaceForWork", "There is no space left on the device that holds the work folder %s.")
+        .replace(QStringLiteral("%s"), QString::fromStdU16String(info_.TempPath));
+}
+
 void TConverterForm::Fail(const QString& text)
 {
     lastError_ = text;

@@ -166,6 +166,8 @@ private:
     void CloseSoon();
     int Box(const QString& text, uint32_t type);
     QString Tr(const char* key, const char* fallback) const;
+    // A write refused for want of room, in words, with the work folder.
+    QString NoSpaceText() const;
 
     HWND caller_;
     std::vector<TimelineDocument*> documents_;

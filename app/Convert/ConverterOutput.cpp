@@ -91,6 +91,10 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
         job_ = nullptr;
     }
     DeleteFolderFiles(Utf8(info_.TempPath));
+    if (result == JOBPILOT_DISK_FULL) {
+        Fail(Tr("INF_CreateDVDFolderFailed", "The DVD folder could not be made.") + "\n" + NoSpaceText());
+        return;
+    }
     if (result != 0) {
         Fail(Tr("INF_CreateDVDFolderFailed", "The DVD folder could not be made.") + " (" +
              QString::number(qlonglong(result)) + ")");

@@ -206,6 +206,8 @@ public:
     // As LoadSourceFiles, with what plays stopped first and the list's last
     // source selected and shown in the source panel afterwards.
     void LoadAndSelectSources(const std::vector<std::u16string>& files);
+    // The loading progress window's text for item index (from 0) of count.
+    static QString LoadingProgressText(size_t index, size_t count);
     // Probes the file, makes its thumbnail and enters it into the clip
     // library; the new index, -1 when it cannot be decoded or is too short.
     int AddFileToLibrary(const std::u16string& file);
@@ -621,7 +623,10 @@ private:
     TProjectWork ProjectWork() const;
     void RunProjectSteps(TProjectInput input);
     bool WriteProject(const std::u16string& path);
-    void LoadProjectFile(const std::u16string& path);
+    // False, with the user told why, when the file is no project to open.
+    bool LoadProjectFile(const std::u16string& path);
+    void TellProjectNotOpened(const std::u16string& path, const TLoadedProject& project);
+    void ListLoadProblems(const TLoadedProject& project, QStringList missing);
     void SetProjectCaption();
     void ReplaceMissingMenuFiles(QStringList& missing);
 
@@ -651,6 +656,7 @@ private:
     bool closeAfterJob_ = false;
     TProjectState projectState_;
     std::u16string saveTooLong_;
+    QString saveRefusal_;
     bool projectLoaded_ = false;
 };
 

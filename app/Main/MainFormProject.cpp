@@ -3,8 +3,11 @@
 // is ProjectStep's decision; this file asks, writes, loads and places.
 #include "MainForm.h"
 
+#include "DiscBurnSequence.h"
 #include "Menu.h"
 #include "MessageBoxes.h"
+#include "Process.h"
+#include "QZLogFile.h"
 #include "PageComposer.h"
 #include "QZ_Timeline.h"
 #include "PageHost.h"
@@ -15,6 +18,8 @@
 #include "RKLabel.h"
 #include "SysConfigs.h"
 #include "SystemRoutines.h"
+#include "WinFile.h"
+#include "WinFileReplace.h"
 #include "WinSystem.h"
 #include "WinText.h"
 #include "WindowTexts.h"
@@ -23,6 +28,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -51,6 +57,17 @@ QString ProjectFilter()
 void ProcessMessages()
 {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The text with its first placeholder filled.
+QString Fill(const QString& text, const char* placeholder, const QString& value)
+{
+    return QString::fromStdString(FillPlaceholder(text.toStdString(), placeholder, value.toStdString()));
+}
+
+QString Number(double value)
+{
+    return QString::number(value, 'g', 10);
 }
 
 // A text read from a fixed field of the page, up to its terminator.
@@ -245,9 +262,12 @@ void TMainForm::RunProjectSteps(TProjectInput input)
                              : TProjectEvent::OverwriteNo;
             break;
         case TProjectAction::ShowWriteFailed: {
-            // A text too long for the project file is named with the message.
+            // A text too long for the project file is named with the message,
+            // and so is the system's reason a write was refused.
             const QString tooLong = QString::fromStdU16String(saveTooLong_);
-            MessageBox(tooLong.isEmpty() ? Lang(u"INF_FileIsInUseing") : Lang(u"INF_FileIsInUseing") + '\n' + tooLong,
+            MessageBox(!saveRefusal_.isEmpty() ? saveRefusal_
+                       : tooLong.isEmpty()     ? Lang(u"INF_FileIsInUseing")
+                                               : Lang(u"INF_FileIsInUseing") + '\n' + tooLong,
                        infoTitle, MB_OK | MB_ICONINFORMATION);
             return;
         }
@@ -256,10 +276,10 @@ void TMainForm::RunProjectSteps(TProjectInput input)
             next.event = WriteProject(step.path) ? TProjectEvent::Written : TProjectEvent::WriteFailed;
             break;
         case TProjectAction::Load:
-            // A project file that does not exist changes nothing.
-            if (!FileExists(step.path))
+            // A project file that does not exist, or is no project, changes
+            // nothing.
+            if (!FileExists(step.path) || !LoadProjectFile(step.path))
                 return;
-            LoadProjectFile(step.path);
             projectLoaded_ = true;
             next.event = TProjectEvent::Loaded;
             break;
@@ -277,33 +297,56 @@ bool TMainForm::WriteProject(const std::u16string& path)
 {
     const TSaveResult result = SaveProject(ProjectWork(), path);
     saveTooLong_ = result.status == TSaveStatus::TextTooLong ? result.tooLong : std::u16string();
+    // A write the system refused is told with its reason.
+    saveRefusal_.clear();
+    if (result.status == TSaveStatus::WriteFailed && result.systemError == ERROR_DISK_FULL)
+        saveRefusal_ = Fill(Lang(u"INF_NoSpaceForFolder"), "%s",
+                            QString::fromStdString(std::filesystem::path(path).parent_path().string()));
+    else if (result.status == TSaveStatus::WriteFailed && result.systemError != 0)
+        saveRefusal_ = Fill(Lang(u"INF_ProjectNotSaved"), "%s",
+                            QString::fromStdString(win::SystemErrorText(result.systemError)));
+    if (!saveRefusal_.isEmpty())
+        WriteLog("Project not saved: " + QString::fromStdU16String(path).toStdString() + ": " +
+                 win::SystemErrorText(result.systemError));
     return result.Saved();
 }
 
 // Empties the storyboard and places the project: one titleset per title
 // with its clips, the output settings, the menu; the files it names that
-// are gone are listed together at the end.
-void TMainForm::LoadProjectFile(const std::u16string& path)
+// are gone and the values it holds that the program does not take are
+// listed together at the end. A file that is no project changes nothing.
+bool TMainForm::LoadProjectFile(const std::u16string& path)
 {
+    const TLoadedProject project = LoadProject(path);
+    if (!project.readable) {
+        TellProjectNotOpened(path, project);
+        return false;
+    }
+    // What saves of this project cut off in earlier runs left beside it.
+    win::RemoveStaleReplacements(win::ToUtf8(path));
     HighlightPageButton(mpEdit);
     ShowPage(mpEdit, false);
     ProcessMessages();
-    const TLoadedProject project = LoadProject(path);
     QStringList missing;
     for (const std::u16string& file : MissingClipFiles(project))
         missing << QString::fromStdU16String(file);
 
     // The storyboard and the menu's titles are emptied; one titleset
-    // remains, with a new timeline.
+    // remains, with a new timeline. The menu takes its titles and pages
+    // once the storyboard is placed.
     if (Menu)
-        while (Menu->TitleCount() > 0)
-            Menu->RemoveTitle(Menu->TitleCount() - 1);
+        Menu->BeginProjectLoad();
     DestroyTimelines();
     ResetStoryboardTree();
     CurrentTitleset = 0;
     CreateTitlesetTimeline();
     const int titles = int(project.titles.size());
+    auto* progress = new TProcessForm(Handle(), LoadingProgressText(0, size_t(titles)));
+    progress->Show();
+    auto* label = dynamic_cast<TRKLabel*>(progress->FindComponent(QStringLiteral("lblinfo")));
     for (int r = 0; r < titles; ++r) {
+        if (label)
+            label->SetCaption(LoadingProgressText(size_t(r), size_t(titles)));
         ProcessMessages();
         if (r > 0)
             CurrentTitleset = AddTitleset();
@@ -321,22 +364,68 @@ void TMainForm::LoadProjectFile(const std::u16string& path)
     if (auto* b = Control<vcl::TControl>("btnDelSlide"))
         b->SetEnabled(TitlesetCount() > 1);
     SetOutputSettings(project.output);
+    delete progress;
 
     if (Menu) {
         // The menu holds one title for each titleset, whatever the file held.
-        while (Menu->TitleCount() > TitlesetCount())
-            Menu->RemoveTitle(Menu->TitleCount() - 1);
-        while (Menu->TitleCount() < TitlesetCount())
-            Menu->InsertTitle(-1);
-        if (!project.menuXml.empty()) {
-            MGSetXmlText(Menu->PageHost(), reinterpret_cast<const WCHAR*>(project.menuXml.c_str()));
-            TLSetMenuXml(Menu->TitleList(), reinterpret_cast<const WCHAR*>(project.menuXml.c_str()));
-        }
+        Menu->EndProjectLoad(TitlesetCount(), project.menuXml);
         ReplaceMissingMenuFiles(missing);
     }
-    if (!missing.isEmpty())
-        ShowMissingFiles(missing, Lang(u"Add_Error_File_to_Form"));
+    if (project.titlesLeftOut > 0)
+        MessageBox(Fill(Fill(Lang(u"INF_ProjectTitlesLeftOut"), "%d", QString::number(kMaxTitlesets)), "%d",
+                        QString::number(project.titlesLeftOut)),
+                   Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
+    ListLoadProblems(project, missing);
     RefreshUsageGauge(0);
+    return true;
+}
+
+// One message naming the file and why it is no project; the log line
+// carries the reader's or the system's own words.
+void TMainForm::TellProjectNotOpened(const std::u16string& path, const TLoadedProject& project)
+{
+    const QString file = QString::fromStdU16String(path);
+    QString why;
+    switch (project.fault) {
+    case TProjectFault::CannotRead:
+        why = Fill(Lang(u"INF_ProjectCannotRead"), "%s", QString::fromStdString(project.systemError));
+        break;
+    case TProjectFault::Empty: why = Lang(u"INF_ProjectEmpty"); break;
+    case TProjectFault::CutShort: why = Lang(u"INF_ProjectCutShort"); break;
+    case TProjectFault::NestedTooDeep: why = Lang(u"INF_ProjectNestedTooDeep"); break;
+    case TProjectFault::OtherVersion: why = Lang(u"INF_ProjectOtherVersion"); break;
+    default: why = Lang(u"INF_ProjectNotAProject"); break;
+    }
+    WriteLog("Project not opened: " + file.toStdString() + ": " + why.toStdString() + " (" + project.systemError +
+             ")");
+    MessageBox(Fill(Fill(Lang(u"INF_ProjectNotOpened"), "%s", file), "%s", why), Lang(u"Info_Title"),
+               MB_OK | MB_ICONERROR);
+}
+
+// The load's error window: the files that are gone, and the values the
+// program does not take with the clip and field and what became of them.
+void TMainForm::ListLoadProblems(const TLoadedProject& project, QStringList missing)
+{
+    for (const TValueProblem& p : project.problems) {
+        const QString place =
+            p.title < 0 ? Lang(u"INF_ProjectOutputPlace")
+                        : Fill(Fill(Fill(Lang(u"INF_ProjectClipPlace"), "%d", QString::number(p.title + 1)), "%d",
+                                    QString::number(p.clip + 1)),
+                               "%s", QString::fromStdU16String(std::filesystem::path(p.file).filename().u16string()));
+        const QString range = Fill(Fill(Lang(u"INF_ProjectRange"), "%s", Number(p.low)), "%s", Number(p.high));
+        const QString outcome = p.outcome == TValueProblem::Outcome::ClipLeftOut ? Lang(u"INF_ProjectClipLeftOut")
+                                : p.outcome == TValueProblem::Outcome::SettingKept
+                                    ? Lang(u"INF_ProjectSettingKept")
+                                    : Fill(Lang(u"INF_ProjectDefaultUsed"), "%s", Number(p.replacement));
+        const QString value = std::isnan(p.value) ? Lang(u"INF_ProjectNotANumber") : Number(p.value);
+        QString line = Lang(u"INF_ProjectBadValue");
+        for (const QString& part : {place, QString::fromStdU16String(p.field), value, range, outcome})
+            line = Fill(line, "%s", part);
+        missing << line;
+    }
+    if (!missing.isEmpty())
+        ShowMissingFiles(missing, Lang(project.problems.empty() ? u"Add_Error_File_to_Form"
+                                                                : u"INF_ProjectLoadProblems"));
 }
 
 // Menu pictures, music and title thumbnails of a loaded project whose files

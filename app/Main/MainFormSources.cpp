@@ -234,15 +234,18 @@ void TMainForm::LoadAndSelectSources(const std::vector<std::u16string>& files)
     }
 }
 
+QString TMainForm::LoadingProgressText(size_t index, size_t count)
+{
+    const std::string text = FillPlaceholder(LangText(u"Info_LoadFiles2", {}).toStdString(), "%d",
+                                             std::to_string(index + 1));
+    return QString::fromStdString(FillPlaceholder(text, "%d", std::to_string(count)));
+}
+
 void TMainForm::LoadSourceFiles(const std::vector<std::u16string>& files)
 {
     if (!ClipShelf)
         return;
-    const QString format = LangText(u"Info_LoadFiles2", {});
-    auto progressText = [&](size_t i) {
-        std::string text = FillPlaceholder(format.toStdString(), "%d", std::to_string(i + 1));
-        return QString::fromStdString(FillPlaceholder(text, "%d", std::to_string(files.size())));
-    };
+    auto progressText = [&](size_t i) { return LoadingProgressText(i, files.size()); };
     auto* progress = new TProcessForm(Handle(), progressText(0));
     progress->Show();
     auto* label = dynamic_cast<TRKLabel*>(progress->FindComponent(QStringLiteral("lblinfo")));

@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr int kMaxTitlesets = 20;
 constexpr int32_t kTimelineLayout[17] = {100, 36, 32, 24, 8, 18, 8, 22, 0, 36, 15, -1, 0, 3, 0, 0, 0};
 
 QString Utf16(const std::u16string& s)
@@ -196,9 +195,15 @@ void TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
     TimelineDocument* doc = TitlesetTimelineDoc(titleset);
     if (!doc || !ClipShelf)
         return;
-    AddProjectClipToTimeline(doc, MediaTasks()->List(), *ClipShelf, record,
-                             LangText(u"VF_VideoFilter", {}).toStdU16String(),
-                             [this](const std::u16string& path) { return AddFileToLibrary(path); });
+    const TProjectClipResult placed =
+        AddProjectClipToTimeline(doc, MediaTasks()->List(), *ClipShelf, record,
+                                 LangText(u"VF_VideoFilter", {}).toStdU16String(),
+                                 [this](const std::u16string& path) { return AddFileToLibrary(path); });
+    // A clip new to the library gets its entry in the video library too.
+    if (placed.newLibraryIndex >= 0)
+        AddSourceListItem(QString::fromStdU16String(
+                              std::filesystem::path(ClipShelf->GetFilePath(placed.newLibraryIndex)).filename().u16string()),
+                          ClipShelf->GetThumbnailName(placed.newLibraryIndex));
 }
 
 void TMainForm::ResetStoryboardTree()

@@ -2,6 +2,7 @@
 
 #include "Folders.h"
 #include "SysConfigs.h"
+#include "WinFileReplace.h"
 #include "WinSystem.h"
 #include "WinText.h"
 
@@ -61,6 +62,8 @@ void InitSettings()
     const std::filesystem::path defaults = win::ProgramPath().parent_path() / "reelpress.ini";
     if (!std::filesystem::exists(file, ec) && std::filesystem::exists(defaults, ec))
         std::filesystem::copy_file(defaults, file, ec);
+    // What a write of the settings cut off in an earlier run left beside them.
+    win::RemoveStaleReplacements(file);
     SysConfig.Init(win::ToUtf16(file.string()));
 }
 

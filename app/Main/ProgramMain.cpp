@@ -8,8 +8,10 @@
 #include "Fadeworks.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
+#include "MsXml.h"
 #include "Phrasery.h"
 #include "PlayerLib.h"
+#include "ProjectFiles.h"
 #include "ProgramFolders.h"
 #include "QZLogFile.h"
 #include "RKSysUtils.h"
@@ -34,22 +36,41 @@
 
 namespace {
 
+const char16_t kFallbackLanguage[] = u"English";
+
+// What the language files of folder say about a language that did not load:
+// the files that cannot be read, with the reader's words, or that no file
+// names it.
+std::string LanguageFilesReport(const std::filesystem::path& folder, const std::u16string& name)
+{
+    std::string unreadable;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".dat")
+            continue;
+        msxml::Document document;
+        if (!document.Load(win::ToUtf16(it->path().string())))
+            unreadable += " " + it->path().filename().string() + ": " + document.LastLoadError().reason;
+    }
+    return unreadable.empty() ? "no language file names it." : "these language files cannot be read:" + unreadable;
+}
+
 // The outside programs a job runs.
 constexpr const char* kTools[] = {"dvdauthor", "spumux"};
 
 // How long a start waits for a copy that is ending to let go of the lock.
 constexpr int kEndingCopyWaitMs = 10000;
 
-// [System] DefLanguage from the program's "Languages" folder; a language
-// that does not load leaves the first one found in use.
+// [System] DefLanguage from the program's "Languages" folder; one that
+// cannot be loaded leaves English in use, and the log tells why.
 bool InitLanguage()
 {
     const std::string pattern = (win::ProgramPath().parent_path() / "Languages" / "*.dat").string();
-    MLInit(reinterpret_cast<const WCHAR*>(win::ToUtf16(pattern).c_str()));
-    std::u16string name = SysConfig.ReadString(u"System", u"DefLanguage", u"");
-    if (name.empty())
-        name = u"English";
-    return MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(name.c_str()));
+    std::string why;
+    const bool loaded = LoadProgramLanguage(pattern, SysConfig.ReadString(u"System", u"DefLanguage", u""), why);
+    if (!loaded)
+        WriteLog(why);
+    return loaded;
 }
 
 void ShutDown(TSingleInstance& instance, bool librariesUp)
@@ -75,6 +96,23 @@ void ReportStartError(const std::string& text)
 }
 
 } // namespace
+
+bool LoadProgramLanguage(const std::string& pattern, std::u16string name, std::string& why)
+{
+    why.clear();
+    MLInit(reinterpret_cast<const WCHAR*>(win::ToUtf16(pattern).c_str()));
+    if (name.empty())
+        name = kFallbackLanguage;
+    if (MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(name.c_str())))
+        return true;
+    why = "The language \"" + win::ToUtf8(name) + "\" could not be loaded: " +
+          LanguageFilesReport(std::filesystem::path(pattern).parent_path(), name);
+    if (name != kFallbackLanguage && MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(kFallbackLanguage)))
+        why += " English is used instead.";
+    else
+        why += " The first language found is used.";
+    return false;
+}
 
 bool StartMediaLibraries(std::string& error)
 {
@@ -123,6 +161,7 @@ int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
         return 0;
     InitLog(win::ToUtf16(programfolders::LogFile().string()), -1, 0, 0);
     programfolders::InitWorkFolders();
+    RemoveStaleComparisons();
     WriteLog(Format("==%s(Version: %s)===", win::ToUtf8(product).c_str(), GetProgramVersionText().c_str()));
     SetupSkinFromSettings();
     InitLanguage();

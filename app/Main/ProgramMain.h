@@ -20,3 +20,10 @@ int ProgramMain(int argc, char** argv, const TProgramDriver& driver);
 // Binds and starts the media libraries and checks the outside tools; on
 // failure answers false with a text for the user.
 bool StartMediaLibraries(std::string& error);
+
+// Loads the language of that name ("English" when empty) from the language
+// files of pattern. One that cannot be loaded leaves English in use (the
+// first language found only when English cannot be loaded either); the
+// answer is then false and why tells the log the reason, naming the files
+// that cannot be read.
+bool LoadProgramLanguage(const std::string& pattern, std::u16string name, std::string& why);

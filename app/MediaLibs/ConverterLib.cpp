@@ -16,6 +16,7 @@ void TConverterLib::BindEntries()
     Bind(QEAbort, "QEAbort");
     Bind(QEEnablePreview, "QEEnablePreview");
     Bind(QEGetDiskFreeSpace, "QEGetDiskFreeSpace");
+    Bind(QEGetLastError, "QEGetLastError");
 }
 
 void TConverterLib::ClearEntries()
@@ -32,6 +33,7 @@ void TConverterLib::ClearEntries()
     QEAbort = nullptr;
     QEEnablePreview = nullptr;
     QEGetDiskFreeSpace = nullptr;
+    QEGetLastError = nullptr;
 }
 
 TConverterLib& ConverterLib()
@@ -96,4 +98,9 @@ bool QEEnablePreview(TConverterLib& lib, void* encoder, bool enable)
 int64_t QEGetDiskFreeSpace(TConverterLib& lib, const std::u16string& path)
 {
     return BoundCall(lib.QEGetDiskFreeSpace, int64_t(0), path.c_str());
+}
+
+DWORD QEGetLastError(TConverterLib& lib, void* encoder)
+{
+    return BoundCall(lib.QEGetLastError, DWORD(0), encoder);
 }

@@ -22,6 +22,7 @@ public:
     decltype(&::QEAbort) QEAbort = nullptr;
     decltype(&::QEEnablePreview) QEEnablePreview = nullptr;
     decltype(&::QEGetDiskFreeSpace) QEGetDiskFreeSpace = nullptr;
+    decltype(&::QEGetLastError) QEGetLastError = nullptr;
 
 protected:
     void BindEntries() override;
@@ -47,3 +48,5 @@ int QEAbort(TConverterLib& lib, void* encoder);
 bool QEEnablePreview(TConverterLib& lib, void* encoder, bool enable); // false
 // Free bytes on the file system of a path; 0 when not known.
 int64_t QEGetDiskFreeSpace(TConverterLib& lib, const std::u16string& path);
+// The system's refusal behind a failed encode (ERROR_DISK_FULL ...); 0 none.
+DWORD QEGetLastError(TConverterLib& lib, void* encoder);

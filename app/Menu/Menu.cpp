@@ -389,6 +389,35 @@ void TMenu::RemoveTitle(int index)
     Repaint();
 }
 
+// While the page host holds no title list, the list's changes do not reach
+// it; it takes the titles once it holds the list again.
+void TMenu::BeginProjectLoad()
+{
+    if (!titles_ || !host_)
+        return;
+    MGSetTitleList(host_, nullptr);
+    while (TitleCount() > 0)
+        RemoveTitle(TitleCount() - 1);
+}
+
+void TMenu::EndProjectLoad(int count, const std::u16string& menuXml)
+{
+    if (!titles_ || !host_)
+        return;
+    if (menuXml.empty()) {
+        MGSetTitleList(host_, titles_);
+        while (TitleCount() < count)
+            InsertTitle(-1);
+    } else {
+        while (TitleCount() < count)
+            InsertTitle(-1);
+        MGSetXmlText(host_, reinterpret_cast<const WCHAR*>(menuXml.c_str()));
+        TLSetMenuXml(titles_, reinterpret_cast<const WCHAR*>(menuXml.c_str()));
+        MGSetTitleList(host_, titles_);
+    }
+    Repaint();
+}
+
 int TMenu::TitleCount() const
 {
     return titles_ ? TLGetTitleCount(titles_) : 0;

@@ -136,6 +136,13 @@ public:
     // move up with their titles.
     void RemoveTitle(int index);
     int TitleCount() const;
+    // A project load: BeginProjectLoad empties the titles while the pages
+    // stay as they are; EndProjectLoad puts count fresh titles and the pages
+    // of the menu XML in place. With XML, the pages are built and their
+    // pictures composed once, after the titles are in place, not once per
+    // title; without, the pages follow the titles one by one.
+    void BeginProjectLoad();
+    void EndProjectLoad(int count, const std::u16string& menuXml);
     // Title i's thumbnail from a picture file (the file the title's
     // thumbnail-path slot names wins when it exists). Title i is titleset i
     // of the storyboard, empty titlesets counted: the list holds one title

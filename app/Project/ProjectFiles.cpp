@@ -6,6 +6,7 @@
 #include "Folders.h"
 #include "JobPilot.h"
 #include "WideFileUtils.h"
+#include "WinFileReplace.h"
 #include "WinSystem.h"
 #include "WinText.h"
 
@@ -16,6 +17,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char kCompareFilePrefix[] = "work.";
 
 TSaveStatus AddClips(TDiscPlan& plan, int title, TimelineTrack* track, const TProjectWork& work,
                      std::u16string& tooLong)
@@ -85,6 +88,8 @@ TSaveResult SaveProject(const TProjectWork& work, const std::u16string& path)
     // The library writes a temporary file beside the target and renames it
     // over the target once complete.
     result.status = plan.SaveToFile(path) ? TSaveStatus::Saved : TSaveStatus::WriteFailed;
+    if (!result.Saved())
+        result.systemError = GetLastError();
     return result;
 }
 
@@ -93,18 +98,25 @@ TLoadedProject LoadProject(const std::u16string& path)
     TLoadedProject project;
     TDiscPlan plan;
     project.readable = plan.LoadFromFile(path);
-    const int titles = plan.GetTitleCount();
+    if (!project.readable) {
+        project.fault = path.empty() ? TProjectFault::CannotRead : DiagnoseProjectFile(path, project.systemError);
+        return project;
+    }
+    const int titles = std::min(plan.GetTitleCount(), kMaxTitlesets);
+    project.titlesLeftOut = plan.GetTitleCount() - std::max(titles, 0);
     if (titles > 0)
         project.titles.assign(size_t(titles), {});
     for (int title = 0; title < titles; ++title) {
         const int clips = plan.GetClipCount(title);
         for (int clip = 0; clip < clips; ++clip) {
             ClipInfo info;
-            if (plan.GetClipInfo(title, clip, info))
+            if (plan.GetClipInfo(title, clip, info) && CheckClipValues(title, clip, info, project.problems))
                 project.titles[size_t(title)].push_back(info);
         }
     }
-    project.output = OutputSettingsFromParam(*plan.GetDiscScribeParam());
+    const std::unique_ptr<DiscScribeParam> disc = plan.GetDiscScribeParam();
+    CheckOutputValues(*disc, project.problems);
+    project.output = OutputSettingsFromParam(*disc);
     plan.GetMenuXml(project.menuXml);
     return project;
 }
@@ -126,12 +138,17 @@ std::string ProjectCompareFolder()
     return UserCacheFolder() + "/compare";
 }
 
+void RemoveStaleComparisons(const std::string& compareFolder)
+{
+    win::RemoveStaleTemporaries(compareFolder, kCompareFilePrefix);
+}
+
 bool WorkDiffersFromProject(const TProjectWork& work, const std::u16string& projectFile,
                             const std::string& compareFolder)
 {
     if (projectFile.empty() || !MakeCompareFolder(compareFolder))
         return true;
-    const fs::path saved = win::MakeTempFile(compareFolder, "work.");
+    const fs::path saved = win::MakeTempFile(compareFolder, kCompareFilePrefix);
     if (saved.empty())
         return true;
     const std::u16string savedName = win::ToUtf16(saved.string());

@@ -3,8 +3,10 @@
 // titlesets, its menu manager and its output settings, and places what a load
 // gives back; nothing here touches the window's controls or its project state.
 #pragma once
+#include "ChapterRoll.h"
 #include "OutputSettings.h"
 #include "PageHost.h"
+#include "ProjectChecks.h"
 #include "ProjectRecords.h"
 #include "QZ_Timeline.h"
 
@@ -34,6 +36,7 @@ enum class TSaveStatus {
 struct TSaveResult {
     TSaveStatus status = TSaveStatus::WriteFailed;
     std::u16string tooLong;  // the text that does not fit, for TextTooLong
+    DWORD systemError = 0;   // the system's reason for WriteFailed (ERROR_DISK_FULL ...), 0 when none
     bool Saved() const { return status == TSaveStatus::Saved; }
 };
 
@@ -44,15 +47,26 @@ struct TSaveResult {
 // first, and a failure leaves it as it was.
 TSaveResult SaveProject(const TProjectWork& work, const std::u16string& path);
 
+// A disc holds at most this many titlesets: one title slot of the menu each.
+inline constexpr int kMaxTitlesets = TL_THUMBNAIL_SLOTS;
+
 // A project file as the window places it.
 struct TLoadedProject {
     bool readable = false;
+    // Why it is not, and the system's or the XML reader's words for it.
+    TProjectFault fault = TProjectFault::None;
+    std::string systemError;
     // Clip records per title, in order. Never empty: a file without titles,
     // or one that could not be read, gives one empty title, so the window's
-    // titlesets and the menu's titles stay one for one.
+    // titlesets and the menu's titles stay one for one. At most
+    // kMaxTitlesets; the file's titles after those are left out and counted.
     std::vector<std::vector<ClipInfo>> titles = std::vector<std::vector<ClipInfo>>(1);
+    int titlesLeftOut = 0;
     TProjectOutputSettings output;
     std::u16string menuXml;  // empty when the project holds none
+    // Values outside what the program allows, with what the load made of
+    // them (a clip left out, a default used).
+    std::vector<TValueProblem> problems;
 };
 
 TLoadedProject LoadProject(const std::u16string& path);
@@ -64,6 +78,10 @@ std::vector<std::u16string> MissingClipFiles(const TLoadedProject& project);
 // The program's private folder for comparison saves: "Reelpress/compare" in
 // the user's cache folder (XDG_CACHE_HOME, else ~/.cache).
 std::string ProjectCompareFolder();
+
+// Removes the comparison files that runs cut off before this program
+// started left in the comparison folder.
+void RemoveStaleComparisons(const std::string& compareFolder = ProjectCompareFolder());
 
 // True when the work differs from the project file in titles, clips, output
 // settings other than the image file name, or menu pages; also when either

@@ -3,7 +3,9 @@
 #include "DocumentBytes.h"
 #include "WinText.h"
 
+#include <array>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <pugixml.hpp>
@@ -411,10 +413,16 @@ bool Document::Parse(std::string utf8)
     data->text = std::move(utf8);
     pugi::xml_parse_result r = data->doc.load_buffer_inplace(data->text.data(), data->text.size(), kParseFlags,
                                                              pugi::encoding_utf8);
+    // A text whose fault no markup follows breaks off before the document
+    // ends (a file cut short: whatever was open when it broke off, a tag, an
+    // attribute, a comment or a section, would have closed with a ">"); it is
+    // told apart from a text that is wrong on the way.
+    if (!r && r.offset >= 0 && data->text.find('>', size_t(r.offset) + 1) == std::string::npos)
+        return Fail(kEndsEarly, "The document ends before it is complete.");
     if (!r)
         return Fail(-1, r.description());
     if (!data->doc.document_element())
-        return Fail(-1, "The document has no root element.");
+        return Fail(kEndsEarly, "The document ends before its root element.");
     if (NestsTooDeep(data->doc))
         return Fail(131, "Elements are nested too deeply.");
     data_ = std::move(data);
@@ -425,9 +433,13 @@ bool Document::Load(const std::u16string& path)
 {
     error_ = {};
     std::ifstream in(win::ToUtf8(path), std::ios::binary);
+    // Read in blocks: a large project is read in a moment, not byte by byte.
     std::string bytes;
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(win::ToUtf8(path), sizeError); !sizeError)
+        bytes.reserve(size_t(size));
+    for (std::array<char, 1 << 16> block; in.read(block.data(), block.size()) || in.gcount() > 0;)
+        bytes.append(block.data(), size_t(in.gcount()));
     if (!in.is_open() || in.bad())
         return Fail(-2, "The file cannot be read.");
     std::string utf8;

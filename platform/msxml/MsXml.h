@@ -19,8 +19,11 @@ inline constexpr int kMaxNesting = 1000;
 // Why the last load failed; code 0 when it did not. The codes are the XML
 // parser's own where one applies: 68 an encoding this system cannot decode,
 // 13 bytes that are not text in the document's encoding, 25 input that ends
-// inside a character, 131 elements nested deeper than kMaxNesting; -1 any
-// other error that makes the text not well-formed, -2 a file that cannot be read.
+// inside a character, 131 elements nested deeper than kMaxNesting;
+// kEndsEarly a text that ends before its document is complete (no root
+// element, or the text breaks off inside it); -1 any other error that makes
+// the text not well-formed, -2 a file that cannot be read.
+inline constexpr int kEndsEarly = -3;
 struct LoadError {
     int code = 0;
     std::string reason;

@@ -39,9 +39,7 @@ bool ParentExists(const std::string& path)
 
 namespace win {
 
-// The Windows code for an errno value; path, when given, tells a missing file
-// from a missing folder.
-DWORD ErrorFromErrno(int err, const std::string& path = {})
+DWORD ErrorFromErrno(int err, const std::string& path)
 {
     switch (err) {
     case 0: return ERROR_SUCCESS;

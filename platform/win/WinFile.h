@@ -192,5 +192,8 @@ namespace win {
 
 // The system's text for an error code, as FormatMessage gives it.
 std::string SystemErrorText(DWORD code);
+// The Windows code for an errno value; path, when given, tells a missing
+// file from a missing folder.
+DWORD ErrorFromErrno(int err, const std::string& path = {});
 
 } // namespace win

@@ -1,5 +1,6 @@
 #include "WinProfile.h"
 
+#include "WinFileReplace.h"
 #include "WinText.h"
 
 #include <algorithm>
@@ -85,7 +86,8 @@ struct IniFile {
     }
 
     // Writes a temporary file beside the target and renames it over, so that a
-    // failed write leaves the old file whole.
+    // failed write leaves the old file whole. Settings are written at every
+    // change: the rename does not wait for the disk.
     bool Save(const std::string& path) const
     {
         u16 text;
@@ -102,18 +104,16 @@ struct IniFile {
         } else {
             bytes = (utf8Bom ? "\xEF\xBB\xBF" : "") + win::ToUtf8(text);
         }
-        std::string tmp = path + ".tmp" + std::to_string(getpid());
-        FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f)
-            return false;
-        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        ok = (std::fflush(f) == 0) && ok;
-        ok = (std::fclose(f) == 0) && ok;
-        if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-        return true;
+        return win::WriteFileReplacing(
+            path,
+            [&](const std::filesystem::path& temporary) {
+                FILE* f = std::fopen(temporary.c_str(), "wb");
+                if (!f)
+                    return false;
+                bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+                return (std::fclose(f) == 0) && ok;
+            },
+            false);
     }
 
     static bool IsComment(u16v line)

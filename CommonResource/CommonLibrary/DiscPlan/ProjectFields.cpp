@@ -177,11 +177,16 @@ std::u16string FormatValue(const Field& field, const void* record)
     return {};
 }
 
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
 // A decimal integer as "%d" and "%u" scan it: leading blanks skipped, an
 // optional sign, digits; anything after them ignored. pos moves past it.
 bool ScanInteger(std::u16string_view text, size_t& pos, long long& value)
 {
-    while (pos < text.size() && (text[pos] == u' ' || (text[pos] >= u'\t' && text[pos] <= u'\r')))
+    while (pos < text.size() && IsBlank(text[pos]))
         ++pos;
     bool negative = false;
     if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+'))
@@ -194,6 +199,22 @@ bool ScanInteger(std::u16string_view text, size_t& pos, long long& value)
         return false;
     value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
     return true;
+}
+
+// A time of the file in seconds: its text must be a whole number of
+// milliseconds and nothing else (blanks aside), as every save writes it.
+// Anything else is kept as not a number, and a number beyond what a save
+// writes keeps its size, so that the program sees the value for what it is
+// instead of a part of it.
+double ScanTime(std::u16string_view text)
+{
+    size_t pos = 0;
+    long long value = 0;
+    if (!ScanInteger(text, pos, value))
+        return std::numeric_limits<double>::quiet_NaN();
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+    return pos == text.size() ? double(value) / 1000.0 : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool ScanRect(std::u16string_view text, RECT& rect)
@@ -227,8 +248,7 @@ void StoreValue(const Field& field, std::u16string_view text, void* record)
             Store<uint32_t>(record, field.offset, uint32_t(value));
         break;
     case FieldKind::Time:
-        if (ScanInteger(text, pos, value))
-            Store<double>(record, field.offset, Saturate(value) / 1000.0);
+        Store<double>(record, field.offset, ScanTime(text));
         break;
     case FieldKind::FrameRate:
         if (ScanInteger(text, pos, value))

@@ -26,7 +26,10 @@ std::span<const Field> ClipInfoFields();
 // Writes one child element per field under parent.
 void WriteFields(XMLMake& writer, XmlNode* parent, std::span<const Field> fields, const void* record);
 // Reads the fields found under parent into the record; a field whose element
-// is missing or holds no number keeps its value.
+// is missing, or a number field whose element holds no number, keeps its
+// value. A time must be a whole number of milliseconds and nothing more:
+// any other text reads as not a number, and a time beyond what a save
+// writes keeps its size (the program decides what it accepts).
 void ReadFields(XMLParse& reader, XmlNode* parent, std::span<const Field> fields, void* record);
 
 // Time values of the file: seconds <-> whole milliseconds (rounded to nearest).

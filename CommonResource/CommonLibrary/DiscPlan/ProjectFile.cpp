@@ -88,7 +88,9 @@ Slideshow ReadTitle(XMLParse& reader, XmlNode show)
     XmlNode param = ChildElement(show, u"EncodeParam");
     if (param)
         ReadFields(reader, &param, EncodeParamFields(), &title.param);
-    for (XmlNode element : ChildElements(show, u"ClipInfo")) {
+    const auto elements = ChildElements(show, u"ClipInfo");
+    title.clips.reserve(elements.size());
+    for (XmlNode element : elements) {
         ClipInfo clip;
         InitClipInfo(clip);
         ReadFields(reader, &element, ClipInfoFields(), &clip);

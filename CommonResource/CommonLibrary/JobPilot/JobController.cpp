@@ -7,6 +7,7 @@
 #include "QZ_Converter.h"
 #include "QZ_DecMgr.h"
 #include "StillSources.h"
+#include "WinFile.h"
 #include "WinSystem.h"
 #include "WinText.h"
 
@@ -158,13 +159,14 @@ int JobController::EncodeStill(const BITMAPINFOHEADER* picture, AudioDecoder* mu
     int status = kConvertFailed;
     if (QEStart(encoder.get(), 0.0, length, Window(), &JobController::ConverterCallback, this) == 0)
         status = AwaitEncode(encoder.get());
+    const DWORD refusal = QEGetLastError(encoder.get());
     encoder.reset();  // before the sources go
     if (status == kConvertAborted)
         return JOBPILOT_ABORTED;  // the engine removed its partial output
     std::error_code ec;
     if (status != kConvertFinished || !std::filesystem::is_regular_file(output, ec) ||
         std::filesystem::file_size(output, ec) == 0)
-        return 20;
+        return refusal == ERROR_DISK_FULL ? JOBPILOT_DISK_FULL : 20;
     return 0;
 }
 

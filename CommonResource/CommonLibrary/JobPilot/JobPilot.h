@@ -12,7 +12,9 @@
 // first step that failed (the later steps are then skipped):
 //   menu pages, blank clip: 1 no page i in the store, 2 a page without a
 //     picture, 3 no encoder, 10 an empty temporary folder path, 20 the
-//     stream was not written, 101 no temporary folder;
+//     stream was not written, JOBPILOT_DISK_FULL (112) the stream was not
+//     written for want of room in the temporary folder, 101 no temporary
+//     folder;
 //   DVD folder: 1 no DiscForge object, 10 DiscForge did not start, or its
 //     own result (MKGetResult: 10 the DVD folder, AUDIO_TS or VIDEO_TS
 //     could not be made or already exist, 22 authoring failed, 24 a title
@@ -43,6 +45,9 @@ constexpr WPARAM JOBPILOT_ENCODE_DONE = 1;
 constexpr WPARAM JOBPILOT_JOB_DONE = 2;
 // The completion's lParam for a job ended by OCAbort (DiscForge's MK_ABORTED).
 constexpr LPARAM JOBPILOT_ABORTED = 40;
+// The completion's lParam for a menu or blank stream the full disk of the
+// temporary folder refused (the system's ERROR_DISK_FULL).
+constexpr LPARAM JOBPILOT_DISK_FULL = 112;
 
 // A new controller with its hidden window (made on the calling thread, which
 // must run a Qt GUI event loop); null on failure.

@@ -203,8 +203,10 @@ void PageHost::RemoveLastFrame()
 
 void PageHost::SyncFramesWithTitles()
 {
+    // A host that holds no title list keeps its frames: there is nothing to
+    // match them with until it holds one again.
     const int titles = TitleCount();
-    if (titles < 0)
+    if (!titleList || titles < 0)
         return;
     for (int f = TotalFrames(); f < titles; ++f) {
         const int before = TotalFrames();
@@ -409,6 +411,8 @@ int PageHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAGEHOST_RESERVED:
         return 1;
     case WM_CHAPTERROLL_CHANGED:
+        if (!titleList)
+            return 1;  // a list this host no longer holds
         if (wParam == TLTitlesChanged) {
             SyncFramesWithTitles();
             RefreshThumbnails();

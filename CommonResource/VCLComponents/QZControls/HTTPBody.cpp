@@ -7,6 +7,8 @@
 #include "QZTrace.h"
 #include "RKSockets.h"
 #include "RKStreams.h"
+#include "WinFile.h"
+#include "WinSystem.h"
 
 #include <chrono>
 #include <cstring>
@@ -110,8 +112,14 @@ bool THTTPClient::WriteBody(TStream& raw, const char* data, int count, int64_t& 
         error_ = heBodyTooLarge;
         return false;
     }
-    if (!WriteAll(raw, data, count))
+    if (!WriteAll(raw, data, count)) {
+        if (error_ == heNone) {
+            error_ = heWriteFailed;
+            errorText_ = win::SystemErrorText(GetLastError());
+            qztrace::Format("Http body could not be written: %s", errorText_.c_str());
+        }
         return false;
+    }
     read += count;
     Received = read;
     Progress();
@@ -275,6 +283,13 @@ int64_t THTTPClient::ReadBody(TStream& target)
     }
     std::string coding = HeaderValue(hkContentEncoding);
     int encoding = strcasecmp(coding.c_str(), "deflate") == 0 ? 1 : strcasecmp(coding.c_str(), "gzip") == 0 ? 2 : 0;
+    if (encoding != 0 && !AcceptEncoding) {
+        // Compression that was not asked for is not taken.
+        error_ = heEncodingRefused;
+        bodyFailed_ = true;
+        CloseConnection();
+        return 0;
+    }
     // gzip: its header and check value read by zlib; deflate: zlib or raw,
     // told by the first two bytes.
     std::optional<TInflateWriter> inflater;

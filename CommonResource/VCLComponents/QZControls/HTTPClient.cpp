@@ -210,6 +210,7 @@ THTTPClient::ExchangeScope::ExchangeScope(THTTPClient& client) : client_(client)
     if (client_.exchangeDepth_++ > 0)
         return;
     client_.error_ = heNone;
+    client_.errorText_.clear();
     client_.exchangeEnd_ = client_.TimeLimit > 0
         ? std::chrono::steady_clock::now() + std::chrono::milliseconds(client_.TimeLimit)
         : std::chrono::steady_clock::time_point::max();
@@ -297,8 +298,14 @@ bool THTTPClient::ReadResponseHead()
 {
     std::string line;
     for (int count = 0;; ++count) {
-        if (count > MaxHeaderLines || !ReadLine(TimeOut, line, MaxHeaderLineLength))
+        const bool tooMany = count > MaxHeaderLines;
+        if (tooMany || !ReadLine(TimeOut, line, MaxHeaderLineLength)) {
+            if (tooMany || line.size() > MaxHeaderLineLength) {
+                error_ = heHeaderTooLarge;
+                qztrace::Output("Http response head too large");
+            }
             return false;
+        }
         line = httptext::Trim(line);
         if (line.empty())
             return !Headers.empty();
@@ -484,6 +491,12 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
             // A connect or TLS handshake that waited all the time there was
             error_ = heTimeLimit;
             State = hsNetworkFailure;
+        } else if (!Aborted) {
+            error_ = tcp_->CertificateRefused() ? heCertificate
+                     : tcp_->SecureConnectionFailed() ? heSecureConnection
+                                                      : heConnectFailed;
+            errorText_ = tcp_->ConnectFailure();
+            qztrace::Format("Http connect to %s:%s failed: %s", host.c_str(), port.c_str(), errorText_.c_str());
         }
         return false;
     }
@@ -549,8 +562,15 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
             FindHeader(Headers, "Location", location);
             qztrace::Format("Http Redirect to: %s", qztrace::WithoutQuery(location).c_str());
             DiscardBody();
-            if (location.empty() || redirects >= MaxRedirects)
+            if (redirects >= MaxRedirects) {
+                error_ = heTooManyRedirects;
+                qztrace::Format("Http redirected more than %d times", MaxRedirects);
                 return false;
+            }
+            if (location.empty()) {
+                error_ = heHttpStatus;
+                return false;
+            }
             TUrlParts target;
             bool absolute = SplitUrl(location, target);
             if (absolute && x.https && !target.Https) {
@@ -573,14 +593,17 @@ bool THTTPClient::RunRequest(const std::string& url, const std::vector<TFormItem
                 return true;
             StoreCookies(x);
             DiscardBody();
-            if (++notModifiedResends > MaxNotModifiedResends)
+            if (++notModifiedResends > MaxNotModifiedResends) {
+                error_ = heHttpStatus;
                 return false;
+            }
             tcp_->SetDeadline(HeadDeadline());
             if (!tcp_->Connect())
                 return false;
             continue;
         }
         DiscardBody();
+        error_ = heHttpStatus;
         return false;
     }
 }

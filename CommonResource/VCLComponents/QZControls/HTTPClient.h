@@ -81,7 +81,15 @@ enum THttpError : uint8_t {
     heTooSlow = 3,          // a body brought less than MinProgressBytes in a ProgressWindow (State 2)
     heBodyTooLarge = 4,     // more than MaxBodySize bytes received or announced
     heInflatedTooLarge = 5, // more than MaxInflatedSize bytes inflated
-    heBadEncoding = 6       // a compressed body that does not decode
+    heBadEncoding = 6,      // a compressed body that does not decode
+    heConnectFailed = 7,    // the server could not be reached
+    heCertificate = 8,      // the server's certificate was refused
+    heSecureConnection = 9, // the secure connection could not be set up
+    heTooManyRedirects = 10,// more than MaxRedirects redirects
+    heHeaderTooLarge = 11,  // a header line past MaxHeaderLineLength, or more than MaxHeaderLines lines
+    heHttpStatus = 12,      // the server answered with a status that is no success (StatusCode)
+    heEncodingRefused = 13, // a compressed body that was not asked for (AcceptEncoding off)
+    heWriteFailed = 14      // the body could not be written where it goes
 };
 
 class THTTPClient : public TObject {
@@ -115,6 +123,9 @@ public:
     // Whether the last ReadBody was cut short by a limit or a decoding error.
     bool BodyFailed() const { return bodyFailed_; }
     THttpError LastError() const { return error_; }
+    // The system's or the TLS library's own words for the last failure,
+    // where they tell more than LastError ("" otherwise).
+    const std::string& LastErrorText() const { return errorText_; }
 
     TRKTCPClient* TcpClient() const { return tcp_.get(); }
 
@@ -195,6 +206,7 @@ private:
     std::string currentHostText_; // Host header of the last request
     bool bodyFailed_ = false;
     THttpError error_ = heNone;
+    std::string errorText_;
     int exchangeDepth_ = 0;
     std::chrono::steady_clock::time_point exchangeEnd_ = std::chrono::steady_clock::time_point::max();
 };

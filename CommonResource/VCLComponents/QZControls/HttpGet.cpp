@@ -51,9 +51,11 @@ bool THttpGet::GetXML(const std::string& url, const std::string& postText, THttp
 }
 
 bool THttpGet::GetFile(const std::string& url, const std::string& postText, const std::u16string& localFile,
-                       THTTPClient::TProgressEvent onProgress, THttpGetFileTask::TDoneEvent onDone, TObject* owner)
+                       THTTPClient::TProgressEvent onProgress, THttpGetFileTask::TDoneEvent onDone, TObject* owner,
+                       int64_t maxSize)
 {
     auto* task = new THttpGetFileTask;
+    task->MaxSize = maxSize;
     task->Url = url;
     task->PostData = postText;
     task->LocalFile = localFile;

@@ -27,8 +27,10 @@ class THttpGet : public TObject {
 public:
     bool GetXML(const std::string& url, const std::string& postText, THttpGetXMLTask::TDoneEvent onDone,
                 TObject* owner = nullptr);
+    // maxSize: the largest file taken (0: the client's own limit).
     bool GetFile(const std::string& url, const std::string& postText, const std::u16string& localFile,
-                 THTTPClient::TProgressEvent onProgress, THttpGetFileTask::TDoneEvent onDone, TObject* owner);
+                 THTTPClient::TProgressEvent onProgress, THttpGetFileTask::TDoneEvent onDone, TObject* owner,
+                 int64_t maxSize = 0);
     void CancelOwner(TObject* owner);
     void Cancel(void* code, void* data);
 };

@@ -80,6 +80,9 @@ bool THttpTask::Execute(THTTPClient& client)
     }
     client.OnProgress = saved;
     client.TimeLimit = savedLimit;
+    Error = ok ? heNone : client.LastError();
+    ErrorText = ok ? std::string() : client.LastErrorText();
+    HttpStatus = client.StatusCode;
     return ok;
 }
 
@@ -93,7 +96,14 @@ uint8_t THttpTask::StatusAfter(bool ok) const
 bool THttpGetFileTask::Execute(THTTPClient& client)
 {
     Client = &client;
+    const bool savedEncoding = client.AcceptEncoding;
+    const int64_t savedLimit = client.MaxBodySize;
+    client.AcceptEncoding = false;
+    if (MaxSize > 0)
+        client.MaxBodySize = MaxSize;
     bool ok = !LocalFile.empty() && THttpTask::Execute(client);
+    client.AcceptEncoding = savedEncoding;
+    client.MaxBodySize = savedLimit;
     Status = StatusAfter(ok);
     if (OnDone && !Cancelled)
         TRKThread::Synchronize([this] {

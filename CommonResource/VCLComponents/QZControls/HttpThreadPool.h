@@ -48,6 +48,11 @@ public:
     THTTPClient* Client = nullptr;
     // The client's TimeLimit while the task runs (ms, 0: none).
     int32_t TimeLimit = 0;
+    // Why the last attempt failed, as the client told it: its error, the
+    // system's or the TLS library's words, and the server's status.
+    THttpError Error = heNone;
+    std::string ErrorText;
+    int32_t HttpStatus = 0;
 
 protected:
     // Status for OnDone after an attempt: 1 success, 3 network failure, 2 other.
@@ -61,7 +66,8 @@ private:
 
 // Downloads Url into LocalFile (a file fetched today is not fetched again).
 // A download may take long on a slow line: its time limit is generous, and
-// the client's minimum-progress rule ends one that only trickles.
+// the client's minimum-progress rule ends one that only trickles. A file is
+// asked for and taken uncompressed only, and never larger than MaxSize.
 class THttpGetFileTask : public THttpTask {
 public:
     using TDoneEvent = TEvent<THttpTask*, uint8_t, const std::u16string&>;
@@ -71,6 +77,8 @@ public:
 
     TDoneEvent OnDone;
     uint8_t Status = 0;
+    // The largest file taken; 0 leaves the client's own limit.
+    int64_t MaxSize = 0;
 };
 
 class THttpWorkerThread : public TRKThread {

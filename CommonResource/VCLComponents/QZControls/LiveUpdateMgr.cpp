@@ -13,9 +13,32 @@
 
 #include <cstdlib>
 
+namespace {
+
+// A size in bytes as decimal digits (blanks around allowed); 0 for anything
+// else.
+int64_t DeclaredSize(const std::u16string& text)
+{
+    const std::string digits = win::ToUtf8(text);
+    const size_t first = digits.find_first_not_of(" \t\r\n");
+    const size_t last = digits.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos || last - first + 1 > 15)
+        return 0;
+    int64_t size = 0;
+    for (size_t i = first; i <= last; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return 0;
+        size = size * 10 + (digits[i] - '0');
+    }
+    return size;
+}
+
+} // namespace
+
 void TUpdateResponse::LoadFromNode(const IntfPtr<IXMLNode>& element)
 {
     ExeUrl = element->GetChildValue(u"ExeUrl");
+    ExeSize = DeclaredSize(element->GetChildValue(u"ExeSize"));
     Signature = win::ToUtf8(element->GetChildValue(u"Signature"));
     Versions.clear();
     IntfPtr<IXMLNode> news = element->GetChildNodes()->GetNode(u"WhatNews");
@@ -31,6 +54,7 @@ void TUpdateResponse::LoadFromNode(const IntfPtr<IXMLNode>& element)
 void TUpdateResponse::Clear()
 {
     ExeUrl.clear();
+    ExeSize = 0;
     Signature.clear();
     Versions.clear();
 }
@@ -107,7 +131,8 @@ bool TLiveUpdateMgr::DownloadUpdate(THTTPClient::TProgressEvent onProgress, THtt
     downloadFile_ = win::ToUtf16((folder / (folder.filename().string() + InstallerExtension(Response->ExeUrl))).string());
     OnDownloadProgress = onProgress;
     OnDownloadDone = onDone;
-    return HttpGet->GetFile(win::ToUtf8(Response->ExeUrl), "", downloadFile_, onProgress, onDone, this);
+    const int64_t limit = Response->ExeSize > 0 ? Response->ExeSize + kDownloadSizeMargin : 0;
+    return HttpGet->GetFile(win::ToUtf8(Response->ExeUrl), "", downloadFile_, onProgress, onDone, this, limit);
 }
 
 void TLiveUpdateMgr::CancelAll()

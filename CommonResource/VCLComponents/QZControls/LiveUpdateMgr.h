@@ -3,6 +3,8 @@
 //
 // Update response (XML; the document element may have any name):
 //   ExeUrl     the installer's address (empty: no installer)
+//   ExeSize    the installer's size in bytes (optional); the download takes
+//              no more than that and a small margin
 //   Signature  Base64 of the detached signature of the installer (optional;
 //              an installer without one is never run)
 //   WhatNews   one element per version, newest first, each with Version and
@@ -30,6 +32,7 @@ public:
     std::u16string WhatsNewHtml() const;
 
     std::u16string ExeUrl;
+    int64_t ExeSize = 0;  // 0: not declared
     std::string Signature;
     std::vector<TUpdateVersionItem> Versions;
 };
@@ -45,7 +48,10 @@ public:
     bool CheckUpdate(const std::u16string& address, TCheckDoneEvent onCheckDone);
     // Downloads ExeUrl into a new private folder under the temporary folder,
     // under a name of our own ("UPD…" with an installer extension, see
-    // InstallerExtension); false without ExeUrl.
+    // InstallerExtension); false without ExeUrl. The download is taken
+    // uncompressed only and, when the response declares ExeSize, stops past
+    // that size and kDownloadSizeMargin.
+    static constexpr int64_t kDownloadSizeMargin = 64 * 1024;
     bool DownloadUpdate(THTTPClient::TProgressEvent onProgress, THttpGetFileTask::TDoneEvent onDone);
     void CancelAll();
     // Whether a downloaded file carries the response's valid signature.

@@ -71,6 +71,7 @@ bool TTcpClientEx::ConnectAddress(const void* address, unsigned length, int fami
     ApplyOptions();
     int r = ::connect(fd, static_cast<const sockaddr*>(address), length);
     if (r != 0 && errno != EINPROGRESS) {
+        FailureText = std::strerror(errno);
         Close();
         return false;
     }
@@ -87,16 +88,19 @@ bool TTcpClientEx::ConnectAddress(const void* address, unsigned length, int fami
             socklen_t len = sizeof error;
             getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
             if (error != 0) {
+                FailureText = std::strerror(error);
                 Close();
                 return false;
             }
             r = 0;
         } else if (n < 0 && errno != EINTR) {
+            FailureText = std::strerror(errno);
             Close();
             return false;
         }
         auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (r != 0 && ConnectTimeout > 0 && waited.count() >= ConnectTimeout) {
+            FailureText = std::strerror(ETIMEDOUT);
             Close();
             return false;
         }
@@ -111,6 +115,7 @@ bool TTcpClientEx::Open()
         return true;
     Close();
     interrupted_ = false;
+    FailureText.clear();
     if (RemoteHost.empty() || RemotePort.empty())
         return false;
     addrinfo hints{};
@@ -118,8 +123,10 @@ bool TTcpClientEx::Open()
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (getaddrinfo(RemoteHost.c_str(), RemotePort.c_str(), &hints, &found) != 0)
+    if (int error = getaddrinfo(RemoteHost.c_str(), RemotePort.c_str(), &hints, &found); error != 0) {
+        FailureText = gai_strerror(error);
         return false;
+    }
     bool ok = false;
     for (addrinfo* a = found; a && !ok && !interrupted_; a = a->ai_next)
         ok = ConnectAddress(a->ai_addr, a->ai_addrlen, a->ai_family);
@@ -490,8 +497,12 @@ bool TRKTCPClient::Connect()
     int left = TimeLeft(keep.value > 0 ? keep.value : -1);
     if (left >= 0)
         socket_->ConnectTimeout = std::max(left, 1);
-    if (!proxy_->Connect(host_, port_))
+    connectFailure_.clear();
+    tlsFailed_ = certificateRefused_ = false;
+    if (!proxy_->Connect(host_, port_)) {
+        connectFailure_ = socket_->FailureText;
         return false;
+    }
     Touch();
     if (useTls_ && !StartTls()) {
         Disconnect();
@@ -542,8 +553,12 @@ bool TRKTCPClient::StartTls()
     if (!Connected())
         return false;
     auto tls = std::make_unique<TSSLClient>(socket_->Handle());
-    if (!tls->Connect(host_))
+    if (!tls->Connect(host_)) {
+        connectFailure_ = tls->LastError();
+        tlsFailed_ = true;
+        certificateRefused_ = tls->CertificateRefused();
         return false;
+    }
     tls_ = std::move(tls);
     return true;
 }

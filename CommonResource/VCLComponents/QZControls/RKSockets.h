@@ -63,8 +63,10 @@ public:
     std::string RemoteHost;
     std::string RemotePort;
 
-    // Resolves RemoteHost and connects to RemotePort; false on failure.
+    // Resolves RemoteHost and connects to RemotePort; false on failure, with
+    // the system's words for it in FailureText.
     bool Open();
+    std::string FailureText;
     void Close();
     // Open and not interrupted.
     bool Active() const;
@@ -133,6 +135,12 @@ public:
     bool UseTls() const { return useTls_; }
     void SetUseTls(bool value);
     bool StartTls();
+    // Why the last Connect failed, in the system's or the TLS library's
+    // words ("" after a success), and whether the TLS library refused the
+    // server's certificate.
+    const std::string& ConnectFailure() const { return connectFailure_; }
+    bool SecureConnectionFailed() const { return tlsFailed_; }
+    bool CertificateRefused() const { return tlsFailed_ && certificateRefused_; }
     bool WaitForData(int timeoutMs);
     // Whether the last WaitForData ran out of time on a live connection.
     bool WaitTimedOut() const { return waitTimedOut_; }
@@ -185,6 +193,9 @@ private:
     std::string port_;
     bool useTls_ = false;
     bool waitTimedOut_ = false;
+    std::string connectFailure_;
+    bool tlsFailed_ = false;
+    bool certificateRefused_ = false;
     std::chrono::steady_clock::time_point lastActivity_{};
     Clock::time_point deadline_ = Clock::time_point::max();
     TDateTime lastActivityTime_ = 0;

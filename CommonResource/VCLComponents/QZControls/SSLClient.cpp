@@ -134,3 +134,9 @@ std::string TSSLClient::LastError() const
     lastError(Session, text, sizeof text);
     return text;
 }
+
+bool TSSLClient::CertificateRefused() const
+{
+    // The library names a refused certificate so (TlsLink's own wording).
+    return LastError().rfind("certificate verify failed", 0) == 0;
+}

@@ -28,6 +28,8 @@ public:
     void Shutdown();
     // The library's text for the last failure ("" when none).
     std::string LastError() const;
+    // Whether the last failure was the server's certificate failing the check.
+    bool CertificateRefused() const;
 
     int Socket = -1;
     void* Session = nullptr;

@@ -3,6 +3,7 @@
 #include "LanguageMgr.h"
 #include "LiveUpdateCheck.h"
 #include "MessageIcons.h"
+#include "QZTrace.h"
 #include "RKButton.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
@@ -39,6 +40,62 @@ QString CaptionFor(QMessageBox::Icon icon)
     case QMessageBox::Question: return QStringLiteral("Confirm");
     default: return QStringLiteral("Information");
     }
+}
+
+// Why an exchange of the web client failed, in words, with the system's or
+// the TLS library's own words after them; "" when the task tells nothing.
+QString FailureCause(const THttpTask* task)
+{
+    if (!task)
+        return {};
+    QString cause;
+    switch (task->Error) {
+    case heNone: return {};
+    case heBadUrl: cause = UpdateText(u"INF_UpdateCauseBadUrl", u"The update address is not valid."); break;
+    case heTimeLimit:
+    case heTooSlow: cause = UpdateText(u"INF_UpdateCauseSlow", u"The server answered too slowly."); break;
+    case heBodyTooLarge:
+    case heInflatedTooLarge:
+        cause = UpdateText(u"INF_UpdateCauseTooLarge", u"The server sent more than was expected.");
+        break;
+    case heBadEncoding:
+        cause = UpdateText(u"INF_UpdateCauseBadEncoding", u"The server's compressed answer is damaged.");
+        break;
+    case heConnectFailed:
+        cause = UpdateText(u"INF_UpdateCauseConnect", u"The server could not be reached.");
+        break;
+    case heCertificate:
+        cause = UpdateText(u"INF_UpdateCauseCertificate", u"The server's certificate was refused.");
+        break;
+    case heSecureConnection:
+        cause = UpdateText(u"INF_UpdateCauseSecure", u"No secure connection to the server could be made.");
+        break;
+    case heTooManyRedirects:
+        cause = UpdateText(u"INF_UpdateCauseRedirects", u"The server redirected the request too many times.");
+        break;
+    case heHeaderTooLarge:
+        cause = UpdateText(u"INF_UpdateCauseHeader", u"The server's answer has an oversized header.");
+        break;
+    case heHttpStatus:
+        cause = UpdateText(u"INF_UpdateCauseStatus", u"The server answered with status %d.");
+        cause.replace(QStringLiteral("%d"), QString::number(task->HttpStatus));
+        break;
+    case heEncodingRefused:
+        cause = UpdateText(u"INF_UpdateCauseCompressed", u"The server sent the file compressed, which is not accepted.");
+        break;
+    case heWriteFailed:
+        cause = UpdateText(u"INF_UpdateCauseWrite", u"The file could not be written.");
+        break;
+    }
+    if (!task->ErrorText.empty())
+        cause += QStringLiteral(" (") + QString::fromStdString(task->ErrorText) + ')';
+    return cause;
+}
+
+// The text with the cause on a line of its own after it.
+QString WithCause(const QString& text, const QString& cause)
+{
+    return cause.isEmpty() ? text : text + '\n' + cause;
 }
 
 } // namespace
@@ -133,6 +190,18 @@ void TUpdateMainForm::SetProgressText(const QString& text)
         lblProgressMsg_->SetCaption(text);
 }
 
+void TUpdateMainForm::ShowCheckFailure(const QString& text)
+{
+    qztrace::Format("Live update check failed: %s", text.toStdString().c_str());
+    if (progressBar_ && lblProgressMsg_) {
+        progressBar_->SetVisible(false);
+        lblProgressMsg_->SetWordWrap(true);
+        lblProgressMsg_->SetBounds(lblProgressMsg_->Left(), lblProgressMsg_->Top(), progressBar_->Width(),
+                                   lblProgressMsg_->Height());
+    }
+    SetProgressText(text);
+}
+
 void TUpdateMainForm::SetMarquee(bool on)
 {
     if (on) {
@@ -166,7 +235,8 @@ void TUpdateMainForm::Start(int mode, const std::u16string& productId, const std
     }
     std::u16string address;
     if (!FillUpdateAddress(templ, productId, version, address)) {
-        SetProgressText(UpdateText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."));
+        ShowCheckFailure(WithCause(UpdateText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."),
+                                   UpdateText(u"INF_UpdateCauseTemplate", u"The update address is not valid.")));
         return;
     }
     SetProgressText(UpdateText(u"INF_UpdateConnectServer", u"Checking new version."));
@@ -174,11 +244,14 @@ void TUpdateMainForm::Start(int mode, const std::u16string& productId, const std
     SetMarquee(true);
 }
 
-void TUpdateMainForm::CheckDone(THttpTask*, uint8_t status, TUpdateResponse* response)
+void TUpdateMainForm::CheckDone(THttpTask* task, uint8_t status, TUpdateResponse* response)
 {
     SetMarquee(false);
     if (status != 1) {
-        SetProgressText(UpdateText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."));
+        QString cause = FailureCause(task);
+        if (cause.isEmpty() && status == 2)
+            cause = UpdateText(u"INF_UpdateCauseNotAList", u"The server's answer is not an update list.");
+        ShowCheckFailure(WithCause(UpdateText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."), cause));
         return;
     }
     const bool hasInstaller = !response->ExeUrl.empty();
@@ -207,6 +280,10 @@ void TUpdateMainForm::btnSetupClick(QObject*)
         Close();
         return;
     }
+    if (progressBar_ && lblProgressMsg_) {
+        progressBar_->SetVisible(true);
+        lblProgressMsg_->SetWordWrap(false);
+    }
     downloadingText_ = UpdateText(u"INF_UpdateDownloading", u"Downloading update, please wait...");
     percentFormat_ = UpdateText(u"INF_DownloadingPercent", u"(downloaded %s, total %s)");
     SetProgressText(downloadingText_);
@@ -234,17 +311,24 @@ void TUpdateMainForm::DownloadProgress(TObject*, int64_t done, int64_t total)
     progressBar_->SetPosition(int(done / scale));
 }
 
-void TUpdateMainForm::DownloadDone(THttpTask*, uint8_t status, const std::u16string& file)
+void TUpdateMainForm::DownloadDone(THttpTask* task, uint8_t status, const std::u16string& file)
 {
     const QString failed = UpdateText(u"INF_DownloadUpdateFileFail", u"download file failed.");
     if (status != 1) {
-        MessageBox(this, failed, QMessageBox::Critical);
+        const QString cause = FailureCause(task);
+        qztrace::Format("Live update download failed: %s", cause.toStdString().c_str());
+        if (!file.empty())
+            RemoveInstallerFile(QString::fromStdU16String(file));  // nothing half-made is kept
+        MessageBox(this, WithCause(failed, cause), QMessageBox::Critical);
         return;
     }
     // A file that does not carry the publisher's signature is never kept.
     if (!manager_->VerifyDownload(file)) {
         RemoveInstallerFile(QString::fromStdU16String(file));
-        MessageBox(this, failed, QMessageBox::Critical);
+        MessageBox(this,
+                   WithCause(failed, UpdateText(u"INF_UpdateCauseSignature",
+                                                u"The file does not carry the publisher's signature.")),
+                   QMessageBox::Critical);
         return;
     }
     const std::u16string version = manager_->Response->NewestVersion();

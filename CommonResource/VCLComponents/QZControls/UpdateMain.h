@@ -64,6 +64,9 @@ private:
     void InstallerEnded(bool started, int exitCode);
     void SetMarquee(bool on);
     void SetProgressText(const QString& text);
+    // A failed check: nothing is in progress, so the bar gives its room to
+    // the failure and its cause, wrapped to the bar's width.
+    void ShowCheckFailure(const QString& text);
 
     std::unique_ptr<TLiveUpdateMgr> manager_;
     std::map<uint8_t, TRKPanel*> pages_;

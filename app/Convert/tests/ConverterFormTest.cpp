@@ -565,6 +565,49 @@ TEST_F(ConverterJob, TitleWithoutDocumentEndsWithAnError)
     EXPECT_TRUE(MpgFilesLeft().empty());
 }
 
+// ---- a full disk ----------------------------------------------------------------------------
+
+// A title encode that fills the disk of the work folder: the message says
+// so and names the folder; nothing of the job is left.
+TEST_F(ConverterJob, AFullDiskDuringATitleIsNamedWithTheWorkFolder)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(dir.path(), "48k");  // no room for the title's stream
+    work = testsupport::smallDisk();
+    info.TempPath = U16(work) + u"/";
+    Titles titles;
+    titles.Add({Clip(3, 2.0)}, 2.0);
+    info.OutputType = kOutputFolder;
+    Run(titles);
+    EXPECT_EQ(outcome, 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.toStdString(), "Failed to convert the video.\nThere is no space left on the device "
+                                                 "that holds the work folder " + testsupport::smallDisk().string() + "/.");
+    EXPECT_TRUE(MpgFilesLeft().empty());
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
+}
+
+// The menus of a job that fill the disk of the work folder after its title
+// went in: the message names the cause and the folder, not a number.
+TEST_F(ConverterJob, AFullDiskDuringTheMenusIsNamedWithTheWorkFolder)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(dir.path(), "256k");  // room for the title's stream, not for the menu's
+    work = testsupport::smallDisk();
+    info.TempPath = U16(work) + u"/";
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputFolder;
+    Run(titles);
+    EXPECT_EQ(outcome, 2);
+    EXPECT_TRUE(seenFiles.count("slide0.mpg"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.toStdString(), "The DVD folder could not be made.\nThere is no space left on the "
+                                                 "device that holds the work folder " + testsupport::smallDisk().string() + "/.");
+    EXPECT_TRUE(MpgFilesLeft().empty());
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
+}
+
 // A temporary folder the program did not make (it holds someone's files) is
 // never emptied: the job does not start.
 TEST_F(ConverterJob, ForeignTemporaryFolderIsLeftAlone)

@@ -3,6 +3,7 @@
 // the user's settings and folders, one instance only, a close during a job,
 // and a clean stop when a library it needs is missing.
 #include "MainTestSupport.h"
+#include "ProgramMain.h"
 
 #include "TestClips.h"
 
@@ -244,6 +245,52 @@ TEST(ProgramShare, TheUserGuideBesideTheProgramIsAReadablePdf)
         EXPECT_NE(words.find(heading), std::string::npos) << heading;
     // Pages break where the text runs on.
     EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 3);
+}
+
+QString TextOf(const char16_t* key)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(MLGetText(reinterpret_cast<const WCHAR*>(key))));
+}
+
+// A configured language whose file cannot be read leaves English in use,
+// not whichever file the search found first, and the reason names the file.
+TEST(ProgramLanguage, AnUnreadableLanguageFallsBackToEnglishAndSaysWhy)
+{
+    testsupport::TempDir dir;
+    const auto folder = dir / "Languages";
+    std::filesystem::create_directories(folder);
+    auto language = [](const char* name, const char* title) {
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><LanguageResource version=\"1.0\" name=\"") +
+               name + "\"><Text><Info_Title>" + title + "</Info_Title></Text></LanguageResource>";
+    };
+    testsupport::writeFile(folder / "Abc.dat", language("Abc", "Abc title"));
+    testsupport::writeFile(folder / "English.dat", language("English", "English title"));
+    const std::string german = language("Deutsch", "Deutscher Titel");
+    testsupport::writeFile(folder / "Deutsch.dat", german.substr(0, german.size() / 2));
+    const std::string pattern = (folder / "*.dat").string();
+
+    struct Case {
+        const char16_t* configured;
+        bool loads;
+        const char* title;
+        const char* reason;  // a part of why, when it does not load
+    } cases[] = {
+        {u"Deutsch", false, "English title", "Deutsch.dat: The document ends before it is complete."},
+        {u"Klingon", false, "English title", "Deutsch.dat"},
+        {u"Abc", true, "Abc title", ""},
+        {u"", true, "English title", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(win::ToUtf8(c.configured));
+        MLClose();
+        std::string why;
+        EXPECT_EQ(LoadProgramLanguage(pattern, c.configured, why), c.loads);
+        EXPECT_EQ(TextOf(u"Info_Title"), QString::fromUtf8(c.title));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_EQ(why.find("English is used instead") != std::string::npos, !c.loads) << why;
+    }
+    MLClose();
+    maintest::UseProgramSkinAndLanguage();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "DiscPlanObject.h"
 #include "FieldText.h"
+#include "WinFile.h"
 
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <limits>
+#include <random>
 
 using namespace projecttest;
 
@@ -19,6 +23,26 @@ namespace {
 std::u16string Text(std::u16string_view text)
 {
     return std::u16string(text);
+}
+
+// The file's bytes as UTF-16 with a byte-order mark, as a save writes them.
+std::string Utf16File(const std::string& utf8)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : win::ToUtf16(utf8)) {
+        bytes += char(c & 0xFF);
+        bytes += char(c >> 8);
+    }
+    return bytes;
+}
+
+std::string RandomBytes(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& b : bytes)
+        b = char(random() & 0xFF);
+    return bytes;
 }
 
 // The clips of the tests' storyboard: every kind of setting a clip carries.
@@ -260,22 +284,35 @@ TEST(OutputSettings, RecordFlagsGiveTheOutputPageSettings)
     }
 }
 
-// An unreadable file loads as nothing: one empty title (one titleset, one
-// menu title), the page's defaults, no menu.
-TEST(ProjectLoad, AnUnreadableProjectGivesAnEmptyResult)
+// An unreadable file loads as nothing (one empty title, the page's
+// defaults, no menu) and says why.
+TEST(ProjectLoad, AnUnreadableProjectGivesAnEmptyResultAndItsFault)
 {
     testsupport::TempDir dir;
+    const std::string whole = "<?xml version=\"1.0\"?><Reelpress version=\"1.0\"><DiscScribeParam>"
+                              "<VolumeLabel>X</VolumeLabel></DiscScribeParam><StoryPanel><Slideshow/>"
+                              "</StoryPanel></Reelpress>";
     struct Case {
         const char* name;
         std::string content;
+        TProjectFault fault;
     } cases[] = {
-        {"empty.rlp", ""},
-        {"garbage.rlp", std::string("\xff\xfe<\0R\0", 6) + "\x01\x02\x03 not xml"},
-        {"other.rlp", "<Project version=\"1.0\"><StoryPanel/></Project>"},
-        {"newer.rlp", "<Reelpress version=\"9.0\"><StoryPanel><Slideshow/></StoryPanel></Reelpress>"},
-        {"cut.rlp", "<Reelpress version=\"1.0\"><DiscScribeParam><VolumeLabel>X</VolumeLabel>"},
-        {"folder.rlp", ""},
-        {"missing.rlp", ""},
+        {"empty.rlp", "", TProjectFault::Empty},
+        {"mismatched.rlp",
+         Utf16File("<Reelpress version=\"1.0\"><StoryPanel></Slideshow>more text</StoryPanel></Reelpress>"),
+         TProjectFault::NotAProject},
+        {"random.rlp", RandomBytes(4096, 7), TProjectFault::NotAProject},
+        {"other.rlp", "<Project version=\"1.0\"><StoryPanel/></Project>", TProjectFault::NotAProject},
+        {"nostory.rlp", "<Reelpress version=\"1.0\"><Notes/></Reelpress>", TProjectFault::NotAProject},
+        {"newer.rlp", "<Reelpress version=\"9.0\"><StoryPanel><Slideshow/></StoryPanel></Reelpress>",
+         TProjectFault::OtherVersion},
+        {"cut.rlp", whole.substr(0, whole.size() / 2), TProjectFault::CutShort},
+        {"cut16.rlp", Utf16File(whole).substr(0, 101), TProjectFault::CutShort},
+        {"deep.rlp", "<Reelpress version=\"1.0\"><StoryPanel>" + testsupport::nestedElements("Slideshow", 200000) +
+                         "</StoryPanel></Reelpress>",
+         TProjectFault::NestedTooDeep},
+        {"folder.rlp", "", TProjectFault::CannotRead},
+        {"missing.rlp", "", TProjectFault::CannotRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,12 +323,118 @@ TEST(ProjectLoad, AnUnreadableProjectGivesAnEmptyResult)
             testsupport::writeFile(path, c.content);
         const TLoadedProject loaded = LoadProject(win::ToUtf16(path.string()));
         EXPECT_FALSE(loaded.readable);
+        EXPECT_EQ(loaded.fault, c.fault) << loaded.systemError;
         ASSERT_EQ(loaded.titles.size(), 1u);
         EXPECT_TRUE(loaded.titles[0].empty());
         EXPECT_TRUE(loaded.output == TProjectOutputSettings{});
         EXPECT_TRUE(loaded.menuXml.empty());
     }
     EXPECT_EQ(LoadProject(u"").titles.size(), 1u);
+    // A file the user may not read: the system's words come with it.
+    const fs::path locked = dir / "locked.rlp";
+    testsupport::writeFile(locked, whole);
+    fs::permissions(locked, fs::perms::none);
+    if (::access(locked.c_str(), R_OK) != 0) {
+        const TLoadedProject loaded = LoadProject(win::ToUtf16(locked.string()));
+        EXPECT_EQ(loaded.fault, TProjectFault::CannotRead);
+        EXPECT_EQ(loaded.systemError, std::strerror(EACCES));
+    }
+}
+
+// A project's clip and output values outside what the program allows are
+// each listed once with the clip and field; a clip whose times cannot stand
+// is left out, a setting gets its default, and everything else is kept.
+TEST(ProjectLoad, ValuesOutsideWhatTheProgramAllowsAreListedNeverChangedSilently)
+{
+    testsupport::TempDir dir;
+    auto clip = [](const std::string& file, const std::string& length, const std::string& fields = {}) {
+        return "<ClipInfo><szFileName>" + file + "</szFileName><dLength>" + length + "</dLength>" + fields +
+               "</ClipInfo>";
+    };
+    const std::string file =
+        "<Reelpress version=\"1.0\"><DiscScribeParam><Norm>99</Norm><Aspect>-1</Aspect><DiskType>1</DiskType>"
+        "<Quality>7</Quality></DiscScribeParam><StoryPanel><Slideshow>" +
+        clip("/v/good.mkv", "2000", "<nVolume>200</nVolume><nBrightness>-100</nBrightness>") +
+        clip("/v/negative.mkv", "-5000") + clip("/v/nan.mkv", "NaN") + clip("/v/inf.mkv", "inf") +
+        clip("/v/huge.mkv", "1e15") + clip("/v/long.mkv", "1000000000000000000") + clip("/v/zero.mkv", "0") +
+        clip("/v/before.mkv", "2000", "<dBeginTime>-1</dBeginTime>") +
+        clip("/v/loud.mkv", "2000", "<nVolume>201</nVolume><nContrast>-101</nContrast><dAudioFadeIn>-3</dAudioFadeIn>") +
+        "</Slideshow></StoryPanel></Reelpress>";
+    testsupport::writeFile(dir / "odd.rlp", file);
+    const TLoadedProject loaded = LoadProject(win::ToUtf16((dir / "odd.rlp").string()));
+    ASSERT_TRUE(loaded.readable);
+
+    using O = TValueProblem::Outcome;
+    struct Expected {
+        int clip;
+        const char16_t* field;
+        double value;  // NaN: not a number
+        O outcome;
+        double replacement;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Expected expected[] = {
+        {1, u"dLength", -5, O::ClipLeftOut, 0},         {2, u"dLength", nan, O::ClipLeftOut, 0},
+        {3, u"dLength", nan, O::ClipLeftOut, 0},        {4, u"dLength", nan, O::ClipLeftOut, 0},
+        {5, u"dLength", 1e15, O::ClipLeftOut, 0},       {6, u"dLength", 0, O::ClipLeftOut, 0},
+        {7, u"dBeginTime", -0.001, O::ClipLeftOut, 0},  {8, u"dAudioFadeIn", -0.003, O::DefaultUsed, 0},
+        {8, u"nVolume", 201, O::DefaultUsed, 100},      {8, u"nContrast", -101, O::DefaultUsed, 0},
+        {-1, u"Norm", 99, O::DefaultUsed, 0},           {-1, u"Aspect", -1, O::DefaultUsed, 0},
+        {-1, u"Quality", 7, O::SettingKept, 0},
+    };
+    ASSERT_EQ(loaded.problems.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const TValueProblem& p = loaded.problems[i];
+        const Expected& e = expected[i];
+        SCOPED_TRACE(win::ToUtf8(e.field) + " of clip " + std::to_string(e.clip));
+        EXPECT_EQ(p.clip, e.clip);
+        EXPECT_EQ(p.title, e.clip < 0 ? -1 : 0);
+        EXPECT_EQ(p.field, e.field);
+        if (std::isnan(e.value)) {
+            EXPECT_TRUE(std::isnan(p.value));
+        } else {
+            EXPECT_DOUBLE_EQ(p.value, e.value);
+        }
+        EXPECT_EQ(p.outcome, e.outcome);
+        EXPECT_EQ(p.replacement, e.replacement);
+        EXPECT_LT(p.low, p.high);
+    }
+    EXPECT_EQ(loaded.problems[0].file, u"/v/negative.mkv");
+
+    // The good clip as it was, the loud one with its defaults; the clips that
+    // cannot stand are not there.
+    ASSERT_EQ(loaded.titles.size(), 1u);
+    ASSERT_EQ(loaded.titles[0].size(), 2u);
+    const ClipInfo& good = loaded.titles[0][0];
+    EXPECT_EQ(good.nVolume, 200);
+    EXPECT_EQ(good.nBrightness, -100);
+    EXPECT_DOUBLE_EQ(good.dLength, 2.0);
+    const ClipInfo& loud = loaded.titles[0][1];
+    EXPECT_EQ(Text(FieldText(loud.szFileName)), u"/v/loud.mkv");
+    EXPECT_EQ(loud.nVolume, 100);
+    EXPECT_EQ(loud.nContrast, 0);
+    EXPECT_EQ(loud.dAudioFadeIn, 0.0);
+    EXPECT_EQ(loaded.output.norm, 0);
+    EXPECT_EQ(loaded.output.aspect, 0);
+    EXPECT_EQ(loaded.output.discType, 1);
+    EXPECT_EQ(loaded.output.quality, -1);  // the page keeps its quality
+}
+
+// Titles past what a disc holds are left out and counted.
+TEST(ProjectLoad, TitlesPastWhatADiscHoldsAreCounted)
+{
+    testsupport::TempDir dir;
+    std::string xml = "<Reelpress version=\"1.0\"><StoryPanel>";
+    for (int i = 0; i < kMaxTitlesets + 5; ++i)
+        xml += "<Slideshow><ClipInfo><szFileName>/v/" + std::to_string(i) +
+               ".mkv</szFileName><dLength>1000</dLength></ClipInfo></Slideshow>";
+    xml += "</StoryPanel></Reelpress>";
+    testsupport::writeFile(dir / "many.rlp", xml);
+    const TLoadedProject loaded = LoadProject(win::ToUtf16((dir / "many.rlp").string()));
+    ASSERT_TRUE(loaded.readable);
+    ASSERT_EQ(loaded.titles.size(), size_t(kMaxTitlesets));
+    EXPECT_EQ(loaded.titlesLeftOut, 5);
+    EXPECT_EQ(Text(FieldText(loaded.titles.back()[0].szFileName)), u"/v/19.mkv");
 }
 
 // What the library would take for a title or a file is refused before it.
@@ -433,6 +576,23 @@ TEST_F(ProjectFilesTest, AFailedWriteKeepsTheOldFileByteForByte)
     }
     EXPECT_EQ(testsupport::readFile(files / "a.rlp"), "the old project\n");
     EXPECT_EQ(Entries(files.path()), (std::vector<std::string>{"a.rlp"}));
+}
+
+// A disk that fills up during the save: the old project stays byte for
+// byte, nothing else is left, and the system's reason comes back.
+TEST_F(ProjectFilesTest, AFullDiskRefusesTheSaveWithItsReasonAndKeepsTheOldFile)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(files.path(), "64k");
+    BuildStoryboard();
+    const fs::path disk = testsupport::smallDisk();
+    const std::string old = "the old project\n" + std::string(40000, '.');
+    testsupport::writeFile(disk / "a.rlp", old);
+    const TSaveResult result = SaveProject(Work(), win::ToUtf16((disk / "a.rlp").string()));
+    EXPECT_EQ(result.status, TSaveStatus::WriteFailed);
+    EXPECT_EQ(result.systemError, ERROR_DISK_FULL);
+    EXPECT_EQ(testsupport::readFile(disk / "a.rlp"), old);
+    EXPECT_EQ(Entries(disk), (std::vector<std::string>{"a.rlp"}));
 }
 
 TEST_F(ProjectFilesTest, AFailedRenameKeepsTheOldFileByteForByte)

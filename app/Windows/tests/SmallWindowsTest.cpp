@@ -22,6 +22,10 @@ TEST_F(ErrorWindow, NumbersEachFailedItemUnderTheHeadingAndClosesOnOk)
     } cases[] = {
         {"three files", {"/v/a.mpg", "/v/b b.avi", "/v/&c.mp4"}, "1. /v/a.mpg\n2. /v/b b.avi\n3. /v/&c.mp4"},
         {"none", {}, ""},
+        {"long lines and many",
+         QStringList(30, "Titleset 1, clip 2 (plage.avi): dLength is not a number, outside 0.001 to 2147483.647; "
+                         "the clip is left out."),
+         {}},
     };
     for (const Case& c : cases) {
         TErrorInfoForm form(nullptr, c.errors, "These files could not be loaded:");
@@ -34,9 +38,14 @@ TEST_F(ErrorWindow, NumbersEachFailedItemUnderTheHeadingAndClosesOnOk)
         ASSERT_NE(ok, nullptr);
         // The modal loop ends with a real click on OK.
         QTimer::singleShot(100, [&] {
-            EXPECT_EQ(form.ListText(), c.list) << c.name;
-            if (c.errors.size() == 3)
+            if (c.errors.size() <= 3) {
+                EXPECT_EQ(form.ListText(), c.list) << c.name;
+            }
+            if (c.errors.size() == 3) {
                 EXPECT_TRUE(wintest::MatchesReference(wintest::Look(form), "error-info"));
+            } else if (c.errors.size() == 30) {
+                EXPECT_TRUE(wintest::MatchesReference(wintest::Look(form), "error-info-long"));
+            }
             QTest::mouseClick(ok->Button(), Qt::LeftButton);
         });
         EXPECT_EQ(form.ShowModal(), vcl::mrOk) << c.name;

@@ -4,6 +4,7 @@
 
 #include "Encoder.h"
 #include "ExportGuard.h"
+#include "WinFile.h"
 #include "WinText.h"
 
 #include <filesystem>
@@ -125,6 +126,15 @@ QZCONV_API int QEWaitForEnd(void* encoder, int timeoutMs)
     return ExportGuard<int>(-1, [&]() -> int {
         Encoder* e = AsEncoder(encoder);
         return e ? e->WaitForEnd(timeoutMs) : -1;
+    });
+}
+
+QZCONV_API DWORD QEGetLastError(void* encoder)
+{
+    return ExportGuard<DWORD>(0, [&]() -> DWORD {
+        Encoder* e = AsEncoder(encoder);
+        const int error = e ? e->LastSystemError() : 0;
+        return error ? win::ErrorFromErrno(error) : 0;
     });
 }
 

@@ -101,9 +101,11 @@ int Encoder::Start(double start, double end, HWND window, ConvertCallback callba
     std::error_code ec;
     std::filesystem::remove(output_, ec);
     auto writer = std::make_unique<StreamWriter>();
+    systemError_ = 0;
     ++running;
     settings.threads = SliceThreads();
     if (std::string err = writer->Open(output_, settings); !err.empty()) {
+        systemError_ = writer->SystemError();
         --running;
         writer.reset();
         std::filesystem::remove(output_, ec);
@@ -329,6 +331,10 @@ void Encoder::Run()
                       "(a clip that cannot be read).", output_.c_str(), failedSource);
     } else if (!ok || !out.Finish()) {
         status = kConvertFailed;
+        {
+            std::lock_guard lock(mutex_);
+            systemError_ = out.SystemError();
+        }
         qzlog::Format("QZ_Converter: encoding %s failed: %s.", output_.c_str(), out.Error().c_str());
     } else if (k == 0) {
         status = kConvertFailed;
@@ -343,6 +349,12 @@ void Encoder::Run()
         std::filesystem::remove(output_, ec);
     }
     Finish(status);
+}
+
+int Encoder::LastSystemError() const
+{
+    std::lock_guard lock(mutex_);
+    return systemError_;
 }
 
 void Encoder::Finish(int status)

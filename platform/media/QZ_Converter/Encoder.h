@@ -33,6 +33,9 @@ public:
     bool Abort();
     void EnablePreview(bool on) { preview_ = on; }
     int WaitForEnd(int timeoutMs);
+    // The system's error number behind a failed start or encode (0 when
+    // none, or when the failure was no system error).
+    int LastSystemError() const;
 
     // True on the encode's own thread (the callback runs there).
     bool OnWorkerThread() const { return std::this_thread::get_id() == worker_.get_id(); }
@@ -73,6 +76,7 @@ private:
     bool deleteWhenEnded_ = false;
     Request request_ = Request::None;
     int endStatus_ = kConvertFinished;
+    int systemError_ = 0;
 };
 
 } // namespace qzconv

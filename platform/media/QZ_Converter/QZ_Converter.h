@@ -78,6 +78,10 @@ QZCONV_API int QEEnablePreview(void* encoder, int enable);
 // Waits up to timeoutMs (negative: without limit) for the end of the encode:
 // its end status (kConvert*), kWaitTimeout, or -1 when nothing was started.
 QZCONV_API int QEWaitForEnd(void* encoder, int timeoutMs);
+// Why the last start or encode failed when the system refused it: the
+// system's error as the platform's error code (ERROR_DISK_FULL for a full
+// disk), 0 when it was no system error or nothing failed.
+QZCONV_API DWORD QEGetLastError(void* encoder);
 // Free bytes for an unprivileged user on the file system holding path (or
 // its nearest existing parent); 0 when unknown.
 QZCONV_API int64_t QEGetDiskFreeSpace(const WCHAR* path);

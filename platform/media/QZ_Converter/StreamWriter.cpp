@@ -44,6 +44,9 @@ StreamWriter::~StreamWriter()
 bool StreamWriter::Fail(const std::string& what, int err)
 {
     error_ = err ? what + ": " + AvError(err) : what;
+    // FFmpeg gives a system error as its negative number; its own errors
+    // are tags far below.
+    systemError_ = err < 0 && err > -4096 ? -err : 0;
     return false;
 }
 

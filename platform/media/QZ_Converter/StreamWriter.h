@@ -46,6 +46,9 @@ public:
     void Close();
 
     const std::string& Error() const { return error_; }
+    // The system's error number behind the last failure (0 when the failure
+    // was no system error), e.g. ENOSPC for a full disk.
+    int SystemError() const { return systemError_; }
     // Records what went wrong; answers false.
     bool Fail(const std::string& what, int err = 0);
     int64_t VideoFrames() const { return videoFrames_; }
@@ -62,6 +65,7 @@ private:
     DvdSettings settings_;
     std::string path_;
     std::string error_;
+    int systemError_ = 0;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* videoCodec_ = nullptr;
     AVCodecContext* audioCodec_ = nullptr;

@@ -1,4 +1,5 @@
 #include "WinFile.h"
+#include "WinFileReplace.h"
 #include "WinSystem.h"
 #include "WinText.h"
 
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,57 @@ TEST(File, TimesAndModulePaths)
     EXPECT_EQ(GetModuleFileNameW(nullptr, small, 4), 4u);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(win::StrLen(small), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// A save cut off by a kill leaves its hidden temporary file beside the
+// target; the next save of that file removes what an earlier run left, and
+// nothing else.
+TEST(FileReplace, TheNextSaveRemovesTheTemporaryFilesEarlierRunsLeft)
+{
+    testsupport::TempDir dir;
+    const auto target = dir / "summer.rlp";
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Leftover {
+        const char* name;
+        bool old;
+        bool removed;
+    } leftovers[] = {
+        {".summer.rlp.a1B2c3", true, true},     // cut off in an earlier run
+        {".summer.rlp.Z9y8X7", false, false},   // a save of this run
+        {".summer.rlp.a1B2c3d", true, false},   // not a name of ours
+        {".summer.rlp.a1-2c3", true, false},
+        {"summer.rlp.a1B2c3", true, false},
+        {".winter.rlp.a1B2c3", true, false},    // another file's
+    };
+    for (const Leftover& l : leftovers) {
+        testsupport::writeFile(dir / l.name, std::string(1000, 'x'));
+        if (l.old)
+            std::filesystem::last_write_time(dir / l.name, hourAgo);
+    }
+    std::filesystem::create_directory(dir / ".summer.rlp.QQQQQQ");
+    std::filesystem::last_write_time(dir / ".summer.rlp.QQQQQQ", hourAgo);
+
+    ASSERT_TRUE(win::WriteFileReplacing(target, [](const std::filesystem::path& temporary) {
+        testsupport::writeFile(temporary, "new");
+        return true;
+    }));
+    EXPECT_EQ(testsupport::readFile(target), "new");
+    for (const Leftover& l : leftovers)
+        EXPECT_EQ(std::filesystem::exists(dir / l.name), !l.removed) << l.name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / ".summer.rlp.QQQQQQ"));
+    // Nothing of the save itself is left.
+    int hidden = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        hidden += entry.path().filename().string().rfind(".summer.rlp.", 0) == 0;
+    EXPECT_EQ(hidden, 4);
+
+    std::filesystem::last_write_time(dir / ".summer.rlp.Z9y8X7", hourAgo);
+    EXPECT_EQ(win::RemoveStaleReplacements(target), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / ".summer.rlp.Z9y8X7"));
 }
 
 } // namespace

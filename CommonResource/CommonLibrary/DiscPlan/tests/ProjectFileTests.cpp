@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace discplan_test;
@@ -306,6 +307,41 @@ TEST_F(ProjectFileTest, OverlongTextsAreCutToTheirFields)
     DiscScribeParam disc;
     PDGetDiscScribeParam(project, &disc);
     EXPECT_EQ(Get(disc.VolumeLabel), std::string(63, 'v'));
+}
+
+// A time is read whole or not at all: a text that is no whole number of
+// milliseconds reads as not a number, and a number past what a save writes
+// keeps its size; nothing is cut down to a part of it.
+TEST_F(ProjectFileTest, TimesThatAreNoWholeMillisecondsReadAsNotANumber)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* text;
+        double seconds;
+    } cases[] = {
+        {"5500", 5.5},           {" 5500 ", 5.5},          {"-5000", -5.0},
+        {"1000000000000000000", 1e15}, {"1e15", nan},        {"NaN", nan},
+        {"inf", nan},            {"-Infinity", nan},       {"12.5", nan},
+        {"", nan},
+    };
+    std::string xml = "<Reelpress version=\"1.0\"><StoryPanel><Slideshow>";
+    for (const Case& c : cases)
+        xml += std::string("<ClipInfo><dLength>") + c.text + "</dLength></ClipInfo>";
+    xml += "</Slideshow></StoryPanel></Reelpress>";
+    testsupport::writeFile(dir / "times.rlp", xml);
+    ASSERT_EQ(PDLoadFromFile(project, Path("times.rlp").c_str()), 1);
+    ASSERT_EQ(PDGetClipCount(project, 0), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        ClipInfo c;
+        ASSERT_EQ(PDGetClipInfo(project, 0, int(i), &c), 1);
+        if (std::isnan(cases[i].seconds)) {
+            EXPECT_TRUE(std::isnan(c.dLength)) << c.dLength;
+        } else {
+            EXPECT_DOUBLE_EQ(c.dLength, cases[i].seconds);
+        }
+        EXPECT_EQ(c.dBeginTime, 0.0);  // not in the file: the fresh record's value
+    }
 }
 
 TEST_F(ProjectFileTest, EmptyMenuAndSettingXmlAreLeftOut)

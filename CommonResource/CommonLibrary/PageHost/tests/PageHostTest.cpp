@@ -168,6 +168,33 @@ TEST(PageHost, TitlesComingAndGoingAddAndDropPages)
     EXPECT_EQ(menu.StoreTitleButtons(), (std::vector<int>{0}));
 }
 
+// A host that holds no title list keeps its pages while the list changes
+// (a project load fills the list, then the pages come from its menu XML);
+// given the list again, its frames match the titles.
+TEST(PageHost, AHostWithoutItsTitleListKeepsItsPages)
+{
+    Menu menu;
+    menu.AddTitles(13);
+    const std::u16string written = menu.Xml();
+    MGSetTitleList(menu.host, nullptr);
+    while (TLGetTitleCount(menu.list) > 0)
+        TLRemoveTitle(menu.list, -1);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6, 6, 1}));
+    for (int i = 0; i < 13; ++i)
+        TLInsertTitle(menu.list, -1);
+    ASSERT_EQ(MGSetXmlText(menu.host, written.c_str()), 1);
+    MGSetTitleList(menu.host, menu.list);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6, 6, 1}));
+    EXPECT_EQ(menu.StoreTitleButtons(), (std::vector<int>{6, 6, 1}));
+    // Held again, the list's changes reach the pages.
+    TLRemoveTitle(menu.list, -1);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6, 6}));
+    MGSetTitleList(menu.host, nullptr);
+    TLInsertTitle(menu.list, -1);
+    MGSetTitleList(menu.host, menu.list);
+    EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6, 6, 1}));
+}
+
 TEST(PageHost, ThumbnailsFollowTheirTitles)
 {
     Menu menu;

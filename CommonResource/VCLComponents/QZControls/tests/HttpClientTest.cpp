@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,10 +133,12 @@ TEST_F(HttpClientTest, FollowsRedirectsWithinBounds)
 
     EXPECT_FALSE(client.Fetch(server.Url("/permanent"), "", body));
     EXPECT_EQ(client.StatusCode, 301);
+    EXPECT_EQ(client.LastError(), heHttpStatus);
 
     targets.clear();
     EXPECT_FALSE(client.Fetch(server.Url("/loop"), "", body));
     EXPECT_EQ(int(targets.size()), client.MaxRedirects + 1);
+    EXPECT_EQ(client.LastError(), heTooManyRedirects);
 }
 
 TEST_F(HttpClientTest, RedirectToAnotherHostCarriesNoBodyOrCookies)
@@ -436,12 +440,13 @@ TEST_F(HttpClientTest, GarbageAndOversizedHeadsFail)
     struct Case {
         const char* name;
         std::string reply;
+        THttpError error;  // the cause the client names
     } cases[] = {
-        {"binary garbage", std::string(100000, '\x07')},
-        {"not a status line", "HELLO THERE\r\nContent-Length: 2\r\n\r\nhi"},
-        {"empty head", "\r\n\r\n"},
-        {"too many header lines", manyHeaders + "\r\n"},
-        {"overlong header line", "HTTP/1.1 200 OK\r\nX: " + std::string(100000, 'a') + "\r\n\r\n"},
+        {"binary garbage", std::string(100000, '\x07'), heHeaderTooLarge},
+        {"not a status line", "HELLO THERE\r\nContent-Length: 2\r\n\r\nhi", heHttpStatus},
+        {"empty head", "\r\n\r\n", heNone},
+        {"too many header lines", manyHeaders + "\r\n", heHeaderTooLarge},
+        {"overlong header line", "HTTP/1.1 200 OK\r\nX: " + std::string(100000, 'a') + "\r\n\r\n", heHeaderTooLarge},
     };
     for (const Case& c : cases) {
         LoopbackServer server([&](ServerConnection& conn) {
@@ -454,6 +459,7 @@ TEST_F(HttpClientTest, GarbageAndOversizedHeadsFail)
         auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(client.Fetch(server.Url("/"), "", target)) << c.name;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << c.name;
+        EXPECT_EQ(client.LastError(), c.error) << c.name;
     }
 }
 
@@ -558,7 +564,16 @@ TEST_F(HttpClientTest, TlsRefusesWrongNamesAndUnknownAuthorities)
         TMemoryStream target;
         EXPECT_FALSE(client.Fetch(server.UrlFor(c.host, "/"), "", target)) << c.name;
         EXPECT_EQ(target.Size(), 0) << c.name;
+        // The cause, with the TLS library's own words for it.
+        EXPECT_EQ(client.LastError(), heCertificate) << c.name;
+        EXPECT_EQ(client.LastErrorText().rfind("certificate verify failed", 0), 0u) << client.LastErrorText();
     }
+    // Nobody listening: the system's words.
+    const std::string closed = LoopbackServer([](ServerConnection&) {}).Url("/");
+    TMemoryStream target;
+    EXPECT_FALSE(client.Fetch(closed, "", target));
+    EXPECT_EQ(client.LastError(), heConnectFailed);
+    EXPECT_EQ(client.LastErrorText(), std::strerror(ECONNREFUSED));
     SSL_CTX_free(strangerContext);
 }
 

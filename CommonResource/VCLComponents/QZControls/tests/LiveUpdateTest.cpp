@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 using nettest::HttpRequest;
 using nettest::LoopbackServer;
@@ -46,12 +48,14 @@ struct Window : TObject {
         lastDone = done;
         lastTotal = total;
     }
-    void DownloadDone(THttpTask*, uint8_t status, const std::u16string& local)
+    void DownloadDone(THttpTask* task, uint8_t status, const std::u16string& local)
     {
         ++downloads;
         downloadStatus = status;
+        downloadError = task ? task->Error : heNone;
         file = local;
     }
+    THttpError downloadError = heNone;
 };
 
 class LiveUpdateTest : public ::testing::Test {
@@ -155,6 +159,80 @@ TEST_F(LiveUpdateTest, NewerVersionIsFoundDownloadedAndVerified)
     SysConfig.WriteStringA("System", "UpdatePublicKey", "");
     EXPECT_FALSE(manager.VerifyDownload(w.file));
     std::filesystem::remove_all(std::filesystem::path(win::ToUtf8(w.file)).parent_path());
+}
+
+// The installer is taken as the update list declares it: no more than its
+// size and a small margin, and never compressed (a compressed answer is
+// refused, so nothing can inflate past what was declared). Nothing of a
+// refused download is left.
+TEST_F(LiveUpdateTest, TheInstallerDownloadTakesNoMoreThanTheListDeclares)
+{
+    std::string headers;
+    std::string served;
+    std::vector<std::string> encodings;
+    std::mutex lock;
+    LoopbackServer server([&](ServerConnection& c) {
+        HttpRequest r;
+        if (!c.ReadRequest(r))
+            return;
+        {
+            std::lock_guard g(lock);
+            encodings.push_back(r.Header("Accept-Encoding"));
+        }
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(served.size()) + "\r\n" + headers +
+               "Connection: close\r\n\r\n" + served);
+    });
+    const int64_t size = int64_t(installer.size());
+    struct Case {
+        const char* name;
+        int64_t declared;
+        std::string body;
+        std::string headers;
+        THttpError error;  // heNone: taken whole
+    } cases[] = {
+        {"as declared", size, installer, "", heNone},
+        {"within the margin", size, installer + std::string(1000, '!'), "", heNone},
+        {"past the margin", size, installer + std::string(TLiveUpdateMgr::kDownloadSizeMargin + 1, '!'), "",
+         heBodyTooLarge},
+        {"compressed", size, qztest::Gzip(installer), "Content-Encoding: gzip\r\n", heEncodingRefused},
+        {"size not declared", 0, installer + std::string(200000, '!'), "", heNone},
+    };
+    for (const Case& c : cases) {
+        served = c.body;
+        headers = c.headers;
+        TLiveUpdateMgr manager;
+        manager.Response->ExeUrl = win::ToUtf16(server.Url("/Setup.run"));
+        manager.Response->ExeSize = c.declared;
+        Window w;
+        ASSERT_TRUE(manager.DownloadUpdate({}, THttpGetFileTask::TDoneEvent::Of<&Window::DownloadDone>(&w)));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return w.downloads > 0; })) << c.name;
+        EXPECT_EQ(w.downloadError, c.error) << c.name;
+        EXPECT_EQ(w.downloadStatus, c.error == heNone ? 1 : 2) << c.name;
+        const std::filesystem::path local = win::ToUtf8(w.file);
+        EXPECT_EQ(std::filesystem::exists(local), c.error == heNone) << c.name;
+        if (c.error == heNone) {
+            EXPECT_EQ(testsupport::readFile(local), c.body) << c.name;
+        }
+        std::filesystem::remove_all(local.parent_path());
+    }
+    // The download never asks for a compressed answer.
+    {
+        std::lock_guard g(lock);
+        for (const std::string& e : encodings)
+            EXPECT_EQ(e, "");
+    }
+    // The size as the list declares it: decimal digits, else none.
+    for (const auto& [text, declared] : {std::pair{" 70000 ", int64_t(70000)}, std::pair{"7e4", int64_t(0)},
+                                         std::pair{"-5", int64_t(0)}, std::pair{"", int64_t(0)}}) {
+        LoopbackServer list(Serve([&](const HttpRequest&, ServerConnection&) {
+            return Response(200, "<Update><ExeUrl>http://x.test/s.run</ExeUrl><ExeSize>" + std::string(text) +
+                                     "</ExeSize><WhatNews/></Update>");
+        }));
+        TLiveUpdateMgr manager;
+        Window window;
+        ASSERT_TRUE(Check(manager, window, list.Url("/check")));
+        EXPECT_EQ(manager.Response->ExeSize, declared) << text;
+    }
 }
 
 TEST_F(LiveUpdateTest, RecordedInstallerRunsOnlyWhenNewerPresentAndSigned)

@@ -33,6 +33,9 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QUrl>
+
+#include <random>
 
 namespace {
 
@@ -86,6 +89,7 @@ protected:
             return answer;
         };
         f->ChooseSaveFile = [this](const QString&, const QString&, const QString&) { return saveName; };
+        f->ChooseOpenFile = [this](const QString&, const QString&, const QString&) { return openName; };
         f->ResetPathDialog = [this](int status, double, double) {
             resetStatus.push_back(status);
             return false;
@@ -98,7 +102,9 @@ protected:
                 return true;
             };
     }
-    void Restart()
+    // A new window, started as the program starts it: with the argument
+    // (a project to open) when one is given.
+    void Restart(const std::u16string& argument = {})
     {
         if (form && form->Menu == menu.get())
             form->Menu = nullptr;
@@ -107,6 +113,7 @@ protected:
         form = std::make_unique<TMainForm>();
         form->ShowInfoMessage = [this](const QString& text) { messages << text; };
         Answer(form.get());
+        form->SetStartupArgument(argument);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(testsupport::pumpUntil([&] { return form->StartupDone(); }, 5s));
@@ -174,7 +181,7 @@ protected:
     std::vector<std::u16string> chosen;
     QStringList failed, boxes, missing;
     std::vector<int> answers;
-    QString saveName;
+    QString saveName, openName;
     std::vector<int> resetStatus;
     std::vector<Job> jobs;
     bool recordJobs = true;
@@ -394,6 +401,26 @@ TEST_F(OutputJobTest, APathTooLongForTheProjectIsNamedAndNothingIsWritten)
     EXPECT_FALSE(form->HasProjectFile);
 }
 
+// A save onto a disk with no room left: the one message says so and names
+// the folder; nothing is written and the window has no project file.
+TEST_F(OutputJobTest, ASaveOntoAFullDiskIsNamedWithTheFolder)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(home.home(), "64k");
+    const fs::path disk = testsupport::smallDisk();
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        filler << std::string(64 * 1024, 'x');  // fills the disk; the tail is refused
+    }
+    AddAll({Clip("one.mkv", 1)});
+    EnsureMenu();
+    saveName = QString::fromStdString((disk / "full.rlp").string());
+    form->miSaveProjAsClick();
+    EXPECT_FALSE(fs::exists(disk / "full.rlp"));
+    EXPECT_EQ(boxes, QStringList{English(u"INF_NoSpaceForFolder").replace("%s", QString::fromStdString(disk.string()))});
+    EXPECT_FALSE(form->HasProjectFile);
+}
+
 // A project file dropped on a timeline opens once the drop is over (the
 // open replaces that timeline too).
 TEST_F(OutputJobTest, AProjectDroppedOnATimelineOpensAfterTheDrop)
@@ -424,26 +451,190 @@ TEST_F(OutputJobTest, AProjectDroppedOnATimelineOpensAfterTheDrop)
     EXPECT_EQ(form->Menu->TitleCount(), 2);
 }
 
-TEST_F(OutputJobTest, AnUnreadableProjectLeavesOneTitlesetAndOneMenuTitle)
+// The bytes with one in a hundred changed, the same ones every run.
+std::string Garbled(std::string bytes)
+{
+    std::mt19937 random(2028);
+    for (size_t i = 0; i < bytes.size() / 100; ++i)
+        bytes[random() % bytes.size()] ^= char(1 + random() % 255);
+    return bytes;
+}
+
+std::string RandomBytes(size_t count)
+{
+    std::mt19937 random(99);
+    std::string bytes(count, '\0');
+    for (char& b : bytes)
+        b = char(random());
+    return bytes;
+}
+
+// Files that are no project, by every way a project comes in: File, Open
+// (the open dialog answered), a drop on the window, the program's argument.
+// Each gets one message naming the file and why; the window keeps its work,
+// its project and its caption, and a start with such a file keeps the fresh
+// project, unnamed.
+TEST_F(OutputJobTest, AFileThatIsNoProjectIsRefusedWithItsReasonAndTheWorkIsKept)
 {
     AddAll({Clip("one.mkv", 1)});
     EnsureMenu();
     form->acAddSlideExecute();
-    ASSERT_EQ(form->TitlesetCount(), 2);
-    ASSERT_EQ(form->Menu->TitleCount(), 2);
-    const fs::path broken = home.home() / "broken.rlp";
-    std::ofstream(broken) << "this is no project";
-    answers = {IDNO};  // do not save the work first
-    EXPECT_TRUE(form->OpenProject(broken.u16string()));
-    EXPECT_EQ(TitlesetNames(), QStringList{"Titleset1"});
-    EXPECT_EQ(form->Menu->TitleCount(), 1);
-    EXPECT_EQ(form->TitlesetLength(0), 0);
-    EXPECT_TRUE(form->HasProjectFile);
-    // The output page shows what the document held: nothing.
-    EXPECT_TRUE(form->edtLV->Text().isEmpty());
-    EXPECT_TRUE(form->rbDVD->Checked());
+    AddAll({Clip("two.mkv", 1)});
+    const fs::path good = home.home() / "good.rlp";
+    saveName = QString::fromStdString(good.string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(good));
+    const std::string bytes = testsupport::readFile(good);
+    const std::vector<std::u16string> first = ClipFiles(*form, 0), second = ClipFiles(*form, 1);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char16_t* reason;
+    } cases[] = {
+        {"truncated.rlp", bytes.substr(0, bytes.size() / 3 * 2), u"INF_ProjectCutShort"},
+        {"empty.rlp", "", u"INF_ProjectEmpty"},
+        {"garbled.rlp", Garbled(bytes), u"INF_ProjectNotAProject"},
+        {"random.rlp", RandomBytes(50000), u"INF_ProjectNotAProject"},
+        {"deep.rlp",
+         "<Reelpress version=\"1.0\"><StoryPanel>" + testsupport::nestedElements("Slideshow", 200000) +
+             "</StoryPanel></Reelpress>",
+         u"INF_ProjectNestedTooDeep"},
+    };
+    auto dropOnWindow = [&](const fs::path& file) {
+        // As a file manager drops files: their addresses.
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        const QPoint at(form->width() / 2, form->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = home.home() / c.name;
+        testsupport::writeFile(file, c.bytes);
+        const QString told = English(c.reason);
+        auto toldOnce = [&] {
+            ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+            EXPECT_TRUE(boxes[0].contains(QString::fromStdString(file.string()))) << boxes[0].toStdString();
+            EXPECT_TRUE(boxes[0].contains(told)) << boxes[0].toStdString();
+        };
+        const QString caption = form->Caption();
+        for (const char* way : {"open", "drop"}) {
+            SCOPED_TRACE(way);
+            boxes.clear();
+            if (std::string(way) == "open") {
+                openName = QString::fromStdString(file.string());
+                form->MenuItem(QStringLiteral("miLoadProj"))->trigger();
+            } else {
+                dropOnWindow(file);
+            }
+            toldOnce();
+            EXPECT_EQ(form->Caption(), caption);
+            EXPECT_EQ(form->ProjectFileName, good.u16string());
+            EXPECT_EQ(ClipFiles(*form, 0), first);
+            EXPECT_EQ(ClipFiles(*form, 1), second);
+            EXPECT_EQ(form->Menu->TitleCount(), 2);
+            EXPECT_FALSE(form->ProjectChangedOnOpen());
+        }
+        // The program started with it: the fresh empty project, unnamed.
+        boxes.clear();
+        Restart(file.u16string());
+        toldOnce();
+        EXPECT_FALSE(form->HasProjectFile);
+        EXPECT_TRUE(form->ProjectFileName.empty());
+        EXPECT_EQ(form->Caption(), form->SavedCaption);
+        EXPECT_EQ(TitlesetNames(), QStringList{"Titleset1"});
+        EXPECT_EQ(form->TitlesetLength(0), 0);
+        // Back to the good project for the next file.
+        EnsureMenu();
+        ASSERT_TRUE(form->OpenProject(good.u16string()));
+        ASSERT_EQ(ClipFiles(*form, 1), second);
+    }
+    // Nothing was ever written over the good project.
+    EXPECT_EQ(testsupport::readFile(good), bytes);
+}
+
+// A project written by hand: more titles than a disc holds, a clip whose
+// length cannot be, one that is no number, settings out of range. One
+// message counts the titles left out; the load's error window lists each
+// value with its clip and field; the rest is placed as the file holds it.
+TEST_F(OutputJobTest, ValuesAndTitlesPastWhatTheProgramTakesAreToldNotSilentlyChanged)
+{
+    const fs::path clip = Clip("one.mkv", 1);
+    auto record = [&](const std::string& length, const std::string& more = {}) {
+        return "<ClipInfo><uType>1</uType><szFileName>" + clip.string() + "</szFileName><dLength>" + length +
+               "</dLength>" + more + "</ClipInfo>";
+    };
+    std::string xml = "<Reelpress version=\"1.0\"><DiscScribeParam><Norm>99</Norm><Aspect>-1</Aspect>"
+                      "<Quality>1</Quality></DiscScribeParam><StoryPanel><Slideshow>" +
+                      record("1000", "<nVolume>150</nVolume>") + record("-5000") + record("NaN") +
+                      record("1000", "<nVolume>99999</nVolume>") + "</Slideshow>";
+    for (int title = 1; title < kMaxTitlesets + 2; ++title)
+        xml += "<Slideshow>" + record("1000") + "</Slideshow>";
+    xml += "</StoryPanel></Reelpress>";
+    const fs::path project = home.home() / "odd.rlp";
+    testsupport::writeFile(project, xml);
+    EnsureMenu();
+    form->rbPAL->SetChecked(true);
+    form->rbNTSC->SetChecked(false);
+
+    ASSERT_TRUE(form->OpenProject(project.u16string()));
+    EXPECT_EQ(form->TitlesetCount(), kMaxTitlesets);
+    EXPECT_EQ(form->Menu->TitleCount(), kMaxTitlesets);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("20 titlesets"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("last 2 titles"))) << boxes[0].toStdString();
+
+    // The clip that can stand is placed, with the volume of the file or the
+    // default; the two that cannot are not.
+    ASSERT_EQ(TTGetClipCount(Track(*form, 0)), 2);
+    EXPECT_EQ(TCGetVolume(TTGetClip(Track(*form, 0), 0)), 150);
+    EXPECT_EQ(TCGetVolume(TTGetClip(Track(*form, 0), 1)), 100);
     EXPECT_TRUE(form->rbNTSC->Checked());
     EXPECT_TRUE(form->rb43->Checked());
+    const QString name = QString::fromStdString(clip.filename().string());
+    const QStringList expected = {
+        "Titleset 1, clip 2 (" + name + "): dLength is -5, outside 0.001 to 2147483.647; the clip is left out.",
+        "Titleset 1, clip 3 (" + name + "): dLength is not a number, outside 0.001 to 2147483.647; the clip is left out.",
+        "Titleset 1, clip 4 (" + name + "): nVolume is 99999, outside 0 to 200; 100 is used instead.",
+        "Output settings: Norm is 99, outside 0 to 1; 0 is used instead.",
+        "Output settings: Aspect is -1, outside 0 to 1; 0 is used instead.",
+    };
+    EXPECT_EQ(missing, expected);
+}
+
+// Started with a project as its argument, the window shows the project's
+// clips in the video library, as after File, Open.
+TEST_F(OutputJobTest, AProjectGivenAtStartFillsTheVideoLibrary)
+{
+    AddAll({Clip("one.mkv", 1), Clip("two.mkv", 1)});
+    EnsureMenu();
+    const fs::path project = home.home() / "start.rlp";
+    saveName = QString::fromStdString(project.string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(project));
+    const int shown = form->pvReelpress->Photos()->Count();
+    ASSERT_EQ(shown, 2);
+
+    Restart(project.u16string());
+    ASSERT_TRUE(form->HasProjectFile);
+    EXPECT_EQ(ClipFiles(*form, 0).size(), 2u);
+    EXPECT_EQ(form->pvReelpress->Photos()->Count(), shown);
+    EXPECT_TRUE(form->pvReelpress->isVisible());
+    EXPECT_FALSE(form->pnlStart->isVisible());
+    auto built = [&] {
+        for (int i = 0; i < form->pvReelpress->Photos()->Count(); ++i)
+            if (!form->pvReelpress->Photos()->Item(i)->Built)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(built, 10s));
+    form->pvReelpress->ClearSelection();
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->pvReelpress->grab().toImage(), "project-at-start"));
 }
 
 } // namespace

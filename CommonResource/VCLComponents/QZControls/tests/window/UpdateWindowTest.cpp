@@ -204,7 +204,7 @@ TEST_F(UpdateWindow, AnInstallerWithoutTheRightSignatureIsRefusedAndNothingRuns)
     QTest::mouseClick(Part<TRKButton>("btnSetup")->Button(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !answer.seen.empty(); }));
     EXPECT_EQ(answer.seen[0].caption, "Error");
-    EXPECT_EQ(answer.seen[0].text, "download file failed.");
+    EXPECT_EQ(answer.seen[0].text, "download file failed.\nThe file does not carry the publisher's signature.");
     testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(answer.seen.size(), 1u) << "no offer to run it";
     EXPECT_FALSE(std::filesystem::exists(dir / "ran.txt"));
@@ -241,10 +241,11 @@ TEST_F(UpdateWindow, ChecksThatFindNothingNewOrFail)
         {"https address as such", secure.Url("/check?p=%s&v=%s"), "", 1, 3, "Your current use is the latest version!",
          false},
         {"template with a third place", server->Url("/check?p=%s&v=%s&x=%s"), "2.1.0.0", 1, 1,
-         "Fail to check update.", false},
-        {"template with a format letter", server->Url("/check?p=%s&v=%d"), "2.1.0.0", 1, 1, "Fail to check update.",
-         false},
-        {"server error page", server->Url("/missing/check"), "", 1, 1, "Fail to check update.", true},
+         "Fail to check update.\nThe update address is not valid.", false},
+        {"template with a format letter", server->Url("/check?p=%s&v=%d"), "2.1.0.0", 1, 1,
+         "Fail to check update.\nThe update address is not valid.", false},
+        {"server error page", server->Url("/missing/check"), "", 1, 1,
+         "Fail to check update.\nThe server's answer is not an update list.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +270,52 @@ TEST_F(UpdateWindow, ChecksThatFindNothingNewOrFail)
         }
         EXPECT_EQ(Requests() > before, c.asksServer);
     }
+}
+
+// A failed check names its cause under the failure, with the system's or
+// the TLS library's own words where they tell more.
+TEST_F(UpdateWindow, AFailedCheckNamesItsCause)
+{
+    nettest::TestCa stranger("Stranger CA");
+    SSL_CTX* selfMade = stranger.NewServerContext({}, {"127.0.0.1"});
+    LoopbackServer untrusted(Serve([&](const HttpRequest&, ServerConnection&) { return Response(200, "x"); }),
+                             selfMade);
+    LoopbackServer looping(Serve([&](const HttpRequest&, ServerConnection&) {
+        return Response(302, "", {"Location: /check"});
+    }));
+    LoopbackServer bloated([](ServerConnection& c) {
+        HttpRequest r;
+        c.ReadRequest(r);
+        c.Send("HTTP/1.1 200 OK\r\nX-Padding: " + std::string(100000, 'a') + "\r\n\r\n");
+        c.ReadAvailable(500);
+    });
+    LoopbackServer missing(Serve([&](const HttpRequest&, ServerConnection&) { return Response(404, "gone"); }));
+    struct Case {
+        const char* name;
+        std::string templ;
+        const char* cause;
+    } cases[] = {
+        {"a certificate nobody vouches for", untrusted.Url("/check?p=%s&v=%s"),
+         "The server's certificate was refused. (certificate verify failed"},
+        {"a redirect loop", looping.Url("/check?p=%s&v=%s"), "The server redirected the request too many times."},
+        {"an oversized header", bloated.Url("/check?p=%s&v=%s"), "The server's answer has an oversized header."},
+        {"a missing page", missing.Url("/check?p=%s&v=%s"), "The server answered with status 404."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Template(c.templ);
+        NewForm()->Start(1, u"RP1", u"2.0.9.0");
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return Message().startsWith("Fail to check update."); }));
+        EXPECT_TRUE(Message().startsWith(QStringLiteral("Fail to check update.\n") + c.cause))
+            << Message().toStdString();
+        EXPECT_EQ(form->CurrentPage(), 1);
+        if (std::string(c.name) == "a redirect loop") {
+            EXPECT_TRUE(MatchesReference(Look(*form), "check-failed"));
+        }
+        delete form;
+        form = nullptr;
+    }
+    SSL_CTX_free(selfMade);
 }
 
 TEST_F(UpdateWindow, WithoutAnAddressTheWindowSaysSoAndGoes)

@@ -1,0 +1,196 @@
+// Opening the largest project the storyboard takes, 20 titlesets of 5 clips
+// each with the default menu template, through the main window offscreen,
+// and the same project with 10,000 titles in its file (all but 20 left
+// out). The clips are in the video library before the open, so the time is
+// the open's own, beyond decoding the clips: reading the file, placing the
+// clips, the menu's titles and pages, the progress window. Wall time.
+#include "DataProcessLib.h"
+#include "DecoderLib.h"
+#include "MainForm.h"
+#include "Menu.h"
+#include "MessageBoxes.h"
+#include "Phrasery.h"
+#include "PhotoView.h"
+#include "QZ_Timeline.h"
+#include "SkinEngine.h"
+#include "SysConfigs.h"
+#include "WinText.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kClipsPerTitle = 5;
+const fs::path kProgram(REEL_PROGRAM_DIR);
+
+template <typename F>
+bool PumpUntil(F done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+std::vector<std::u16string> MakeClips(const fs::path& folder)
+{
+    const fs::path first = folder / "clip0.mkv";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=160x120:r=25:d=2", "-c:v", "ffv1",
+                            QString::fromStdString(first.string())});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    std::vector<std::u16string> files{first.u16string()};
+    for (int i = 1; i < kClipsPerTitle; ++i) {
+        const fs::path copy = folder / ("clip" + std::to_string(i) + ".mkv");
+        fs::copy_file(first, copy, fs::copy_options::overwrite_existing);
+        files.push_back(copy.u16string());
+    }
+    return files;
+}
+
+// The saved project's file with its titles repeated up to `titles`.
+void WriteWithTitles(const fs::path& from, const fs::path& to, int titles)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    const size_t first = text.find(u"<Slideshow>"), end = text.find(u"</StoryPanel>");
+    const size_t second = text.find(u"<Slideshow>", first + 1);
+    const std::u16string one = text.substr(first, second - first);
+    std::u16string more;
+    for (int i = kMaxTitlesets; i < titles; ++i)
+        more += one;
+    text.insert(end, more);
+    std::ofstream out(to, std::ios::binary);
+    out.write(bytes.data(), 2);
+    out.write(reinterpret_cast<const char*>(text.data()), std::streamsize(text.size() * 2));
+}
+
+struct Window {
+    TMainForm form;
+    QStringList boxes;
+
+    Window()
+    {
+        form.ShowInfoMessage = [](const QString&) {};
+        form.ShowFailedFiles = [](const QStringList&) {};
+        form.ShowMissingFiles = [](const QStringList&, const QString&) {};
+        form.MessageBox = [this](const QString& text, const QString&, uint32_t) {
+            boxes << text;
+            return IDNO;
+        };
+        form.Show();
+        PumpUntil([&] { return form.StartupDone(); }, 10000);
+        const std::u16string templates = win::ToUtf16((kProgram / "templates").string());
+        form.Menu->SetTemplatesFolder(templates);
+        form.Menu->SetTemplatePath(form.Menu->TemplatesFolder() + TMenu::kDefaultTemplate);
+    }
+};
+
+// The largest project the storyboard takes, saved once: its clips in the
+// library of the window that opens it.
+fs::path SaveLargestProject(Window& w, const fs::path& folder, const std::vector<std::u16string>& clips)
+{
+    w.form.LoadSourceFiles(clips);
+    for (int t = 0; t < kMaxTitlesets; ++t) {
+        if (t > 0)
+            w.form.acAddSlideExecute();
+        w.form.acAddAllSShowExecute();
+    }
+    const fs::path project = folder / "largest.rlp";
+    w.form.ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(project.string());
+    };
+    w.form.miSaveProjAsClick();
+    return project;
+}
+
+void Open(benchmark::State& state, int titlesInFile)
+{
+    QTemporaryDir home;
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+        qunsetenv(v);
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", home.filePath("Documents").toUtf8());
+    const fs::path folder(home.path().toStdString());
+    std::ofstream(folder / "reelpress.ini") << "[System]\nFullName=Norvale Reelpress Studio\nname=Reelpress\n";
+    SysConfig.Init(win::ToUtf16((folder / "reelpress.ini").string()));
+    const std::vector<std::u16string> clips = MakeClips(folder);
+    if (clips.size() != size_t(kClipsPerTitle)) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    Window w;
+    fs::path project = SaveLargestProject(w, folder, clips);
+    if (!fs::exists(project) || w.form.TitlesetCount() != kMaxTitlesets) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    if (titlesInFile > kMaxTitlesets) {
+        const fs::path many = folder / "many.rlp";
+        WriteWithTitles(project, many, titlesInFile);
+        project = many;
+    }
+    state.counters["file_MB"] = double(fs::file_size(project)) / (1024 * 1024);
+    for (auto _ : state) {
+        w.boxes.clear();
+        QElapsedTimer clock;
+        clock.start();
+        const bool opened = w.form.OpenProject(project.u16string());
+        state.SetIterationTime(clock.elapsed() / 1000.0);
+        const int placed = TTGetClipCount(TDGetTrack(w.form.TitlesetTimelineDoc(kMaxTitlesets - 1), 1, 0));
+        if (!opened || w.form.TitlesetCount() != kMaxTitlesets || placed != kClipsPerTitle) {
+            state.SkipWithError("the project did not open whole");
+            break;
+        }
+    }
+}
+
+void BM_OpenTheLargestProject(benchmark::State& state)
+{
+    Open(state, kMaxTitlesets);
+}
+BENCHMARK(BM_OpenTheLargestProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenAProjectOf10000Titles(benchmark::State& state)
+{
+    Open(state, 10000);
+}
+BENCHMARK(BM_OpenAProjectOf10000Titles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont("DejaVu Sans", 9));
+    SkinEngine().SetSkinPath(QString::fromStdString((kProgram / "Skin" / "Default").string()));
+    for (const char16_t* f : {u"Controls", u"Pictures", u"SkinForm"})
+        SkinEngine().LoadSkinFile(f);
+    const std::u16string pattern = win::ToUtf16((kProgram / "Languages" / "*.dat").string());
+    MLInit(reinterpret_cast<const WCHAR*>(pattern.c_str()));
+    MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(u"English"));
+    LoadDataProcessLibrary();
+    LoadDecoderLibrary(DecMgrLib());
+    DecInitialize(DecMgrLib());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
