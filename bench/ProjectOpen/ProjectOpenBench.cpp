@@ -4,6 +4,7 @@
 // out). The clips are in the video library before the open, so the time is
 // the open's own, beyond decoding the clips: reading the file, placing the
 // clips, the menu's titles and pages, the progress window. Wall time.
+#include "../BenchClips.h"
 #include "DataProcessLib.h"
 #include "DecoderLib.h"
 #include "MainForm.h"
@@ -31,37 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kClipsPerTitle = 5;
 const fs::path kProgram(REEL_PROGRAM_DIR);
-
-template <typename F>
-bool PumpUntil(F done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-std::vector<std::u16string> MakeClips(const fs::path& folder)
-{
-    const fs::path first = folder / "clip0.mkv";
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=160x120:r=25:d=2", "-c:v", "ffv1",
-                            QString::fromStdString(first.string())});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return {};
-    std::vector<std::u16string> files{first.u16string()};
-    for (int i = 1; i < kClipsPerTitle; ++i) {
-        const fs::path copy = folder / ("clip" + std::to_string(i) + ".mkv");
-        fs::copy_file(first, copy, fs::copy_options::overwrite_existing);
-        files.push_back(copy.u16string());
-    }
-    return files;
-}
 
 // The saved project's file with its titles repeated up to `titles`.
 void WriteWithTitles(const fs::path& from, const fs::path& to, int titles)
@@ -95,7 +65,7 @@ struct Window {
             return IDNO;
         };
         form.Show();
-        PumpUntil([&] { return form.StartupDone(); }, 10000);
+        bench::PumpUntil([&] { return form.StartupDone(); }, 10000);
         const std::u16string templates = win::ToUtf16((kProgram / "templates").string());
         form.Menu->SetTemplatesFolder(templates);
         form.Menu->SetTemplatePath(form.Menu->TemplatesFolder() + TMenu::kDefaultTemplate);
@@ -130,7 +100,7 @@ void Open(benchmark::State& state, int titlesInFile)
     const fs::path folder(home.path().toStdString());
     std::ofstream(folder / "reelpress.ini") << "[System]\nFullName=Norvale Reelpress Studio\nname=Reelpress\n";
     SysConfig.Init(win::ToUtf16((folder / "reelpress.ini").string()));
-    const std::vector<std::u16string> clips = MakeClips(folder);
+    const std::vector<std::u16string> clips = bench::CopiesOfOneClip(folder, kClipsPerTitle, 2);
     if (clips.size() != size_t(kClipsPerTitle)) {
         state.SkipWithError("ffmpeg could not make the clip");
         return;

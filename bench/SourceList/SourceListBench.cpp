@@ -3,6 +3,7 @@
 // load selects it), offscreen in a fresh temporary home. Each clip is
 // probed, its first picture saved as its thumbnail file and entered into
 // the clip library and the list. Timed as wall time.
+#include "../BenchClips.h"
 #include "DataProcessLib.h"
 #include "DecoderLib.h"
 #include "MainForm.h"
@@ -28,39 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kClips = 100;
 
-template <typename F>
-bool PumpUntil(F done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// One 1-second clip made with ffmpeg and copied under kClips names.
-std::vector<std::u16string> MakeClips(const fs::path& folder)
-{
-    const fs::path first = folder / "clip000.mkv";
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=160x120:r=25:d=1", "-c:v",
-                            "ffv1", QString::fromStdString(first.string())});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return {};
-    std::vector<std::u16string> files{first.u16string()};
-    for (int i = 1; i < kClips; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "clip%03d.mkv", i);
-        fs::copy_file(first, folder / name, fs::copy_options::overwrite_existing);
-        files.push_back((folder / name).u16string());
-    }
-    return files;
-}
-
 // The list shows its last row (as after a load, which selects it) with its
 // thumbnail built.
 bool LastThumbnailBuilt(TMainForm& form)
@@ -81,7 +49,7 @@ void BM_LoadHundredClipsToTheLastThumbnail(benchmark::State& state)
     SysConfig.Init(win::ToUtf16(ini.string()));
     const fs::path clips = fs::path(home.path().toStdString()) / "clips";
     fs::create_directories(clips);
-    const std::vector<std::u16string> files = MakeClips(clips);
+    const std::vector<std::u16string> files = bench::CopiesOfOneClip(clips, kClips, 1);
     if (files.size() != size_t(kClips)) {
         state.SkipWithError("ffmpeg could not make the clip");
         return;
@@ -92,13 +60,13 @@ void BM_LoadHundredClipsToTheLastThumbnail(benchmark::State& state)
         bool failed = false;
         form.ShowFailedFiles = [&](const QStringList&) { failed = true; };
         form.Show();
-        PumpUntil([&] { return form.StartupDone(); }, 10000);
+        bench::PumpUntil([&] { return form.StartupDone(); }, 10000);
         QElapsedTimer clock;
         clock.start();
         form.LoadSourceFiles(files);
         form.SelectSourceItem(-1);
         form.pvReelpress->ItemView()->scrollToBottom();
-        const bool built = PumpUntil([&] { return LastThumbnailBuilt(form); }, 120000);
+        const bool built = bench::PumpUntil([&] { return LastThumbnailBuilt(form); }, 120000);
         state.SetIterationTime(clock.elapsed() / 1000.0);
         state.counters["ms_per_clip"] = double(clock.elapsed()) / kClips;
         if (!built || failed) {
