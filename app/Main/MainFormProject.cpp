@@ -51,7 +51,12 @@ QString ProjectFilter()
     const int bar = filter.indexOf(QLatin1Char('|'));
     if (bar < 0)
         return QStringLiteral("Project (*") + QString::fromStdU16String(kProjectExtension) + ')';
-    return filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1).replace(QLatin1Char(';'), ' ') + ')';
+    const QString patterns = filter.mid(bar + 1).replace(QLatin1Char(';'), ' ');
+    const QString name = filter.left(bar).trimmed();
+    // A name that already shows its patterns ("Project (*.rlp)") keeps them once.
+    if (name.endsWith(QLatin1Char(')')) && name.contains(QLatin1Char('(')))
+        return name;
+    return name + QStringLiteral(" (") + patterns + ')';
 }
 
 void ProcessMessages()

@@ -88,8 +88,14 @@ protected:
             answers.erase(answers.begin());
             return answer;
         };
-        f->ChooseSaveFile = [this](const QString&, const QString&, const QString&) { return saveName; };
-        f->ChooseOpenFile = [this](const QString&, const QString&, const QString&) { return openName; };
+        f->ChooseSaveFile = [this](const QString&, const QString& filter, const QString&) {
+            filters << filter;
+            return saveName;
+        };
+        f->ChooseOpenFile = [this](const QString&, const QString& filter, const QString&) {
+            filters << filter;
+            return openName;
+        };
         f->ResetPathDialog = [this](int status, double, double) {
             resetStatus.push_back(status);
             return false;
@@ -179,7 +185,7 @@ protected:
     };
     fs::path work;
     std::vector<std::u16string> chosen;
-    QStringList failed, boxes, missing;
+    QStringList failed, boxes, missing, filters;
     std::vector<int> answers;
     QString saveName, openName;
     std::vector<int> resetStatus;
@@ -321,6 +327,8 @@ TEST_F(OutputJobTest, ASavedProjectOpensAfterARestartAsItWasSaved)
     saveName = QString::fromStdString(project.string());
     form->miSaveProjAsClick();
     ASSERT_TRUE(fs::exists(project)) << boxes.join('|').toStdString();
+    // The dialog offers the projects under the language's name, once.
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Reelpress project (*.rlp)")});
     EXPECT_TRUE(form->HasProjectFile);
     EXPECT_TRUE(form->ProjectSaved);
     EXPECT_TRUE(form->Caption().endsWith(QStringLiteral(" - ") + saveName));
