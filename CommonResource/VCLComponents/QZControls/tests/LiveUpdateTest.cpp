@@ -224,8 +224,9 @@ TEST_F(LiveUpdateTest, TheInstallerDownloadTakesNoMoreThanTheListDeclares)
     // The size as the list declares it: decimal digits, else none.
     for (const auto& [text, declared] : {std::pair{" 70000 ", int64_t(70000)}, std::pair{"7e4", int64_t(0)},
                                          std::pair{"-5", int64_t(0)}, std::pair{"", int64_t(0)}}) {
+        const std::string size = text;
         LoopbackServer list(Serve([&](const HttpRequest&, ServerConnection&) {
-            return Response(200, "<Update><ExeUrl>http://x.test/s.run</ExeUrl><ExeSize>" + std::string(text) +
+            return Response(200, "<Update><ExeUrl>http://x.test/s.run</ExeUrl><ExeSize>" + size +
                                      "</ExeSize><WhatNews/></Update>");
         }));
         TLiveUpdateMgr manager;
