@@ -581,8 +581,14 @@ TEST_F(ConverterJob, AFullDiskDuringATitleIsNamedWithTheWorkFolder)
     Run(titles);
     EXPECT_EQ(outcome, 2);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text.toStdString(), "Failed to convert the video.\nThere is no space left on the device "
-                                                 "that holds the work folder " + testsupport::smallDisk().string() + "/.");
+    // The menus encode beside the title, so either may meet the full disk
+    // first; the heading says which, the cause and the folder are the same.
+    const QStringList lines = boxes.shown[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 2) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(lines[0] == "Failed to convert the video." || lines[0] == "The DVD folder could not be made.")
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(),
+              "There is no space left on the device that holds the work folder " + testsupport::smallDisk().string() + "/.");
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }
