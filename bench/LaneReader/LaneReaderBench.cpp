@@ -19,6 +19,7 @@
 //   build/bench/reel_lanereader_bench                       # both
 //   build/bench/reel_lanereader_bench --benchmark_filter=Quality
 // REEL_TITLE_ROUNDS sets the speed rounds (default 3).
+#include "../Median.h"
 #include "Fadeworks.h"
 #include "LaneReader.h"
 #include "QZ_Converter.h"
@@ -49,6 +50,8 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::Median;
 
 constexpr double kNtscRate = 30000.0 / 1001.0;
 constexpr int kSeconds = 30;
@@ -112,15 +115,6 @@ fs::path Clip()
         return p;
     }();
     return clip;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Mean PSNR (all planes) of a title, picture k against source picture k

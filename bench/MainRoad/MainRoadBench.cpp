@@ -21,6 +21,7 @@
 //
 //   build/bench/reel_main_road_bench                  # 1, 4 and 8 titles
 //   build/bench/reel_main_road_bench --benchmark_filter=/8   # 8 titles only
+#include "../Median.h"
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -50,6 +51,8 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::Median;
 
 const std::string kSample = REEL_PROGRAM_DIR "/reel-sample-road";
 constexpr int kSeconds = 30;
@@ -252,15 +255,6 @@ Usage ToolsJob(const Work& w, int atOnce)
     Add(u, Run({"genisoimage", "-quiet", "-dvd-video", "-o", (t / "tools.iso").string(), (t / "dvd").string()},
                t / "iso.log"));
     return u;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 int Rounds()

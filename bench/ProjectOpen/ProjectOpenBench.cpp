@@ -4,7 +4,7 @@
 // out). The clips are in the video library before the open, so the time is
 // the open's own, beyond decoding the clips: reading the file, placing the
 // clips, the menu's titles and pages, the progress window. Wall time.
-#include "../BenchClips.h"
+#include "../WindowBench.h"
 #include "DataProcessLib.h"
 #include "DecoderLib.h"
 #include "MainForm.h"
@@ -149,16 +149,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setFont(QFont("DejaVu Sans", 9));
-    SkinEngine().SetSkinPath(QString::fromStdString((kProgram / "Skin" / "Default").string()));
-    for (const char16_t* f : {u"Controls", u"Pictures", u"SkinForm"})
-        SkinEngine().LoadSkinFile(f);
-    const std::u16string pattern = win::ToUtf16((kProgram / "Languages" / "*.dat").string());
-    MLInit(reinterpret_cast<const WCHAR*>(pattern.c_str()));
-    MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(u"English"));
-    LoadDataProcessLibrary();
-    LoadDecoderLibrary(DecMgrLib());
-    DecInitialize(DecMgrLib());
+    bench::SetUpLikeTheProgram(kProgram);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,7 +3,7 @@
 // load selects it), offscreen in a fresh temporary home. Each clip is
 // probed, its first picture saved as its thumbnail file and entered into
 // the clip library and the list. Timed as wall time.
-#include "../BenchClips.h"
+#include "../WindowBench.h"
 #include "DataProcessLib.h"
 #include "DecoderLib.h"
 #include "MainForm.h"
@@ -85,17 +85,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setFont(QFont("DejaVu Sans", 9));
-    const fs::path program(REEL_PROGRAM_DIR);
-    SkinEngine().SetSkinPath(QString::fromStdString((program / "Skin" / "Default").string()));
-    for (const char16_t* f : {u"Controls", u"Pictures", u"SkinForm"})
-        SkinEngine().LoadSkinFile(f);
-    const std::u16string pattern = win::ToUtf16((program / "Languages" / "*.dat").string());
-    MLInit(reinterpret_cast<const WCHAR*>(pattern.c_str()));
-    MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(u"English"));
-    LoadDataProcessLibrary();
-    LoadDecoderLibrary(DecMgrLib());
-    DecInitialize(DecMgrLib());
+    bench::SetUpLikeTheProgram(fs::path(REEL_PROGRAM_DIR));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

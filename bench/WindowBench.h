@@ -1,6 +1,13 @@
-// Helpers shared by the benchmarks that drive the main window: pumping its
-// events and a folder of identical small clips to load.
+// Helpers shared by the benchmarks that drive the main window: the program's
+// skin, language and media libraries, pumping its events and a folder of
+// identical small clips to load.
 #pragma once
+
+#include "DataProcessLib.h"
+#include "DecoderLib.h"
+#include "Phrasery.h"
+#include "SkinEngine.h"
+#include "WinText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +20,22 @@
 #include <vector>
 
 namespace bench {
+
+// What the program sets up before its main window: the Default skin and the
+// English texts from the program folder, and the decoding libraries.
+inline void SetUpLikeTheProgram(const std::filesystem::path& program)
+{
+    QApplication::setFont(QFont("DejaVu Sans", 9));
+    SkinEngine().SetSkinPath(QString::fromStdString((program / "Skin" / "Default").string()));
+    for (const char16_t* f : {u"Controls", u"Pictures", u"SkinForm"})
+        SkinEngine().LoadSkinFile(f);
+    const std::u16string pattern = win::ToUtf16((program / "Languages" / "*.dat").string());
+    MLInit(reinterpret_cast<const WCHAR*>(pattern.c_str()));
+    MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(u"English"));
+    LoadDataProcessLibrary();
+    LoadDecoderLibrary(DecMgrLib());
+    DecInitialize(DecMgrLib());
+}
 
 // Pumps the GUI thread's events until done() holds; false after timeoutMs.
 template <typename F>
