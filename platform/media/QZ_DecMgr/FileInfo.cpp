@@ -1,5 +1,6 @@
 // DecGetFileInfo: the streams of a file as one title.
 #include "MediaFile.h"
+#include "Orientation.h"
 #include "QZ_DecMgr.h"
 
 #include "WinText.h"
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -32,6 +34,11 @@ void FillVideo(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* s
               1 << 20);
     rec.video.aspect_x = dar.num;
     rec.video.aspect_y = dar.den;
+    // Sizes as the pictures are shown, turned by the display matrix.
+    if (StreamOrientation(st).transposed) {
+        std::swap(rec.video.width, rec.video.height);
+        std::swap(rec.video.aspect_x, rec.video.aspect_y);
+    }
 }
 
 void FillAudio(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* st)
