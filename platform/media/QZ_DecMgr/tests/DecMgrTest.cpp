@@ -247,6 +247,42 @@ TEST(DecMgr, PicturesAreShownTurnedAsTheirDisplayMatrixSays)
     }
 }
 
+TEST(DecMgr, PictureCountsAndVariableRatesAreTold)
+{
+    // 100 pictures in about 3 s: the first second at 60 a second, then every
+    // third picture of 60 a second only.
+    auto variable = [](const std::string& name, const char* codec) {
+        std::vector<std::string> args = testclips::Lavfi("testsrc=s=64x48:r=60:d=3");
+        args.insert(args.end(), {"-vf", "select='lt(n\\,60)+not(mod(n\\,3))'", "-vsync", "vfr", "-c:v", codec});
+        return testclips::Make(name, args);
+    };
+    const auto vfrMkv = variable("vfr.mkv", "ffv1"), vfrMp4 = variable("vfr.mp4", "libx264");
+    const auto steady = testclips::Numbered("steady.mkv", 64, 48, "25", 2, {"-c:v", "ffv1"});
+    struct Case {
+        const char* what;
+        std::filesystem::path clip;
+        int mode;
+        int frames, variable;
+        double average;
+    } cases[] = {
+        {"variable, Matroska, not counted", vfrMkv, 0, 0, 0, 0},
+        {"variable, Matroska, counted", vfrMkv, kDecCountPictures, 100, 1, 100 / 2.967},
+        {"variable, MP4 (indexed)", vfrMp4, 0, 100, 1, 100 / 2.967},
+        {"steady, Matroska, counted", steady, kDecCountPictures, 50, 0, 25},
+        {"steady, MP4 (indexed)", GopClip(), 0, 30, 0, 25},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.clip.empty()) << c.what;
+        MediaFileInfo* info = DecGetFileInfo(Wide(c.clip).c_str(), c.mode);
+        ASSERT_NE(info, nullptr) << c.what;
+        const DecPictureFacts facts = info->titles[0].videoStreams[0].pictures;
+        DecFreeFileInfo(info);
+        EXPECT_EQ(facts.frames, c.frames) << c.what;
+        EXPECT_EQ(facts.variableRate, c.variable) << c.what;
+        EXPECT_NEAR(facts.averageRate, c.average, 0.2) << c.what;
+    }
+}
+
 TEST(DecMgr, SeeksLandOnTheExactFrame)
 {
     VideoPtr dec = OpenVideo(GopClip());
