@@ -3,6 +3,7 @@
 #include "MediaTypes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,42 @@ namespace {
 // Side lengths of the blocks a transposing copy walks, so that the stored
 // rows it reads stay in the cache.
 constexpr int kBlock = 32;
+
+// Eight shown rows of eight pixels from a transposed plane: shown pixel
+// (x, y) of the tile is stored at first + x * rowStep + y (or - y when the
+// stored columns run backwards). Eight stored runs of eight bytes are
+// transposed as an 8x8 byte matrix in registers.
+static_assert(std::endian::native == std::endian::little, "tiles are read as little-endian words");
+
+void TurnTile(const uint8_t* first, ptrdiff_t rowStep, bool backwards, uint8_t* dst, ptrdiff_t dstStride)
+{
+    uint64_t a[8];
+    for (int k = 0; k < 8; ++k) {
+        const uint8_t* run = first + k * rowStep - (backwards ? 7 : 0);
+        std::memcpy(&a[k], run, 8);
+        if (backwards)
+            a[k] = __builtin_bswap64(a[k]);
+    }
+    // Byte j of a[k] is tile pixel (k, j); swap the off-diagonal 4x4, 2x2
+    // and 1x1 blocks.
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t t = ((a[i] >> 32) ^ a[i + 4]) & 0x00000000FFFFFFFFull;
+        a[i] ^= t << 32;
+        a[i + 4] ^= t;
+    }
+    for (int i : {0, 1, 4, 5}) {
+        const uint64_t t = ((a[i] >> 16) ^ a[i + 2]) & 0x0000FFFF0000FFFFull;
+        a[i] ^= t << 16;
+        a[i + 2] ^= t;
+    }
+    for (int i = 0; i < 8; i += 2) {
+        const uint64_t t = ((a[i] >> 8) ^ a[i + 1]) & 0x00FF00FF00FF00FFull;
+        a[i] ^= t << 8;
+        a[i + 1] ^= t;
+    }
+    for (int y = 0; y < 8; ++y)
+        std::memcpy(dst + y * dstStride, &a[y], 8);
+}
 
 } // namespace
 
@@ -92,21 +129,33 @@ void TurnPlane(const uint8_t* src, ptrdiff_t srcStride, int width, int height, u
     const ptrdiff_t stepX = o.transposed ? nextRow : nextColumn;
     const ptrdiff_t stepY = o.transposed ? nextColumn : nextRow;
     const int shownW = o.ShownWidth(width, height), shownH = o.ShownHeight(width, height);
-    if (!o.transposed && stepX == 1) {
-        for (int y = 0; y < shownH; ++y)
-            std::memcpy(dst + y * dstStride, origin + y * stepY, size_t(shownW));
+    if (!o.transposed) {
+        for (int y = 0; y < shownH; ++y) {
+            const uint8_t* s = origin + y * stepY;
+            uint8_t* d = dst + y * dstStride;
+            if (stepX == 1)
+                std::memcpy(d, s, size_t(shownW));
+            else
+                for (int x = 0; x < shownW; ++x)
+                    d[x] = s[-x];
+        }
         return;
     }
     for (int by = 0; by < shownH; by += kBlock) {
         const int ey = std::min(shownH, by + kBlock);
         for (int bx = 0; bx < shownW; bx += kBlock) {
-            const int n = std::min(shownW, bx + kBlock) - bx;
-            for (int y = by; y < ey; ++y) {
-                const uint8_t* s = origin + y * stepY + bx * stepX;
-                uint8_t* d = dst + y * dstStride + bx;
-                for (int i = 0; i < n; ++i, s += stepX)
-                    d[i] = *s;
-            }
+            const int ex = std::min(shownW, bx + kBlock);
+            for (int ty = by; ty < ey; ty += 8)
+                for (int tx = bx; tx < ex; tx += 8) {
+                    if (ty + 8 <= ey && tx + 8 <= ex) {
+                        TurnTile(origin + tx * stepX + ty * stepY, stepX, stepY < 0, dst + ty * dstStride + tx,
+                                 dstStride);
+                        continue;
+                    }
+                    for (int y = ty; y < std::min(ey, ty + 8); ++y)
+                        for (int x = tx; x < std::min(ex, tx + 8); ++x)
+                            dst[y * dstStride + x] = origin[x * stepX + y * stepY];
+                }
         }
     }
 }

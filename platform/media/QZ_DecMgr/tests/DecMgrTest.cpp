@@ -147,13 +147,14 @@ TEST(DecMgr, DisplayAspectAndFieldsOfEachKindOfSource)
 
 namespace {
 
-// 64x48 grey pictures with a red block in the top-left corner and a blue
-// one in the top-right, so that both a turn and a mirror show.
-std::filesystem::path MarkedClip(const std::string& name, const std::string& sar)
+// Grey pictures (64x48 unless said) with a red block in the top-left corner
+// and a blue one in the top-right, so that both a turn and a mirror show.
+std::filesystem::path MarkedClip(const std::string& name, const std::string& sar,
+                                 const std::string& size = "64x48")
 {
     std::vector<std::string> args = testclips::Lavfi(
-        "color=c=0x808080:s=64x48:r=25:d=1,drawbox=x=0:y=0:w=16:h=12:c=red:t=fill,"
-        "drawbox=x=48:y=0:w=16:h=12:c=blue:t=fill,setsar=" + sar);
+        "color=c=0x808080:s=" + size + ":r=25:d=1,drawbox=x=0:y=0:w=16:h=12:c=red:t=fill,"
+        "drawbox=x=iw-16:y=0:w=16:h=12:c=blue:t=fill,setsar=" + sar);
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "8"});
     return testclips::Make(name, args);
 }
@@ -190,7 +191,8 @@ TEST(DecMgr, PicturesAreShownTurnedAsTheirDisplayMatrixSays)
 {
     const auto square = MarkedClip("marked.mp4", "1");
     const auto wide = MarkedClip("marked_wide_pixels.mp4", "2");
-    ASSERT_FALSE(square.empty() || wide.empty());
+    const auto odd = MarkedClip("marked_70x46.mp4", "1", "70x46");
+    ASSERT_FALSE(square.empty() || wide.empty() || odd.empty());
     struct Case {
         const char* what;
         std::filesystem::path clip;
@@ -211,6 +213,10 @@ TEST(DecMgr, PicturesAreShownTurnedAsTheirDisplayMatrixSays)
          48, 64, 3, 4, kBottomRight, kTopRight},
         {"2:1 pixels, rotate=90 tag", testclips::Rotated(wide, "rot90_wide_pixels.mp4", 90), 48, 64, 3, 8,
          kBottomLeft, kTopLeft},
+        {"70x46 (part blocks), rotate=270 tag", testclips::Rotated(odd, "rot270_70x46.mp4", 270), 46, 70, 23, 35,
+         kTopRight, kBottomRight},
+        {"70x46, mirrored after a turn", testclips::WithDisplayMatrix(odd, "antitransposed_70x46.mp4", 0, -1, -1, 0),
+         46, 70, 23, 35, kBottomRight, kTopRight},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.clip.empty()) << c.what;
