@@ -54,6 +54,7 @@ class TRKCustomPhotoView;
 // Pieces the main window owns once they are built; until then their
 // pointers stay null and every use checks them.
 class TClipShelf;
+struct TSourcePictures;
 class TMenu;
 class TimelineDocument;
 class TimelineTrack;
@@ -197,8 +198,12 @@ public:
 
     // The files the open dialog gives (empty when cancelled); tests replace it.
     std::function<std::vector<std::u16string>()> ChooseSourceFiles;
-    // Shows the files that failed to load under its heading; tests replace it.
+    // Shows the files that failed to load under its heading, each line the
+    // file's name and why (FailedFileLine); tests replace it.
     std::function<void(const QStringList& failed)> ShowFailedFiles;
+    // "name: reason" for a file that did not load: refused by the video
+    // filter (acceptedKind false), or why the decoder library did not take it.
+    static QString FailedFileLine(const std::u16string& file, bool acceptedKind);
     Q_INVOKABLE void acLoadFilesExecute(QObject* sender = nullptr);
     // Loads the files into the clip library and the source list, in order;
     // loaded files are skipped, failed ones listed afterwards.
@@ -221,6 +226,7 @@ public:
     // Plays the selected source in the preview (double click, "Play").
     void pvReelpressDblClick();
     Q_INVOKABLE void acPhotoFileInfoExecute(QObject* sender = nullptr);
+    static TSourcePictures CountSourcePictures(const std::u16string& file);
     // The page combo: "Video" runs the edit page, "Effect" the effect page.
     void cbExplorerChange();
     // Files dropped on the window (WM_DROPFILES on this platform: the

@@ -261,7 +261,7 @@ void TMainForm::LoadSourceFiles(const std::vector<std::u16string>& files)
             label->SetCaption(progressText(i));
         QApplication::processEvents();
         if (!IsAcceptedVideoFile(file, filter)) {
-            failed << Utf16(NameOf(file));
+            failed << FailedFileLine(file, false);
             continue;
         }
         const int index = AddFileToLibrary(file);
@@ -269,7 +269,7 @@ void TMainForm::LoadSourceFiles(const std::vector<std::u16string>& files)
             AddSourceListItem(Utf16(NameOf(file)), ClipShelf->GetThumbnailName(index));
         } else {
             WriteLog("Can not Create Decoder!");
-            failed << Utf16(NameOf(file));
+            failed << FailedFileLine(file, true);
         }
     }
     pvReelpress->setUpdatesEnabled(true);
@@ -277,6 +277,33 @@ void TMainForm::LoadSourceFiles(const std::vector<std::u16string>& files)
     if (!failed.isEmpty() && ShowFailedFiles)
         ShowFailedFiles(failed);
     SetCloseButtonEnabled(true);
+}
+
+QString TMainForm::FailedFileLine(const std::u16string& file, bool acceptedKind)
+{
+    static const struct {
+        SourceRefusal why;
+        const char16_t* key;
+        const char* text;
+    } reasons[] = {
+        {SourceRefusal::Missing, u"INF_Failed_Missing", "the file does not exist"},
+        {SourceRefusal::NotAFile, u"INF_Failed_NotAFile", "it is not a plain file (a folder or a device)"},
+        {SourceRefusal::Unreadable, u"INF_Failed_Unreadable", "the file cannot be read (no permission)"},
+        {SourceRefusal::Empty, u"INF_Failed_Empty", "the file is empty"},
+        {SourceRefusal::NotMedia, u"INF_Failed_NotMedia", "not a video file, or a damaged one"},
+        {SourceRefusal::NoVideo, u"INF_Failed_NoVideo", "it holds no video stream"},
+        {SourceRefusal::TooShort, u"INF_Failed_TooShort", "it lasts less than one second"},
+        {SourceRefusal::Undecodable, u"INF_Failed_Undecodable", "its video cannot be decoded"},
+    };
+    QString reason = LangText(u"INF_Failed_NotVideoKind", QStringLiteral("not a kind of video file the program opens"));
+    if (acceptedKind) {
+        const SourceRefusal why = WhyNotLoadable(file);
+        reason = LangText(u"INF_Failed_Undecodable", QStringLiteral("its video cannot be decoded"));
+        for (const auto& r : reasons)
+            if (r.why == why)
+                reason = LangText(r.key, QString::fromUtf8(r.text));
+    }
+    return Utf16(NameOf(file)) + QStringLiteral(": ") + reason;
 }
 
 int TMainForm::AddFileToLibrary(const std::u16string& file)
@@ -458,9 +485,33 @@ void TMainForm::acPhotoFileInfoExecute(QObject*)
     if (selected.empty() || !ClipShelf)
         return;
     const int index = selected.front();
-    TPropertiesForm properties(this, ClipShelf->GetAudioInfo(index), ClipShelf->GetVideoInfo(index),
-                               Utf16(ClipShelf->GetFilePath(index)));
+    const std::u16string file = ClipShelf->GetFilePath(index);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TSourcePictures pictures = CountSourcePictures(file);
+    QApplication::restoreOverrideCursor();
+    TPropertiesForm properties(this, ClipShelf->GetAudioInfo(index), ClipShelf->GetVideoInfo(index), Utf16(file),
+                               pictures);
     properties.ShowModal();
+}
+
+// The pictures of a source as the decoder library counts them; nothing known
+// when it cannot read the file (any more).
+TSourcePictures TMainForm::CountSourcePictures(const std::u16string& file)
+{
+    TSourcePictures pictures;
+    TDecoderLib& dec = DecMgrLib();
+    if (!DecInitialize(dec))
+        return pictures;
+    if (MediaFileInfo* info = DecGetFileInfo(dec, file, kDecCountPictures)) {
+        if (info->titleCount > 0 && info->titles[0].videoCount > 0) {
+            const DecPictureFacts& facts = info->titles[0].videoStreams[0].pictures;
+            pictures.frames = facts.frames;
+            pictures.variableRate = facts.variableRate != 0;
+            pictures.averageRate = facts.averageRate;
+        }
+        DecFreeFileInfo(dec, info);
+    }
+    return pictures;
 }
 
 void TMainForm::cbExplorerChange()

@@ -781,7 +781,7 @@ intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
                     Qt::QueuedConnection);
             } else {
                 WriteLog("Can not Create Decoder!");
-                dropFailed_ << QString::fromStdU16String(std::filesystem::path(path).filename().u16string());
+                dropFailed_ << FailedFileLine(path, true);
             }
         } else {
             if (added)

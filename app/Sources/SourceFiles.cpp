@@ -1,5 +1,6 @@
 #include "SourceFiles.h"
 
+#include "DecoderLib.h"
 #include "WinFile.h"
 #include "WinText.h"
 
@@ -90,4 +91,35 @@ FILETIME GetFileWriteTime(const std::u16string& path)
     const bool ok = ::fstat(fd, &st) == 0;
     ::close(fd);
     return ok ? FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) : FILETIME{};
+}
+
+SourceRefusal WhyNotLoadable(const std::u16string& path)
+{
+    std::error_code ec;
+    const fs::path file(path);
+    const fs::file_status status = fs::status(file, ec);
+    if (!fs::exists(status))
+        return SourceRefusal::Missing;
+    if (!fs::is_regular_file(status))
+        return SourceRefusal::NotAFile;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return SourceRefusal::Unreadable;
+    ::close(fd);
+    if (fs::file_size(file, ec) == 0)
+        return SourceRefusal::Empty;
+    TDecoderLib& dec = DecMgrLib();
+    if (!DecInitialize(dec))
+        return SourceRefusal::NotMedia;
+    MediaFileInfo* info = DecGetFileInfo(dec, path, 0);
+    if (!info)
+        return SourceRefusal::NotMedia;
+    SourceRefusal why = SourceRefusal::Undecodable;
+    if (info->titleCount < 1 || info->titles[0].videoCount < 1)
+        why = SourceRefusal::NoVideo;
+    else if (const QZVideoInfo& v = info->titles[0].videoStreams[0].video;
+             v.frame_rate > 0 && v.total_frames / v.frame_rate < 1.0)
+        why = SourceRefusal::TooShort;
+    DecFreeFileInfo(dec, info);
+    return why;
 }

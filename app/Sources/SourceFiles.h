@@ -33,6 +33,23 @@ std::filesystem::path MakeThumbnailFileName(const std::filesystem::path& thumbna
 // (frames / frame rate) of at least one second.
 bool IsLoadableSource(const QZVideoInfo& video);
 
+// Why a file could not be taken as a source, most basic reason first.
+enum class SourceRefusal {
+    None,         // nothing found against it
+    Missing,      // no such file
+    NotAFile,     // a folder or another kind of entry
+    Unreadable,   // it cannot be opened for reading (permission)
+    Empty,        // it holds no bytes
+    NotMedia,     // the decoder reads no streams from it
+    NoVideo,      // it has streams, but no picture stream
+    TooShort,     // its pictures last less than a second
+    Undecodable,  // its pictures cannot be decoded
+};
+
+// Looks at a file that failed to load: the file itself, then what the
+// decoder library (QZ_DecMgr, loaded) reads of it.
+SourceRefusal WhyNotLoadable(const std::u16string& path);
+
 // The last write time of a file that can be opened for reading; zero when it
 // cannot. (FILETIME is WinFile.h's.)
 struct FILETIME;

@@ -14,8 +14,8 @@
 #include <cmath>
 
 TPropertiesForm::TPropertiesForm(vcl::TComponent* owner, const QZAudioInfo& audio, const QZVideoInfo& video,
-                                 const QString& path)
-    : TSkinForm(owner), path_(path), video_(video), audio_(audio)
+                                 const QString& path, const TSourcePictures& pictures)
+    : TSkinForm(owner), path_(path), video_(video), audio_(audio), pictures_(pictures)
 {
     PrepareWindowForms();
     SetBorderStyle(vcl::bsSingle);
@@ -81,6 +81,45 @@ QString TPropertiesForm::FrameRateText(double rate)
     return text + QStringLiteral(" fps");
 }
 
+QString TPropertiesForm::FramesText(const QZVideoInfo& video, const TSourcePictures& pictures)
+{
+    if (pictures.frames > 0)
+        return QString::number(pictures.frames);
+    // The grid's count says nothing of a file whose pictures come unevenly.
+    if (pictures.variableRate)
+        return LangText(u"LBL_Frames_NotCounted", QStringLiteral("Not counted"));
+    return QString::number(video.total_frames);
+}
+
+QString TPropertiesForm::FrameRateText(const QZVideoInfo& video, const TSourcePictures& pictures)
+{
+    if (!pictures.variableRate)
+        return FrameRateText(video.frame_rate);
+    if (pictures.averageRate <= 0)
+        return LangText(u"LBL_FRate_Variable", QStringLiteral("Variable"));
+    return LangText(u"LBL_FRate_VariableAverage", QStringLiteral("Variable, %s on average"))
+        .replace(QStringLiteral("%s"), FrameRateText(pictures.averageRate));
+}
+
+static bool HasSound(const QZAudioInfo& audio)
+{
+    return audio.sample_rate > 0 && audio.channels > 0;
+}
+
+QString TPropertiesForm::SampleRateText(const QZAudioInfo& audio)
+{
+    if (!HasSound(audio))
+        return LangText(u"LBL_NoSound", QStringLiteral("No sound"));
+    return QStringLiteral("%1 Hz").arg(audio.sample_rate);
+}
+
+QString TPropertiesForm::ChannelText(const QZAudioInfo& audio)
+{
+    if (!HasSound(audio))
+        return LangText(u"LBL_NoSound", QStringLiteral("No sound"));
+    return ChannelText(audio.channels);
+}
+
 QString TPropertiesForm::ChannelText(int channels)
 {
     if (channels == 1)
@@ -95,8 +134,8 @@ void TPropertiesForm::FillValues()
     SetText("edtFileName", QFileInfo(path_).fileName());
     SetText("edtlength", LengthText(video_));
     SetText("edtReso", QStringLiteral("%1*%2").arg(video_.width).arg(video_.height));
-    SetText("edtVBitrate", QString::number(video_.total_frames));
-    SetText("edtFRate", FrameRateText(video_.frame_rate));
-    SetText("edtSRate", QStringLiteral("%1 Hz").arg(audio_.sample_rate));
-    SetText("edtChannel", ChannelText(audio_.channels));
+    SetText("edtVBitrate", FramesText(video_, pictures_));
+    SetText("edtFRate", FrameRateText(video_, pictures_));
+    SetText("edtSRate", SampleRateText(audio_));
+    SetText("edtChannel", ChannelText(audio_));
 }

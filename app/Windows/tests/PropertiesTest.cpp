@@ -31,30 +31,40 @@ QZAudioInfo Audio(int rate, int channels)
 
 TEST_F(PropertiesDialog, FieldsShowTheSourceFacts)
 {
+    const TSourcePictures steady{}, variable{255, true, 255 / 9.0}, uncounted{0, true, 0};
     struct Case {
         const char* name;
         QZVideoInfo video;
         QZAudioInfo audio;
-        const char *length, *rate, *frames, *channels;
+        TSourcePictures pictures;
+        const char *length, *rate, *frames, *sampleRate, *channels;
     } cases[] = {
-        {"25 fps, 1500 frames", Video(720, 576, 25, 1500), Audio(48000, 2), "00:01:00", "25 fps", "1500",
-         "2 Channels, Stereo"},
-        {"60.48 s rounds down", Video(720, 576, 25, 1512), Audio(44100, 1), "00:01:00", "25 fps", "1512",
-         "1 Channel, Mono"},
-        {"60.52 s rounds up", Video(720, 576, 25, 1513), Audio(48000, 6), "00:01:01", "25 fps", "1513", "6 Channels"},
-        {"NTSC rate", Video(720, 480, 30000.0 / 1001, 107892), Audio(48000, 2), "01:00:00", "29.97 fps", "107892",
-         "2 Channels, Stereo"},
-        {"no frame rate", Video(0, 0, 0, 10), Audio(0, 0), "00:00:00", "0 fps", "10", "0 Channels"},
+        {"25 fps, 1500 frames", Video(720, 576, 25, 1500), Audio(48000, 2), steady, "00:01:00", "25 fps", "1500",
+         "48000 Hz", "2 Channels, Stereo"},
+        {"60.48 s rounds down", Video(720, 576, 25, 1512), Audio(44100, 1), steady, "00:01:00", "25 fps", "1512",
+         "44100 Hz", "1 Channel, Mono"},
+        {"60.52 s rounds up", Video(720, 576, 25, 1513), Audio(48000, 6), steady, "00:01:01", "25 fps", "1513",
+         "48000 Hz", "6 Channels"},
+        {"NTSC rate", Video(720, 480, 30000.0 / 1001, 107892), Audio(48000, 2), steady, "01:00:00", "29.97 fps",
+         "107892", "48000 Hz", "2 Channels, Stereo"},
+        {"no frame rate, no sound", Video(0, 0, 0, 10), Audio(0, 0), steady, "00:00:00", "0 fps", "10", "No sound",
+         "No sound"},
+        {"counted pictures of a steady file", Video(640, 360, 25, 1500), Audio(48000, 2), {1499, false, 24.98},
+         "00:01:00", "25 fps", "1499", "48000 Hz", "2 Channels, Stereo"},
+        {"variable rate, counted", Video(1920, 1080, 60, 540), Audio(48000, 2), variable, "00:00:09",
+         "Variable, 28.33 fps on average", "255", "48000 Hz", "2 Channels, Stereo"},
+        {"variable rate, not counted", Video(1920, 1080, 60, 540), Audio(0, 0), uncounted, "00:00:09", "Variable",
+         "Not counted", "No sound", "No sound"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPropertiesForm f(nullptr, c.audio, c.video, "/videos/holiday/Beach day.mpg");
+        TPropertiesForm f(nullptr, c.audio, c.video, "/videos/holiday/Beach day.mpg", c.pictures);
         EXPECT_EQ(f.Value("edtFileName"), "Beach day.mpg");
         EXPECT_EQ(f.Value("edtlength"), c.length);
         EXPECT_EQ(f.Value("edtReso"), QString("%1*%2").arg(c.video.width).arg(c.video.height));
         EXPECT_EQ(f.Value("edtVBitrate"), c.frames);
         EXPECT_EQ(f.Value("edtFRate"), c.rate);
-        EXPECT_EQ(f.Value("edtSRate"), QString("%1 Hz").arg(c.audio.sample_rate));
+        EXPECT_EQ(f.Value("edtSRate"), c.sampleRate);
         EXPECT_EQ(f.Value("edtChannel"), c.channels);
     }
 }

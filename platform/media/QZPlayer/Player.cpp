@@ -1,6 +1,7 @@
 #include "Player.h"
 
 #include "QZ_DataProcess.h"
+#include "SoundFeed.h"
 #include "SoundOutput.h"
 #include "WinMessages.h"
 
@@ -24,15 +25,6 @@ void SleepFor(double seconds)
 {
     seconds = std::clamp(seconds, 0.0005, 0.005);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// Scales 16-bit samples by percent, clipped.
-void ApplyVolume(std::vector<uint8_t>& bytes, int percent)
-{
-    const size_t n = bytes.size() / 2;
-    auto* s = reinterpret_cast<int16_t*>(bytes.data());
-    for (size_t i = 0; i < n; ++i)
-        s[i] = int16_t(std::clamp(int(s[i]) * percent / 100, -32768, 32767));
 }
 
 } // namespace
@@ -534,16 +526,21 @@ void VPPlayer_::PictureLoop(double at)
 
 void VPPlayer_::SoundLoop(double at)
 {
-    AudioDecoder* a = audio_;
-    const QZAudioInfo info = *a->GetAudioInfo();
-    const int frameBytes = 2 * std::max(1, info.channels);
-    const double bytesPerSecond = double(std::max(1, info.sample_rate)) * frameBytes;
+    const QZAudioInfo info = *audio_->GetAudioInfo();
+    const SoundFormat own{std::max(1, info.sample_rate), std::max(1, info.channels), SampleKind::Int16};
     const double end = RangeEnd();
-    a->Seek(at);
     std::unique_ptr<SoundOutput> out;
     if (!gForceSilent)
         out = SoundOutput::Open(info.sample_rate, info.channels);
+    // Sound the device does not take as it is is converted to what it takes;
+    // played silently it is read as it is, for its times.
+    auto feed = std::make_unique<SoundFeed>(audio_, out ? out->Format() : own);
+    if (!feed->Ready()) {
+        out.reset();
+        feed = std::make_unique<SoundFeed>(audio_, own);
+    }
     soundDevice_ = out ? 1 : 0;
+    feed->Seek(at);
     auto waitWhilePaused = [&] {
         if (!paused_)
             return;
@@ -557,39 +554,28 @@ void VPPlayer_::SoundLoop(double at)
         if (out)
             out->Resume();
     };
-    std::vector<uint8_t> scaled;
     double writtenEnd = at;
     while (preroll_ && !quit_)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     while (!quit_) {
         waitWhilePaused();
-        MediaFrame* chunk = a->GetChunk();
-        if (!chunk || chunk->audio.length <= 0)
+        SoundFeed::Block block;
+        if (!feed->Next(block, end, volume_))
             break;
-        const double pts = chunk->timestamp / 1e7;
-        if (end > 0 && pts >= end)
-            break;
-        int bytes = chunk->audio.length - chunk->audio.length % frameBytes;
-        if (end > 0)
-            bytes = std::min(bytes, int((end - pts) * info.sample_rate) * frameBytes);
-        const uint8_t* data = chunk->audio.samples;
-        if (volume_ != 100) {
-            scaled.assign(data, data + bytes);
-            ApplyVolume(scaled, volume_);
-            data = scaled.data();
-        }
+        const double pts = block.start;
         if (out) {
             int done = 0;
-            while (done < bytes && !quit_) {
+            while (done < block.bytes && !quit_) {
                 waitWhilePaused();
-                const int n = out->Write(data + done, bytes - done, [this] { return quit_ || paused_; });
+                const int n = out->Write(block.data + done, block.bytes - done,
+                                         [this] { return quit_ || paused_; });
                 if (n < 0) {
                     out.reset();  // the device failed: on in silence
                     soundDevice_ = 0;
                     break;
                 }
                 done += n;
-                writtenEnd = pts + done / bytesPerSecond;
+                writtenEnd = pts + feed->Seconds(done);
                 const double heard = writtenEnd - out->Buffered();
                 clock_.Anchor(heard);
                 Record(kMediaFrameAudio, heard);

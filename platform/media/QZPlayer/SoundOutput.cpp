@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #if REEL_HAVE_QTMULTIMEDIA
 #include <QAudioDevice>
@@ -14,14 +15,75 @@
 
 namespace qzplayer {
 
+int SoundFormat::BytesPerSample() const
+{
+    switch (kind) {
+    case SampleKind::UInt8: return 1;
+    case SampleKind::Int16: return 2;
+    case SampleKind::Int32:
+    case SampleKind::Float: return 4;
+    }
+    return 2;
+}
+
+SoundFormat ChooseSoundFormat(int sampleRate, int channels, const DeviceFormats& device)
+{
+    if (sampleRate <= 0 || channels <= 0 || !device.takes)
+        return {};
+    const SoundFormat& p = device.preferred;
+    std::vector<SoundFormat> candidates{{sampleRate, channels, SampleKind::Int16}};
+    if (p.Valid())
+        candidates.insert(candidates.end(), {{p.sampleRate, channels, SampleKind::Int16},
+                                             {sampleRate, p.channels, SampleKind::Int16},
+                                             {p.sampleRate, p.channels, SampleKind::Int16},
+                                             p});
+    for (const SoundFormat& f : candidates)
+        if (device.takes(f))
+            return f;
+    return {};
+}
+
 #if REEL_HAVE_QTMULTIMEDIA
 namespace {
 
+QAudioFormat::SampleFormat QtSampleFormat(SampleKind kind)
+{
+    switch (kind) {
+    case SampleKind::UInt8: return QAudioFormat::UInt8;
+    case SampleKind::Int16: return QAudioFormat::Int16;
+    case SampleKind::Int32: return QAudioFormat::Int32;
+    case SampleKind::Float: return QAudioFormat::Float;
+    }
+    return QAudioFormat::Int16;
+}
+
+QAudioFormat QtFormat(const SoundFormat& f)
+{
+    QAudioFormat format;
+    format.setSampleRate(f.sampleRate);
+    format.setChannelCount(f.channels);
+    format.setSampleFormat(QtSampleFormat(f.kind));
+    return format;
+}
+
+SoundFormat FormatOf(const QAudioFormat& q)
+{
+    SoundFormat f{q.sampleRate(), q.channelCount(), SampleKind::Int16};
+    switch (q.sampleFormat()) {
+    case QAudioFormat::UInt8: f.kind = SampleKind::UInt8; break;
+    case QAudioFormat::Int16: f.kind = SampleKind::Int16; break;
+    case QAudioFormat::Int32: f.kind = SampleKind::Int32; break;
+    case QAudioFormat::Float: f.kind = SampleKind::Float; break;
+    default: return {};
+    }
+    return f;
+}
+
 class SinkOutput final : public SoundOutput {
 public:
-    SinkOutput(const QAudioDevice& device, const QAudioFormat& format)
-        : sink_(std::make_unique<QAudioSink>(device, format)),
-          bytesPerSecond_(format.bytesForDuration(1000000))
+    SinkOutput(const QAudioDevice& device, const SoundFormat& format)
+        : format_(format), sink_(std::make_unique<QAudioSink>(device, QtFormat(format))),
+          bytesPerSecond_(format.sampleRate * format.BytesPerFrame())
     {
         // A fifth of a second queued: enough against the thread's pauses,
         // short enough for seeking and pausing to be heard at once.
@@ -35,6 +97,7 @@ public:
     }
 
     bool Started() const { return io_ && sink_->error() == QAudio::NoError; }
+    const SoundFormat& Format() const override { return format_; }
 
     int Write(const uint8_t* data, int bytes, const std::function<bool()>& interrupted) override
     {
@@ -68,6 +131,7 @@ public:
     void Pump() override { QCoreApplication::processEvents(); }
 
 private:
+    SoundFormat format_;
     std::unique_ptr<QAudioSink> sink_;
     QIODevice* io_ = nullptr;
     int bytesPerSecond_;
@@ -82,11 +146,11 @@ std::unique_ptr<SoundOutput> SoundOutput::Open(int sampleRate, int channels)
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return nullptr;
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format))
+    const DeviceFormats formats{FormatOf(device.preferredFormat()), [&](const SoundFormat& f) {
+                                    return device.isFormatSupported(QtFormat(f));
+                                }};
+    const SoundFormat format = ChooseSoundFormat(sampleRate, channels, formats);
+    if (!format.Valid())
         return nullptr;
     auto out = std::make_unique<SinkOutput>(device, format);
     if (!out->Started())

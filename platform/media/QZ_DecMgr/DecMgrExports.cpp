@@ -11,7 +11,7 @@
 #include "WinText.h"
 
 namespace decmgr {
-MediaFileInfo* GetFileInfo(const std::string& utf8Path);
+MediaFileInfo* GetFileInfo(const std::string& utf8Path, bool countPictures);
 void FreeFileInfo(MediaFileInfo* info);
 
 namespace {
@@ -55,12 +55,12 @@ QZ_DECMGR_API void DecUninitialize()
     });
 }
 
-QZ_DECMGR_API MediaFileInfo* DecGetFileInfo(const WCHAR* fileName, int)
+QZ_DECMGR_API MediaFileInfo* DecGetFileInfo(const WCHAR* fileName, int openMode)
 {
     return ExportGuard<MediaFileInfo*>(nullptr, [&]() -> MediaFileInfo* {
         if (!fileName)
             return nullptr;
-        MediaFileInfo* info = GetFileInfo(win::ToUtf8(win::View(fileName)));
+        MediaFileInfo* info = GetFileInfo(win::ToUtf8(win::View(fileName)), (openMode & kDecCountPictures) != 0);
         return info ? Live<MediaFileInfo>().Add(info) : nullptr;
     });
 }

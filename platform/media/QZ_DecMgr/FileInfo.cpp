@@ -1,12 +1,17 @@
 // DecGetFileInfo: the streams of a file as one title.
 #include "MediaFile.h"
+#include "Orientation.h"
 #include "QZ_DecMgr.h"
 
 #include "WinText.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
+#include <utility>
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -15,6 +20,82 @@ extern "C" {
 namespace decmgr {
 
 namespace {
+
+// Packets read from a large file only to tell whether its pictures come at
+// one rate.
+constexpr int kSampledPictures = 240;
+
+// Time stamps of a stream's pictures, by reading its packets from the
+// current position: at most `limit`; `all` tells whether the end was met.
+std::vector<int64_t> ReadPictureTimes(AVFormatContext* fmt, int index, int limit, bool& all)
+{
+    std::vector<int64_t> times;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVPacket* packet = av_packet_alloc();
+    all = false;
+    while (packet && int(times.size()) < limit) {
+        const int r = av_read_frame(fmt, packet);
+        if (r < 0) {
+            all = r == AVERROR_EOF;
+            break;
+        }
+        if (packet->stream_index == index)
+            times.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return times;
+}
+
+// Whether the time between pictures varies: a gap under half or over one and
+// a half times the usual one.
+bool Irregular(std::vector<int64_t> times)
+{
+    times.erase(std::remove(times.begin(), times.end(), AV_NOPTS_VALUE), times.end());
+    std::sort(times.begin(), times.end());
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        if (times[i] > times[i - 1])
+            gaps.push_back(times[i] - times[i - 1]);
+    if (gaps.size() < 3)
+        return false;
+    std::vector<int64_t> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double usual = double(sorted[sorted.size() / 2]);
+    return std::any_of(gaps.begin(), gaps.end(),
+                       [&](int64_t g) { return g < 0.5 * usual || g > 1.5 * usual; });
+}
+
+// The pictures of a video stream: from the demuxer's index when it lists
+// every one of them (MP4 and its kin); else, when asked to count, from the
+// packets of the whole file when it is small, or of its beginning.
+DecPictureFacts PictureFacts(AVFormatContext* fmt, int index, bool count)
+{
+    DecPictureFacts facts{};
+    AVStream* st = fmt->streams[index];
+    std::vector<int64_t> times;
+    bool all = false;
+    const int entries = avformat_index_get_entries_count(st);
+    if (st->nb_frames > 0 && entries == st->nb_frames) {
+        for (int i = 0; i < entries; ++i)
+            times.push_back(avformat_index_get_entry(st, i)->timestamp);
+        all = true;
+    } else if (count) {
+        const int64_t size = fmt->pb ? avio_size(fmt->pb) : -1;
+        const bool small = size > 0 && size <= kDecCountLimit;
+        times = ReadPictureTimes(fmt, index, small ? INT32_MAX : kSampledPictures, all);
+    }
+    if (all)
+        facts.frames = int32_t(times.size());
+    else if (st->nb_frames > 0 && st->nb_frames <= INT32_MAX)
+        facts.frames = int32_t(st->nb_frames);
+    facts.variableRate = Irregular(std::move(times)) ? 1 : 0;
+    const double length = DurationSeconds(fmt);
+    if (facts.frames > 0 && length > 0)
+        facts.averageRate = facts.frames / length;
+    return facts;
+}
 
 void FillVideo(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* st)
 {
@@ -32,6 +113,11 @@ void FillVideo(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* s
               1 << 20);
     rec.video.aspect_x = dar.num;
     rec.video.aspect_y = dar.den;
+    // Sizes as the pictures are shown, turned by the display matrix.
+    if (StreamOrientation(st).transposed) {
+        std::swap(rec.video.width, rec.video.height);
+        std::swap(rec.video.aspect_x, rec.video.aspect_y);
+    }
 }
 
 void FillAudio(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* st)
@@ -58,7 +144,7 @@ std::u16string Describe(const AVStream* st)
 
 } // namespace
 
-MediaFileInfo* GetFileInfo(const std::string& utf8Path)
+MediaFileInfo* GetFileInfo(const std::string& utf8Path, bool countPictures)
 {
     AVFormatContext* fmt = OpenInput(utf8Path);
     if (!fmt)
@@ -114,6 +200,9 @@ MediaFileInfo* GetFileInfo(const std::string& utf8Path)
         default: break;
         }
     }
+    for (int v = 0; v < title->videoCount; ++v)
+        title->videoStreams[v].pictures =
+            PictureFacts(fmt, title->videoStreams[v].streamId - 1, countPictures && v == 0);
     avformat_close_input(&fmt);
     return info;
 }

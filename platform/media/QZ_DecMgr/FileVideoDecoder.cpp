@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -82,8 +83,11 @@ bool FileVideoDecoder::Init(const std::string& utf8Path, const DecoderParam& par
     fps_ = StreamFrameRate(st);
     duration_ = DurationSeconds(fmt_);
 
-    info_.width = par->width;
-    info_.height = par->height;
+    codedW_ = par->width;
+    codedH_ = par->height;
+    orientation_ = StreamOrientation(st);
+    info_.width = orientation_.ShownWidth(codedW_, codedH_);
+    info_.height = orientation_.ShownHeight(codedW_, codedH_);
     info_.frame_rate = fps_;
     info_.total_frames = int(duration_ * fps_ + 0.5);
     AVRational sar = av_guess_sample_aspect_ratio(fmt_, st, nullptr);
@@ -97,6 +101,8 @@ bool FileVideoDecoder::Init(const std::string& utf8Path, const DecoderParam& par
     int g = Gcd(int(ax), int(ay));
     info_.aspect_x = g ? int(ax) / g : 0;
     info_.aspect_y = g ? int(ay) / g : 0;
+    if (orientation_.transposed)
+        std::swap(info_.aspect_x, info_.aspect_y);
     return true;
 }
 
@@ -118,6 +124,7 @@ void FileVideoDecoder::Close()
     sws_freeContext(sws_);
     sws_ = nullptr;
     converted_.clear();
+    turned_.clear();
     presented_ = nullptr;
 }
 
@@ -314,38 +321,39 @@ double FileVideoDecoder::FrameTime(const AVFrame* frame)
     return t;
 }
 
-MediaFrame* FileVideoDecoder::Present()
+// Planes of a 4:2:0 picture of width x height in `buffer`: rows rounded up to
+// 32 bytes, and a spare row after each plane (the scaler may write a little
+// past the end of a row).
+void FileVideoDecoder::AllocatePlanes(std::vector<uint8_t>& buffer, int w, int h, MediaVideoPlanes& p)
 {
-    SetVideoFrameHeader(out_);
-    MediaVideoPlanes& p = out_.video;
-    p.width = info_.width;
-    p.height = info_.height;
-    p.alpha = nullptr;
-    if (presented_ == cur_)
-        return &out_;
-    const AVFrame* f = cur_;
-    out_.flags = PictureFlags(f, fmt_->streams[stream_]->codecpar->field_order);
-    if (f->format == AV_PIX_FMT_YUV420P && f->width == info_.width && f->height == info_.height) {
+    const int cw = ChromaWidth(w), ch = ChromaHeight(h);
+    const int sy = (w + 31) & ~31, sc = (cw + 31) & ~31;
+    const size_t ySize = size_t(sy) * (h + 1), cSize = size_t(sc) * (ch + 1);
+    buffer.resize(ySize + 2 * cSize);
+    p.y = buffer.data();
+    p.u = p.y + ySize;
+    p.v = p.u + cSize;
+    p.strideY = sy;
+    p.strideU = p.strideV = sc;
+    p.width = w;
+    p.height = h;
+}
+
+// The current picture as stored, planar 4:2:0 at the stream's own size.
+bool FileVideoDecoder::StoredPlanes(const AVFrame* f, bool fields, MediaVideoPlanes& p)
+{
+    if (f->format == AV_PIX_FMT_YUV420P && f->width == codedW_ && f->height == codedH_) {
         p.y = f->data[0];
         p.u = f->data[1];
         p.v = f->data[2];
         p.strideY = f->linesize[0];
         p.strideU = f->linesize[1];
         p.strideV = f->linesize[2];
-        presented_ = cur_;
-        return &out_;
+        p.width = codedW_;
+        p.height = codedH_;
+        return true;
     }
-    const int w = info_.width, h = info_.height, cw = ChromaWidth(w), ch = ChromaHeight(h);
-    // Rows rounded up to 32 bytes, and a spare row after each plane: the
-    // scaler may write a little past the end of a row.
-    const int sy = (w + 31) & ~31, sc = (cw + 31) & ~31;
-    const size_t ySize = size_t(sy) * (h + 1), cSize = size_t(sc) * (ch + 1);
-    converted_.resize(ySize + 2 * cSize);
-    p.y = converted_.data();
-    p.u = p.y + ySize;
-    p.v = p.u + cSize;
-    p.strideY = sy;
-    p.strideU = p.strideV = sc;
+    AllocatePlanes(converted_, codedW_, codedH_, p);
     media::PlanarPicture src;
     src.format = AVPixelFormat(f->format);
     for (int i = 0; i < 4; ++i) {
@@ -358,15 +366,41 @@ MediaFrame* FileVideoDecoder::Present()
     dst.data[0] = p.y;
     dst.data[1] = p.u;
     dst.data[2] = p.v;
-    dst.stride[0] = sy;
-    dst.stride[1] = dst.stride[2] = sc;
-    dst.width = w;
-    dst.height = h;
+    dst.stride[0] = p.strideY;
+    dst.stride[1] = p.strideU;
+    dst.stride[2] = p.strideV;
+    dst.width = codedW_;
+    dst.height = codedH_;
     // The fields of an interlaced picture are converted apart: its chroma
     // rows belong to one field each.
-    if (!media::ScalePicture(&sws_, src, dst, SWS_BICUBIC | SWS_FULL_CHR_H_INP,
-                             (out_.flags & kPictureInterlaced) != 0))
+    return media::ScalePicture(&sws_, src, dst, SWS_BICUBIC | SWS_FULL_CHR_H_INP, fields);
+}
+
+MediaFrame* FileVideoDecoder::Present()
+{
+    SetVideoFrameHeader(out_);
+    MediaVideoPlanes& p = out_.video;
+    p.width = info_.width;
+    p.height = info_.height;
+    p.alpha = nullptr;
+    if (presented_ == cur_)
+        return &out_;
+    const int32_t flags = PictureFlags(cur_, fmt_->streams[stream_]->codecpar->field_order);
+    MediaVideoPlanes stored{};
+    if (!StoredPlanes(cur_, (flags & kPictureInterlaced) != 0, stored))
         return nullptr;
+    if (orientation_.Upright()) {
+        p = stored;
+    } else {
+        // Turned as the stream's display matrix says.
+        AllocatePlanes(turned_, info_.width, info_.height, p);
+        TurnPlane(stored.y, stored.strideY, codedW_, codedH_, p.y, p.strideY, orientation_);
+        const int cw = ChromaWidth(codedW_), ch = ChromaHeight(codedH_);
+        TurnPlane(stored.u, stored.strideU, cw, ch, p.u, p.strideU, orientation_);
+        TurnPlane(stored.v, stored.strideV, cw, ch, p.v, p.strideV, orientation_);
+    }
+    p.alpha = nullptr;
+    out_.flags = orientation_.ShownFlags(flags, codedH_);
     presented_ = cur_;
     return &out_;
 }

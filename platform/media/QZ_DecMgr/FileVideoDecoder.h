@@ -2,6 +2,7 @@
 #pragma once
 #include "MediaFile.h"
 #include "MediaTypes.h"
+#include "Orientation.h"
 #include "QZ_DecMgr.h"
 
 #include <string>
@@ -48,6 +49,9 @@ private:
     void Recycle(AVFrame*& frame);
     double FrameTime(const AVFrame* frame);
     MediaFrame* Present();
+    bool StoredPlanes(const AVFrame* frame, bool fields, MediaVideoPlanes& planes);
+    static void AllocatePlanes(std::vector<uint8_t>& buffer, int width, int height,
+                               MediaVideoPlanes& planes);
 
     std::string path_;
     DecoderParam param_{};
@@ -59,7 +63,9 @@ private:
     double origin_ = 0;     // the file's time origin, seconds
     double fps_ = 25;
     double duration_ = 0;
-    QZVideoInfo info_{};
+    QZVideoInfo info_{};     // as shown: turned by the display matrix
+    int codedW_ = 0, codedH_ = 0;  // as stored
+    Orientation orientation_;
 
     int frameNo_ = 0;
     AVFrame* cur_ = nullptr;
@@ -76,7 +82,8 @@ private:
     bool fromStart_ = true;      // decoding runs from the file's start, not a seek
 
     SwsContext* sws_ = nullptr;
-    std::vector<uint8_t> converted_;
+    std::vector<uint8_t> converted_;  // the stored picture in 4:2:0
+    std::vector<uint8_t> turned_;     // the shown picture, when turned
     const AVFrame* presented_ = nullptr;
     MediaFrame out_{};
 };

@@ -30,9 +30,27 @@ struct DecoderParam {
 };
 static_assert(sizeof(DecoderParam) == 36);
 
+// What is known of a video stream's pictures beyond its information record,
+// whose frame count and rate describe the steady grid the decoders present:
+// how many pictures the stream holds, and whether they come at one rate.
+struct DecPictureFacts {
+    int32_t frames;        // pictures in the stream; 0 when not known
+    int32_t variableRate;  // 1 when the time between pictures varies
+    double averageRate;    // pictures per second over the stream; 0 when not known
+};
+static_assert(sizeof(DecPictureFacts) == 16);
+
+// Open mode of DecGetFileInfo: counts the pictures of a stream whose file
+// does not tell, when the file is small enough to read through at once
+// (kDecCountLimit bytes); of a larger one only the first pictures are read,
+// to tell whether they come at one rate.
+constexpr int kDecCountPictures = 0x100;
+constexpr int64_t kDecCountLimit = 64 << 20;
+
 // One stream of a title: its identifier, and its video or audio information.
 struct DecStreamInfo {
-    uint8_t reserved[408];
+    DecPictureFacts pictures;  // video streams
+    uint8_t reserved[408 - sizeof(DecPictureFacts)];
     int32_t streamId;
     int32_t reserved2;
     QZVideoInfo video;  // video streams
@@ -84,7 +102,8 @@ QZ_DECMGR_API int DecInitialize();
 // Frees the library's caches.
 QZ_DECMGR_API void DecUninitialize();
 
-// Streams and length of a file, or null when it cannot be read.
+// Streams and length of a file, or null when it cannot be read. Open mode
+// kDecCountPictures counts pictures (see there).
 QZ_DECMGR_API MediaFileInfo* DecGetFileInfo(const WCHAR* fileName, int openMode);
 QZ_DECMGR_API void DecFreeFileInfo(MediaFileInfo* info);
 

@@ -240,6 +240,64 @@ TEST(TitleShape, EachClipIsShownInItsOwnAspectInsideTheTitles)
     }
 }
 
+TEST(TitleShape, APhoneClipStandsUprightAsItsDisplayMatrixTurnsIt)
+{
+    // Stored landscape, bright, with a dark block in the stored top-left
+    // corner; the display matrix turns it to portrait one way or the other.
+    const auto stored = testclips::Make(
+        "phone_stored.mp4",
+        testclips::Lavfi("color=c=0xE0E0E0:s=320x180:r=30:d=0.3,"
+                         "drawbox=x=0:y=0:w=80:h=45:c=black:t=fill") +
+            std::vector<std::string>{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                     "yuv420p"});
+    ASSERT_FALSE(stored.empty());
+    struct Case {
+        const char* what;
+        int degrees;
+        bool right, bottom;  // where the dark block is shown
+    } cases[] = {
+        {"turned clockwise (rotate=270)", 270, true, false},
+        {"turned anticlockwise (rotate=90)", 90, false, true},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        const auto clip =
+            testclips::Rotated(stored, "phone_" + std::to_string(c.degrees) + ".mp4", c.degrees);
+        ASSERT_FALSE(clip.empty()) << c.what;
+        const auto out = EncodeTitle(clip, kTitles[0], dir / ("phone" + std::to_string(c.degrees) + ".mpg"),
+                                     SetZoom, kZoomKeep);
+        Decoded decoded(out);
+        const MediaFrame* f = decoded.Frame(3);
+        ASSERT_NE(f, nullptr) << c.what;
+        // Upright: a portrait picture between bars.
+        const Box got = Active(f), want = Expected(180.0 / 320.0, kTitles[0], kZoomKeep);
+        EXPECT_NEAR(got.left, want.left, 4) << c.what << ": picture at " << got;
+        EXPECT_NEAR(got.right, want.right, 4) << c.what << ": picture at " << got;
+        EXPECT_NEAR(got.top, want.top, 4) << c.what << ": picture at " << got;
+        EXPECT_NEAR(got.bottom, want.bottom, 4) << c.what << ": picture at " << got;
+        // The dark block in the corner the matrix turned it to.
+        const MediaVideoPlanes& p = f->video;
+        const int bw = (got.right - got.left) / 8, bh = (got.bottom - got.top) / 8;
+        auto mean = [&](bool right, bool bottom) {
+            const int x0 = right ? got.right - 2 * bw : got.left + bw;
+            const int y0 = bottom ? got.bottom - 2 * bh : got.top + bh;
+            double sum = 0;
+            for (int y = y0; y < y0 + bh; ++y)
+                for (int x = x0; x < x0 + bw; ++x)
+                    sum += p.y[size_t(y) * p.strideY + x];
+            return sum / (bw * bh);
+        };
+        for (bool right : {false, true})
+            for (bool bottom : {false, true}) {
+                const bool dark = right == c.right && bottom == c.bottom;
+                const double level = mean(right, bottom);
+                EXPECT_TRUE(dark ? level < 60 : level > 150)
+                    << c.what << ": the " << (bottom ? "bottom " : "top ") << (right ? "right" : "left")
+                    << " corner has luma " << level;
+            }
+    }
+}
+
 TEST(TitleShape, FieldsStayFieldsInTheirOrderUnlessDeinterlaced)
 {
     // Interlaced PAL clips whose top field is bright and bottom field dark.

@@ -28,6 +28,10 @@
 #include "TestClips.h"
 #include "VideoEditForm.h"
 #include "ChapterRoll.h"
+#include "ErrorInfo.h"
+#include "ModalHelper.h"
+#include "Properties.h"
+#include "RKSkinButton.h"
 
 #include <QAbstractItemView>
 #include <QDropEvent>
@@ -35,6 +39,8 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +75,7 @@ protected:
     void SetUp() override
     {
         MediaWindowTest::SetUp();
+        showFailedInWindow = form->ShowFailedFiles;
         Answer(form.get());
     }
     void Answer(TMainForm* f)
@@ -125,6 +132,8 @@ protected:
     }
     std::vector<std::u16string> chosen;
     QStringList failed;
+    // The window's own way of showing failed files (the error list window).
+    std::function<void(const QStringList&)> showFailedInWindow;
 };
 
 TEST_F(EditPageTest, DialogAndDroppedFilesShowThumbnailsWithLengthsAndComeBackAfterARestart)
@@ -173,7 +182,9 @@ TEST_F(EditPageTest, DialogAndDroppedFilesShowThumbnailsWithLengthsAndComeBackAf
     args.insert(args.end(), {"-c:v", "ffv1"});
     const fs::path shorter = testclips::Make("short.mkv", args);
     Load({text, shorter, broken});
-    EXPECT_EQ(failed, (QStringList{"notes.txt", "short.mkv", "broken.mkv"}));
+    EXPECT_EQ(failed, (QStringList{"notes.txt: not a kind of video file the program opens",
+                                   "short.mkv: it lasts less than one second",
+                                   "broken.mkv: not a video file, or a damaged one"}));
     EXPECT_EQ(Sources()->Count(), 5);
 
     Restart();
@@ -182,6 +193,109 @@ TEST_F(EditPageTest, DialogAndDroppedFilesShowThumbnailsWithLengthsAndComeBackAf
         EXPECT_EQ(Sources()->Item(i)->Caption().toStdU16String(), expected[i].file.filename().u16string());
     EXPECT_EQ(form->ClipShelf->GetFilePath(4), Wide(e));
     EXPECT_TRUE(form->pnlVideoInfo->isVisible());
+}
+
+TEST_F(EditPageTest, TheErrorWindowGivesEachFileThatCannotBeOpenedItsReason)
+{
+    auto make = [](const std::string& name, const std::string& graph, double seconds,
+                   std::vector<std::string> codec) {
+        auto args = testclips::Lavfi(graph + ":d=" + std::to_string(seconds));
+        args.insert(args.end(), codec.begin(), codec.end());
+        return testclips::Make(name, args);
+    };
+    const fs::path sound = make("sound_only.mkv", "sine=f=440", 2, {"-c:a", "flac"});
+    const fs::path shorter = make("brief.mkv", "testsrc=s=64x48:r=25", 0.9, {"-c:v", "ffv1"});
+    const fs::path empty = testclips::Folder() / "empty.mp4";
+    std::ofstream{empty};
+    const fs::path letter = testclips::Folder() / "letter.avi";
+    std::ofstream(letter) << "Dear reader, this is no film.";
+    const fs::path folder = testclips::Folder() / "holiday.mpg";
+    fs::create_directories(folder);
+    const fs::path text = testclips::Folder() / "readme.txt";
+    std::ofstream(text) << "words";
+    std::vector<fs::path> files{sound, shorter, empty, letter, folder, text};
+    QStringList reasons{"sound_only.mkv: it holds no video stream",
+                        "brief.mkv: it lasts less than one second",
+                        "empty.mp4: the file is empty",
+                        "letter.avi: not a video file, or a damaged one",
+                        "holiday.mpg: it is not a plain file (a folder or a device)",
+                        "readme.txt: not a kind of video file the program opens"};
+    // Permissions hold back every user but the superuser.
+    if (geteuid() != 0) {
+        const fs::path locked = Clip("locked.mkv", 1);
+        fs::permissions(locked, fs::perms::none);
+        files.push_back(locked);
+        reasons << "locked.mkv: the file cannot be read (no permission)";
+    }
+    QString heading, list;
+    form->ShowFailedFiles = showFailedInWindow;
+    WhenWindowShows<TErrorInfoForm>([&](TErrorInfoForm* window) {
+        auto* label = dynamic_cast<TRKLabel*>(window->FindComponent(QStringLiteral("lblErrorInfo")));
+        auto* ok = dynamic_cast<TRKSkinButton*>(window->FindComponent(QStringLiteral("btnOK")));
+        ASSERT_TRUE(label && ok);
+        heading = label->Caption();
+        list = window->ListText();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    Load(files);
+    EXPECT_EQ(heading, maintest::English(u"INF_Decoder_FailedList"));
+    EXPECT_EQ(list.toStdString(), TErrorInfoForm::NumberedLines(reasons).join('\n').toStdString());
+    EXPECT_EQ(Sources()->Count(), 0);
+    if (geteuid() != 0)
+        fs::permissions(files.back(), fs::perms::owner_all);
+}
+
+TEST_F(EditPageTest, PropertiesTellTheFactsOfASilentVariableRateClipAndAPhoneClip)
+{
+    // 100 pictures in about 3 s, at 60 a second at first and then at 20;
+    // no sound.
+    auto vfr = testclips::Lavfi("testsrc=s=64x48:r=60:d=3");
+    vfr.insert(vfr.end(), {"-vf", "select='lt(n\\,60)+not(mod(n\\,3))'", "-vsync", "vfr", "-c:v", "ffv1"});
+    const fs::path uneven = testclips::Make("uneven.mkv", vfr);
+    // A phone clip: stored 320x180, a dark block in the stored top-left
+    // corner, shown turned clockwise (portrait).
+    auto phone = testclips::Lavfi("color=c=0xE0E0E0:s=320x180:r=30:d=2,drawbox=x=0:y=0:w=80:h=45:c=black:t=fill");
+    phone.insert(phone.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const fs::path turned = testclips::Rotated(testclips::Make("phone_stored.mp4", phone), "phone.mp4", 270);
+    ASSERT_FALSE(uneven.empty() || turned.empty());
+    Load({uneven, turned});
+    ASSERT_EQ(Sources()->Count(), 2);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsBuilt(); }, std::chrono::seconds(10)));
+
+    struct Case {
+        int source;
+        const char *resolution, *frames, *rate, *sampleRate, *channels;
+    } cases[] = {
+        {0, "64*48", "100", "Variable, 33.7 fps on average", "No sound", "No sound"},
+        {1, "180*320", "60", "30 fps", "No sound", "No sound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        QTest::mouseClick(form->pvReelpress->ItemView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          form->pvReelpress->ItemView()->visualRect(
+                              form->pvReelpress->ItemView()->model()->index(c.source, 0)).center());
+        ASSERT_EQ(form->SelectedSourceIndexes(), std::vector<int>{c.source});
+        QMap<QString, QString> shown;
+        WhenWindowShows<TPropertiesForm>([&](TPropertiesForm* properties) {
+            for (const char* field : {"edtReso", "edtVBitrate", "edtFRate", "edtSRate", "edtChannel"})
+                shown[field] = properties->Value(field);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : properties, Qt::Key_Return);
+        });
+        QTest::mouseClick(C<TRKButton>("btnFileInfo"), Qt::LeftButton);
+        EXPECT_EQ(shown["edtReso"].toStdString(), c.resolution);
+        EXPECT_EQ(shown["edtVBitrate"].toStdString(), c.frames);
+        EXPECT_EQ(shown["edtFRate"].toStdString(), c.rate);
+        EXPECT_EQ(shown["edtSRate"].toStdString(), c.sampleRate);
+        EXPECT_EQ(shown["edtChannel"].toStdString(), c.channels);
+    }
+    // The phone clip's thumbnail stands upright: portrait, the dark block
+    // top right.
+    const QImage thumbnail(QString::fromStdU16String(form->ClipShelf->GetThumbnailName(1)));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_LT(thumbnail.width(), thumbnail.height());
+    EXPECT_LT(qGray(thumbnail.pixel(thumbnail.width() * 7 / 8, thumbnail.height() / 16)), 60);
+    EXPECT_GT(qGray(thumbnail.pixel(thumbnail.width() / 8, thumbnail.height() / 16)), 150);
+    EXPECT_EQ(C<TRKLabel>("lblReso")->Caption().toStdString(), "180 * 320");
 }
 
 // Files dropped on the window end as files loaded through the open dialog:
@@ -531,7 +645,7 @@ TEST_F(EditPageTest, UndecodableFilesDroppedOnATimelineAreListedOnceAfterTheDrop
     std::unique_ptr<QMimeData> data(TFileDrop::Files({Wide(a), Wide(broken), Wide(text), Wide(b)}).CreateMimeData());
     DropAt(TimelineWidget(), data.get(), QPoint(100, 60));
     EXPECT_EQ(ClipFiles(0), (std::vector<std::u16string>{Wide(a), Wide(b)}));
-    EXPECT_EQ(failed, QStringList{"broken.mkv"});
+    EXPECT_EQ(failed, QStringList{"broken.mkv: not a video file, or a damaged one"});
     EXPECT_EQ(Sources()->Count(), 2);
     EXPECT_TRUE(messages.isEmpty());
     // The first clips of an empty titleset ask for a new menu picture.

@@ -145,6 +145,150 @@ TEST(DecMgr, DisplayAspectAndFieldsOfEachKindOfSource)
     EXPECT_NEAR(f->video.u[11 * f->video.strideU + 8], 200, 3);
 }
 
+namespace {
+
+// Grey pictures (64x48 unless said) with a red block in the top-left corner
+// and a blue one in the top-right, so that both a turn and a mirror show.
+std::filesystem::path MarkedClip(const std::string& name, const std::string& sar,
+                                 const std::string& size = "64x48")
+{
+    std::vector<std::string> args = testclips::Lavfi(
+        "color=c=0x808080:s=" + size + ":r=25:d=1,drawbox=x=0:y=0:w=16:h=12:c=red:t=fill,"
+        "drawbox=x=iw-16:y=0:w=16:h=12:c=blue:t=fill,setsar=" + sar);
+    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "8"});
+    return testclips::Make(name, args);
+}
+
+enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
+const char* const kCornerNames[] = {"top left", "top right", "bottom left", "bottom right"};
+
+// The corner of a plane (of a w x h picture, subsampled by `sub`) whose mean
+// is highest (or lowest), over a block of an eighth of each side.
+Corner ExtremeCorner(const uint8_t* plane, int stride, int w, int h, int sub, bool highest)
+{
+    const int pw = (w + sub - 1) / sub, ph = (h + sub - 1) / sub, bw = pw / 8, bh = ph / 8;
+    double best = highest ? -1 : 1e9;
+    Corner at = kTopLeft;
+    for (Corner c : {kTopLeft, kTopRight, kBottomLeft, kBottomRight}) {
+        const int x0 = (c == kTopRight || c == kBottomRight) ? pw - bw - 1 : 1;
+        const int y0 = (c == kBottomLeft || c == kBottomRight) ? ph - bh - 1 : 1;
+        double sum = 0;
+        for (int y = y0; y < y0 + bh; ++y)
+            for (int x = x0; x < x0 + bw; ++x)
+                sum += plane[y * stride + x];
+        const double mean = sum / (bw * bh);
+        if (highest ? mean > best : mean < best) {
+            best = mean;
+            at = c;
+        }
+    }
+    return at;
+}
+
+} // namespace
+
+TEST(DecMgr, PicturesAreShownTurnedAsTheirDisplayMatrixSays)
+{
+    const auto square = MarkedClip("marked.mp4", "1");
+    const auto wide = MarkedClip("marked_wide_pixels.mp4", "2");
+    const auto odd = MarkedClip("marked_70x46.mp4", "1", "70x46");
+    ASSERT_FALSE(square.empty() || wide.empty() || odd.empty());
+    struct Case {
+        const char* what;
+        std::filesystem::path clip;
+        int width, height, ax, ay;
+        Corner red, blue;
+    } cases[] = {
+        {"no display matrix", square, 64, 48, 4, 3, kTopLeft, kTopRight},
+        {"rotate=90 tag", testclips::Rotated(square, "rot90.mp4", 90), 48, 64, 3, 4, kBottomLeft, kTopLeft},
+        {"rotate=180 tag", testclips::Rotated(square, "rot180.mp4", 180), 64, 48, 4, 3, kBottomRight, kBottomLeft},
+        {"rotate=270 tag", testclips::Rotated(square, "rot270.mp4", 270), 48, 64, 3, 4, kTopRight, kBottomRight},
+        {"mirrored left to right", testclips::WithDisplayMatrix(square, "mirror_x.mp4", -1, 0, 0, 1),
+         64, 48, 4, 3, kTopRight, kTopLeft},
+        {"mirrored top to bottom", testclips::WithDisplayMatrix(square, "mirror_y.mp4", 1, 0, 0, -1),
+         64, 48, 4, 3, kBottomLeft, kBottomRight},
+        {"turned and mirrored (transposed)", testclips::WithDisplayMatrix(square, "transposed.mp4", 0, 1, 1, 0),
+         48, 64, 3, 4, kTopLeft, kBottomLeft},
+        {"turned the other way and mirrored", testclips::WithDisplayMatrix(square, "antitransposed.mp4", 0, -1, -1, 0),
+         48, 64, 3, 4, kBottomRight, kTopRight},
+        {"2:1 pixels, rotate=90 tag", testclips::Rotated(wide, "rot90_wide_pixels.mp4", 90), 48, 64, 3, 8,
+         kBottomLeft, kTopLeft},
+        {"70x46 (part blocks), rotate=270 tag", testclips::Rotated(odd, "rot270_70x46.mp4", 270), 46, 70, 23, 35,
+         kTopRight, kBottomRight},
+        {"70x46, mirrored after a turn", testclips::WithDisplayMatrix(odd, "antitransposed_70x46.mp4", 0, -1, -1, 0),
+         46, 70, 23, 35, kBottomRight, kTopRight},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.clip.empty()) << c.what;
+        MediaFileInfo* info = DecGetFileInfo(Wide(c.clip).c_str(), 0);
+        ASSERT_NE(info, nullptr) << c.what;
+        const QZVideoInfo probed = info->titles[0].videoStreams[0].video;
+        DecFreeFileInfo(info);
+        EXPECT_EQ(probed.width, c.width) << c.what;
+        EXPECT_EQ(probed.height, c.height) << c.what;
+        EXPECT_EQ(probed.aspect_x * c.ay, probed.aspect_y * c.ax) << c.what;
+
+        VideoPtr dec = OpenVideo(c.clip);
+        ASSERT_TRUE(dec) << c.what;
+        const QZVideoInfo* opened = dec->GetVideoInfo();
+        EXPECT_EQ(opened->width, c.width) << c.what;
+        EXPECT_EQ(opened->height, c.height) << c.what;
+        EXPECT_EQ(opened->aspect_x, c.ax) << c.what;
+        EXPECT_EQ(opened->aspect_y, c.ay) << c.what;
+        for (int frame : {0, 12}) {
+            dec->SeekFrame(frame, 1);
+            const MediaFrame* f = dec->GetFrame();
+            ASSERT_NE(f, nullptr) << c.what;
+            const MediaVideoPlanes& p = f->video;
+            ASSERT_EQ(p.width, c.width) << c.what;
+            ASSERT_EQ(p.height, c.height) << c.what;
+            // Red is the highest Cr, blue the highest Cb and the darkest luma.
+            EXPECT_STREQ(kCornerNames[ExtremeCorner(p.v, p.strideV, p.width, p.height, 2, true)],
+                         kCornerNames[c.red]) << c.what << ", frame " << frame;
+            EXPECT_STREQ(kCornerNames[ExtremeCorner(p.u, p.strideU, p.width, p.height, 2, true)],
+                         kCornerNames[c.blue]) << c.what << ", frame " << frame;
+            EXPECT_STREQ(kCornerNames[ExtremeCorner(p.y, p.strideY, p.width, p.height, 1, false)],
+                         kCornerNames[c.blue]) << c.what << ", frame " << frame;
+        }
+    }
+}
+
+TEST(DecMgr, PictureCountsAndVariableRatesAreTold)
+{
+    // 100 pictures in about 3 s: the first second at 60 a second, then every
+    // third picture of 60 a second only.
+    auto variable = [](const std::string& name, const char* codec) {
+        std::vector<std::string> args = testclips::Lavfi("testsrc=s=64x48:r=60:d=3");
+        args.insert(args.end(), {"-vf", "select='lt(n\\,60)+not(mod(n\\,3))'", "-vsync", "vfr", "-c:v", codec});
+        return testclips::Make(name, args);
+    };
+    const auto vfrMkv = variable("vfr.mkv", "ffv1"), vfrMp4 = variable("vfr.mp4", "libx264");
+    const auto steady = testclips::Numbered("steady.mkv", 64, 48, "25", 2, {"-c:v", "ffv1"});
+    struct Case {
+        const char* what;
+        std::filesystem::path clip;
+        int mode;
+        int frames, variable;
+        double average;
+    } cases[] = {
+        {"variable, Matroska, not counted", vfrMkv, 0, 0, 0, 0},
+        {"variable, Matroska, counted", vfrMkv, kDecCountPictures, 100, 1, 100 / 2.967},
+        {"variable, MP4 (indexed)", vfrMp4, 0, 100, 1, 100 / 2.967},
+        {"steady, Matroska, counted", steady, kDecCountPictures, 50, 0, 25},
+        {"steady, MP4 (indexed)", GopClip(), 0, 30, 0, 25},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.clip.empty()) << c.what;
+        MediaFileInfo* info = DecGetFileInfo(Wide(c.clip).c_str(), c.mode);
+        ASSERT_NE(info, nullptr) << c.what;
+        const DecPictureFacts facts = info->titles[0].videoStreams[0].pictures;
+        DecFreeFileInfo(info);
+        EXPECT_EQ(facts.frames, c.frames) << c.what;
+        EXPECT_EQ(facts.variableRate, c.variable) << c.what;
+        EXPECT_NEAR(facts.averageRate, c.average, 0.2) << c.what;
+    }
+}
+
 TEST(DecMgr, SeeksLandOnTheExactFrame)
 {
     VideoPtr dec = OpenVideo(GopClip());

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,39 @@ std::filesystem::path Make(const std::string& name, const std::vector<std::strin
         return {};
     }
     made[name] = out;
+    return out;
+}
+
+std::filesystem::path Rotated(const std::filesystem::path& clip, const std::string& name,
+                              int degrees)
+{
+    return Make(name, {"-i", clip.string(), "-map", "0", "-c", "copy", "-metadata:s:v:0",
+                       "rotate=" + std::to_string(degrees)});
+}
+
+std::filesystem::path WithDisplayMatrix(const std::filesystem::path& clip,
+                                        const std::string& name, int a, int b, int c, int d)
+{
+    std::ifstream in(clip, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t box = bytes.find("tkhd");
+    if (clip.empty() || box == std::string::npos || box + 100 > bytes.size()) {
+        ADD_FAILURE() << "no track header in " << clip;
+        return {};
+    }
+    // After the box name: version and flags, two times, the track number, 4
+    // reserved bytes, the duration (times and duration 8 bytes each in
+    // version 1), 8 reserved bytes, layer, group, volume, 2 reserved bytes.
+    const bool wide = bytes[box + 4] == 1;
+    size_t at = box + 4 + 4 + (wide ? 16 : 8) + 4 + 4 + (wide ? 8 : 4) + 8 + 8;
+    auto put = [&](int32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes[at++] = char((uint32_t(v) >> shift) & 0xFF);
+    };
+    for (int32_t v : {a << 16, b << 16, 0, c << 16, d << 16, 0, 0, 0, 1 << 30})
+        put(v);
+    std::filesystem::path out = Folder() / name;
+    std::ofstream(out, std::ios::binary) << bytes;
     return out;
 }
 

@@ -23,6 +23,16 @@ std::filesystem::path Numbered(const std::string& name, int width, int height,
 // The frame number a picture of Numbered() shows, from its centre luma.
 int FrameOfLuma(int luma);
 
+// A copy of an MP4 clip whose video carries the display matrix ffmpeg writes
+// for the stream tag rotate=degrees (a stream copy); made once per name.
+std::filesystem::path Rotated(const std::filesystem::path& clip, const std::string& name,
+                              int degrees);
+// A copy of an MP4 clip of one track whose track header holds the display
+// matrix with first values a, b (first row) and c, d (second row), each -1, 0
+// or 1: a stored point (x, y) is shown at (a x + c y, b x + d y).
+std::filesystem::path WithDisplayMatrix(const std::filesystem::path& clip,
+                                        const std::string& name, int a, int b, int c, int d);
+
 // Arguments for a lavfi input: {"-f", "lavfi", "-i", graph}.
 std::vector<std::string> Lavfi(const std::string& graph);
 
