@@ -123,11 +123,20 @@ protected:
         ASSERT_NE(form->Processor(), nullptr);
     }
 
-    // Stopped at the first picture, the bar at 0: the same every run.
+    // Stopped at the first picture, the bar at 0, both views showing it:
+    // the same every run. A view shows black until its first picture is
+    // painted, which may come after the pause.
     void Pause()
     {
         form->PauseIfPlaying();
         ASSERT_TRUE(pumpUntil([&] { return form->Player()->State() == kPlayerPaused; }));
+        ASSERT_TRUE(pumpUntil([&] { return ShowsPicture(form->PlayWindow) && ShowsPicture(form->OutputWindow); }))
+            << "both views show the paused picture";
+    }
+    static bool ShowsPicture(QWidget* view)
+    {
+        const QImage shown = view->grab().toImage();
+        return qGray(shown.pixel(shown.rect().center())) > 16;
     }
 
     QWindow* Window() { return form->windowHandle(); }
