@@ -12,4 +12,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libpugixml-dev libburn-dev libdvdread-dev libdvdnav-dev libssl-dev zlib1g-dev libgif-dev \
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core adwaita-icon-theme shared-mime-info \
   dvdauthor genisoimage ffmpeg ca-certificates dbus-daemon poppler-utils \
-  xvfb openbox x11-utils >/dev/null
+  libxcb1-dev xvfb openbox x11-utils xdotool >/dev/null
