@@ -144,9 +144,10 @@ TEST_F(FormScrollBars, TheBarsRectanglesComeOutOfRegionsClipsAndTheShape)
     EXPECT_TRUE(horz.isEmpty() && vert.isEmpty() && box.isEmpty()) << "no bars: all empty";
 
     f.ShowLines();
+    const QRect c1(f.ClientOffset().x, f.ClientOffset().y, f.ClientWidth(), f.ClientHeight());
     ASSERT_TRUE(formkit::GetScrollBarRects(&f, horz, vert, box));
     const int vw = GetSystemMetrics(SM_CXVSCROLL);
-    EXPECT_EQ(vert, QRect(client.right() + 1, client.top(), vw, client.height()));
+    EXPECT_EQ(vert, QRect(c1.right() + 1, c1.top(), vw, c1.height()));
     EXPECT_TRUE(horz.isEmpty() && box.isEmpty()) << "the others stay as they were";
 
     ShowScrollBar(f.Handle(), SB_HORZ, TRUE);
