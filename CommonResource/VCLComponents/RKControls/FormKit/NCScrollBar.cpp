@@ -459,17 +459,14 @@ bool TNCScrollBar::HandleMessage(Message& m)
         return true;
     case WM_NCPAINT:
     case WM_PRINT:
-        if (!form)
-            return true;
-        if (TCanvas* c = TCanvas::FromHandle(HDC(m.wParam)); c && c->Painter()) {
-            // The frame or the print leaves the bars' room to them.
-            c->SaveDC();
-            ExcludeScrollBarsClip(control_, *c);
-            RunPrevious(m);
-            c->RestoreDC(-1);
-            PaintTo(*c->Painter());
-            return false;
-        }
+        // The frame or the print leaves the bars' room to them; the bars
+        // follow once it is done (AfterMessage).
+        if (form && (control_->Style() & (WS_HSCROLL | WS_VSCROLL)))
+            if (TCanvas* c = TCanvas::FromHandle(HDC(m.wParam)); c && c->Painter()) {
+                c->SaveDC();
+                ExcludeScrollBarsClip(control_, *c);
+                clippedCanvases_.push_back(c);
+            }
         return true;
     case 0x1009:  // a list view deletes all its items
         prop_.DeletingAll = 1;
@@ -482,6 +479,19 @@ bool TNCScrollBar::HandleMessage(Message& m)
 void TNCScrollBar::AfterMessage(Message& m)
 {
     switch (m.msg) {
+    case WM_NCPAINT:
+    case WM_PRINT:
+        if (!clippedCanvases_.empty() && clippedCanvases_.back() == TCanvas::FromHandle(HDC(m.wParam))) {
+            TCanvas* c = clippedCanvases_.back();
+            clippedCanvases_.pop_back();
+            c->RestoreDC(-1);
+            if (Active() && c->Painter())
+                PaintTo(*c->Painter());
+        } else if (m.msg == WM_NCPAINT && Active() && dynamic_cast<TCustomForm*>(control_.data())) {
+            if (TCanvas* c = TCanvas::FromHandle(HDC(m.wParam)); c && c->Painter())
+                PaintTo(*c->Painter());
+        }
+        break;
     case WM_PAINT:
         if (Active() && m.wParam == 0 && !dynamic_cast<TCustomForm*>(control_.data()) && control_->Canvas().Painter())
             PaintTo(*control_->Canvas().Painter());

@@ -25,6 +25,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <vector>
+
 class QPainter;
 class TRKSkinEngine;
 namespace vcl {
@@ -189,6 +191,9 @@ private:
     QString skinName_ = "ScrollBar";
     QString sizeGridSkinName_ = "SizeGrid";
     bool enabled_ = true;
+    // Canvases whose clip leaves the bars out while a frame paint or a
+    // print runs, innermost last.
+    std::vector<vcl::TCanvas*> clippedCanvases_;
 };
 
 } // namespace formkit
