@@ -13,3 +13,5 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
 pkg_check_modules(LIBBURN IMPORTED_TARGET libburn-1)
 pkg_check_modules(DVDREAD IMPORTED_TARGET dvdread)
 pkg_check_modules(DVDNAV IMPORTED_TARGET dvdnav)
+# The X11 window system's own hints (task bar, screen) through Qt's connection.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)

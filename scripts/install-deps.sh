@@ -11,4 +11,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev \
   libpugixml-dev libburn-dev libdvdread-dev libdvdnav-dev libssl-dev zlib1g-dev libgif-dev \
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core adwaita-icon-theme shared-mime-info \
-  dvdauthor genisoimage ffmpeg ca-certificates dbus-daemon poppler-utils >/dev/null
+  dvdauthor genisoimage ffmpeg ca-certificates dbus-daemon poppler-utils \
+  libxcb1-dev xvfb openbox x11-utils xdotool >/dev/null

@@ -117,8 +117,9 @@ TMainForm* MainForm()
 TMainForm::TMainForm(vcl::TComponent* owner) : TSkinForm(owner)
 {
     g_mainForm = this;
-    // A top-level window of its own: the task bar shows it.
+    // A top-level window of its own with its own task-bar button.
     setWindowFlag(Qt::Window);
+    SetTaskIcon(true);
     SetShowAnimate(false);
     SetFullSkin(true);
     SetKeepingSize(kstWindow);

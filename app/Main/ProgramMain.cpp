@@ -92,7 +92,7 @@ void ReportStartError(const std::string& text)
         testhooks::WriteText("error.txt", text);
         return;
     }
-    ShowMessageBoxText(nullptr, text, "Reelpress", MB_OK | MB_ICONERROR);
+    ShowStartError(text);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SplashForm.h"
 
 #include "DiscBurnSequence.h"
+#include "MessageBoxes.h"
 #include "RKLabel.h"
 #include "SkinRoutines.h"
 #include "TextRoutines.h"
@@ -77,4 +78,9 @@ void CloseSplash()
 TSplashForm* SplashForm()
 {
     return g_splash;
+}
+
+void ShowStartError(const std::string& text)
+{
+    ShowMessageBoxText(g_splash, text, "Reelpress", MB_OK | MB_ICONERROR);
 }

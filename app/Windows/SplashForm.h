@@ -34,3 +34,6 @@ void ShowSplash();
 void CloseSplash();
 // The splash window while it exists, else null.
 TSplashForm* SplashForm();
+// Shows an error at start in a message box over the splash window while it
+// is up (the splash stays on top of other windows), else on its own.
+void ShowStartError(const std::string& text);

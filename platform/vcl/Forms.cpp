@@ -788,6 +788,7 @@ void TCustomForm::SetOwnerWindow(TCustomForm* owner)
             throw EInvalidOperation("A window cannot own its owner");
     QObject::disconnect(ownerConnection_);
     ownerWindow_ = owner;
+    FollowOwnerKind();
     winId();
     if (owner) {
         owner->winId();
@@ -796,6 +797,22 @@ void TCustomForm::SetOwnerWindow(TCustomForm* owner)
     } else {
         windowHandle()->setTransientParent(nullptr);
     }
+}
+
+// An owned form is a window of the transient kind (a dialog's): the window
+// system keeps it above its owner, which it names as the window it is
+// transient for when it is shown. A form without an owner is a normal
+// window again. Kinds other than these two stay as they are.
+void TCustomForm::FollowOwnerKind()
+{
+    const Qt::WindowType kind = ownerWindow_ ? Qt::Dialog : Qt::Window;
+    const Qt::WindowType now = windowType();
+    if (now == kind || (now != Qt::Window && now != Qt::Dialog))
+        return;
+    const bool shown = QWidget::isVisible();
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | kind);
+    if (shown)
+        QWidget::show();
 }
 
 std::vector<TCustomForm*> TCustomForm::OwnedWindows() const
@@ -915,6 +932,10 @@ TModalResult TCustomForm::ShowModal()
     ModalLoop loop(owner.data());
     modalLoop_ = &loop;
     TModalResult result = mrCancel;
+    // Modal to its owner as the window system sees it too: a click on the
+    // owner brings the form forward instead of burying it.
+    if (owner)
+        setWindowModality(Qt::WindowModal);
     try {
         Show();
         // Only the owner is disabled: other top-level windows stay usable.
@@ -928,6 +949,7 @@ TModalResult TCustomForm::ShowModal()
         if (self) {
             modalLoop_ = nullptr;
             formState_ &= ~fsModal;
+            setWindowModality(Qt::NonModal);
         }
         throw;
     }
@@ -939,6 +961,7 @@ TModalResult TCustomForm::ShowModal()
     modalResult_ = result;
     Perform(CM_DEACTIVATE);
     SetVisible(false);
+    setWindowModality(Qt::NonModal);
     if (wasActive)
         wasActive->activateWindow();
     formState_ &= ~fsModal;

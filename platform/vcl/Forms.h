@@ -184,8 +184,9 @@ public:
     // area of the form's own screen.
     RECT MaximizedBounds();
 
-    // The owner window: kept above its owner, hidden while the owner is
-    // minimised, and set free when the owner goes.
+    // The owner window: kept above its owner (also by the window system,
+    // as a window transient for it), hidden while the owner is minimised,
+    // and set free when the owner goes.
     TCustomForm* OwnerWindow() const { return ownerWindow_; }
     void SetOwnerWindow(TCustomForm* owner);
     std::vector<TCustomForm*> OwnedWindows() const;
@@ -257,6 +258,7 @@ private:
     // Places the window through WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED.
     void PlaceWindow(QRect r);
     void ApplyState(TWindowState state);
+    void FollowOwnerKind();
     void HideOwned(bool hide);
     void OwnerGone();
     void InitSystemMenu();

@@ -1,4 +1,5 @@
 #include "Services.h"
+#include "WindowHints.h"
 
 #include "Controls.h"
 #include "WinSystem.h"
@@ -9,7 +10,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QStyle>
-#include <QSystemTrayIcon>
 #include <algorithm>
 #include <mutex>
 #include <optional>
@@ -274,49 +274,14 @@ HRESULT PlatformServices::DwmSetWindowAttribute(HWND, DWORD, const void*, DWORD)
     return E_NOTIMPL;
 }
 
-namespace {
-
-QSystemTrayIcon* TaskIconOf(QWidget* window)
-{
-    return window ? window->findChild<QSystemTrayIcon*>(QStringLiteral("TaskIcon"), Qt::FindDirectChildrenOnly)
-                  : nullptr;
-}
-
-} // namespace
-
 HRESULT PlatformServices::TaskbarAddTab(HWND hwnd)
 {
-    QWidget* window = TWinControl::FromHandle(hwnd);
-    if (!window || !QSystemTrayIcon::isSystemTrayAvailable())
-        return E_FAIL;
-    if (TaskIconOf(window))
-        return S_OK;
-    QIcon icon = window->windowIcon();
-    if (icon.isNull())
-        icon = window->style()->standardIcon(QStyle::SP_TitleBarMenuButton);
-    auto* tray = new QSystemTrayIcon(icon, window);
-    tray->setObjectName(QStringLiteral("TaskIcon"));
-    tray->setToolTip(window->windowTitle());
-    const QPointer<QWidget> target(window);
-    QObject::connect(tray, &QSystemTrayIcon::activated, window, [target] {
-        if (!target)
-            return;
-        if (target->isMinimized())
-            target->showNormal();
-        target->raise();
-        target->activateWindow();
-    });
-    tray->show();
-    return S_OK;
+    return SetTaskbarEntry(TWinControl::FromHandle(hwnd), true) ? S_OK : E_FAIL;
 }
 
 HRESULT PlatformServices::TaskbarDeleteTab(HWND hwnd)
 {
-    QWidget* window = TWinControl::FromHandle(hwnd);
-    if (!window || !QSystemTrayIcon::isSystemTrayAvailable())
-        return E_FAIL;
-    delete TaskIconOf(window);
-    return S_OK;
+    return SetTaskbarEntry(TWinControl::FromHandle(hwnd), false) ? S_OK : E_FAIL;
 }
 
 PlatformServices& Services()

@@ -145,10 +145,10 @@ public:
     // Desktop composition: not on this platform.
     virtual HRESULT DwmIsCompositionEnabled(BOOL* enabled);
     virtual HRESULT DwmSetWindowAttribute(HWND hwnd, DWORD attribute, const void* data, DWORD size);
-    // A window's own task icon: its icon in the desktop's notification area
-    // (a click brings the window back), taken away with the window. There
-    // is no task-bar list here: the window manager lists the windows itself.
-    // E_FAIL where the desktop has no tray or for a handle of no window.
+    // A window's own entry in the task bar: added, the window manager lists
+    // it; deleted, it skips it (the X11 window-manager hint, shown or hidden
+    // window alike). E_FAIL where the window system has no such hint
+    // (Wayland, offscreen) or for a handle of no window.
     virtual HRESULT TaskbarAddTab(HWND hwnd);
     virtual HRESULT TaskbarDeleteTab(HWND hwnd);
 };

@@ -134,6 +134,7 @@ TUpdateMainForm::TUpdateMainForm(vcl::TComponent* owner)
     SetFullSkin(true);
     SetKeepingSize(kstClient);
     SetShowAnimate(false);
+    SetTaskIcon(true);
     formkit::LoadFormLayout(this, "TSkinForm");
     CenterWindow(nullptr, this);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("system-software-update")));

@@ -129,6 +129,19 @@ protected:
         form->PauseIfPlaying();
         ASSERT_TRUE(pumpUntil([&] { return form->Player()->State() == kPlayerPaused; }));
     }
+    // Whether a view shows the still clip's green at its centre: a view is
+    // black until its first picture is painted, which may come after the
+    // player paused.
+    bool ShowsStill(QWidget* view)
+    {
+        const QColor c = form->grab().toImage().pixelColor(view->mapTo(form.get(), view->rect().center()));
+        return c.green() > 150 && c.red() < 100;
+    }
+    void WaitForStill()
+    {
+        ASSERT_TRUE(pumpUntil([&] { return ShowsStill(form->PlayWindow) && ShowsStill(form->OutputWindow); }))
+            << "both views show the still picture";
+    }
 
     QWindow* Window() { return form->windowHandle(); }
     QPoint In(QWidget* w, QPoint p) { return w->mapTo(form.get(), p); }
@@ -445,6 +458,7 @@ TEST_F(VideoEditFormTest, EffectSlidersChangeTheEditedPicture)
 {
     Open(AddItem(StillClip()));
     Pause();
+    WaitForStill();
     ShowPage(form->TabEffect);
     auto* out = form->OutputWindow;
     const double before = MeanGray(out->grab().toImage());
@@ -687,12 +701,7 @@ TEST_F(VideoEditFormTest, ThePagesLookAsBefore)
     Pause();
     form->vtbPlayer->SetPosition(0);
     form->btnOk->SetFocus();
-    // Both views show the still picture.
-    auto green = [&](QWidget* view) {
-        const QColor c = form->grab().toImage().pixelColor(view->mapTo(form.get(), view->rect().center()));
-        return c.green() > 150 && c.red() < 100;
-    };
-    ASSERT_TRUE(pumpUntil([&] { return green(form->PlayWindow) && green(form->OutputWindow); }));
+    WaitForStill();
     const std::pair<TRKTabSheet*, const char*> pages[] = {
         {form->TabCrop, "crop"},           {form->TabEffect, "effect"},     {form->TabTrim, "trim"},
         {form->TabWatermark, "watermark"}, {form->TabSubtitle, "subtitle"},

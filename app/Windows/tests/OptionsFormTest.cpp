@@ -277,8 +277,13 @@ TEST_F(OptionsTest, ATemporaryFolderThatTakesNoFilesIsRefusedWhenChosenAndAtOk)
         // The folder dialog: /proc first, then cancelled when it comes back.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!files || files->property("answered").toBool())
+            // The shown folder dialog not answered yet, whichever window
+            // the application counts as its modal one.
+            QFileDialog* files = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<QFileDialog*>(w); f && f->isVisible() && !f->property("answered").toBool())
+                    files = f;
+            if (!files)
                 return;
             files->setProperty("answered", true);
             if (++dialogsShown == 1) {

@@ -12,6 +12,10 @@
 #include "WindowForms.h"
 #include "WindowsTestSupport.h"
 
+#include "RealDisplay.h"
+
+#include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +71,36 @@ TEST_F(SplashTest, ShowsTheVersionAndCompanyOverTheSkinPicture)
     ShowSplash();
     EXPECT_EQ(SplashForm(), splash) << "one splash window at a time";
     EXPECT_TRUE(wintest::MatchesReference(splash->grab().toImage(), "splash"));
+}
+
+// Under a real window manager an error at start comes above the splash,
+// which stays on top of other windows, and names it as its owner.
+TEST_F(SplashTest, AnErrorAtStartShowsAboveTheSplash)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    TSplashForm* splash = ShowAndWait();
+    ASSERT_NE(splash, nullptr);
+    const uint32_t splashWindow = testsupport::x11::windowOf(splash);
+    std::vector<uint32_t> transientFor;
+    bool above = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            const uint32_t boxWindow = testsupport::x11::windowOf(box);
+            const std::vector<uint32_t> order = testsupport::x11::stacking();
+            if (!box || !box->isVisible() || std::find(order.begin(), order.end(), boxWindow) == order.end())
+                continue;
+            transientFor = testsupport::x11::property(boxWindow, "WM_TRANSIENT_FOR");
+            above = testsupport::x11::stackedAbove(boxWindow, splashWindow);
+            box->accept();
+        }
+    });
+    poll.start(20);
+    ShowStartError("A library the program needs could not be loaded; please reinstall the program.");
+    EXPECT_EQ(transientFor, std::vector<uint32_t>{splashWindow});
+    EXPECT_TRUE(above) << "the message is stacked under the splash";
 }
 
 TEST_F(SplashTest, CloseSplashFreesTheWindowAndClearsTheReference)

@@ -437,16 +437,26 @@ TEST(Forms, ModalLoopEndsWithCancelWhenItsOwnerGoesAndDeletesReleasedFormsLater)
     auto* extra = new TForm(nullptr);
     const QPointer<TForm> extraGuard(extra);
     bool aliveRightAfterRelease = false;
+    bool deletedInLoop = false;
+    // Once the released form is gone (or after ten seconds), the owner goes.
+    QElapsedTimer waited;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!extraGuard.isNull() && waited.elapsed() < 10000)
+            return;
+        poll.stop();
+        deletedInLoop = extraGuard.isNull();
+        delete owner;
+    });
     QTimer::singleShot(20, [&] {
         extra->Release();
         aliveRightAfterRelease = !extraGuard.isNull();
-    });
-    QTimer::singleShot(60, [&] {
-        EXPECT_TRUE(extraGuard.isNull()) << "released inside the loop, deleted by it";
-        delete owner;
+        waited.start();
+        poll.start(10);
     });
     EXPECT_EQ(dialog.ShowModal(), mrCancel);
     EXPECT_TRUE(aliveRightAfterRelease);
+    EXPECT_TRUE(deletedInLoop) << "released inside the loop, deleted by it";
     EXPECT_FALSE(dialog.isVisible());
 
     ModalLoop loop;

@@ -98,6 +98,82 @@ bool RemoveScrollBarHooks()
     return RestoreScrollFunctions();
 }
 
+// ---- the bars' rectangles ------------------------------------------------------------
+
+bool GetScrollBarRects(TWinControl* control, QRect& horz, QRect& vert, QRect& box)
+{
+    if (!control)
+        return false;
+    const DWORD style = control->Style();
+    const bool h = style & WS_HSCROLL, v = style & WS_VSCROLL;
+    if (!h && !v) {
+        horz = vert = box = QRect();
+        return true;
+    }
+    const POINT o = control->ClientOffset();
+    const RECT c = control->ClientRect();
+    const int cl = o.x + c.left, ct = o.y + c.top, cr = o.x + c.right, cb = o.y + c.bottom;
+    if (h)
+        horz = QRect(QPoint(cl, cb), QPoint(cr - 1, cb + GetSystemMetrics(SM_CYHSCROLL) - 1));
+    if (v) {
+        const int vw = GetSystemMetrics(SM_CXVSCROLL);
+        vert = (control->ExStyle() & WS_EX_LEFTSCROLLBAR) ? QRect(QPoint(cl - vw, ct), QPoint(cl - 1, cb - 1))
+                                                          : QRect(QPoint(cr, ct), QPoint(cr + vw - 1, cb - 1));
+    }
+    if (h && v)
+        box = QRect(QPoint(vert.left(), horz.top()), QPoint(vert.right(), horz.bottom()));
+    return true;
+}
+
+namespace {
+
+// The rectangles the bars the window shows take, window-relative.
+QRegion BarsRegion(TWinControl* control)
+{
+    QRect horz, vert, box;
+    if (!GetScrollBarRects(control, horz, vert, box))
+        return QRegion();
+    const DWORD style = control->Style();
+    QRegion bars;
+    if (style & WS_VSCROLL)
+        bars += vert;
+    if (style & WS_HSCROLL)
+        bars += horz;
+    if ((style & WS_VSCROLL) && (style & WS_HSCROLL))
+        bars += box;
+    return bars;
+}
+
+} // namespace
+
+bool SubtractScrollBars(TWinControl* control, TRegion& region, bool inScreen)
+{
+    if (!control)
+        return false;
+    QRegion bars = BarsRegion(control);
+    if (inScreen)
+        bars.translate(control->mapToGlobal(QPoint(0, 0)));
+    region = TRegion(region.ToQRegion().subtracted(bars));
+    return true;
+}
+
+void ExcludeScrollBarsClip(TWinControl* control, TCanvas& canvas)
+{
+    for (const QRect& r : BarsRegion(control))
+        canvas.ExcludeClipRect(FromQRect(r));
+}
+
+TRegion ClipOutScrollBars(TCustomForm* form)
+{
+    if (!form)
+        return TRegion();
+    const TRegion before = form->HasWindowShape() ? form->WindowShape() : TRegion();
+    TRegion shape = form->HasWindowShape() ? before : TRegion(RECT{0, 0, form->width() + 1, form->height() + 1});
+    SubtractScrollBars(form, shape, false);
+    form->SetWindowShape(shape);
+    return before;
+}
+
 // ---- attaching ---------------------------------------------------------------------
 
 TNCScrollBar::TNCScrollBar(TWinControl* control, TRKSkinEngine* engine) : engine_(engine), control_(control)
@@ -218,23 +294,9 @@ void TNCScrollBar::Layout()
         return;
     style_ = control_->Style();
     exStyle_ = control_->ExStyle();
-    const bool h = style_ & WS_HSCROLL, v = style_ & WS_VSCROLL;
-    hasBox_ = h && v;
-    const POINT o = control_->ClientOffset();
-    const RECT c = control_->ClientRect();
-    const int cl = o.x + c.left, ct = o.y + c.top, cr = o.x + c.right, cb = o.y + c.bottom;
-    const int vw = GetSystemMetrics(SM_CXVSCROLL), hh = GetSystemMetrics(SM_CYHSCROLL);
-    if (!h && !v) {
-        hRect_ = vRect_ = boxRect_ = QRect();
-    } else {
-        if (h)
-            hRect_ = QRect(QPoint(cl, cb), QPoint(cr - 1, cb + hh - 1));
-        if (v)
-            vRect_ = (exStyle_ & WS_EX_LEFTSCROLLBAR) ? QRect(QPoint(cl - vw, ct), QPoint(cl - 1, cb - 1))
-                                                      : QRect(QPoint(cr, ct), QPoint(cr + vw - 1, cb - 1));
-        if (h && v)
-            boxRect_ = QRect(QPoint(vRect_.left(), hRect_.top()), QPoint(vRect_.right(), hRect_.bottom()));
-    }
+    const bool v = style_ & WS_VSCROLL;
+    hasBox_ = (style_ & WS_HSCROLL) && v;
+    GetScrollBarRects(control_, hRect_, vRect_, boxRect_);
     if (!hasBox_ && addSizeGrid_ && v) {
         const int top = std::max(0, vRect_.bottom() + 1 - vRect_.width());
         boxRect_ = QRect(QPoint(vRect_.left(), top), QPoint(vRect_.right(), vRect_.bottom()));
@@ -395,6 +457,17 @@ bool TNCScrollBar::HandleMessage(Message& m)
             }
         }
         return true;
+    case WM_NCPAINT:
+    case WM_PRINT:
+        // The frame or the print leaves the bars' room to them; the bars
+        // follow once it is done (AfterMessage).
+        if (form && (control_->Style() & (WS_HSCROLL | WS_VSCROLL)))
+            if (TCanvas* c = TCanvas::FromHandle(HDC(m.wParam)); c && c->Painter()) {
+                c->SaveDC();
+                ExcludeScrollBarsClip(control_, *c);
+                clippedCanvases_.push_back(c);
+            }
+        return true;
     case 0x1009:  // a list view deletes all its items
         prop_.DeletingAll = 1;
         return true;
@@ -407,9 +480,17 @@ void TNCScrollBar::AfterMessage(Message& m)
 {
     switch (m.msg) {
     case WM_NCPAINT:
-        if (Active() && dynamic_cast<TCustomForm*>(control_.data()))
+    case WM_PRINT:
+        if (!clippedCanvases_.empty() && clippedCanvases_.back() == TCanvas::FromHandle(HDC(m.wParam))) {
+            TCanvas* c = clippedCanvases_.back();
+            clippedCanvases_.pop_back();
+            c->RestoreDC(-1);
+            if (Active() && c->Painter())
+                PaintTo(*c->Painter());
+        } else if (m.msg == WM_NCPAINT && Active() && dynamic_cast<TCustomForm*>(control_.data())) {
             if (TCanvas* c = TCanvas::FromHandle(HDC(m.wParam)); c && c->Painter())
                 PaintTo(*c->Painter());
+        }
         break;
     case WM_PAINT:
         if (Active() && m.wParam == 0 && !dynamic_cast<TCustomForm*>(control_.data()) && control_->Canvas().Painter())

@@ -25,8 +25,13 @@
 #include <QPointer>
 #include <QRect>
 
+#include <vector>
+
 class QPainter;
 class TRKSkinEngine;
+namespace vcl {
+class TCustomForm;
+}
 class TSkinItem;
 
 namespace formkit {
@@ -58,6 +63,23 @@ bool InstallScrollBarHooks();
 // Gives the scroll functions their own behaviour back; false when nothing
 // was installed.
 bool RemoveScrollBarHooks();
+
+// The window-relative rectangles of a window's standard scroll bars and of
+// the size box where both meet, from its client rectangle: the horizontal
+// bar below it, the vertical one right of it (left with
+// WS_EX_LEFTSCROLLBAR). A bar the window does not show leaves its
+// rectangle as it was; with neither, all three are empty. False without a
+// window.
+bool GetScrollBarRects(vcl::TWinControl* control, QRect& horz, QRect& vert, QRect& box);
+// Takes the bars the window shows (and the box, with both) out of a region
+// in window-relative coordinates, or in screen coordinates with inScreen.
+bool SubtractScrollBars(vcl::TWinControl* control, vcl::TRegion& region, bool inScreen);
+// Excludes the same rectangles from the canvas's clip.
+void ExcludeScrollBarsClip(vcl::TWinControl* control, vcl::TCanvas& canvas);
+// The form's shape (its whole window when it has none) without the bars
+// and the box becomes its shape; the shape before (empty for none) is
+// returned for the caller to set back.
+vcl::TRegion ClipOutScrollBars(vcl::TCustomForm* form);
 
 class TNCScrollBar : public QObject {
     Q_OBJECT
@@ -169,6 +191,9 @@ private:
     QString skinName_ = "ScrollBar";
     QString sizeGridSkinName_ = "SizeGrid";
     bool enabled_ = true;
+    // Canvases whose clip leaves the bars out while a frame paint or a
+    // print runs, innermost last.
+    std::vector<vcl::TCanvas*> clippedCanvases_;
 };
 
 } // namespace formkit

@@ -48,8 +48,15 @@ void TBaseForm::SetTaskIcon(bool on)
     SetExStyle(on ? ExStyle() | WS_EX_APPWINDOW : ExStyle() & ~DWORD(WS_EX_APPWINDOW));
     if (on)
         HideApplicationTaskButton();
-    if (isVisible())
-        on ? Services().TaskbarAddTab(Handle()) : Services().TaskbarDeleteTab(Handle());
+    ShowTaskbarEntry();
+}
+
+// The task bar lists a form with TaskIcon and skips one without it; a
+// hidden form carries the wish to its next show.
+void TBaseForm::ShowTaskbarEntry()
+{
+    if (!Designing())
+        taskIcon_ ? Services().TaskbarAddTab(Handle()) : Services().TaskbarDeleteTab(Handle());
 }
 
 void TBaseForm::CreateButtons()
@@ -658,12 +665,16 @@ void TBaseForm::Print(Message& m)
         return;
     }
     // Printed whether shown or not. A shaped form clips to its shape; what
-    // lies outside stays as the target had it (the screen is never read).
+    // lies outside shows the screen under the window, or stays as the
+    // target had it where the screen cannot be read.
     const LPARAM flags = m.lParam;
     canvas->SaveDC();
     const TRegion region = CreateFormRegion();
-    if (!region.Empty())
+    if (!region.Empty()) {
+        const QRect onScreen(mapToGlobal(QPoint(0, 0)), size());
+        CopyScreenRect(*canvas, FromQRect(onScreen));
         canvas->SelectClipRegion(&region);
+    }
     const POINT o = ClientOffset();
     const RECT c = ClientRect();
     if (flags & PRF_NONCLIENT) {

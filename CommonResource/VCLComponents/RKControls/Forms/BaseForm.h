@@ -55,10 +55,10 @@ public:
     bool IsSkinPainting() const;
     TKeepingSizeType KeepingSize() const { return keepingSize_; }
     void SetKeepingSize(TKeepingSizeType k) { keepingSize_ = k; }
-    // A task-bar button of the form's own. The window manager lists a form
-    // as it lists every window without an owner; a shown form with it also
-    // asks the desktop for its icon in the notification area (the platform
-    // services' TaskbarAddTab, which fails where the desktop has no tray).
+    // A task-bar button of the form's own: the task bar lists a form with
+    // it and skips one without it (the platform services' TaskbarAddTab and
+    // TaskbarDeleteTab, asked when the flag changes and before each show;
+    // they fail where the window system has no such hint).
     bool TaskIcon() const { return taskIcon_; }
     void SetTaskIcon(bool on);
     bool SetModalOwner() const { return setModalOwner_; }
@@ -169,6 +169,7 @@ private:
     void HintShow(vcl::Message& m);
     void Print(vcl::Message& m);
     void CentreStandardDialog(QWidget* activated);
+    void ShowTaskbarEntry();
     vcl::Monitor FormMonitor() const;
     void SlideTo(int direction, QPoint to);
     // The window actions of the buttons: the default system commands.

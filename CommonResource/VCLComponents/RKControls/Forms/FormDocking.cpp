@@ -55,15 +55,14 @@ void TBaseForm::VisibleChanged(Message& m)
     // An explicit show fades in (not a maximised form); hiding faded in
     // VisibleChanging.
     const bool show = m.wParam != 0;
+    if (show && !isVisible())
+        ShowTaskbarEntry();
     if (show && !isVisible() && !Designing() && showAnimate_ && WindowState() == wsNormal && !Destroying()) {
         activeCaption_ = true;
         Resizing(WindowState());
         AnimateForm(2, animateTime_, 0, 0);
     }
     Inherited(m);
-    // The task icon goes with the window (a button of the task bar would).
-    if (taskIcon_ && !Designing())
-        show ? Services().TaskbarAddTab(Handle()) : Services().TaskbarDeleteTab(Handle());
     if (show && !Destroying()) {
         AlignCaptionButtons();
         if (autoDock_)

@@ -6,6 +6,7 @@
 #include "RKCustomCombo.h"
 #include "Services.h"
 #include "WinSystem.h"
+#include "WindowHints.h"
 
 #include <QImage>
 #include <QApplication>
@@ -138,10 +139,31 @@ void MoveInWorkArea(QWidget* window, int x, int y, int width, int height)
     window->move(x, y);
 }
 
+namespace {
+
+// What a window given no parent is centred over: its owner, else the
+// program's main window, when shown; the screen (null) otherwise.
+QWidget* CentringReference(QWidget* window)
+{
+    auto* form = vcl::TCustomForm::FromWidget(window);
+    auto shown = [](QWidget* w) { return w->isVisible() && !w->isMinimized(); };
+    if (form && form->OwnerWindow() && shown(form->OwnerWindow()))
+        return form->OwnerWindow();
+    QWidget* main = vcl::Application().MainForm();
+    const std::vector<vcl::TCustomForm*> forms = vcl::FormActivation::Forms();
+    if (main && main != window && std::find(forms.begin(), forms.end(), main) != forms.end() && shown(main))
+        return main;
+    return nullptr;
+}
+
+} // namespace
+
 void CenterWindow(QWidget* parent, QWidget* window)
 {
     if (!window)
         return;
+    if (!parent)
+        parent = CentringReference(window);
     const QRect g = window->frameGeometry();
     RECT ref;
     if (parent) {
@@ -152,6 +174,15 @@ void CenterWindow(QWidget* parent, QWidget* window)
     }
     MoveInWorkArea(window, ref.left + (ref.right - ref.left - g.width()) / 2,
                    ref.top + (ref.bottom - ref.top - g.height()) / 2, g.width(), g.height());
+}
+
+bool CopyScreenRect(vcl::TCanvas& canvas, const RECT& rect)
+{
+    const QImage screen = vcl::ReadScreen(vcl::ToQRect(rect));
+    if (screen.isNull())
+        return false;
+    canvas.Draw(0, 0, screen);
+    return true;
 }
 
 namespace {

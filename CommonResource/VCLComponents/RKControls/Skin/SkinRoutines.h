@@ -41,9 +41,16 @@ inline QString FormatFileSize(int64_t size) { return FormatFileSizeEx(1, size); 
 // line along the inner left and top edges.
 void DrawBorderFrame(QPainter& painter, const QRect& rect, TColor innerColor, TColor outerColor, bool highlight);
 
-// Placement of top-level windows on the screen the window is on.
+// Placement of top-level windows on the screen the window is on. Without a
+// parent a window is centred over its owner form, else over the program's
+// main window, when that is shown; else on its screen.
 void CenterWindow(QWidget* parent, QWidget* window);
 void MoveInWorkArea(QWidget* window, int x, int y, int width, int height);
+
+// Copies the screen's content of a rectangle (screen coordinates) into the
+// canvas at (0, 0); false, drawing nothing, where the window system does
+// not let the program read the screen.
+bool CopyScreenRect(vcl::TCanvas& canvas, const RECT& rect);
 
 // Enables or disables every child of a widget, recursively, except the
 // listed ones and their children.

@@ -458,9 +458,9 @@ TEST_F(FormMessages, ToolWindowStyleMakesASingleBorderCountAsAToolWindow)
 
 namespace {
 
-// Records what the form asks of the desktop's task icons, and answers as a
-// desktop with a tray would.
-class TrayServices : public formtest::TestServices {
+// Records what the form asks of the task bar, and answers as a window
+// system with the hint would.
+class TaskbarServices : public formtest::TestServices {
 public:
     std::vector<std::pair<std::string, HWND>> calls;
     HRESULT TaskbarAddTab(HWND hwnd) override
@@ -477,14 +477,16 @@ public:
 
 } // namespace
 
-TEST_F(FormMessages, ATaskIconIsAskedForWhileTheFormShowsAndGivenBackWhenItHides)
+TEST_F(FormMessages, TheTaskBarListsAFormWithATaskIconAndSkipsOneWithout)
 {
-    auto services = std::make_shared<TrayServices>();
+    auto services = std::make_shared<TaskbarServices>();
     ScopedServices scoped(services);
     TSkinForm f;
     f.SetShowAnimate(false);
+    const HWND h = f.Handle();
+    ShowAt(f, 100, 100, 300, 200);
+    f.SetVisible(false);
     f.SetTaskIcon(true);
-    EXPECT_TRUE(services->calls.empty()) << "a hidden form has nothing to show";
     EXPECT_TRUE(f.ExStyle() & WS_EX_APPWINDOW);
     EXPECT_TRUE(Application().ExStyle() & WS_EX_TOOLWINDOW) << "task buttons are per form";
     EXPECT_FALSE(Application().ExStyle() & WS_EX_APPWINDOW);
@@ -493,19 +495,18 @@ TEST_F(FormMessages, ATaskIconIsAskedForWhileTheFormShowsAndGivenBackWhenItHides
     EXPECT_FALSE(f.ExStyle() & WS_EX_APPWINDOW);
     f.SetTaskIcon(true);
     f.SetVisible(false);
-    const HWND h = f.Handle();
+    // Skipped at its first show, listed from the change on (hidden or not),
+    // before each show and at each change; hiding asks nothing.
     EXPECT_EQ(services->calls, (std::vector<std::pair<std::string, HWND>>{
-                                   {"add", h}, {"delete", h}, {"add", h}, {"delete", h}}));
+                                   {"delete", h}, {"add", h}, {"add", h}, {"delete", h}, {"add", h}}));
 }
 
-TEST_F(FormMessages, WithoutATrayTheTaskIconCallsAnswerFailure)
+TEST_F(FormMessages, WithoutTheWindowSystemsHintTheTaskBarCallsAnswerFailure)
 {
-    // Offscreen there is no notification area: the default services refuse.
+    // Offscreen there is no task bar: the default services refuse.
     TSkinForm f;
     f.SetShowAnimate(false);
     ShowAt(f, 100, 100, 300, 200);
     EXPECT_EQ(Services().TaskbarAddTab(f.Handle()), E_FAIL);
     EXPECT_EQ(Services().TaskbarDeleteTab(f.Handle()), E_FAIL);
-    f.SetTaskIcon(true);
-    EXPECT_EQ(f.findChildren<QObject*>(QStringLiteral("TaskIcon")).size(), 0);
 }

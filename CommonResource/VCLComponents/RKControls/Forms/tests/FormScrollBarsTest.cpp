@@ -5,6 +5,7 @@
 
 #include "ScrollBars.h"
 
+#include <QPainter>
 #include <QTimer>
 
 using namespace vcl;
@@ -103,4 +104,89 @@ TEST_F(FormScrollBars, ThumbDragOnTheFormScrollsItsWindow)
     EXPECT_EQ(vcl::GetScrollPos(f.Handle(), SB_VERT), 90);
     EXPECT_EQ(f.Left(), 100) << "a press on the bar neither moves";
     EXPECT_EQ(f.Width(), 320) << "nor sizes the form";
+}
+
+// A print of the form (the picture its animations and docking slide show)
+// holds its bars as the screen does, not the frame under them.
+TEST_F(FormScrollBars, APrintOfTheFormShowsItsBars)
+{
+    ScrollingForm f;
+    ShowAt(f, 100, 100, 320, 240);
+    f.ShowLines();
+    f.NCScrollBar().Layout();
+    const QRect bar = f.NCScrollBar().VertBarRect();
+    const QImage shown = f.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage printed(320, 240, QImage::Format_ARGB32);
+    printed.fill(Qt::magenta);
+    {
+        QPainter p(&printed);
+        TCanvas canvas;
+        canvas.BeginOn(&p);
+        f.Perform(WM_PRINT, WPARAM(canvas.Handle()), PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+        canvas.End();
+    }
+    const int dpr = int(shown.devicePixelRatio());
+    int differing = 0;
+    for (int y = bar.top(); y <= bar.bottom(); y += 3)
+        for (int x = bar.left(); x <= bar.right(); ++x)
+            differing += printed.pixel(x, y) != shown.pixel(x * dpr, y * dpr);
+    EXPECT_EQ(differing, 0) << "the print has the frame where the bar is";
+}
+
+// The bars' rectangles and the region and clip without them.
+TEST_F(FormScrollBars, TheBarsRectanglesComeOutOfRegionsClipsAndTheShape)
+{
+    ScrollingForm f;
+    ShowAt(f, 100, 100, 320, 240);
+    const QRect client(f.ClientOffset().x, f.ClientOffset().y, f.ClientWidth(), f.ClientHeight());
+    QRect horz(1, 1, 1, 1), vert(2, 2, 2, 2), box(3, 3, 3, 3);
+    ASSERT_TRUE(formkit::GetScrollBarRects(&f, horz, vert, box));
+    EXPECT_TRUE(horz.isEmpty() && vert.isEmpty() && box.isEmpty()) << "no bars: all empty";
+
+    f.ShowLines();
+    const QRect c1(f.ClientOffset().x, f.ClientOffset().y, f.ClientWidth(), f.ClientHeight());
+    ASSERT_TRUE(formkit::GetScrollBarRects(&f, horz, vert, box));
+    const int vw = GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(vert, QRect(c1.right() + 1, c1.top(), vw, c1.height()));
+    EXPECT_TRUE(horz.isEmpty() && box.isEmpty()) << "the others stay as they were";
+
+    ShowScrollBar(f.Handle(), SB_HORZ, TRUE);
+    const QRect c2(f.ClientOffset().x, f.ClientOffset().y, f.ClientWidth(), f.ClientHeight());
+    ASSERT_TRUE(formkit::GetScrollBarRects(&f, horz, vert, box));
+    const int hh = GetSystemMetrics(SM_CYHSCROLL);
+    EXPECT_EQ(horz, QRect(c2.left(), c2.bottom() + 1, c2.width(), hh));
+    EXPECT_EQ(vert, QRect(c2.right() + 1, c2.top(), vw, c2.height()));
+    EXPECT_EQ(box, QRect(c2.right() + 1, c2.bottom() + 1, vw, hh));
+
+    TRegion whole(RECT{0, 0, 320, 240});
+    ASSERT_TRUE(formkit::SubtractScrollBars(&f, whole, false));
+    for (const QRect& r : {horz, vert, box})
+        EXPECT_FALSE(whole.Intersects(FromQRect(r)));
+    EXPECT_TRUE(whole.Contains(client.left(), client.top()));
+    TRegion screen(RECT{100, 100, 420, 340});
+    formkit::SubtractScrollBars(&f, screen, true);
+    const QPoint onScreen = f.mapToGlobal(vert.center());
+    EXPECT_FALSE(screen.Contains(onScreen.x(), onScreen.y())) << "in screen coordinates";
+
+    QImage picture(320, 240, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        TCanvas canvas;
+        canvas.BeginOn(&p);
+        formkit::ExcludeScrollBarsClip(&f, canvas);
+        canvas.Brush().SetColor(clBlack);
+        canvas.FillRect(RECT{0, 0, 320, 240});
+        canvas.End();
+    }
+    EXPECT_EQ(picture.pixel(vert.center()), qRgb(255, 255, 255)) << "the bars stay out of the clip";
+    EXPECT_EQ(picture.pixel(box.center()), qRgb(255, 255, 255));
+    EXPECT_EQ(picture.pixel(client.center()), qRgb(0, 0, 0));
+
+    const TRegion before = formkit::ClipOutScrollBars(&f);
+    EXPECT_TRUE(before.Empty()) << "the form had no shape";
+    EXPECT_FALSE(f.WindowShape().Contains(vert.center().x(), vert.center().y()));
+    EXPECT_TRUE(f.WindowShape().Contains(client.center().x(), client.center().y()));
+    f.SetWindowShape(before);
+    EXPECT_FALSE(f.HasWindowShape());
 }

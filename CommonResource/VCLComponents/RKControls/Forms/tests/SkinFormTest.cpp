@@ -3,7 +3,9 @@
 // frame metrics the item gives, the window shape, and skin switching.
 #include "FormTestSupport.h"
 
+#include "RealDisplay.h"
 #include "TestSupport.h"
+#include "WindowHints.h"
 #include "WinSystem.h"
 #include "XMLReader.h"
 
@@ -255,6 +257,50 @@ TEST_F(SkinForm, PrintingAShapedFormClipsToItsShapeWithoutReadingTheScreen)
     }
     EXPECT_EQ(printed.pixel(0, 0), qRgb(255, 0, 255)) << "outside the shape the target stays";
     EXPECT_EQ(printed.pixel(199, 119), qRgb(255, 0, 255));
+    for (const QPoint p : {QPoint(100, 2), QPoint(100, 15), QPoint(3, 60), QPoint(100, 60), QPoint(180, 15)})
+        EXPECT_EQ(printed.pixel(p), shown.pixel(p)) << p.x() << "," << p.y();
+}
+
+// Where the window system lets the program read the screen, what lies
+// outside the shape is the screen under the form.
+TEST_F(SkinForm, PrintingAShapedFormShowsTheScreenUnderItOutsideItsShape)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    const QColor red(200, 30, 30);
+    QWidget under;
+    under.setWindowFlag(Qt::FramelessWindowHint);
+    QPalette palette;
+    palette.setColor(QPalette::Window, red);
+    under.setPalette(palette);
+    under.setAutoFillBackground(true);
+    under.setGeometry(50, 50, 400, 300);
+    under.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&under));
+    TSkinForm f;
+    f.SetCaption(QStringLiteral("Printed"));
+    ShowAt(f, 100, 100, 200, 120);
+    f.FormShape().SetValue1(16);
+    f.FormShape().SetValue2(16);
+    f.FormShape().SetShapeType(fstRoundRect);
+    const QPoint corner = f.mapToGlobal(QPoint(0, 0));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        const QImage screen = ReadScreen(QRect(corner, QSize(1, 1)));
+        return !screen.isNull() && screen.pixelColor(0, 0) == red;
+    })) << "the shape shows the window under the form";
+    const QImage shown = f.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+    QImage printed(200, 120, QImage::Format_ARGB32);
+    printed.fill(QColor(255, 0, 255));
+    {
+        QPainter p(&printed);
+        TCanvas canvas;
+        canvas.BeginOn(&p);
+        EXPECT_EQ(f.Perform(WM_PRINT, WPARAM(canvas.Handle()), PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN), 1);
+        canvas.End();
+    }
+    EXPECT_EQ(QColor(printed.pixel(0, 0)), red) << "outside the shape: the screen under the form";
+    EXPECT_EQ(QColor(printed.pixel(199, 119)), red);
     for (const QPoint p : {QPoint(100, 2), QPoint(100, 15), QPoint(3, 60), QPoint(100, 60), QPoint(180, 15)})
         EXPECT_EQ(printed.pixel(p), shown.pixel(p)) << p.x() << "," << p.y();
 }

@@ -4,6 +4,8 @@
 #include "SkinEngine.h"
 #include "SkinRoutines.h"
 #include "Services.h"
+#include "Application.h"
+#include "Forms.h"
 #include "SkinTestSupport.h"
 #include <QPainter>
 #include "Graphics.h"
@@ -397,6 +399,45 @@ TEST(SkinPlacement, CentringAndTheWorkAreaAreThoseOfTheWindowsOwnScreen)
     parent.setGeometry(100, 100, 400, 300);
     CenterWindow(&parent, &w);
     EXPECT_EQ(w.pos(), QPoint(150, 150));
+}
+
+// A window placed without a parent is centred over its owner, else over the
+// shown main window; on its screen when neither is shown.
+TEST(SkinPlacement, ADialogIsCentredOverItsOwnerOrTheMainWindow)
+{
+    vcl::ScopedServices services(std::make_shared<TwoScreens>());
+    vcl::TForm main, owner, dialog;
+    main.SetBounds(40, 40, 600, 500);
+    owner.SetBounds(1100, 100, 500, 400);
+    dialog.SetBounds(0, 0, 200, 100);
+    QWidget* const before = vcl::Application().MainForm();
+    vcl::Application().SetMainForm(&main);
+    struct Case {
+        const char* what;
+        bool mainShown, ownerShown, owned;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"owned, owner shown", true, true, true, QPoint(1250, 250)},
+        {"owned, owner hidden", true, false, true, QPoint(240, 240)},
+        {"not owned", true, true, false, QPoint(240, 240)},
+        {"nothing shown", false, false, false, QPoint(400, 350)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.setVisible(c.mainShown);
+        owner.setVisible(c.ownerShown);
+        dialog.SetOwnerWindow(c.owned ? &owner : nullptr);
+        dialog.move(0, 0);
+        CenterWindow(nullptr, &dialog);
+        EXPECT_EQ(dialog.pos(), c.at);
+    }
+    vcl::Application().SetMainForm(&dialog);
+    main.setVisible(true);
+    dialog.SetOwnerWindow(nullptr);
+    CenterWindow(nullptr, &dialog);
+    EXPECT_EQ(dialog.pos(), QPoint(400, 350)) << "the main window itself: on its screen";
+    vcl::Application().SetMainForm(before);
 }
 
 class PPI120 : public vcl::PlatformServices {

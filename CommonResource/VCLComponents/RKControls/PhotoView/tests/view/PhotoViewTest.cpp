@@ -97,7 +97,6 @@ TEST_F(PhotoView, ClearAndDestroyWhileTheLoaderWaitsNeverHang)
 {
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < 100; ++round) {
-        const auto roundStart = std::chrono::steady_clock::now();
         auto f = std::make_unique<pvtest::ViewForm>();
         int events = 0;
         f->view->OnBeforeBuildThumb = [&](TRKPhotoItem*, QPainter*, QRect&, bool&) { ++events; };
@@ -105,6 +104,9 @@ TEST_F(PhotoView, ClearAndDestroyWhileTheLoaderWaitsNeverHang)
             f->view->Photos()->AddFile(QString("p%1").arg(i), Files::Get().Picture((i + round) % Files::kPictures));
         f->Show(300, 200);
         ASSERT_TRUE(testsupport::pumpUntil([&] { return events >= 1 + round % 3; }, 20s)) << round;
+        // From here on, not before: how long the loader takes to get going
+        // is the machine's speed, not a hang.
+        const auto roundStart = std::chrono::steady_clock::now();
         if (round % 2 == 0) {
             // Cleared while the loader waits for its next event's call.
             f->view->Photos()->Clear();
