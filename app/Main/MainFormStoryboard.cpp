@@ -102,6 +102,10 @@ void TMainForm::BindStoryboard()
     };
     QTreeWidget* tree = tvStoryBoard->Tree();
     tree->setItemsExpandable(false);
+    tvStoryBoard->OnCustomDrawItem = [this](TRKCustomTreeView* sender, TTreeNode* node, vcl::TCustomDrawState state,
+                                            bool& defaultDraw) {
+        tvStoryBoardCustomDrawItem(sender, node, state, defaultDraw);
+    };
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
         if (current && current->parent())
             TitlesetChanged(current->parent()->indexOfChild(current));
@@ -261,6 +265,16 @@ void TMainForm::tvStoryBoardClick(QObject*)
 
 // Qt reports a double click only on a node under the cursor; its first
 // click has selected that node.
+void TMainForm::tvStoryBoardCustomDrawItem(TRKCustomTreeView* sender, TTreeNode* node, vcl::TCustomDrawState state,
+                                           bool& defaultDraw)
+{
+    if (!(state & vcl::cdsSelected) || !node || !node->parent())
+        return;
+    sender->DrawCanvas().Brush().SetColor(vcl::TColor(7820891));
+    sender->DrawCanvas().Font().SetColor(vcl::clBlack);
+    defaultDraw = true;
+}
+
 void TMainForm::tvStoryBoardDblClick(QObject*)
 {
     TTreeNode* node = tvStoryBoard->Selected();
