@@ -136,6 +136,8 @@ void TMainForm::BindStoryboard()
     bind("btnAddSShow", &TMainForm::acAddSShowExecute);
     bind("btnAddall", &TMainForm::acAddAllSShowExecute);
     bind("btnClipEdit", &TMainForm::btnClipEditClick);
+    // The menu page's Edit Button edits the clip chosen on the storyboard too.
+    bind("btnEditBtn", &TMainForm::btnClipEditClick);
     bind("btnRemoveSlide", &TMainForm::btnRemoveSlideClick);
     bind("btnClearSlide", &TMainForm::btnClearSlideClick);
     bind("btnPreviewslide", &TMainForm::acPlaySildeExecute);
