@@ -109,8 +109,10 @@ void TConverterForm::showEvent(QShowEvent* e)
     if (shown_) {
         // Back with the caller (Qt also tells a hidden window that it was
         // restored: that is no coming back).
-        if (isVisible())
+        if (isVisible()) {
             KeepCallerDisabled();
+            FocusJobButton();
+        }
         return;
     }
     shown_ = true;
@@ -253,6 +255,18 @@ void TConverterForm::Resizing(vcl::TWindowState state)
         return;
     SetWindowState(vcl::wsNormal);
     MinimizeWithCaller();
+}
+
+// Back from the task bar the focus goes to the job's own buttons: Pause
+// while the job can pause, else Cancel (or Close), never a check box that
+// a stray Space would tick.
+void TConverterForm::FocusJobButton()
+{
+    for (TRKButton* b : {btnPause, btnCancel})
+        if (b && b->CanFocus()) {
+            b->SetFocus();
+            return;
+        }
 }
 
 void TConverterForm::StopEraseTimer()

@@ -159,6 +159,7 @@ private:
     void FormClose();
     vcl::TCustomForm* CallerForm() const;
     bool MinimizeWithCaller();
+    void FocusJobButton();
     void KeepCallerDisabled();
     void ShowStepPicture(int kind);
     void SetCancelable(bool on);

@@ -47,7 +47,9 @@ class TRKRadioButton;
 class TRKSkinButton;
 class TRKSpinEdit;
 class TRKToolBar;
+class TRKCustomTreeView;
 class TRKTreeView;
+class QTreeWidgetItem;
 class TRKVideoTrackBar;
 class TRKCustomPhotoView;
 
@@ -297,6 +299,10 @@ public:
     void tvStoryBoardClick(QObject* sender = nullptr);
     // A double click on a node plays the selected titleset.
     void tvStoryBoardDblClick(QObject* sender = nullptr);
+    // A selected titleset is drawn in the storyboard's own colour with
+    // black text; the root keeps the platform's selection.
+    void tvStoryBoardCustomDrawItem(TRKCustomTreeView* sender, QTreeWidgetItem* node, vcl::TCustomDrawState state,
+                                    bool& defaultDraw);
     // Hands the current titleset's first clip's thumbnail to the menu.
     void UpdateTitleThumbnail(bool store);
     static intptr_t TimelineEventCallback(void* user, int code, intptr_t value, void* pointer);

@@ -102,6 +102,10 @@ void TMainForm::BindStoryboard()
     };
     QTreeWidget* tree = tvStoryBoard->Tree();
     tree->setItemsExpandable(false);
+    tvStoryBoard->OnCustomDrawItem = [this](TRKCustomTreeView* sender, TTreeNode* node, vcl::TCustomDrawState state,
+                                            bool& defaultDraw) {
+        tvStoryBoardCustomDrawItem(sender, node, state, defaultDraw);
+    };
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
         if (current && current->parent())
             TitlesetChanged(current->parent()->indexOfChild(current));
@@ -132,6 +136,8 @@ void TMainForm::BindStoryboard()
     bind("btnAddSShow", &TMainForm::acAddSShowExecute);
     bind("btnAddall", &TMainForm::acAddAllSShowExecute);
     bind("btnClipEdit", &TMainForm::btnClipEditClick);
+    // The menu page's Edit Button edits the clip chosen on the storyboard too.
+    bind("btnEditBtn", &TMainForm::btnClipEditClick);
     bind("btnRemoveSlide", &TMainForm::btnRemoveSlideClick);
     bind("btnClearSlide", &TMainForm::btnClearSlideClick);
     bind("btnPreviewslide", &TMainForm::acPlaySildeExecute);
@@ -261,6 +267,16 @@ void TMainForm::tvStoryBoardClick(QObject*)
 
 // Qt reports a double click only on a node under the cursor; its first
 // click has selected that node.
+void TMainForm::tvStoryBoardCustomDrawItem(TRKCustomTreeView* sender, TTreeNode* node, vcl::TCustomDrawState state,
+                                           bool& defaultDraw)
+{
+    if (!(state & vcl::cdsSelected) || !node || !node->parent())
+        return;
+    sender->DrawCanvas().Brush().SetColor(vcl::TColor(7820891));
+    sender->DrawCanvas().Font().SetColor(vcl::clBlack);
+    defaultDraw = true;
+}
+
 void TMainForm::tvStoryBoardDblClick(QObject*)
 {
     TTreeNode* node = tvStoryBoard->Selected();

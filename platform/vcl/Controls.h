@@ -47,6 +47,16 @@ constexpr TShiftState ssRight = 0x10;
 constexpr TShiftState ssMiddle = 0x20;
 constexpr TShiftState ssDouble = 0x40;
 
+// How an item of a list or a tree is to be drawn, for custom drawing (cds*).
+using TCustomDrawState = uint32_t;
+constexpr TCustomDrawState cdsSelected = 0x1;
+constexpr TCustomDrawState cdsGrayed = 0x2;
+constexpr TCustomDrawState cdsDisabled = 0x4;
+constexpr TCustomDrawState cdsChecked = 0x8;
+constexpr TCustomDrawState cdsFocused = 0x10;
+constexpr TCustomDrawState cdsHot = 0x40;
+constexpr TCustomDrawState cdsMarked = 0x80;
+
 // Control style and state.
 using TControlStyle = uint32_t;
 constexpr TControlStyle csAcceptsControls = 0x0001;

@@ -772,8 +772,8 @@ public:
 
 // Minimising the window during a job minimises the main window in its
 // place, which may be used meanwhile; the window goes with it, comes back
-// with it as it was, and the main window is disabled again. The same when
-// the window system minimises the window.
+// with it as it was with the focus on Pause, and the main window is
+// disabled again. The same when the window system minimises the window.
 TEST_F(ConverterJob, MinimisingTakesTheMainWindowDownAndBackWithIt)
 {
     Titles titles;
@@ -811,6 +811,9 @@ TEST_F(ConverterJob, MinimisingTakesTheMainWindowDownAndBackWithIt)
             EXPECT_TRUE(f.isVisible()) << step << ": back with the main window";
             EXPECT_FALSE(f.isMinimized()) << step;
             EXPECT_FALSE(main.Enabled()) << step << ": disabled again";
+            // The window's focus (taken when it is active again) is on Pause,
+            // where a stray Space ticks no check box.
+            EXPECT_EQ(f.focusWidget(), pause->Button()) << step;
             if (step == 5)
                 QTest::mouseClick(pause, Qt::LeftButton);
             break;

@@ -12,6 +12,7 @@
 #include "RKTreeView.h"
 
 #include <QMenu>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -114,6 +115,38 @@ TEST_F(KeyboardTest, TheTitlesetTreeAddsChoosesAndRemovesTitlesets)
     EXPECT_TRUE(popup->isVisible());
     QTest::keyClick(popup, Qt::Key_Escape);
     EXPECT_FALSE(popup->isVisible());
+}
+
+// The chosen titleset is drawn in the storyboard's colour (91, 86, 119)
+// with black text; with the focus on the tree, a black and white frame
+// marks it, also once Ctrl+Space has cleared the choice.
+TEST_F(KeyboardTest, TheTitlesetTreeShowsItsChoiceAndItsFocus)
+{
+    const QImage looks = maintest::TitlesetTreeLooks(*form);
+    ASSERT_FALSE(looks.isNull());
+    QTreeWidget* tree = form->tvStoryBoard->Tree();
+    const QRect item = tree->visualItemRect(tree->topLevelItem(0)->child(1))
+                           .translated(tree->viewport()->mapTo(form->tvStoryBoard, QPoint()));
+    const int width = form->tvStoryBoard->width();
+    const QColor chosen(91, 86, 119);
+    const struct {
+        const char* state;
+        bool chosenColour, frame;
+    } panels[] = {{"chosen", true, false}, {"chosen and focused", true, true}, {"focused", false, true}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(panels[i].state);
+        const QRect at = item.translated(i * width, 0);
+        EXPECT_EQ(looks.pixelColor(at.right() - 3, at.center().y()) == chosen, panels[i].chosenColour);
+        int dark = 0;
+        for (int x = at.left() + 1; x < at.right() - 1; ++x)
+            dark += looks.pixelColor(x, at.top()).lightness() < 30;
+        EXPECT_EQ(dark > at.width() / 4, panels[i].frame);
+    }
+    int text = 0;
+    for (int x = item.left(); x < item.right(); ++x)
+        text += looks.pixelColor(x, item.center().y()).lightness() < 30;
+    EXPECT_GT(text, 0) << "black text on the chosen titleset";
+    EXPECT_TRUE(maintest::MatchesReference(looks, "titleset-tree"));
 }
 
 // Alt and a menu's underlined letter open it under its title; the item's

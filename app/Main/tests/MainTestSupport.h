@@ -4,11 +4,13 @@
 // start-up run to the end.
 #pragma once
 #include "DataProcessLib.h"
+#include "MainTestKeys.h"
 #include "DecoderLib.h"
 #include "MainForm.h"
 #include "Phrasery.h"
 #include "PlayerLib.h"
 #include "PlayerTestHooks.h"
+#include "RKButton.h"
 #include "RKButtonEdit.h"
 #include "RKCheckBox.h"
 #include "RKEdit.h"
@@ -18,6 +20,7 @@
 #include "TestSupport.h"
 #include "WinText.h"
 
+#include <QPainter>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -103,6 +106,35 @@ inline QImage ImageOptionsLook(TMainForm& form)
     QWidget* page = form.Control<QWidget>("pnlBurnerView");
     const QRect rows(0, 0, page->width(), form.gbISOOptions->y() + 60);
     return page->grab(rows).toImage();
+}
+
+// The titleset tree with Titleset2 chosen, side by side: left alone (the
+// focus on the page button), reached by Tab, and with its selection
+// cleared by Ctrl+Space (focused, not selected). Real keys throughout.
+inline QImage TitlesetTreeLooks(TMainForm& form)
+{
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        return {};
+    form.acAddSlideExecute();
+    form.btnEdit->setFocus();
+    QWidget* tree = form.Control<QWidget>("tvStoryBoard");
+    const QImage alone = tree->grab().toImage();
+    if (!TabTo(QStringLiteral("tvStoryBoard")))
+        return {};
+    QTest::qWait(20);
+    const QImage focused = tree->grab().toImage();
+    Press(Qt::Key_Space, Qt::ControlModifier);
+    QTest::qWait(20);
+    const QImage unselected = tree->grab().toImage();
+    QImage all(alone.width() * 3, alone.height(), QImage::Format_ARGB32);
+    all.setDevicePixelRatio(alone.devicePixelRatio());
+    QPainter p(&all);
+    const int w = alone.width() / alone.devicePixelRatio();
+    p.drawImage(0, 0, alone);
+    p.drawImage(w, 0, focused);
+    p.drawImage(2 * w, 0, unselected);
+    return all;
 }
 
 // A main window over fresh settings in a temporary home, shown and started.

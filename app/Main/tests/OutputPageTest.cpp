@@ -1,6 +1,7 @@
 // The output page: the disc estimate and its labels, the volume label and
 // copies fields, the burner list and disc check through the disc library,
 // and the checks of the start button.
+#include "MainTestKeys.h"
 #include "MainTestSupport.h"
 
 #include "MessageBoxes.h"
@@ -265,6 +266,50 @@ TEST_F(OutputPageTest, EachOutputKindShowsItsOwnGroup)
     Click(form->rbDVD);
     EXPECT_TRUE(form->gbDVDOptions->Visible());
     EXPECT_FALSE(form->gbISOOptions->Visible());
+}
+
+// By keyboard alone: each radio group is one tab stop, and the arrows
+// choose within it as a click does (the output kind shows its group).
+TEST_F(OutputPageTest, TheArrowsChooseWithinEachRadioGroup)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto checked = [](std::initializer_list<TRKRadioButton*> group) {
+        QStringList on;
+        for (TRKRadioButton* r : group)
+            if (r->Checked())
+                on << r->objectName();
+        return on.join(',');
+    };
+    ASSERT_TRUE(maintest::TabTo("rbDVD"));
+    const struct {
+        Qt::Key key;
+        const char* focused;
+        vcl::TControl* shown;
+    } steps[] = {
+        {Qt::Key_Right, "rbDVDFolder", form->gbDVDFolder},
+        {Qt::Key_Down, "rbISO", form->gbISOOptions},
+        {Qt::Key_Right, "rbDVD", form->gbDVDOptions},
+        {Qt::Key_Left, "rbISO", form->gbISOOptions},
+        {Qt::Key_Up, "rbDVDFolder", form->gbDVDFolder},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.focused);
+        maintest::Press(s.key);
+        EXPECT_EQ(maintest::FocusedControl(), s.focused);
+        EXPECT_EQ(checked({form->rbDVD, form->rbDVDFolder, form->rbISO}), s.focused);
+        EXPECT_TRUE(s.shown->Visible()) << "as a click on it";
+    }
+    for (auto [first, second] : {std::pair{"rbNTSC", "rbPAL"}, std::pair{"rb43", "rb169"}}) {
+        SCOPED_TRACE(first);
+        ASSERT_TRUE(maintest::TabTo(first)) << "the next group is the next tab stop";
+        maintest::Press(Qt::Key_Right);
+        EXPECT_EQ(maintest::FocusedControl(), second);
+        maintest::PressTab();
+        EXPECT_NE(maintest::FocusedControl(), first) << "Tab leaves the group";
+    }
+    EXPECT_EQ(checked({form->rbNTSC, form->rbPAL}), "rbPAL");
+    EXPECT_EQ(checked({form->rb43, form->rb169}), "rb169");
 }
 
 TEST_F(OutputPageTest, TheFolderDialogRefusesTheRootAndMissingFolders)

@@ -6,6 +6,7 @@
 #include "RKSkinButton.h"
 #include "WindowsTestSupport.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -49,6 +50,46 @@ TEST_F(ErrorWindow, NumbersEachFailedItemUnderTheHeadingAndClosesOnOk)
             QTest::mouseClick(ok->Button(), Qt::LeftButton);
         });
         EXPECT_EQ(form.ShowModal(), vcl::mrOk) << c.name;
+    }
+}
+
+// The window by keyboard alone: Return and Esc close it wherever the focus
+// is; Tab brings the focus to OK, where Space or Return presses it.
+TEST_F(ErrorWindow, ReturnEscAndTheFocusedOkCloseIt)
+{
+    const struct {
+        const char* name;
+        bool tabToOk;
+        Qt::Key key;
+    } cases[] = {
+        {"Return", false, Qt::Key_Return},
+        {"the keypad's Enter", false, Qt::Key_Enter},
+        {"Esc", false, Qt::Key_Escape},
+        {"Tab, Space", true, Qt::Key_Space},
+        {"Tab, Return", true, Qt::Key_Return},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TErrorInfoForm form(nullptr, {"/v/a.mpg", "/v/b.avi"}, "These files could not be loaded:");
+        auto* ok = dynamic_cast<TRKSkinButton*>(form.FindComponent("btnOK"));
+        ASSERT_NE(ok, nullptr);
+        bool reachedOk = !c.tabToOk;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            auto target = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : &form; };
+            for (int i = 0; c.tabToOk && i < 6 && !reachedOk; ++i) {
+                QTest::keyClick(target(), Qt::Key_Tab);
+                reachedOk = ok->Button()->hasFocus();
+            }
+            QTest::keyClick(target(), c.key);
+        });
+        // A key that does nothing leaves the window to this timer.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [&] { form.SetModalResult(vcl::mrAbort); });
+        giveUp.start(5000);
+        EXPECT_EQ(form.ShowModal(), vcl::mrOk);
+        EXPECT_TRUE(reachedOk) << "Tab reaches OK";
     }
 }
 

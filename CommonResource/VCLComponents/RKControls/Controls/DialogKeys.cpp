@@ -12,6 +12,15 @@
 
 namespace {
 
+template <typename Button>
+Button* FirstMarked(QWidget* window, bool cancel)
+{
+    for (auto* b : window->findChildren<Button*>())
+        if ((cancel ? b->Cancel() : b->Default()) && b->isVisibleTo(window) && b->isEnabled() && b->window() == window)
+            return b;
+    return nullptr;
+}
+
 class DialogKeyFilter : public QObject {
 public:
     using QObject::QObject;
@@ -29,7 +38,7 @@ protected:
         auto* target = static_cast<QWidget*>(watched);
         if (enter && TakesEnter(target))
             return false;
-        TRKCustomButton* button = TRKCustomButton::FindDefault(target->window(), esc);
+        QAbstractButton* button = DialogButton(target->window(), esc);
         if (!button)
             return false;
         button->click();
@@ -50,10 +59,24 @@ void InstallDialogKeys()
 
 bool TakesEnter(QWidget* focus)
 {
-    // A check box or radio button does not: Enter there is the default button's.
+    // A check box or radio button does not: Enter there is the default
+    // button's; nor does a text that cannot be edited, where Enter would
+    // write nothing.
+    if (auto* text = qobject_cast<QPlainTextEdit*>(focus))
+        return !text->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+        return !text->isReadOnly();
     return qobject_cast<TRKCustomButton*>(focus) || qobject_cast<TRKCustomSkinButton*>(focus) ||
-           qobject_cast<QPushButton*>(focus) ||
-           qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus);
+           qobject_cast<QPushButton*>(focus);
+}
+
+QAbstractButton* DialogButton(QWidget* window, bool cancel)
+{
+    if (!window)
+        return nullptr;
+    if (QAbstractButton* b = FirstMarked<TRKCustomButton>(window, cancel))
+        return b;
+    return FirstMarked<TRKCustomSkinButton>(window, cancel);
 }
 
 bool ClickOnEnter(QAbstractButton* button, const QKeyEvent* key)

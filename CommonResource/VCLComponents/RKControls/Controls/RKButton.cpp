@@ -100,17 +100,6 @@ void TRKCustomButton::SetGlyph(const QImage& glyph)
     update();
 }
 
-TRKCustomButton* TRKCustomButton::FindDefault(QWidget* window, bool cancel)
-{
-    if (!window)
-        return nullptr;
-    for (auto* b : window->findChildren<TRKCustomButton*>()) {
-        if ((cancel ? b->cancel_ : b->default_) && b->isVisibleTo(window) && b->isEnabled() && b->window() == window)
-            return b;
-    }
-    return nullptr;
-}
-
 void TRKCustomButton::Clicked()
 {
     if (modalResult_ != vcl::mrNone) {

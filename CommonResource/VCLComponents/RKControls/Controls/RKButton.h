@@ -92,8 +92,6 @@ public:
 
     QSize sizeHint() const override { return QSize(75, 25); }
 
-    // The first visible, enabled button of `window` with Default (Cancel).
-    static TRKCustomButton* FindDefault(QWidget* window, bool cancel);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

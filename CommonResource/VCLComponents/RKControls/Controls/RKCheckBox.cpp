@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
+#include <algorithm>
+
 // ---- the shared look ----------------------------------------------------------
 
 CheckControlLook::CheckControlLook(QAbstractButton* control, const QString& itemName, bool radio)
@@ -284,6 +286,45 @@ void TRKCustomRadioButton::mouseReleaseEvent(QMouseEvent* e)
     if (isChecked())
         setDown(false);
     QRadioButton::mouseReleaseEvent(e);
+}
+
+TRKCustomRadioButton* TRKCustomRadioButton::GroupNeighbour(bool forward)
+{
+    std::vector<TRKCustomRadioButton*> group;
+    for (auto* r : SiblingButtons(this))
+        if (r->groupIndex_ == groupIndex_ && r->isEnabled() && r->isVisible())
+            group.push_back(r);
+    if (group.empty())
+        return nullptr;
+    for (QWidget* w = forward ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain())
+        if (auto* r = qobject_cast<TRKCustomRadioButton*>(w); r && std::find(group.begin(), group.end(), r) != group.end())
+            return r;
+    return nullptr;
+}
+
+// Down and Right go to the next radio button of the group, Up and Left to
+// the one before (Left and Right the other way round right to left); the
+// one reached takes the focus and is checked as a click checks it.
+void TRKCustomRadioButton::keyPressEvent(QKeyEvent* e)
+{
+    const int key = e->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right) {
+        QRadioButton::keyPressEvent(e);
+        return;
+    }
+    if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        e->ignore();
+        return;
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool forward = key == Qt::Key_Down || key == (rtl ? Qt::Key_Left : Qt::Key_Right);
+    if (TRKCustomRadioButton* next = GroupNeighbour(forward)) {
+        next->setFocus(Qt::OtherFocusReason);
+        if (!next->isChecked())
+            next->click();
+    }
+    e->accept();
 }
 
 void TRKCustomRadioButton::keyReleaseEvent(QKeyEvent* e)

@@ -7,7 +7,10 @@
 // check box without a click (a radio button only takes the focus); a radio
 // button excludes only the radio buttons with the same `GroupIndex` that
 // are direct children of the same parent, and clicking a checked one is no
-// click. TRKCheckBox and TRKRadioButton are the controls that form files
+// click. The arrow keys move through a radio group (the next or previous
+// one in tab order, round the end) and check the one they reach, so the
+// group is one tab stop that the keyboard works whole. TRKCheckBox and
+// TRKRadioButton are the controls that form files
 // place: each hosts its button (see ButtonHost.h) and publishes its
 // properties.
 #pragma once
@@ -140,12 +143,17 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void nextCheckState() override { setChecked(true); }
 
 private:
     void SkinChanged(TRKSkinEngine* engine, uint8_t kind) override;
     void Toggled(bool on);
+    // The enabled, visible radio button of the group that follows this one
+    // in tab order (forward) or comes before it, round the end; none when
+    // the group has no other.
+    TRKCustomRadioButton* GroupNeighbour(bool forward);
     CheckControlLook look_;
     int groupIndex_ = 0;
 };

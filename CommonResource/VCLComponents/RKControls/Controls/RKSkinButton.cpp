@@ -9,6 +9,7 @@
 
 TRKCustomSkinButton::TRKCustomSkinButton(QWidget* parent) : QAbstractButton(parent)
 {
+    InstallDialogKeys();
     setFocusPolicy(Qt::NoFocus);
     resize(75, 25);
     face_.Init(this);

@@ -7,7 +7,9 @@
 // releases the others, clicking the latched one keeps it down); an
 // exclusive button without a group toggles. A click is a press and a
 // release on the button, where the row just below it still counts as on
-// it. TRKSkinButton is the control that form files place: it hosts a
+// it. A window whose OK or Cancel is such a button marks it `Default` or
+// `Cancel` for the window's dialog keys, as a push button is marked (see
+// DialogKeys.h). TRKSkinButton is the control that form files place: it hosts a
 // TRKCustomSkinButton (see ButtonHost.h) and publishes its properties.
 #pragma once
 #include "ButtonContent.h"
@@ -28,6 +30,8 @@ class TRKCustomSkinButton : public QAbstractButton, private ISkinListener {
     Q_PROPERTY(bool Exclusive READ Exclusive WRITE SetExclusive)
     Q_PROPERTY(bool AllowAllUp READ AllowAllUp WRITE SetAllowAllUp)
     Q_PROPERTY(int GroupIndex READ GroupIndex WRITE SetGroupIndex)
+    Q_PROPERTY(bool Default READ Default WRITE SetDefault)
+    Q_PROPERTY(bool Cancel READ Cancel WRITE SetCancel)
 
 public:
     explicit TRKCustomSkinButton(QWidget* parent = nullptr);
@@ -56,6 +60,11 @@ public:
     void SetAllowAllUp(bool on);
     int GroupIndex() const { return groupIndex_; }
     void SetGroupIndex(int index);
+    // Enter (Esc) anywhere in the window clicks it.
+    bool Default() const { return default_; }
+    void SetDefault(bool on) { default_ = on; }
+    bool Cancel() const { return cancel_; }
+    void SetCancel(bool on) { cancel_ = on; }
 
     void SetGlyph(const QImage& glyph);
     const QImage& Glyph() const { return glyph_; }
@@ -105,6 +114,8 @@ private:
     bool exclusive_ = false;
     bool allowAllUp_ = false;
     int groupIndex_ = 0;
+    bool default_ = false;
+    bool cancel_ = false;
     bool themedFrame_ = false;
     bool wordWrap_ = false;
     int downOffset_ = 1;
@@ -132,6 +143,8 @@ class TRKSkinButton : public vcl::TGraphicControl, public formkit::IXmlCustomPro
     Q_PROPERTY(int Margin READ Margin WRITE SetMargin)
     Q_PROPERTY(int Spacing READ Spacing WRITE SetSpacing)
     Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
+    Q_PROPERTY(bool Default READ Default WRITE SetDefault)
+    Q_PROPERTY(bool Cancel READ Cancel WRITE SetCancel)
 
 public:
     enum LayoutKind { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
@@ -154,6 +167,10 @@ public:
     void SetAllowAllUp(bool on) { button_->SetAllowAllUp(on); }
     int GroupIndex() const { return button_->GroupIndex(); }
     void SetGroupIndex(int index) { button_->SetGroupIndex(index); }
+    bool Default() const { return button_->Default(); }
+    void SetDefault(bool on) { button_->SetDefault(on); }
+    bool Cancel() const { return button_->Cancel(); }
+    void SetCancel(bool on) { button_->SetCancel(on); }
     int DownOffset() const { return button_->DownOffset(); }
     void SetDownOffset(int px) { button_->SetDownOffset(px); }
     int Margin() const { return button_->Margin(); }

@@ -25,6 +25,15 @@ QPoint PointOf(LPARAM l)
 // platform's look where the skin has no such item.
 class TSkinCheckStyle : public QProxyStyle {
 public:
+    // As the platform's tree: the selection marks the item, not the
+    // branch lines beside it.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_ItemView_ShowDecorationSelected)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
@@ -90,6 +99,23 @@ public:
             s.setHeight(owner_->ItemHeight());
         return s;
     }
+    // The custom-draw handler's colours, the platform's drawing, and the
+    // focus frame (the platform's own focus cue hardly shows on a
+    // selection).
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        TTreeNode* node = owner_->Tree()->itemFromIndex(index);
+        const vcl::TCustomDrawState state = owner_->DrawStateOf(node, option.state & QStyle::State_MouseOver);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.state &= ~QStyle::State_HasFocus;
+        if (owner_->OnCustomDrawItem && !CustomDraw(p, node, state, opt))
+            return;
+        const QWidget* view = opt.widget ? opt.widget : owner_->Tree();
+        view->style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, view);
+        if (state & vcl::cdsFocused)
+            DrawFocusRectangle(*p, option.rect);
+    }
     bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override
     {
@@ -119,6 +145,35 @@ protected:
     }
 
 private:
+    // Runs the handler; false when it drew the item itself. A brush it set
+    // fills the item in place of the selection, a font it set writes the text.
+    bool CustomDraw(QPainter* p, TTreeNode* node, vcl::TCustomDrawState state, QStyleOptionViewItem& opt) const
+    {
+        vcl::TCanvas& canvas = owner_->drawCanvas_;
+        p->save();
+        canvas.BeginOn(p);
+        canvas.Font().Assign(owner_->Font());
+        canvas.Brush().SetColor(owner_->Color());
+        const vcl::TColor brush = canvas.Brush().Color();
+        const vcl::TColor fontColor = canvas.Font().Color();
+        const QFont font = canvas.Font().ToQFont();
+        bool defaultDraw = true;
+        owner_->OnCustomDrawItem(owner_, node, state, defaultDraw);
+        if (canvas.Brush().Color() != brush) {
+            opt.backgroundBrush = vcl::ToQColor(canvas.Brush().Color());
+            opt.state &= ~QStyle::State_Selected;
+        }
+        if (canvas.Font().Color() != fontColor) {
+            opt.palette.setColor(QPalette::Text, vcl::ToQColor(canvas.Font().Color()));
+            opt.palette.setColor(QPalette::HighlightedText, vcl::ToQColor(canvas.Font().Color()));
+        }
+        if (canvas.Font().ToQFont() != font)
+            opt.font = canvas.Font().ToQFont();
+        canvas.End();
+        p->restore();
+        return defaultDraw;
+    }
+
     TRKCustomTreeView* owner_;
 };
 
@@ -165,6 +220,20 @@ TTreeNode* TRKCustomTreeView::AddChild(TTreeNode* parent, const QString& text)
 TTreeNode* TRKCustomTreeView::Selected() const
 {
     return tree_->currentItem();
+}
+
+vcl::TCustomDrawState TRKCustomTreeView::DrawStateOf(const TTreeNode* node, bool hot) const
+{
+    vcl::TCustomDrawState state = 0;
+    if (node && node->isSelected())
+        state |= vcl::cdsSelected;
+    if (node && node == tree_->currentItem() && tree_->hasFocus())
+        state |= vcl::cdsFocused;
+    if (hot)
+        state |= vcl::cdsHot;
+    if (!tree_->isEnabled())
+        state |= vcl::cdsDisabled;
+    return state;
 }
 
 // ---- border and colours ----

@@ -1,7 +1,10 @@
 // The skinned tree view: a wrapped QTreeWidget (its items are the nodes)
 // with a single border in a colour of its own, transparency over the
 // parent, a settable item height, check boxes that report clicks instead of
-// toggling, and expansion by a single click.
+// toggling, and expansion by a single click. Its items are drawn by the
+// platform's look, which a custom-draw handler may give another brush and
+// font; the current item of the focused tree wears a focus frame that reads
+// on any colour.
 #pragma once
 #include "Controls.h"
 #include "ImageList.h"
@@ -19,6 +22,11 @@ public:
     enum TBorderStyle { bsNone, bsSingle };
     Q_ENUM(TBorderStyle)
     using TTVCheckItemEvent = std::function<void(QObject* sender, TTreeNode* node, bool checked)>;
+    // Before an item is drawn: the handler may set DrawCanvas's brush
+    // colour (the item's background, in place of the selection's) and font,
+    // or draw the item itself and clear defaultDraw.
+    using TTVCustomDrawItemEvent = std::function<void(TRKCustomTreeView* sender, TTreeNode* node,
+                                                      vcl::TCustomDrawState state, bool& defaultDraw)>;
 
     explicit TRKCustomTreeView(vcl::TComponent* owner);
     ~TRKCustomTreeView() override;
@@ -67,6 +75,12 @@ public:
     QPixmap NodePicture(const TTreeNode* node, bool selected) const;
 
     TTVCheckItemEvent OnCheckItem;
+    TTVCustomDrawItemEvent OnCustomDrawItem;
+    // The canvas of the item being drawn, while OnCustomDrawItem runs.
+    vcl::TCanvas& DrawCanvas() { return drawCanvas_; }
+    // How the node is to be drawn now: selected, focused (the current item
+    // of the focused tree), hot, disabled.
+    vcl::TCustomDrawState DrawStateOf(const TTreeNode* node, bool hot) const;
 
 protected:
     void Paint() override;
@@ -87,6 +101,8 @@ private:
     int itemHeight_ = -1;
     void ImagesChanged();
     vcl::TImageLink images_, stateImages_;
+    vcl::TCanvas drawCanvas_;
+    friend class TTreeItemDelegate;
 };
 
 class TRKTreeView : public TRKCustomTreeView {

@@ -1,5 +1,6 @@
 // The list view's enumerations, sets and event types.
 #pragma once
+#include "Controls.h"
 #include "Graphics.h"
 #include "ImageList.h"
 
@@ -41,15 +42,15 @@ constexpr uint32_t LVIS_CUT = 0x4;
 constexpr uint32_t LVIS_DROPHILITED = 0x8;
 constexpr uint32_t LVIS_ACTIVATING = 0x20;
 
-// The custom-draw state of an item (cds*).
-using TCustomDrawState = uint32_t;
-constexpr TCustomDrawState cdsSelected = 0x1;
-constexpr TCustomDrawState cdsGrayed = 0x2;
-constexpr TCustomDrawState cdsDisabled = 0x4;
-constexpr TCustomDrawState cdsChecked = 0x8;
-constexpr TCustomDrawState cdsFocused = 0x10;
-constexpr TCustomDrawState cdsHot = 0x40;
-constexpr TCustomDrawState cdsMarked = 0x80;
+// The custom-draw state of an item (cds*) is the class library's.
+using vcl::TCustomDrawState;
+using vcl::cdsSelected;
+using vcl::cdsGrayed;
+using vcl::cdsDisabled;
+using vcl::cdsChecked;
+using vcl::cdsFocused;
+using vcl::cdsHot;
+using vcl::cdsMarked;
 
 // Drag cursors of the list views (registered once in the cursor table).
 constexpr int crDragMulti = 1001;

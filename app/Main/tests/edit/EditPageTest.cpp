@@ -533,6 +533,25 @@ TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
     EXPECT_EQ(C<TRKLabel>("lblClipLength")->Caption(), "00:00:01");
 }
 
+// The menu page's Edit Button opens the clip edit window for the clip
+// chosen on the storyboard, as Edit Clip does.
+TEST_F(EditPageTest, TheMenuPagesEditButtonEditsTheChosenClip)
+{
+    Load({Clip("menu-edit.mkv", 3)});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    TimelineClip* clip = TTGetClip(Track(0), 0);
+    QTest::mouseClick(TimelineWidget(), Qt::LeftButton, {}, QPoint(30, 60));
+    ASSERT_EQ(form->CurrentClip, clip);
+    QTest::mouseClick(form->btnMenu, Qt::LeftButton);
+    auto* editButton = C<TRKButton>("btnEditBtn");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return editButton->isVisible(); }));
+
+    cliptest::ClipEditUser user([](TVideoEditForm* dialog) { dialog->SetCutStart(1.0); });
+    QTest::mouseClick(editButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(TCGetPhysicalBegin(clip), 1.0);
+    EXPECT_DOUBLE_EQ(TCGetLength(clip), 2.0);
+}
+
 TEST_F(EditPageTest, TheMenuHoldsOneTitlePerTitlesetAndLaterPagesWaitForEmptyTitlesets)
 {
     TMenu* m = form->Menu;

@@ -34,6 +34,15 @@ TEST_F(MainWindowScale2, TheImageOptionsMatchTheirReferenceAtScaleTwo)
     EXPECT_TRUE(maintest::MatchesReference(look, "page-output-image-scale2"));
 }
 
+// The titleset tree's choice and focus frame stay sharp.
+TEST_F(MainWindowScale2, TheTitlesetTreeAtScaleTwo)
+{
+    const QImage looks = maintest::TitlesetTreeLooks(*form);
+    ASSERT_FALSE(looks.isNull());
+    EXPECT_DOUBLE_EQ(looks.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(maintest::MatchesReference(looks, "titleset-tree-scale2"));
+}
+
 // The pages whose layout is the most text: the effect page's hint in two
 // lines, and the menu page's text panel with its colour field and swatch.
 TEST_F(MainWindowScale2, TheEffectPageAndTheMenuTextPanelAtScaleTwo)

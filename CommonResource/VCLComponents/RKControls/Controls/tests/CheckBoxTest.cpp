@@ -4,7 +4,10 @@
 #include "RKCheckBox.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QTest>
+
+#include <map>
 
 namespace {
 
@@ -119,6 +122,73 @@ TEST_F(CheckBoxTest, RadioButtonsExcludeDirectSiblingsOfTheirGroupOnly)
     EXPECT_EQ(a->role(), QAccessible::RadioButton);
     EXPECT_EQ(a->text(QAccessible::Name), "Option 2");
     EXPECT_TRUE(a->state().checked);
+}
+
+// The arrows work a group as one tab stop: they move to the next or
+// previous radio button of the same group in tab order, round the end,
+// past disabled ones and other groups, and check the one they reach with a
+// click; with Ctrl they leave the group alone.
+TEST_F(CheckBoxTest, ArrowsMoveAndCheckWithinTheGroup)
+{
+    QWidget* panel = new QWidget(&window);
+    panel->setGeometry(0, 60, 300, 140);
+    auto make = [&](int group, int x) {
+        auto* r = new TRKCustomRadioButton(panel);
+        r->move(x, 5);
+        r->SetGroupIndex(group);
+        r->SetCaption("Option");
+        return r;
+    };
+    // Tab order, not the order on the screen: a, b, other group, c (disabled), d.
+    TRKCustomRadioButton* a = make(0, 10);
+    TRKCustomRadioButton* d = make(0, 40);
+    TRKCustomRadioButton* b = make(0, 70);
+    TRKCustomRadioButton* other = make(1, 100);
+    TRKCustomRadioButton* c = make(0, 130);
+    QWidget::setTabOrder(a, b);
+    QWidget::setTabOrder(b, other);
+    QWidget::setTabOrder(other, c);
+    QWidget::setTabOrder(c, d);
+    c->setEnabled(false);
+    other->setChecked(true);
+    panel->show();
+    const std::map<QString, TRKCustomRadioButton*> byName = {{"a", a}, {"b", b}, {"d", d}};
+    std::map<QAbstractButton*, int> clicks;
+    for (auto* r : {a, b, c, d, other})
+        QObject::connect(r, &QAbstractButton::clicked, [&clicks, r] { ++clicks[r]; });
+
+    const struct {
+        std::vector<Qt::Key> keys;
+        Qt::KeyboardModifiers mods;
+        const char* reached;
+        int clicks;
+    } cases[] = {
+        {{Qt::Key_Down}, {}, "b", 1},
+        {{Qt::Key_Right}, {}, "b", 1},
+        {{Qt::Key_Down, Qt::Key_Down}, {}, "d", 2},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, {}, "a", 3},
+        {{Qt::Key_Up}, {}, "d", 1},
+        {{Qt::Key_Left, Qt::Key_Left}, {}, "b", 2},
+        {{Qt::Key_Down}, Qt::ControlModifier, "a", 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.reached << " after " << t.keys.size() << " keys");
+        a->setChecked(true);
+        a->setFocus();
+        clicks.clear();
+        for (Qt::Key k : t.keys)
+            QTest::keyClick(QApplication::focusWidget(), k, t.mods);
+        TRKCustomRadioButton* reached = byName.at(t.reached);
+        EXPECT_TRUE(reached->hasFocus());
+        for (auto* r : {a, b, d})
+            EXPECT_EQ(r->isChecked(), r == reached);
+        EXPECT_TRUE(other->isChecked()) << "another group is left alone";
+        int total = 0;
+        for (auto [r, n] : clicks)
+            total += n;
+        EXPECT_EQ(total, t.clicks);
+        EXPECT_EQ(clicks[c], 0);
+    }
 }
 
 TEST_F(CheckBoxTest, RadioAcceleratorOnlyFocuses)

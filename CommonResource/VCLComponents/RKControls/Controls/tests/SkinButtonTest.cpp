@@ -4,6 +4,8 @@
 #include "RKButton.h"
 #include "RKSkinButton.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -173,6 +175,51 @@ TEST(HostedSkinButtonTest, OnTheTabChainTabReachesItAndSpaceOrEnterClicks)
     before->setFocus();
     QTest::mouseClick(host->Button(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_FALSE(host->Button()->hasFocus()) << "a click takes no focus";
+}
+
+// A picture button marked Default or Cancel takes the window's Enter and
+// Esc as a push button does, also from a text that cannot be edited; a
+// push button marked Default goes first.
+TEST_F(SkinButtonTest, MarkedDefaultOrCancelItTakesTheWindowsEnterAndEsc)
+{
+    b[0]->SetDefault(true);
+    b[1]->SetCancel(true);
+    auto* edit = new QLineEdit(&window);
+    auto* list = new QPlainTextEdit(QStringLiteral("1. a.mpg"), &window);
+    list->setReadOnly(true);
+    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(list)})
+        w->show();
+    const struct {
+        const char* what;
+        QWidget* focus;
+        Qt::Key key;
+        int defaultClicks, cancelClicks;
+    } cases[] = {
+        {"Enter in an edit", edit, Qt::Key_Return, 1, 0},
+        {"Esc in an edit", edit, Qt::Key_Escape, 0, 1},
+        {"Enter in a read-only list", list, Qt::Key_Return, 1, 0},
+        {"the keypad's Enter there", list, Qt::Key_Enter, 1, 0},
+        {"Esc there", list, Qt::Key_Escape, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clicks[0] = clicks[1] = 0;
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key);
+        EXPECT_EQ(clicks[0], c.defaultClicks);
+        EXPECT_EQ(clicks[1], c.cancelClicks);
+    }
+
+    auto* push = new TRKCustomButton(&window);
+    push->SetDefault(true);
+    push->show();
+    int pushClicks = 0;
+    QObject::connect(push, &QAbstractButton::clicked, [&] { ++pushClicks; });
+    clicks[0] = 0;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(pushClicks, 1);
+    EXPECT_EQ(clicks[0], 0);
 }
 
 TEST_F(SkinButtonTest, SetSkinItemSwitchesTheGlyph)

@@ -12,6 +12,8 @@
 
 #include <QTest>
 
+#include <map>
+
 using namespace vcl;
 
 namespace {
@@ -126,6 +128,67 @@ TEST_F(TreeFixture, ATransparentTreeShowsItsParentBehindTheNodes)
     EXPECT_EQ(tree->grab().toImage().pixelColor(empty), QColor(0, 255, 0));
     tree->SetTransparent(true);
     EXPECT_EQ(form.grab().toImage().pixelColor(tree->geometry().topLeft() + empty), QColor(255, 0, 0));
+}
+
+// The pixels of a node's row that are neither the brush nor text: what a
+// focus frame adds round the item.
+int FramePixels(const QImage& look, const QRect& item, const QColor& brush)
+{
+    int n = 0;
+    for (int x = item.left(); x <= item.right(); ++x)
+        for (int y : {item.top(), item.bottom()})
+            if (look.pixelColor(x, y) != brush)
+                ++n;
+    return n;
+}
+
+// A custom-draw handler gives the selected node its own background and text
+// colour, in place of the selection's, and is told the node's state; the
+// current node of the focused tree wears a black and white focus frame
+// that reads on that colour, which goes when the tree loses the focus.
+TEST_F(TreeFixture, CustomDrawColoursTheSelectionAndTheFocusFrameShowsOnIt)
+{
+    const QColor brush(91, 86, 119);
+    std::map<QString, TCustomDrawState> states;
+    tree->OnCustomDrawItem = [&](TRKCustomTreeView* sender, TTreeNode* node, TCustomDrawState state, bool& draw) {
+        states[node->text(0)] = state;
+        if (state & cdsSelected) {
+            sender->DrawCanvas().Brush().SetColor(TColor(7820891));
+            sender->DrawCanvas().Font().SetColor(clBlack);
+        }
+        draw = node != other;
+    };
+    auto* elsewhere = new QWidget(&form);
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    elsewhere->setGeometry(230, 10, 20, 20);
+    elsewhere->show();
+    tree->Tree()->expandAll();
+
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, TextOf(child));
+    ASSERT_TRUE(tree->Tree()->hasFocus());
+    QTest::qWait(20);
+    const QRect item = tree->Tree()->visualItemRect(child);
+    const QImage focused = Viewport()->grab().toImage();
+    EXPECT_EQ(focused.pixelColor(item.right() - 2, item.center().y()), brush) << "the handler's brush";
+    EXPECT_EQ(states["Titleset1"], cdsSelected | cdsFocused);
+    EXPECT_EQ(states["DVD-Video"], 0u);
+    EXPECT_GT(FramePixels(focused, item, brush), item.width()) << "a focus frame round the current node";
+    int black = 0;
+    for (int x = item.left() + 1; x < item.right(); ++x)
+        black += focused.pixelColor(x, item.center().y()).lightness() < 30;
+    EXPECT_GT(black, 0) << "the handler's text colour";
+    const QRect otherItem = tree->Tree()->visualItemRect(other);
+    EXPECT_EQ(FramePixels(focused, otherItem, focused.pixelColor(otherItem.topLeft())), 0);
+    int written = 0;
+    for (int x = otherItem.left(); x <= otherItem.right(); ++x)
+        written += focused.pixelColor(x, otherItem.center().y()) != focused.pixelColor(otherItem.topLeft());
+    EXPECT_EQ(written, 0) << "a node the handler draws itself is left to it";
+
+    elsewhere->setFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return states["Titleset1"] == cdsSelected; }));
+    const QImage unfocused = Viewport()->grab().toImage();
+    EXPECT_EQ(unfocused.pixelColor(item.right() - 2, item.center().y()), brush) << "still shown selected";
+    EXPECT_EQ(FramePixels(unfocused, item, brush), 0) << "no frame without the focus";
 }
 
 // A picture of one colour.
