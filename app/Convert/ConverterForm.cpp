@@ -174,6 +174,19 @@ void TConverterForm::FormShow()
 
 void TConverterForm::WndProc(vcl::Message& m)
 {
+    // Once the window has closed the job is over: a late word of its parts
+    // (JobPilot's end after an abort, the burner library) changes nothing.
+    if (closed_) {
+        switch (m.msg) {
+        case WM_CONVERT_SLIDEDONE:
+        case WM_CONVERT_BURN:
+        case WM_CONVERT_CHECKDISC:
+        case WM_JOBPILOT_PROGRESS:
+        case WM_JOBPILOT_NOTIFY:
+        case WM_DISCSCRIBE_NOTIFY: return;
+        default: break;
+        }
+    }
     switch (m.msg) {
     case WM_CONVERT_SLIDEDONE: SlideDone(int(m.wParam), int(m.lParam)); return;
     case WM_CONVERT_BURN:
@@ -474,6 +487,14 @@ bool TConverterForm::CloseAsItsCloseBox()
     return ModalResult() != vcl::mrNone;
 }
 
+bool TConverterForm::CloseForProgramEnd()
+{
+    tellCancel_ = false;
+    const bool closes = CloseAsItsCloseBox();
+    tellCancel_ = !closes;
+    return closes;
+}
+
 namespace {
 
 // The window of the job running now, while ShowConverter shows it.
@@ -500,5 +521,5 @@ bool ShowConverter(vcl::TCustomForm* caller, std::vector<TimelineDocument*> docu
 
 bool CloseRunningConverter()
 {
-    return !g_runningJob || g_runningJob->CloseAsItsCloseBox();
+    return !g_runningJob || g_runningJob->CloseForProgramEnd();
 }

@@ -95,6 +95,8 @@ public:
     // to; while a step that cannot stop runs (the DVD build, a burn) the box
     // is grey and the window only comes to the front. True when it closes.
     bool CloseAsItsCloseBox();
+    // The same when the program ends: a stop then needs no word afterwards.
+    bool CloseForProgramEnd();
 
     Q_INVOKABLE void cbHidePreviewClick(QObject* sender);
     Q_INVOKABLE void cbShutClick(QObject* sender);
@@ -212,6 +214,7 @@ private:
     std::atomic<int> stopState_{0}; // 0 running, 1 stopping, 2 stopped
     bool stopAsked_ = false;        // the job's stop was asked for (not an encoder's own end)
     bool cancelled_ = false;        // the user stopped the job: told once the window has gone
+    bool tellCancel_ = true;        // false while the program's end closes the window
     int pauseTag_ = -1;             // -1 not started, 0 encoding, 1 paused, 2 finished or not pausable
     bool folderDone_ = false;
     int step_ = 0;

@@ -313,8 +313,8 @@ vcl::TModalResult TConverterForm::ShowModal()
     const vcl::TModalResult result = TSkinForm::ShowModal();
     FormClose();
     // The window has gone with its status line: a stop the user asked for is
-    // told over the window that started the job.
-    if (cancelled_)
+    // told over the window that started the job (unless the program ends).
+    if (cancelled_ && tellCancel_)
         MessageBox(CallerForm(), Tr("INF_Convert_Cancelled", "The conversion was cancelled."),
                    MB_OK | MB_ICONINFORMATION);
     return result;

@@ -416,8 +416,16 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
     info.OutputType = kOutputFolder;
     boxes.answers = {IDYES};
     bool windowUpAtLastBox = false;
-    boxes.onBox = [&](const Boxes::Box&) { windowUpAtLastBox = ConverterWindowShown(); };
+    qint64 goneAfter = -1;
     QElapsedTimer sinceClick;
+    boxes.onBox = [&](const Boxes::Box& b) {
+        windowUpAtLastBox = ConverterWindowShown();
+        if ((b.type & 0x0F) != MB_OK)
+            return;
+        goneAfter = sinceClick.elapsed();
+        // A box runs its own loop: what the stopped job still posts arrives meanwhile.
+        testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    };
     bool clicked = false;
     Run(titles, 1, 0, [&](TConverterForm& f) {
         if (clicked || !f.Encoder() || !fs::exists(work / "slide0.mpg"))
@@ -427,7 +435,8 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
         QTest::mouseClick(FindFormControl<TRKButton>(&f, "btnCancel"), Qt::LeftButton);
     });
     ASSERT_TRUE(clicked);
-    EXPECT_LT(sinceClick.elapsed(), 1000);
+    EXPECT_GE(goneAfter, 0);
+    EXPECT_LT(goneAfter, 1000);
     EXPECT_EQ(outcome, 2);
     EXPECT_TRUE(boxes.Has("Do you want to cancel the conversion?"));
     // A cancel the user asked for is no failure: after the question the
