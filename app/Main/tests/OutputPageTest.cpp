@@ -477,6 +477,31 @@ TEST_F(OutputPageTest, AnOutputFolderThatCannotBeMadeStopsTheStartAndOneThatCanI
     }
 }
 
+// A folder whose disk lacks the room the estimate asks is refused when it is
+// chosen, with what it has and what the job needs, and the dialog comes back.
+TEST_F(OutputPageTest, AFolderWithoutRoomForTheJobIsRefusedWhenChosen)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(home.home(), "1m");
+    const QString disk = QString::fromStdString(testsupport::smallDisk().string());
+    form->MenuMusicLength = 600;  // 600 s at 5120 kbit/s: 375 MB
+    form->cbVideoquality->SetItemIndex(0);
+    Click(form->rbDVDFolder);
+    const QString before = form->beDVDOutDir->Text();
+    QStringList folders = {disk, QString()};
+    QStringList starts;
+    form->ChooseFolder = [&](const QString&, const QString& start) {
+        starts << start;
+        return folders.takeFirst();
+    };
+    QTest::mouseClick(form->beDVDOutDir, Qt::LeftButton, {}, form->beDVDOutDir->ButtonRect().center());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("The folder " + disk + " cannot be used: it has ")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(", the job needs about 375.00M there.")) << boxes[0].toStdString();
+    EXPECT_EQ(starts, (QStringList{before, disk})) << "the dialog came back at the refused folder";
+    EXPECT_EQ(form->beDVDOutDir->Text(), before);
+}
+
 // As a user: a folder that takes no files (mode 555) is refused when it is
 // chosen, and at Start, with its name and the system's cause, before any
 // encoding; the field keeps what it held.
