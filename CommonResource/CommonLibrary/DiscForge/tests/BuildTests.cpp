@@ -258,6 +258,9 @@ TEST_F(Build, ATitleButtonPastTheTitleListFailsWithItsOwnErrorBeforeAnythingChan
 TEST_F(Build, AToolThatOutrunsItsTimeLimitIsStoppedWithItsOwnWordsInTheLog)
 {
     CopyStreams(kNtsc43, temp);
+    // The menus pass through at once whatever the machine's load, so that
+    // the limit meets dvdauthor, not spumux.
+    StandInTool menus("spumux", "cat\n");
     StandInTool tool("dvdauthor");
     setenv("REEL_TOOL_TIME_LIMIT_MS", "1500", 1);
     LogWatch log;
