@@ -24,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QFontMetrics>
-#include <QSet>
 #include <QTimer>
 #include <QWindow>
 
@@ -62,6 +61,30 @@ struct PowerOffRecorder : IPowerOffService {
 };
 
 std::u16string U16(const fs::path& p) { return QString::fromStdString(p.string()).toStdU16String(); }
+
+// Every text a label showed: its caption each time it was painted anew.
+class ShownTexts : public QObject {
+public:
+    void Watch(TRKLabel* label)
+    {
+        if (label_ == label)
+            return;
+        label_ = label;
+        label->installEventFilter(this);
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == label_ && e->type() == QEvent::Paint && (texts.isEmpty() || texts.last() != label_->Caption()))
+            texts << label_->Caption();
+        return false;
+    }
+
+private:
+    TRKLabel* label_ = nullptr;
+};
 
 // A converting window is up on the screen.
 bool ConverterWindowShown()
@@ -361,7 +384,7 @@ TEST_F(ConverterJob, IsoImageOfTwoTitles)
     const auto savedOpen = TConverterForm::OpenFolder;
     TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
     QRect previewPlace;
-    QSet<QString> statusWhileImaging;
+    ShownTexts statuses;
     // The status line when the job is done: the text too long for it.
     QString shown, hint;
     int shownWidth = 0, room = 0;
@@ -380,8 +403,7 @@ TEST_F(ConverterJob, IsoImageOfTwoTitles)
             QTest::mouseClick(view->Button(), Qt::LeftButton, {}, QPoint(5, 5));
         if (f.Encoder())
             previewPlace = PreviewPlace(f);
-        if (f.StepPicture() == 3)
-            statusWhileImaging << FindFormControl<TRKLabel>(&f, "lblCurrFileName")->Caption();
+        statuses.Watch(FindFormControl<TRKLabel>(&f, "lblCurrFileName"));
     });
     // It shows both ends, shortened in the middle, and all of it as a hint.
     const QString whole = "The ISO image has been written. " + image;
@@ -393,9 +415,11 @@ TEST_F(ConverterJob, IsoImageOfTwoTitles)
     TConverterForm::OpenFolder = savedOpen;
     EXPECT_EQ(opened, QStringList{QString::fromStdString(out.string()) + "/"});
     ASSERT_EQ(outcome, 1) << error.toStdString();
-    // The status line named the step that ran; the message names the image.
-    EXPECT_TRUE(statusWhileImaging.contains("Writing the ISO image...")) << statusWhileImaging.values().join('|').toStdString();
-    EXPECT_FALSE(statusWhileImaging.contains("Creating DVD folder..."));
+    // The status line named each step as it ran; the message names the image.
+    const qsizetype building = statuses.texts.indexOf("Creating DVD folder...");
+    const qsizetype imaging = statuses.texts.indexOf("Writing the ISO image...");
+    EXPECT_GE(building, 0) << statuses.texts.join('|').toStdString();
+    EXPECT_EQ(imaging, building + 1) << statuses.texts.join('|').toStdString();
     EXPECT_TRUE(boxes.Has("The ISO image has been written.\n" + image));
     const DvdLook look = ReadDvd(out / "disc.iso");
     EXPECT_EQ(look.titles, 2);
@@ -860,18 +884,23 @@ TEST_F(ConverterJob, TheCloseBoxActsAsCancelAndTheStepPictureMovesTheWindow)
             return;
         auto* preview = FindFormControl<TRKCheckBox>(&f, "cbHidePreview");
         auto* picture = FindFormControl<TRKImage>(&f, "PreviewImage");
+        auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
         switch (step) {
         case 0:
+            // Without the live preview the step picture shows; paused, the
+            // job waits for the steps below.
+            QTest::mouseClick(preview->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(pause, Qt::LeftButton);
+            break;
+        case 1:
             QTest::mouseClick(&f, Qt::LeftButton, {}, f.CloseButton()->Bounds().center());
             afterCloseBox = boxes.shown.size();
             break;
-        case 1:
+        case 2:
             ASSERT_TRUE(QMetaObject::invokeMethod(&f, "btnCloseClick", Q_ARG(QObject*, nullptr)));
             afterHandler = boxes.shown.size();
             break;
-        case 2: {
-            // Without the live preview the step picture shows.
-            QTest::mouseClick(preview->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+        case 3: {
             ASSERT_TRUE(picture->isVisible());
             const QPoint before = f.pos();
             const int dragsBefore = f.LastDragRequest().count;
@@ -882,14 +911,16 @@ TEST_F(ConverterJob, TheCloseBoxActsAsCancelAndTheStepPictureMovesTheWindow)
             QTest::mouseMove(&f, f.mapFromGlobal(start + QPoint(40, 25)));
             QTest::mouseRelease(&f, Qt::LeftButton, {}, f.mapFromGlobal(start + QPoint(40, 25)));
             movedBy = f.pos() - before;
-            QTest::mouseClick(preview->Button(), Qt::LeftButton, {}, QPoint(5, 5));
             break;
         }
+        case 4:
+            QTest::mouseClick(pause, Qt::LeftButton);
+            break;
         default: return;
         }
         ++step;
     });
-    EXPECT_EQ(step, 3);
+    EXPECT_EQ(step, 5);
     ASSERT_GE(boxes.shown.size(), 2u);
     EXPECT_EQ(afterCloseBox, 1u);
     EXPECT_EQ(afterHandler, 2u);
