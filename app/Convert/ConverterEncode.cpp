@@ -203,7 +203,8 @@ QString TConverterForm::TitleName(int title) const
 {
     const QString name = QString::fromStdU16String(
         win::CopyIn([&](WCHAR* b, int n) { return TLGetTitleName(info_.TitleList, title, b, n); }));
-    return name.isEmpty() ? Tr("INF_TitleNumber", "Title %d").replace(QStringLiteral("%d"), QString::number(title + 1))
+    // Without a caption of its own the title goes by its storyboard name.
+    return name.isEmpty() ? Tr("INF_TitleNumber", "Titleset%d").replace(QStringLiteral("%d"), QString::number(title + 1))
                           : name;
 }
 

@@ -506,7 +506,8 @@ TEST_F(ConverterJob, TitlesSideBySideMakeTheDvdInStoryboardOrder)
 {
     TitlesAtOnce three(3);
     const double lengths[] = {0.6, 1.8, 1.0, 1.4};
-    const char16_t* const names[] = {u"Beach", u"Harbour walk", u"Market", u"Boat"};
+    // The last title has no caption of its own: it goes by its storyboard name.
+    const char16_t* const names[] = {u"Beach", u"Harbour walk", u"Market", u""};
     Titles titles;
     for (int i = 0; i < 4; ++i) {
         titles.Add({Clip(i, 2.0)}, lengths[i]);
@@ -525,7 +526,7 @@ TEST_F(ConverterJob, TitlesSideBySideMakeTheDvdInStoryboardOrder)
         // them (not the work files they go into).
         QStringList shown;
         for (int i : flying)
-            shown << QString::fromStdU16String(names[i]);
+            shown << (i == 3 ? QString("Titleset4") : QString::fromStdU16String(names[i]));
         const QString status = FindFormControl<TRKLabel>(&f, "lblCurrFileName")->Caption();
         if (status != "Converting: " + shown.join(", "))
             wrongStatus << status;
