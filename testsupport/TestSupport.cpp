@@ -8,9 +8,11 @@
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QThread>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <pthread.h>
+#include <unistd.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -201,6 +203,74 @@ std::filesystem::path smallDisk()
 {
     const char* folder = std::getenv("REEL_SMALL_DISK");
     return folder ? std::filesystem::path(folder) : std::filesystem::path();
+}
+
+bool normalUser()
+{
+    return ::geteuid() != 0;
+}
+
+void runAsNormalUser()
+{
+    constexpr const char* kNobody = "65534";
+    QProcess probe;
+    probe.start("setpriv", {"--reuid", kNobody, "--regid", kNobody, "--clear-groups", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "the unprivileged user cannot be taken here";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString("%1.%2").arg(test->test_suite_name(), test->name());
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // What belongs to the privileged user is no place for the test's files.
+    env.insert("HOME", "/tmp");
+    env.remove("XDG_RUNTIME_DIR");
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory("/tmp");
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start("setpriv", {"--reuid", kNobody, "--regid", kNobody, "--clear-groups",
+                          QCoreApplication::applicationFilePath(), "--gtest_filter=" + filter});
+    ASSERT_TRUE(run.waitForFinished(240000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+StandInTool::StandInTool(const std::string& name, const std::string& then) : name_(name)
+{
+    const std::filesystem::path script = dir_ / name;
+    writeFile(script, "#!/bin/sh\n"
+                      "cd \"$(dirname \"$0\")\"\n"
+                      "echo $$ > started.tmp && mv started.tmp started\n" +
+                          then);
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    setenv("PATH", (dir_.path().string() + ":" + oldPath_).c_str(), 1);
+}
+
+StandInTool::~StandInTool()
+{
+    setenv("PATH", oldPath_.c_str(), 1);
+    for (const char* file : {"started", "child"}) {
+        const int pid = std::atoi(readFile(dir_ / file).c_str());
+        if (pid > 0)
+            kill(pid, SIGKILL); // a test that failed leaves nothing running
+    }
+}
+
+bool StandInTool::Started() const
+{
+    return std::filesystem::exists(dir_ / "started");
+}
+
+bool StandInTool::Ended() const
+{
+    for (const char* file : {"started", "child"}) {
+        const int pid = std::atoi(readFile(dir_ / file).c_str());
+        if (pid > 0 && !processEnded(pid))
+            return false;
+    }
+    return Started();
 }
 
 void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size)

@@ -66,6 +66,38 @@ std::filesystem::path smallDisk();
 //   if (testsupport::smallDisk().empty()) return testsupport::runOnSmallDisk(dir, "256k");
 void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size);
 
+// True when the test runs without the privileges that pass every permission
+// bit: as a normal user, or as the unprivileged user runAsNormalUser takes.
+bool normalUser();
+// Runs the current test again as a process of its own as the unprivileged
+// user "nobody" and checks that it passed there, so that a folder's
+// permission bits (a folder of mode 555) hold as they do for a user. Skips
+// where that user cannot be taken. A test starts with
+//   if (!testsupport::normalUser()) return testsupport::runAsNormalUser();
+void runAsNormalUser();
+
+// A program put in place of an outside tool (dvdauthor, spumux, genisoimage)
+// through PATH for the object's life: it notes that it started, then runs
+// `then` (shell text), by default starting a child that, like itself, never
+// ends.
+class StandInTool {
+public:
+    explicit StandInTool(const std::string& name,
+                         const std::string& then = "sleep 1000 &\necho $! > child\nwait\n");
+    ~StandInTool();
+    StandInTool(const StandInTool&) = delete;
+    StandInTool& operator=(const StandInTool&) = delete;
+
+    bool Started() const;
+    // The stand-in and its child have both ended.
+    bool Ended() const;
+
+private:
+    TempDir dir_;
+    std::string name_;
+    std::string oldPath_;
+};
+
 // The program folder of the build (executable, libraries, tools, data).
 std::filesystem::path programDir();
 

@@ -16,6 +16,7 @@
 #include "RKProgressBar.h"
 #include "WinFile.h"
 #include "WinMessages.h"
+#include "WinText.h"
 
 #include "SysConfigs.h"
 #include "WinSystem.h"
@@ -188,13 +189,23 @@ bool TConverterForm::EncodeSlideshow(int i)
     return true;
 }
 
-// "Creating file:" and the titles being encoded.
+// "Converting:" and the names of the titles being encoded, as the user
+// named them.
 void TConverterForm::ShowCreatingFiles()
 {
     QStringList names;
     for (const auto& t : encodes_)
-        names << "slide" + QString::number(t->index) + ".mpg";
-    lblCurrFileName->SetCaption(Tr("LBL_CreateFile_Caption", "Creating file:") + " " + names.join(", "));
+        names << TitleName(t->index);
+    ShowStatusLine(Tr("LBL_ConvertTitles_Caption", "Converting:") + " " + names.join(", "));
+}
+
+QString TConverterForm::TitleName(int title) const
+{
+    const QString name = QString::fromStdU16String(
+        win::CopyIn([&](WCHAR* b, int n) { return TLGetTitleName(info_.TitleList, title, b, n); }));
+    // Without a caption of its own the title goes by its storyboard name.
+    return name.isEmpty() ? Tr("INF_TitleNumber", "Titleset%d").replace(QStringLiteral("%d"), QString::number(title + 1))
+                          : name;
 }
 
 // The bar shows the titles' progress together, each by its length.
@@ -323,7 +334,7 @@ void TConverterForm::SlideDone(int status, int index)
     cbHidePreview->SetEnabled(false);
     cbHidePreview->SetChecked(false);
     cbHidePreviewClick(cbHidePreview);
-    lblCurrFileName->SetCaption(Tr("LBL_CreateDVDFolder_Caption", "Creating DVD folder..."));
+    ShowStatusLine(Tr("LBL_CreateDVDFolder_Caption", "Creating DVD folder..."));
     ShowTitlesProgress();  // the titles' full bar, until the build reports
     StartDVDBuild();
 }

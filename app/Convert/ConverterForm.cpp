@@ -22,7 +22,9 @@
 #include "WindowTexts.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -46,6 +48,7 @@ TDiscBurnSequence::TWait TConverterForm::RetryWait = [](int ms) {
 };
 
 std::function<int()> TConverterForm::ParallelTitles = &::TitlesAtOnce;
+int TConverterForm::PowerOffSeconds = kPowerOffCountdownSeconds;
 
 TConverterForm::TConverterForm(HWND caller, std::vector<TimelineDocument*> documents, int64_t discSpaceNeeded,
                                int copies, const TBurnInfo& info, vcl::TComponent* owner)
@@ -81,6 +84,9 @@ TConverterForm::TConverterForm(HWND caller, std::vector<TimelineDocument*> docum
     cbHidePreviewClick(cbHidePreview);
     if (info_.OutputType == kOutputDisc)
         cbView->SetEnabled(false);
+    CloseButton()->OnClick = [this](QObject* sender) { btnCloseClick(sender); };
+    PreviewImage->OnMouseDown = [this](QObject* sender, vcl::TMouseButton button, vcl::TShiftState shift, int x,
+                                       int y) { ImageMouseDown(sender, button, shift, x, y); };
 }
 
 TConverterForm::~TConverterForm()
@@ -170,6 +176,19 @@ void TConverterForm::FormShow()
 
 void TConverterForm::WndProc(vcl::Message& m)
 {
+    // Once the window has closed the job is over: a late word of its parts
+    // (JobPilot's end after an abort, the burner library) changes nothing.
+    if (closed_) {
+        switch (m.msg) {
+        case WM_CONVERT_SLIDEDONE:
+        case WM_CONVERT_BURN:
+        case WM_CONVERT_CHECKDISC:
+        case WM_JOBPILOT_PROGRESS:
+        case WM_JOBPILOT_NOTIFY:
+        case WM_DISCSCRIBE_NOTIFY: return;
+        default: break;
+        }
+    }
     switch (m.msg) {
     case WM_CONVERT_SLIDEDONE: SlideDone(int(m.wParam), int(m.lParam)); return;
     case WM_CONVERT_BURN:
@@ -346,6 +365,22 @@ void TConverterForm::btnCancelClick(QObject*)
     Close();
 }
 
+// The close box stands for Cancel: it does what a click on it does.
+void TConverterForm::btnCloseClick(QObject*)
+{
+    if (btnCancel->Enabled())
+        btnCancelClick(btnCancel);
+}
+
+void TConverterForm::ImageMouseDown(QObject* sender, vcl::TMouseButton button, vcl::TShiftState, int x, int y)
+{
+    if (button != vcl::mbLeft)
+        return;
+    auto* picture = qobject_cast<QWidget*>(sender);
+    const QPoint at = picture ? picture->mapToGlobal(QPoint(x, y)) : QCursor::pos();
+    StartDragMove(MAKELPARAM(at.x(), at.y()));
+}
+
 void TConverterForm::SetCancelable(bool on)
 {
     btnPause->SetEnabled(on);
@@ -372,7 +407,8 @@ bool TConverterForm::CloseQuery()
         btnPause->SetCaption(Tr("BTN_Pause_Caption", "&Pause"));
         StopConversion();
         outcome_ = 2;
-        lblCurrFileName->SetCaption(Tr("INF_Convert_Cancelled", "The conversion was cancelled."));
+        cancelled_ = true;
+        ShowStatusLine(Tr("INF_Convert_Cancelled", "The conversion was cancelled."));
         WriteLog("Converting: cancelled by the user");
         return true;
     }
@@ -393,6 +429,16 @@ void TConverterForm::CloseSoon()
 }
 
 // ---- the end of the job ------------------------------------------------------------------
+
+void TConverterForm::ShowStatusLine(const QString& text)
+{
+    const QString line = QString(text).replace('\n', ' ');
+    const QFontMetrics metrics(lblCurrFileName->Font().ToQFont());
+    const QString shown = metrics.elidedText(line, Qt::ElideMiddle, lblCurrFileName->Width());
+    lblCurrFileName->SetCaption(shown);
+    lblCurrFileName->SetHint(shown == line ? QString() : line);
+    lblCurrFileName->SetShowHint(shown != line);
+}
 
 QString TConverterForm::NoSpaceText() const
 {
@@ -420,11 +466,19 @@ void TConverterForm::Finish(const QString& text)
     // The job is over: Close closes, whatever step had switched it off.
     btnCancel->SetCaption(Tr("BTN_Close_Caption", "&Close"));
     btnCancel->SetEnabled(true);
-    // The status line has room for one line of the text.
-    lblCurrFileName->SetCaption(QString(text).replace('\n', ' '));
+    ShowStatusLine(text);
     if (cbShut->Checked()) {
-        // The user asked for it; the countdown still lets them change their mind.
-        PowerOffAfterCountdown(this);
+        // The user asked for it; the countdown still lets them change their
+        // mind. When it does not happen they learn how the job ended, and
+        // why the computer stays on when the system refused.
+        std::string refusal;
+        if (PowerOffAfterCountdown(this, PowerOffSeconds, &std::chrono::steady_clock::now, &refusal))
+            return;
+        QString told = text;
+        if (!refusal.empty())
+            told += "\n\n" + Tr("INF_PowerOffRefused", "The computer could not be switched off: %s")
+                                  .replace(QStringLiteral("%s"), QString::fromStdString(refusal));
+        Box(told, MB_OK | (refusal.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
     } else if (cbView->Checked()) {
         Box(text, MB_OK | MB_ICONINFORMATION);
         if (info_.OutputType == kOutputISO)
@@ -445,6 +499,14 @@ bool TConverterForm::CloseAsItsCloseBox()
     }
     Close();
     return ModalResult() != vcl::mrNone;
+}
+
+bool TConverterForm::CloseForProgramEnd()
+{
+    tellCancel_ = false;
+    const bool closes = CloseAsItsCloseBox();
+    tellCancel_ = !closes;
+    return closes;
 }
 
 namespace {
@@ -473,5 +535,5 @@ bool ShowConverter(vcl::TCustomForm* caller, std::vector<TimelineDocument*> docu
 
 bool CloseRunningConverter()
 {
-    return !g_runningJob || g_runningJob->CloseAsItsCloseBox();
+    return !g_runningJob || g_runningJob->CloseForProgramEnd();
 }

@@ -83,6 +83,8 @@ public:
     static TDiscBurnSequence::TWait RetryWait;
     // How many titles are encoded at once (TitlesAtOnce).
     static std::function<int()> ParallelTitles;
+    // The seconds the user has to stop the power-off after the job.
+    static int PowerOffSeconds;
 
     // Shows the window modally; when it has closed, the job's files are gone
     // from the temporary folder (unless a failed burn keeps them).
@@ -93,12 +95,19 @@ public:
     // to; while a step that cannot stop runs (the DVD build, a burn) the box
     // is grey and the window only comes to the front. True when it closes.
     bool CloseAsItsCloseBox();
+    // The same when the program ends: a stop then needs no word afterwards.
+    bool CloseForProgramEnd();
 
     Q_INVOKABLE void cbHidePreviewClick(QObject* sender);
     Q_INVOKABLE void cbShutClick(QObject* sender);
     Q_INVOKABLE void cbViewClick(QObject* sender);
     Q_INVOKABLE void btnPauseClick(QObject* sender);
     Q_INVOKABLE void btnCancelClick(QObject* sender);
+    // The caption's close box (and Alt+F4) act as the Cancel button.
+    Q_INVOKABLE void btnCloseClick(QObject* sender);
+    // A press on the step picture moves the window, as its caption does.
+    Q_INVOKABLE void ImageMouseDown(QObject* sender, vcl::TMouseButton button, vcl::TShiftState shift, int x,
+                                    int y);
 
 protected:
     void WndProc(vcl::Message& m) override;
@@ -125,6 +134,7 @@ private:
     void FreeSources();
     void FreeTitle(TTitleEncode& t);
     void ShowCreatingFiles();
+    QString TitleName(int title) const;
     void ShowTitlesProgress();
     void PreviewFirstTitle();
     std::vector<void*> EncodersInFlight() const;
@@ -143,6 +153,8 @@ private:
     void ImageDone(TObject* thread, int result);
     void Finish(const QString& text);
     void Fail(const QString& text);
+    // Why JobPilot's job failed: the step, its cause and the folder it wrote.
+    QString BuildFailureText(LPARAM result, int step, const QString& cause) const;
     void DiscScribeNotify(WPARAM kind, LPARAM result);
     // IDiscBurnHost.
     std::string Text(const std::string& key) override;
@@ -165,6 +177,9 @@ private:
     void SetCancelable(bool on);
     void StopEraseTimer();
     void CloseSoon();
+    // The status line: the whole text, shortened in the middle where the
+    // line is too narrow (the hint then shows all of it).
+    void ShowStatusLine(const QString& text);
     int Box(const QString& text, uint32_t type);
     QString Tr(const char* key, const char* fallback) const;
     // A write refused for want of room, in words, with the work folder.
@@ -199,6 +214,8 @@ private:
     std::unique_ptr<std::atomic<int>[]> titleProgress_;
     std::atomic<int> stopState_{0}; // 0 running, 1 stopping, 2 stopped
     bool stopAsked_ = false;        // the job's stop was asked for (not an encoder's own end)
+    bool cancelled_ = false;        // the user stopped the job: told once the window has gone
+    bool tellCancel_ = true;        // false while the program's end closes the window
     int pauseTag_ = -1;             // -1 not started, 0 encoding, 1 paused, 2 finished or not pausable
     bool folderDone_ = false;
     int step_ = 0;

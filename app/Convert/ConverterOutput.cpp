@@ -81,23 +81,21 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
         view_ = nullptr;
     }
     FreeSources();
-    QString madeFolder;
+    QString madeFolder, cause;
+    int failedStep = 0;
     if (job_) {
         // The job has ended; its controller goes with it.
         OCWait(job_, INFINITE);
         madeFolder = QString::fromStdU16String(
             win::CopyIn([this](WCHAR* b, int n) { return OCGetOutputFolder(job_, b, n); }));
+        cause = QString::fromStdU16String(win::CopyIn([this](WCHAR* b, int n) { return OCGetErrorText(job_, b, n); }));
+        failedStep = OCGetFailedStep(job_);
         OCDestroyCtrl(job_);
         job_ = nullptr;
     }
     DeleteFolderFiles(Utf8(info_.TempPath));
-    if (result == JOBPILOT_DISK_FULL) {
-        Fail(Tr("INF_CreateDVDFolderFailed", "The DVD folder could not be made.") + "\n" + NoSpaceText());
-        return;
-    }
     if (result != 0) {
-        Fail(Tr("INF_CreateDVDFolderFailed", "The DVD folder could not be made.") + " (" +
-             QString::number(qlonglong(result)) + ")");
+        Fail(BuildFailureText(result, failedStep, cause));
         return;
     }
     folderDone_ = true;
@@ -114,11 +112,37 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
     }
 }
 
+// The heading, the step that failed with its cause, and the folder it
+// wrote into: the work folder, or the DVD folder for the authoring.
+QString TConverterForm::BuildFailureText(LPARAM result, int step, const QString& cause) const
+{
+    QString text = Tr("INF_CreateDVDFolderFailed", "The DVD folder could not be made.");
+    if (result == JOBPILOT_DISK_FULL)
+        return text + "\n" + NoSpaceText();
+    QString stepName;
+    switch (step) {
+    case JOBPILOT_STEP_MENUS: stepName = Tr("INF_StepMenus", "Encoding the menu pages"); break;
+    case JOBPILOT_STEP_BLANK: stepName = Tr("INF_StepBlank", "Encoding the opening clip"); break;
+    case JOBPILOT_STEP_BUTTONS: stepName = Tr("INF_StepButtons", "Adding the menu buttons (spumux)"); break;
+    case JOBPILOT_STEP_AUTHORING: stepName = Tr("INF_StepAuthoring", "Building VIDEO_TS (dvdauthor)"); break;
+    default: break;
+    }
+    const QString why = cause.isEmpty() ? Tr("INF_NoCauseTold", "no cause was told (error %d)")
+                                              .replace(QStringLiteral("%d"), QString::number(qlonglong(result)))
+                                        : cause;
+    text += "\n" + (stepName.isEmpty() ? why : stepName + ": " + why);
+    const std::u16string& folder = step == JOBPILOT_STEP_AUTHORING ? info_.OutputPath : info_.TempPath;
+    return text + "\n" +
+           Tr("INF_FolderLine", "Folder: %s").replace(QStringLiteral("%s"), QString::fromStdU16String(folder));
+}
+
 // ---- ISO image ---------------------------------------------------------------------------
 
 void TConverterForm::StartImage()
 {
     ShowStepPicture(3);
+    ShowStatusLine(Tr("LBL_WriteISO_Caption", "Writing the ISO image..."));
+    pbTotal->SetPosition(0);
     try {
         auto* task = new TBurnDirToImage(Utf8(info_.OutputPath), Utf8(info_.ISOFile), Utf8(info_.VolumeLabel));
         task->OnDone = TBurnDoneEvent::Of<&TConverterForm::ImageDone>(this);
@@ -135,14 +159,18 @@ void TConverterForm::ImageProgress(TObject*, int position, int maximum)
     ShowProgress(position, maximum);
 }
 
-void TConverterForm::ImageDone(TObject*, int result)
+void TConverterForm::ImageDone(TObject* thread, int result)
 {
     imageRunning_ = false;
+    const QString image = QString::fromStdU16String(info_.ISOFile);
     if (result != 0) {
-        Fail(Tr("INF_BurnISOfaild", "Failed to write the ISO image."));
+        QString text = Tr("INF_BurnISOfaild", "Failed to write the ISO image.");
+        if (auto* task = dynamic_cast<TBurnTask*>(thread); task && !task->ErrorText().empty())
+            text += "\n" + QString::fromStdString(task->ErrorText());
+        Fail(text + "\n" + Tr("INF_ImageLine", "Image: %s").replace(QStringLiteral("%s"), image));
         return;
     }
-    Finish(Tr("INF_BurnISOSuccess", "The ISO image has been written."));
+    Finish(Tr("INF_BurnISOSuccess", "The ISO image has been written.") + "\n" + image);
     RecreateFolder(Utf8(info_.TempPath));
     CloseSoon();
 }
@@ -213,13 +241,14 @@ void TConverterForm::ShowError(const std::string& text)
 
 void TConverterForm::ShowStatus(const std::string& text)
 {
-    lblCurrFileName->SetCaption(QString::fromStdString(text));
+    ShowStatusLine(QString::fromStdString(text));
 }
 
 void TConverterForm::ShowStep(TDiscStep step)
 {
     switch (step) {
     case TDiscStep::Checking:
+        ShowStatusLine(Tr("Info_CheckDisc", "Checking the disc..."));
         SetCancelable(false);
         cbHidePreview->SetChecked(false);
         cbHidePreview->SetEnabled(false);
@@ -283,6 +312,11 @@ vcl::TModalResult TConverterForm::ShowModal()
 {
     const vcl::TModalResult result = TSkinForm::ShowModal();
     FormClose();
+    // The window has gone with its status line: a stop the user asked for is
+    // told over the window that started the job (unless the program ends).
+    if (cancelled_ && tellCancel_)
+        MessageBox(CallerForm(), Tr("INF_Convert_Cancelled", "The conversion was cancelled."),
+                   MB_OK | MB_ICONINFORMATION);
     return result;
 }
 

@@ -523,6 +523,10 @@ public:
     void ShowQualityNames();
     void StartJob();
     void DiscScribeNotify(vcl::Message& m);
+    QString DiscCheckQuestion(LPARAM reason) const;
+    QString OutputFolderProblem(const QString& folder, bool make) const;
+    QString OutputRoomProblem(const QString& folder, int kind) const;
+    bool AcceptOutputFolder(const QString& folder, int kind, bool atStart);
     // The copies the spin edit stands for (1 to 100).
     int Copies() const { return copies_; }
 

@@ -11,6 +11,7 @@
 #include "OpenLink.h"
 #include "QZLogFile.h"
 #include "QZ_DiscScribe.h"
+#include "QzBurnErrors.h"
 #include "QZ_Timeline.h"
 #include "RKButton.h"
 #include "RKButtonEdit.h"
@@ -121,6 +122,26 @@ constexpr QualityRates kQualityRates[] = {{5120, 4000, 4800}, {7520, 6000, 7200}
 int DiscMinutes(int capacityMB, int rate)
 {
     return rate > 0 ? int(double(capacityMB) * 1000 * 8 / rate / 60 + 0.5) : 0;
+}
+
+// A language text with its placeholders ("%s", "%d") filled in order, in
+// one pass: a value is never read as a placeholder.
+QString Filled(const QString& pattern, const QStringList& values)
+{
+    QString out;
+    int next = 0;
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size()) {
+            const QChar kind = pattern[i + 1];
+            if (kind == '%' || ((kind == 's' || kind == 'd') && next < values.size())) {
+                out += kind == '%' ? QStringLiteral("%") : values[next++];
+                ++i;
+                continue;
+            }
+        }
+        out += pattern[i];
+    }
+    return out;
 }
 
 // How long the volume label's hint stays after a refused character.
@@ -375,6 +396,11 @@ void TMainForm::beDVDOutDirButtonClick(QObject*)
             MessageBox(Lang(u"INF_InvalidFolder"), Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
             return;
         }
+        // A folder the job could not fill is refused now, not after the encode.
+        if (!AcceptOutputFolder(picked, kSpaceDVDFolder, false)) {
+            start = picked;
+            continue;
+        }
         beDVDOutDir->SetText(picked);
         return;
     }
@@ -412,6 +438,8 @@ void TMainForm::edtISOFileNameButtonClick(QObject*)
     if (file.isEmpty())
         return;
     const QString named = file.endsWith(QLatin1String(".iso"), Qt::CaseInsensitive) ? file : file + ".iso";
+    if (!AcceptOutputFolder(FolderOf(named), kSpaceISOImage, false))
+        return;
     edtISOFileName->SetText(named);
     SysConfig.WriteString(u"System", u"ISOOutPath", FolderOf(named).toStdU16String());
 }
@@ -531,7 +559,7 @@ void TMainForm::DiscScribeNotify(vcl::Message& m)
     case DISCSCRIBE_DISC_CHECKED:
         if (m.lParam != 0) {
             WriteLog("DISCSCRIBE_EVENT Faild");
-            if (MessageBox(Lang(u"INF_NotDVDDisk"), Lang(u"Info_Title"), MB_YESNO | MB_ICONINFORMATION) == IDYES)
+            if (MessageBox(DiscCheckQuestion(m.lParam), Lang(u"Info_Title"), MB_YESNO | MB_ICONINFORMATION) == IDYES)
                 BNGetDiskInfo(cbDriver->ItemIndex());
             else
                 FreeDiscCheck();
@@ -543,6 +571,71 @@ void TMainForm::DiscScribeNotify(vcl::Message& m)
     default:
         break;
     }
+}
+
+// What the disc check found, asked as a question: a burner that cannot be
+// opened is named with the cause libburn or the system gave, not taken for
+// a disc that cannot be written.
+QString TMainForm::DiscCheckQuestion(LPARAM reason) const
+{
+    if (reason != disc::BurnNoDrive)
+        return Lang(u"INF_NotDVDDisk");
+    const QString why = Utf16(win::CopyIn([](WCHAR* b, int n) { return BNGetDiskErrorText(b, n); }));
+    QString text = Lang(u"INF_BurnerNotOpened").replace(QLatin1String("%s"), cbDriver->ComboText());
+    if (!why.isEmpty())
+        text += QLatin1Char('\n') + why;
+    return text + QLatin1Char('\n') + Lang(u"INF_CheckAgain");
+}
+
+// ---- the output folder ----
+
+// Why the job could not put its output into the folder: it is missing (and
+// cannot be made, when make is true, in which case it is made), or it takes
+// no files. Empty when it can.
+QString TMainForm::OutputFolderProblem(const QString& folder, bool make) const
+{
+    if (folder.trimmed().isEmpty())
+        return Lang(u"INF_NoFolderGiven");
+    const std::filesystem::path path(folder.toStdString());
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) {
+        if (!make)
+            return QString::fromStdString(std::make_error_code(std::errc::no_such_file_or_directory).message());
+        std::filesystem::create_directories(path, ec);
+        if (ec)
+            return QString::fromStdString(ec.message());
+    }
+    return QString::fromStdString(WhyFolderTakesNoFiles(folder.toStdString()));
+}
+
+// The room the estimate asks on the folder's file system (twice the titles
+// when the work folder lies there too), told when it is short. When the
+// output is chosen; at Start the reset-path dialog takes a short room.
+QString TMainForm::OutputRoomProblem(const QString& folder, int kind) const
+{
+    int64_t neededMB = 0, outputMB = 0;
+    const uint16_t status =
+        CheckFreeSpace(folder.toStdU16String(), kind, cbVideoquality->ItemIndex(), TotalProgramSeconds(), neededMB,
+                       outputMB);
+    if ((status & 0xFF) == 0)
+        return {};
+    const QString temp = Utf16(SysConfig.ReadString(u"System", u"TempPath", u""));
+    const int64_t wanted = SameFileSystem(folder, temp) ? 2 * outputMB : outputMB;
+    return Filled(Lang(u"INF_OutputFolderNoRoom"), {FreeSpaceText(folder), MegabyteText(double(wanted))});
+}
+
+// Tells the user why the folder cannot take the job's output, naming it;
+// true when it can. Room is looked at only when the folder is chosen.
+bool TMainForm::AcceptOutputFolder(const QString& folder, int kind, bool atStart)
+{
+    QString why = OutputFolderProblem(folder, atStart);
+    if (why.isEmpty() && !atStart)
+        why = OutputRoomProblem(folder, kind);
+    if (why.isEmpty())
+        return true;
+    MessageBox(Filled(Lang(u"INF_OutputFolderUnusable"), {folder.trimmed(), why}), Lang(u"Info_Title"),
+               MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 // ---- the job ----
@@ -575,16 +668,20 @@ void TMainForm::btnStartClick(QObject*)
         if (!CheckDiskSpace({}, kSpaceDisc))
             return;
     } else if (rbISO->Checked()) {
-        if (!CheckDiskSpace((FolderOf(edtISOFileName->Text()) + '/').toStdU16String(), kSpaceISOImage)) {
+        // The image's folder is made when missing; one that cannot be, or
+        // takes no files, stops the start before anything is encoded.
+        const QString folder = FolderOf(edtISOFileName->Text());
+        if (!AcceptOutputFolder(folder, kSpaceISOImage, true))
+            return;
+        if (!CheckDiskSpace((folder + '/').toStdU16String(), kSpaceISOImage)) {
             edtISOFileName->SetText(Utf16(MakeISOFileName()));
             return;
         }
     } else {
         // Only a folder output makes its folder, and a folder that cannot
-        // be made stops the start.
+        // be made, or takes no files, stops the start.
         const QString folder = beDVDOutDir->Text().trimmed();
-        if (folder.isEmpty() || !(QFileInfo(folder).isDir() || QDir().mkpath(folder))) {
-            tell(u"INF_Folder_UnExists");
+        if (!AcceptOutputFolder(folder, kSpaceDVDFolder, true)) {
             beDVDOutDir->setFocus();
             beDVDOutDir->SelectAll();
             return;

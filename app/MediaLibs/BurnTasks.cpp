@@ -19,11 +19,17 @@ TBurnProgressTask::TBurnProgressTask()
     burner_ = std::make_unique<TQzBurner>(TQzBurnProgress::Of<&TBurnProgressTask::Progress>(this), this);
 }
 
-// A library call that raises still ends in OnDone, as a failure.
+// A library call that raises still ends in OnDone, as a failure. The
+// library's words of a failure are taken on this thread, which made it.
 void TBurnTask::Execute()
 {
     try {
         result_ = Run();
+        if (result_ != 0)
+            errorText_ = burner_->LastErrorText();
+    } catch (const std::exception& e) {
+        result_ = 1;
+        errorText_ = e.what();
     } catch (...) {
         result_ = 1;
     }

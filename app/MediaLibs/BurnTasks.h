@@ -21,6 +21,9 @@ public:
     void Start() { Resume(); }
     TBurnDoneEvent OnDone;
     int Result() const { return result_; }
+    // Why it failed, in the library's words (empty after a success, or when
+    // the library does not say).
+    const std::string& ErrorText() const { return errorText_; }
 
 protected:
     // The derived class makes the burner (which loads the library).
@@ -32,6 +35,7 @@ protected:
     virtual void Done();
     std::unique_ptr<TQzBurner> burner_;
     int result_ = 0;
+    std::string errorText_;
 };
 
 // The disc and image threads, with progress.

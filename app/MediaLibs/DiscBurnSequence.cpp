@@ -1,6 +1,7 @@
 #include "DiscBurnSequence.h"
 
 #include "QZLog.h"
+#include "QzBurnErrors.h"
 
 #include <charconv>
 #include <chrono>
@@ -25,6 +26,17 @@ bool LoggedOk(int result)
         return true;
     qzlog::Format("Burn error code : %d", result);
     return false;
+}
+
+// A failure's text and, on a line of its own, why the thread's library call
+// failed when the library said.
+std::string WithCause(const std::string& text, TObject* thread)
+{
+    auto* task = dynamic_cast<TBurnTask*>(thread);
+    if (!task || task->ErrorText().empty())
+        return text;
+    qzlog::Format("Burn error: %s", task->ErrorText().c_str());
+    return text + "\n" + task->ErrorText();
 }
 
 } // namespace
@@ -89,7 +101,18 @@ bool TDiscBurnSequence::CheckDisc()
     for (;;) {
         host_.ProcessMessages();
         QzBurnDiscInformation info{};
-        if (!LoggedOk(Burner().GetDiscInformation(job_.drive, info))) {
+        const int read = Burner().GetDiscInformation(job_.drive, info);
+        if (read == disc::BurnNoDrive) {
+            // Not the disc: the burner itself, told in the library's words.
+            LoggedOk(read);
+            std::string text = FillPlaceholder(host_.Text("INF_BurnerNotOpened"), "%s", job_.drive);
+            if (const std::string why = Burner().LastErrorText(); !why.empty())
+                text += "\n" + why;
+            if (!AskAboutDisc("INF_BurnerNotOpened", text))
+                return false;
+            continue;
+        }
+        if (!LoggedOk(read)) {
             if (!AskAboutDisc("INF_NoDiscHint", host_.Text("INF_NoDiscHint")))
                 return false;
             continue;
@@ -121,12 +144,18 @@ bool TDiscBurnSequence::CheckDisc()
     }
 }
 
+// After Retry the burner is given time for the new disc; the status line
+// counts the seconds down, then says that the disc is read again.
 bool TDiscBurnSequence::AskAboutDisc(const std::string& key, const std::string& text)
 {
     Burner().Eject(job_.drive);
     if (!host_.Ask({TDiscButtons::RetryCancel, key, text}))
         return false;
-    wait_(RetryWaitMs);
+    for (int left = RetryWaitMs / 1000; left > 0; --left) {
+        host_.ShowStatus(FillPlaceholder(host_.Text("LBL_WaitForDisc"), "%d", std::to_string(left)));
+        wait_(1000);
+    }
+    host_.ShowStatus(host_.Text("Info_CheckDisc"));
     return true;
 }
 
@@ -178,12 +207,12 @@ void TDiscBurnSequence::StartBurn()
     }
 }
 
-void TDiscBurnSequence::EraseDone(TObject*, int result)
+void TDiscBurnSequence::EraseDone(TObject* thread, int result)
 {
     running_ = false;
     host_.ShowStep(TDiscStep::EraseEnded);
     if (!LoggedOk(result)) {
-        host_.ShowError(host_.Text("INF_DVDEraseFailed"));
+        host_.ShowError(WithCause(host_.Text("INF_DVDEraseFailed"), thread));
         return Finish(TDiscResult::EraseFailed, result);
     }
     needErase_ = false;
@@ -196,11 +225,11 @@ void TDiscBurnSequence::BurnProgress(TObject*, int position, int maximum)
     host_.ShowProgress(position, maximum);
 }
 
-void TDiscBurnSequence::BurnDone(TObject*, int result)
+void TDiscBurnSequence::BurnDone(TObject* thread, int result)
 {
     running_ = false;
     if (!LoggedOk(result)) {
-        host_.ShowError(FillPlaceholder(host_.Text("INF_BurnDVDfaild"), "%s", job_.tempPath));
+        host_.ShowError(WithCause(FillPlaceholder(host_.Text("INF_BurnDVDfaild"), "%s", job_.tempPath), thread));
         return Finish(TDiscResult::BurnFailed, result);
     }
     ++copiesBurnt_;

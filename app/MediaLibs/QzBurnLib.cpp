@@ -12,6 +12,7 @@ void TQzBurnLib::BindEntries()
     Bind(GetDiscSpace, "QzBurn_GetDiscSpace");
     Bind(FromTreeToImage, "QzBurn_FromTreeToImage");
     Bind(FromTreeToDisc, "QzBurn_FromTreeToDisc");
+    Bind(GetLastErrorText, "QzBurn_GetLastErrorText");
 }
 
 void TQzBurnLib::ClearEntries()
@@ -22,6 +23,7 @@ void TQzBurnLib::ClearEntries()
     GetDiscSpace = nullptr;
     FromTreeToImage = nullptr;
     FromTreeToDisc = nullptr;
+    GetLastErrorText = nullptr;
 }
 
 TQzBurnLib& QzBurnLib()
@@ -78,4 +80,17 @@ int TQzBurner::GetDiscSpace(const std::string& drive, QzBurnDiscSpace& space)
 {
     auto f = QzBurnLib().GetDiscSpace;
     return f ? f(drive.c_str(), &space) : kNotBound;
+}
+
+std::string TQzBurner::LastErrorText() const
+{
+    auto f = QzBurnLib().GetLastErrorText;
+    const int needed = f ? f(nullptr, 0) : 0;
+    if (needed <= 1)
+        return {};
+    std::string text(size_t(needed), '\0');
+    if (f(text.data(), needed) != needed)
+        return {};
+    text.resize(size_t(needed - 1));
+    return text;
 }

@@ -15,6 +15,7 @@ public:
     decltype(&::QzBurn_GetDiscSpace) GetDiscSpace = nullptr;
     decltype(&::QzBurn_FromTreeToImage) FromTreeToImage = nullptr;
     decltype(&::QzBurn_FromTreeToDisc) FromTreeToDisc = nullptr;
+    decltype(&::QzBurn_GetLastErrorText) GetLastErrorText = nullptr;
 
 protected:
     void BindEntries() override;
@@ -40,6 +41,9 @@ public:
     int BurnFolderToImage(const std::string& folder, const std::string& imageFile, const std::string& volumeLabel);
     int GetDiscInformation(const std::string& drive, QzBurnDiscInformation& info);
     int GetDiscSpace(const std::string& drive, QzBurnDiscSpace& space);
+    // Why the last operation of the calling thread failed, in the words of
+    // the system, libburn or the tool; empty when the library does not say.
+    std::string LastErrorText() const;
 
     TObject* Owner() const { return owner_; }
 

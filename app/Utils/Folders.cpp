@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -119,25 +121,32 @@ bool MakeWorkFolder(const std::string& folder)
     return WriteMarker(path);
 }
 
-bool FolderTakesFiles(const std::string& folder)
+std::string WhyFolderTakesNoFiles(const std::string& folder)
 {
     std::error_code ec;
     fs::path path = PathOf(WithoutTrailingSlash(folder));
-    if (folder.empty() || !path.is_absolute())
-        return false;
+    if (folder.empty())
+        return "no folder is given";
+    if (!path.is_absolute())
+        return "it is no full path";
     while (!fs::exists(path, ec) && path != path.parent_path())
         path = path.parent_path();
     if (!fs::is_directory(path, ec))
-        return false;
+        return path.string() + " is no folder";
     // Tried, not guessed from the permissions: some file systems refuse
     // every new file whatever their bits say (and root passes every bit).
     std::string probe = (path / ".reelpress-probe-XXXXXX").string();
     const int fd = mkstemp(probe.data());
     if (fd < 0)
-        return false;
+        return std::strerror(errno);
     ::close(fd);
     fs::remove(probe, ec);
-    return true;
+    return {};
+}
+
+bool FolderTakesFiles(const std::string& folder)
+{
+    return WhyFolderTakesNoFiles(folder).empty();
 }
 
 bool RecreateFolder(const std::string& folder)

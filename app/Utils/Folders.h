@@ -24,6 +24,9 @@ bool IsWorkFolder(const std::string& folder);
 // yet, in its nearest existing parent (where it would be made); tried with
 // a file that is removed again.
 bool FolderTakesFiles(const std::string& folder);
+// Why it does not, in the system's words ("Permission denied"); empty when
+// it does.
+std::string WhyFolderTakesNoFiles(const std::string& folder);
 
 // One trailing "/" removed; a work folder (see MakeWorkFolder) and
 // everything in it deleted, and made again, marked. False, with nothing

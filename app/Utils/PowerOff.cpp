@@ -62,12 +62,16 @@ ScopedPowerOffService::~ScopedPowerOffService()
     CurrentService() = previous_;
 }
 
-bool ShutdownWindows()
+bool ShutdownWindows(std::string* refusal)
 {
     std::string error;
     if (PowerOffService().RequestPowerOff(error))
         return true;
+    if (error.empty())
+        error = "the system gave no reason";
     WriteLog("Power-off refused: " + error);
+    if (refusal)
+        *refusal = error;
     return false;
 }
 
@@ -115,7 +119,7 @@ std::string CountdownText(int seconds)
 
 } // namespace
 
-bool PowerOffAfterCountdown(QWidget* owner, int seconds, TPowerOffCountdown::Clock clock)
+bool PowerOffAfterCountdown(QWidget* owner, int seconds, TPowerOffCountdown::Clock clock, std::string* refusal)
 {
     TPowerOffCountdown countdown(seconds, std::move(clock));
     QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton, owner);
@@ -145,5 +149,5 @@ bool PowerOffAfterCountdown(QWidget* owner, int seconds, TPowerOffCountdown::Clo
         countdown.Cancel();
         return false;
     }
-    return ShutdownWindows();
+    return ShutdownWindows(refusal);
 }

@@ -46,8 +46,9 @@ private:
 };
 
 // Asks the service to power the computer off; true when it accepted. The
-// reason of a refusal goes to the log.
-bool ShutdownWindows();
+// reason of a refusal goes to the log and, when asked for, to refusal (never
+// empty then).
+bool ShutdownWindows(std::string* refusal = nullptr);
 
 // The countdown before the power-off, on an injectable clock.
 class TPowerOffCountdown {
@@ -76,6 +77,8 @@ constexpr int kPowerOffCountdownSeconds = 60;
 
 // Shows the countdown in a modal box whose Cancel button stops it; when it
 // runs out the power-off is asked for (ShutdownWindows). True when it was
-// asked for and accepted; false when cancelled or refused.
+// asked for and accepted; false when cancelled, or refused (refusal, when
+// given, then says why; it stays empty after a cancel).
 bool PowerOffAfterCountdown(QWidget* owner, int seconds = kPowerOffCountdownSeconds,
-                            TPowerOffCountdown::Clock clock = &std::chrono::steady_clock::now);
+                            TPowerOffCountdown::Clock clock = &std::chrono::steady_clock::now,
+                            std::string* refusal = nullptr);

@@ -5,6 +5,7 @@
 #include "WinSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -37,18 +38,50 @@ void Pause(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Takes the messages of severity SORRY or worse that libburn queued: their
+// words, one a line; empty when there was none. A refused or failed
+// operation whose status alone hides it shows here.
+std::string TakeComplaints()
+{
+    std::string said;
+    int code = 0, osErrno = 0;
+    char text[BURN_MSGS_MESSAGE_LEN] = {}, severity[80] = {};
+    while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, text, &osErrno, severity) > 0) {
+        std::string line = text[0] ? std::string(text) : "libburn error " + std::to_string(code);
+        if (osErrno != 0 && line.find(std::strerror(osErrno)) == std::string::npos)
+            line += std::string(" (") + std::strerror(osErrno) + ")";
+        if (said.find(line) == std::string::npos)
+            said += (said.empty() ? "" : "\n") + line;
+    }
+    return said;
+}
+
 // A drive grabbed for the lifetime of the object.
 class Grabbed {
 public:
     explicit Grabbed(const std::string& address)
     {
-        if (!Initialise() || address.empty() || address.size() >= BURN_DRIVE_ADR_LEN)
+        if (!Initialise()) {
+            why_ = "libburn could not be started";
             return;
+        }
+        if (address.empty() || address.size() >= BURN_DRIVE_ADR_LEN) {
+            why_ = address.empty() ? "no burner was chosen" : "the burner's address is too long";
+            return;
+        }
         char adr[BURN_DRIVE_ADR_LEN] = {};
         std::strncpy(adr, address.c_str(), sizeof adr - 1);
+        TakeComplaints();
         if (burn_drive_scan_and_grab(&info_, adr, 1) == 1 && info_)
             drive_ = info_[0].drive;
+        else
+            why_ = TakeComplaints();
+        if (!drive_ && why_.empty())
+            why_ = "libburn found no drive at " + address;
     }
+    // Why the drive could not be grabbed, in libburn's words.
+    const std::string& Why() const { return why_; }
+    int NoDrive() const { return Failure(BurnNoDrive, why_); }
     ~Grabbed()
     {
         if (drive_)
@@ -86,19 +119,8 @@ private:
     burn_drive_info* info_ = nullptr;
     burn_drive* drive_ = nullptr;
     bool eject_ = false;
+    std::string why_;
 };
-
-// Takes the messages of severity SORRY or worse that libburn queued; true when
-// there was one (a refused or failed operation that its status alone hides).
-bool TakeComplaints()
-{
-    bool any = false;
-    int code = 0, osErrno = 0;
-    char text[BURN_MSGS_MESSAGE_LEN] = {}, severity[80] = {};
-    while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, text, &osErrno, severity) > 0)
-        any = true;
-    return any;
-}
 
 DiscState StateOf(burn_disc_status s)
 {
@@ -184,10 +206,12 @@ int ReadDiscInfo(const std::string& drive, DiscInfo& info)
 {
     Grabbed g(drive);
     if (!g.Drive())
-        return BurnNoDrive;
+        return g.NoDrive();
     info.state = StateOf(g.Status());
-    if (info.state == DiscState::NoDisc || info.state == DiscState::Unknown)
-        return BurnNoDisc;
+    if (info.state == DiscState::NoDisc)
+        return Failure(BurnNoDisc, "there is no disc in the burner");
+    if (info.state == DiscState::Unknown)
+        return Failure(BurnNoDisc, "the disc in the burner cannot be read");
     info.erasable = burn_disc_erasable(g.Drive()) == 1;
     info.freeBytes = info.state == DiscState::Full ? 0 : int64_t(burn_disc_available_space(g.Drive(), nullptr));
     int capacity = 0;
@@ -212,23 +236,26 @@ int EraseDisc(const std::string& drive)
 {
     Grabbed g(drive);
     if (!g.Drive())
-        return BurnNoDrive;
+        return g.NoDrive();
     burn_disc_status s = g.Status();
     if (s == BURN_DISC_EMPTY || s == BURN_DISC_UNREADY)
-        return BurnNoDisc;
+        return Failure(BurnNoDisc, "there is no disc in the burner");
     if (burn_disc_erasable(g.Drive()) != 1)
-        return BurnNotErasable;
+        return Failure(BurnNotErasable, "the disc is not rewritable");
     TakeComplaints();
     burn_disc_erase(g.Drive(), 1);
     g.WaitIdle(nullptr);
-    return !TakeComplaints() && burn_drive_wrote_well(g.Drive()) ? BurnOk : BurnWriteFailed;
+    const std::string said = TakeComplaints();
+    if (said.empty() && burn_drive_wrote_well(g.Drive()))
+        return BurnOk;
+    return Failure(BurnWriteFailed, said.empty() ? "the drive reported a failed erase" : said);
 }
 
 int EjectDisc(const std::string& drive)
 {
     Grabbed g(drive);
     if (!g.Drive())
-        return BurnNoDrive;
+        return g.NoDrive();
     g.EjectOnRelease();
     return BurnOk;
 }
@@ -242,28 +269,33 @@ int BurnFolder(const std::string& folder, const std::string& drive, const std::s
                    ? BurnImageToolFailed : BurnNoFolder;
     Grabbed g(drive);
     if (!g.Drive())
-        return BurnNoDrive;
+        return g.NoDrive();
     burn_disc_status s = g.Status();
     if (s != BURN_DISC_BLANK && s != BURN_DISC_APPENDABLE)
-        return BurnNoDisc;
+        return Failure(BurnNoDisc, s == BURN_DISC_EMPTY ? "there is no disc in the burner"
+                                                        : "the disc in the burner cannot be written");
     off_t avail = burn_disc_available_space(g.Drive(), nullptr);
     if (avail > 0 && avail < off_t(size))
-        return BurnNoSpace;
+        return Failure(BurnNoSpace, "the disc holds " + std::to_string(avail) + " bytes, the DVD needs " +
+                                        std::to_string(size));
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return BurnFailed;
+        return Failure(BurnFailed, std::string("no pipe for the image: ") + std::strerror(errno));
     std::string log = win::MakeTempFile({}, "reel-burn").string();
     win::Process tool;
     bool started = tool.Start(IsoArguments(folder, label), log, fds[1]);
+    const int startError = errno;
     close(fds[1]);
     int result = BurnOk;
     if (!started) {
-        result = BurnImageToolFailed;
+        result = Failure(BurnImageToolFailed,
+                         std::string("genisoimage could not be started: ") + std::strerror(startError));
     } else {
         WriteJob job;
         if (!job.Prepare(g.Drive(), fds[0], size)) {
-            result = BurnNoDisc;
+            const std::string said = TakeComplaints();
+            result = Failure(BurnNoDisc, said.empty() ? "the drive offers no way to write this disc" : said);
         } else {
             TakeComplaints();
             burn_disc_write(job.opts, job.disc);
@@ -271,15 +303,16 @@ int BurnFolder(const std::string& folder, const std::string& drive, const std::s
                 if (progress && p.sectors > 0)
                     progress(size, std::min<int64_t>(size, int64_t(p.sector) * 2048));
             });
-            if (TakeComplaints() || !burn_drive_wrote_well(g.Drive()))
-                result = BurnWriteFailed;
+            const std::string said = TakeComplaints();
+            if (!said.empty() || !burn_drive_wrote_well(g.Drive()))
+                result = Failure(BurnWriteFailed, said.empty() ? "the drive reported a failed write" : said);
         }
     }
     close(fds[0]); // a tool still writing ends on the closed pipe
     if (started) {
         tool.Wait();
         if (tool.ExitCode() != 0 && result == BurnOk)
-            result = BurnImageToolFailed;
+            result = Failure(BurnImageToolFailed, ToolEnding("genisoimage", tool.ExitCode(), log));
     }
     std::remove(log.c_str());
     if (result == BurnOk && progress)

@@ -6,11 +6,21 @@
 #include "BurnDrive.h"
 #include "QzBurnErrors.h"
 
+#include <cstring>
+
 namespace {
 
 std::string Text(const char* s)
 {
     return s ? s : "";
+}
+
+// Every operation starts with no failure of its own told yet.
+template <class Body>
+int Operation(Body body, const char* where = __builtin_FUNCTION())
+{
+    disc::ClearFailure();
+    return ExportGuard<int>(disc::BurnFailed, body, where);
 }
 
 disc::ProgressFn Reporter(QzBurnProgressCallback callback, void* context)
@@ -26,21 +36,21 @@ disc::ProgressFn Reporter(QzBurnProgressCallback callback, void* context)
 
 QZBURN_EXPORT int QzBurn_Eject(const char* drive)
 {
-    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+    return Operation([&]() -> int {
         return disc::EjectDisc(Text(drive));
     });
 }
 
 QZBURN_EXPORT int QzBurn_Erase(const char* drive)
 {
-    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+    return Operation([&]() -> int {
         return disc::EraseDisc(Text(drive));
     });
 }
 
 QZBURN_EXPORT int QzBurn_GetDiscInformation(const char* drive, QzBurnDiscInformation* info)
 {
-    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+    return Operation([&]() -> int {
         if (!info)
             return disc::BurnFailed;
         disc::DiscInfo d;
@@ -55,7 +65,7 @@ QZBURN_EXPORT int QzBurn_GetDiscInformation(const char* drive, QzBurnDiscInforma
 
 QZBURN_EXPORT int QzBurn_GetDiscSpace(const char* drive, QzBurnDiscSpace* space)
 {
-    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+    return Operation([&]() -> int {
         if (!space)
             return disc::BurnFailed;
         disc::DiscInfo d;
@@ -73,7 +83,7 @@ QZBURN_EXPORT int QzBurn_GetDiscSpace(const char* drive, QzBurnDiscSpace* space)
 QZBURN_EXPORT int QzBurn_FromTreeToImage(const char* folder, const char* imageFile, const char* volumeLabel,
                                          QzBurnProgressCallback callback, void* context)
 {
-    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+    return Operation([&]() -> int {
         if (!folder || !imageFile || !*imageFile)
             return disc::BurnFailed;
         return disc::WriteIsoImage(folder, imageFile, Text(volumeLabel), Reporter(callback, context));
@@ -83,9 +93,20 @@ QZBURN_EXPORT int QzBurn_FromTreeToImage(const char* folder, const char* imageFi
 QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, const char* volumeLabel,
                                         QzBurnProgressCallback callback, void* context)
 {
-    return ExportGuard<int>(disc::BurnFailed, [&]() -> int {
+    return Operation([&]() -> int {
         if (!folder)
             return disc::BurnFailed;
         return disc::BurnFolder(folder, Text(drive), Text(volumeLabel), Reporter(callback, context));
+    });
+}
+
+QZBURN_EXPORT int QzBurn_GetLastErrorText(char* buffer, int capacity)
+{
+    return ExportGuard<int>(0, [&]() -> int {
+        const std::string& text = disc::LastFailure();
+        const int needed = int(text.size()) + 1;
+        if (buffer && capacity >= needed)
+            std::memcpy(buffer, text.c_str(), size_t(needed));
+        return needed;
     });
 }

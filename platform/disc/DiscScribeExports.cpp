@@ -20,6 +20,7 @@ struct Scribe {
     std::atomic<HWND> window{nullptr};
     bool scanned = false;
     std::vector<std::u16string> names;
+    std::u16string checkFailure; // why the last disc check found the disc unusable
 };
 
 Scribe& State()
@@ -63,12 +64,15 @@ std::vector<std::u16string>& Names()
 // A usable disc can be written now, or can be once it is erased.
 LPARAM CheckDisc(const std::string& drive)
 {
+    disc::ClearFailure();
+    if (drive.empty())
+        return disc::Failure(disc::BurnNoDrive, "there is no such burner");
     disc::DiscInfo info;
     int rc = disc::ReadDiscInfo(drive, info);
     if (rc != disc::BurnOk)
         return rc;
     bool writable = info.state == disc::DiscState::Blank || info.state == disc::DiscState::Appendable;
-    return writable || info.erasable ? 0 : disc::BurnNoDisc;
+    return writable || info.erasable ? 0 : disc::Failure(disc::BurnNoDisc, "the disc is full and cannot be erased");
 }
 
 } // namespace
@@ -123,8 +127,20 @@ QZ_DISCSCRIBE_API void BNGetDiskInfo(int index)
         }
         HWND window = State().window;
         std::thread([drive, window] {
-            LPARAM result = drive.empty() ? LPARAM(disc::BurnNoDrive) : CheckDisc(drive);
+            const LPARAM result = CheckDisc(drive);
+            {
+                std::lock_guard lock(State().mutex);
+                State().checkFailure = result ? win::ToUtf16(disc::LastFailure()) : std::u16string();
+            }
             PostMessage(window, WM_DISCSCRIBE_NOTIFY, DISCSCRIBE_DISC_CHECKED, result);
         }).detach();
+    });
+}
+
+QZ_DISCSCRIBE_API int BNGetDiskErrorText(WCHAR* buffer, int capacity)
+{
+    return ExportGuard<int>(0, [&]() -> int {
+        std::lock_guard lock(State().mutex);
+        return win::CopyOut(State().checkFailure, buffer, capacity);
     });
 }

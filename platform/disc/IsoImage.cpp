@@ -4,6 +4,8 @@
 #include "WinProcess.h"
 #include "WinSystem.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,25 +57,51 @@ std::string ReadAll(const fs::path& p)
 
 } // namespace
 
+int NoDvdFolder(const std::string& folder)
+{
+    return Failure(BurnNoFolder, "there is no VIDEO_TS folder in " + folder);
+}
+
+std::string ToolEnding(const std::string& tool, int exitCode, const std::filesystem::path& output)
+{
+    std::string text = exitCode < 0 ? tool + " could not be run or was stopped"
+                                    : tool + " ended with code " + std::to_string(exitCode);
+    const std::vector<std::string> said = win::OutputTail(output, 5);
+    if (!said.empty())
+        text += ":";
+    for (const std::string& line : said)
+        text += "\n" + line;
+    return text;
+}
+
 int64_t IsoImageSize(const std::string& folder, const std::string& label)
 {
-    if (!IsDvdFolder(folder))
+    if (!IsDvdFolder(folder)) {
+        NoDvdFolder(folder);
         return -1;
+    }
     fs::path out = win::MakeTempFile({}, "reel-isosize");
     auto args = IsoArguments(folder, label);
     args.insert(args.begin() + 1, "-print-size");
     int rc = win::RunProcess(args, out.string());
     std::string text = ReadAll(out);
-    fs::remove(out);
-    if (rc != 0)
-        return -1;
+    std::error_code ec;
     // The sector count is the last number printed.
-    size_t end = text.find_last_of("0123456789");
-    if (end == std::string::npos)
-        return -1;
-    size_t begin = text.find_last_not_of("0123456789", end);
-    begin = begin == std::string::npos ? 0 : begin + 1;
-    return std::stoll(text.substr(begin, end - begin + 1)) * 2048;
+    const size_t end = rc == 0 ? text.find_last_of("0123456789") : std::string::npos;
+    int64_t size = -1;
+    if (end != std::string::npos) {
+        size_t begin = text.find_last_not_of("0123456789", end);
+        begin = begin == std::string::npos ? 0 : begin + 1;
+        if (end - begin < 15)
+            size = std::stoll(text.substr(begin, end - begin + 1)) * 2048;
+    }
+    if (size <= 0) {
+        Failure(BurnImageToolFailed, rc == 0 ? "genisoimage told no size of the image"
+                                             : ToolEnding("genisoimage", rc, out));
+        size = -1;
+    }
+    fs::remove(out, ec);
+    return size;
 }
 
 int WriteIsoImage(const std::string& folder, const std::string& imageFile,
@@ -87,31 +115,40 @@ int WriteIsoImage(const std::string& folder, const std::string& imageFile,
     fs::path dir = target.has_parent_path() ? target.parent_path() : fs::current_path(ec);
     fs::path temp = win::MakeTempFile(dir, "." + target.filename().string() + ".");
     if (temp.empty())
-        return BurnOutputFailed;
+        return Failure(BurnOutputFailed, "no file can be made in " + dir.string() + ": " + std::strerror(errno));
     fs::path log = win::MakeTempFile({}, "reel-iso");
     auto args = IsoArguments(folder, label);
     args.insert(args.end() - 1, {"-o", temp.string()});
 
     win::Process tool;
     if (!tool.Start(args, log.string())) {
+        const int error = errno;
         fs::remove(temp, ec);
         fs::remove(log, ec);
-        return BurnImageToolFailed;
+        return Failure(BurnImageToolFailed, std::string("genisoimage could not be started: ") + std::strerror(error));
     }
     while (tool.Wait(200) == WAIT_TIMEOUT)
         if (progress)
             progress(total, std::min<int64_t>(total, int64_t(fs::file_size(temp, ec))));
+    const std::string ending = ToolEnding("genisoimage", tool.ExitCode(), log);
     fs::remove(log, ec);
-    if (tool.ExitCode() != 0) {
+    // A tool that says it succeeded has written the whole image it announced.
+    const int64_t written = int64_t(fs::file_size(temp, ec));
+    if (tool.ExitCode() != 0 || ec || written != total) {
         fs::remove(temp, ec);
-        return BurnImageToolFailed;
+        if (tool.ExitCode() != 0)
+            return Failure(BurnImageToolFailed, ending);
+        return Failure(BurnImageToolFailed, "genisoimage ended without an error but wrote " +
+                                                std::to_string(std::max<int64_t>(written, 0)) + " of the " +
+                                                std::to_string(total) + " bytes of the image");
     }
     if (progress)
         progress(total, total);
     fs::rename(temp, target, ec);
     if (ec) {
+        const std::string why = ec.message();
         fs::remove(temp, ec);
-        return BurnOutputFailed;
+        return Failure(BurnOutputFailed, "the image cannot be saved as " + target.string() + ": " + why);
     }
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                 fs::perms::others_read, ec);

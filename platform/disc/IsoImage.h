@@ -2,6 +2,7 @@
 // the UDF bridge and file order a DVD-Video disc needs).
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,14 +17,22 @@ std::string IsoVolumeLabel(const std::string& label);
 // folder's AUDIO_TS and VIDEO_TS go on the disc.
 std::vector<std::string> IsoArguments(const std::string& folder, const std::string& label);
 
-// The image size in bytes, -1 when the folder cannot be imaged.
+// The image size in bytes, -1 when the folder cannot be imaged (LastFailure
+// says why).
 int64_t IsoImageSize(const std::string& folder, const std::string& label);
+
+// The failure of a folder without VIDEO_TS (BurnNoFolder), with its words.
+int NoDvdFolder(const std::string& folder);
+// How a tool's run ended, for a failure's words: its exit code and the last
+// lines it wrote into its output file.
+std::string ToolEnding(const std::string& tool, int exitCode, const std::filesystem::path& output);
 
 // (total bytes, bytes done)
 using ProgressFn = std::function<void(int64_t total, int64_t done)>;
 
 // Writes the image to a temporary file beside imageFile and renames it over
-// imageFile only when genisoimage succeeded; 0 on success, else an error code.
+// imageFile only when genisoimage succeeded and wrote the whole image it
+// announced; 0 on success, else an error code (LastFailure says why).
 int WriteIsoImage(const std::string& folder, const std::string& imageFile,
                   const std::string& label, const ProgressFn& progress);
 

@@ -1,7 +1,8 @@
 // The disc-information library: the list of burners and the disc check,
 // answered by posting WM_DISCSCRIBE_NOTIFY to the registered window
 // (wParam low byte 0: the burner list is ready; 8: a disc check finished,
-// lParam 0 for a usable disc, else the reason as a burning-library code).
+// lParam 0 for a usable disc, else the reason as a burning-library code,
+// told in words by BNGetDiskErrorText).
 //
 // A burner's name is its libburn address, the same text the burning library
 // takes as a drive. Besides the drives found on the machine, the addresses
@@ -26,3 +27,7 @@ QZ_DISCSCRIBE_API int BNGetBurnDriverCount();
 QZ_DISCSCRIBE_API const WCHAR* BNGetBurnDriverName(int index);
 // Starts a check of the disc in burner index and returns at once.
 QZ_DISCSCRIBE_API void BNGetDiskInfo(int index);
+// Why the last disc check answered an unusable disc or burner (empty after a
+// usable one), in the words of libburn or the system: by the string getter
+// convention (the length with its terminating zero).
+QZ_DISCSCRIBE_API int BNGetDiskErrorText(WCHAR* buffer, int capacity);

@@ -1,7 +1,8 @@
 // The burning library: writes a DVD folder to a disc or to an ISO image,
 // erases rewritable discs and reads what a disc holds. Texts are 8-bit
 // (UTF-8 here). A drive is a libburn address ("/dev/sr0", or "stdio:/path"
-// for a pseudo-drive on a plain file). Every call returns 0 on success.
+// for a pseudo-drive on a plain file). Every call returns 0 on success, else
+// a code of QzBurnErrors.h; QzBurn_GetLastErrorText then tells why.
 #pragma once
 #include <cstdint>
 
@@ -40,3 +41,8 @@ QZBURN_EXPORT int QzBurn_FromTreeToImage(const char* folder, const char* imageFi
                                          QzBurnProgressCallback callback, void* context);
 QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, const char* volumeLabel,
                                         QzBurnProgressCallback callback, void* context);
+// Why the calling thread's last operation failed, in the words of the
+// system, of libburn or of the tool that failed (UTF-8; empty after a
+// success), by the string getter convention: the length with its
+// terminating zero, copied only when capacity (bytes) suffices.
+QZBURN_EXPORT int QzBurn_GetLastErrorText(char* buffer, int capacity);

@@ -181,9 +181,14 @@ int main(int argc, char** argv)
         return Fail(Stopped, "stopped by its caller");
     if (rc < 0)
         return Fail(CannotStart, "cannot run spumux");
-    if (rc != 0 || std::filesystem::file_size(output, ec) == 0) {
+    if (rc != 0) {
         std::filesystem::remove(output, ec);
         return Fail(MuxFailed, tools::Ending("spumux", rc));
+    }
+    // spumux may end without an error and write nothing.
+    if (std::filesystem::file_size(output, ec) == 0) {
+        std::filesystem::remove(output, ec);
+        return Fail(MuxFailed, "spumux ended without an error but wrote nothing");
     }
     return Ok;
 }

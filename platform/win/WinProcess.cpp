@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -52,8 +54,10 @@ bool Process::Start(const std::vector<std::string>& argv, const std::string& out
     int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    if (rc != 0) {
+        errno = rc;  // why, for the caller's message
         return false;
+    }
     pid_ = pid;
     ended_ = false;
     ownGroup_ = ownGroup;
@@ -115,6 +119,25 @@ int RunProcess(const std::vector<std::string>& argv, const std::string& outputFi
         return -1;
     p.Wait(INFINITE);
     return p.ExitCode();
+}
+
+std::vector<std::string> OutputTail(const std::filesystem::path& file, size_t count)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::deque<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        const size_t cr = line.rfind('\r');
+        if (cr != std::string::npos)
+            line.erase(0, cr + 1);
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        lines.push_back(line);
+        if (lines.size() > count)
+            lines.pop_front();
+    }
+    return {lines.begin(), lines.end()};
 }
 
 } // namespace win

@@ -3,6 +3,7 @@
 #pragma once
 #include "WinTypes.h"
 
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     // error output to outputFile.
     // With ownGroup the process leads a process group of its own, so that
     // Stop reaches every program it starts in turn.
+    // False, with errno telling why, when it cannot be started.
     bool Start(const std::vector<std::string>& argv, const std::string& outputFile = {},
                int stdoutFd = -1, bool ownGroup = false);
     // Waits up to timeoutMs; WAIT_OBJECT_0 when the process ended.
@@ -47,5 +49,10 @@ private:
 
 // Starts a process and waits for it without limit: its exit code, or -1.
 int RunProcess(const std::vector<std::string>& argv, const std::string& outputFile = {});
+
+// The last `count` lines a program wrote into its output file, oldest
+// first: blank lines left out, and of a line it redrew with carriage
+// returns (a progress figure) only what it showed last.
+std::vector<std::string> OutputTail(const std::filesystem::path& file, size_t count = 20);
 
 } // namespace win

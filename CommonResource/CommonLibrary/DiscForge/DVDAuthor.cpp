@@ -180,14 +180,20 @@ int DVDAuthor::PrepareDvdFolder()
     const auto base = FsPath(dvdFolder_);
     if (!std::filesystem::is_directory(base, ec)) {
         std::filesystem::create_directories(base, ec);
-        if (ec)
+        if (ec) {
+            control_.Fail("the folder " + base.string() + " cannot be made: " + ec.message());
             return MK_FOLDER_FAILED;
+        }
     }
     if (kind_ == 2) {
         dvdFolder_ += u"/" + U(TimeStamp());
         qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
         if (std::filesystem::create_directory(FsPath(dvdFolder_), ec))
             made_.push_back(FsPath(dvdFolder_));
+        else if (ec) {
+            control_.Fail("the folder " + FsPath(dvdFolder_).string() + " cannot be made: " + ec.message());
+            return MK_FOLDER_FAILED;
+        }
     } else {
         qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
     }
@@ -201,14 +207,18 @@ int DVDAuthor::MakeVideoFolders()
         std::error_code ec;
         // An existing folder is refused: it may hold an earlier disc.
         if (!std::filesystem::create_directory(base / name, ec)) {
-            qzlog::Format("DVDAuthor: cannot make %s in %s (%s).", name, base.c_str(),
-                          ec ? ec.message().c_str() : "it exists");
+            const std::string why = ec ? ec.message() : "it exists already";
+            qzlog::Format("DVDAuthor: cannot make %s in %s (%s).", name, base.c_str(), why.c_str());
+            control_.Fail((base / name).string() + " cannot be made: " + why);
             return MK_FOLDER_FAILED;
         }
         made_.push_back(base / name);
     }
     std::error_code ec;
-    return std::filesystem::is_directory(base / "VIDEO_TS", ec) ? 0 : MK_NOT_A_FOLDER;
+    if (std::filesystem::is_directory(base / "VIDEO_TS", ec))
+        return 0;
+    control_.Fail((base / "VIDEO_TS").string() + " is not a folder");
+    return MK_NOT_A_FOLDER;
 }
 
 // A failed build leaves no half-made disc behind: only what it made itself goes.
@@ -228,6 +238,7 @@ int DVDAuthor::WriteDescription()
     const char16_t* titleAspect = AspectText(aspect_);
     if (!titleAspect) {
         qzlog::Format("DVDAuthor: the aspect %u has no text.", unsigned(aspect_));
+        control_.Fail("the picture shape " + std::to_string(aspect_) + " has no DVD aspect");
         return MK_DESCRIPTION_FAILED;
     }
     XMLMake& w = *writer_;
@@ -319,6 +330,7 @@ int DVDAuthor::CheckStreams() const
         const auto path = FsPath(stream);
         if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0) {
             qzlog::Format("DVDAuthor: the stream %s is missing.", path.c_str());
+            control_.Fail("the stream " + path.string() + " is missing or empty");
             return MK_STREAM_MISSING;
         }
     }
@@ -333,11 +345,14 @@ int DVDAuthor::HandOver()
     blockSize_ = HandOverSize(description_.size());
     if (blockSize_ > kVobSmithLargestBlock) {
         qzlog::Format("DVDAuthor: a description of %zu characters is too long.", description_.size());
+        control_.Fail("the description of the disc is too long");
         return MK_HANDOVER_FAILED;
     }
     blockName_ = UniqueBlockName(kVobSmithBlock);
     if (!block_.Create(blockName_, blockSize_)) {
+        const int error = errno;
         qzlog::Line("DVDAuthor: cannot make the hand-over block.");
+        control_.Fail("no shared memory for the description: " + std::string(std::strerror(error)));
         return MK_HANDOVER_FAILED;
     }
     std::memset(block_.Data(), 0, blockSize_);
@@ -364,16 +379,49 @@ int DVDAuthor::RunVobSmith()
     }
     const ToolRun run = RunTool(command_, "VobSmith", control_, ToolTimeLimit(input));
     if (!run.started) {
+        const int error = errno;
         qzlog::Line("FAILED to CreateProcess !!!");
+        control_.Fail("VobSmith could not be started: " + std::string(std::strerror(error)));
         return MK_AUTHORING_FAILED;
     }
     if (run.aborted)
         return MK_ABORTED;
     if (run.exitCode != 0) {
         qzlog::Format("DVD Author ERROR CODE =%d", run.exitCode);
+        // dvdauthor may tell a write that found no room as "Error 0 --
+        // Success": a DVD folder's disk without room for the streams is
+        // named first, in the system's words.
+        std::string why = ToolWords(run, "VobSmith");
+        std::error_code ec;
+        const auto space = std::filesystem::space(FsPath(dvdFolder_), ec);
+        if (!ec && space.available < input)
+            why = std::make_error_code(std::errc::no_space_on_device).message() + ": " +
+                  FsPath(dvdFolder_).string() + " has " + std::to_string(space.available >> 20) +
+                  " MB free, the disc needs about " + std::to_string((input + (1u << 20) - 1) >> 20) + " MB\n" + why;
+        control_.Fail(why);
         return MK_AUTHORING_FAILED;
     }
+    if (const int made = CheckMade(); made != 0)
+        return made;
     made_.clear(); // the disc is complete: it stays
+    return 0;
+}
+
+// dvdauthor may end without an error and make nothing: the disc is taken as
+// made only when its files are there, each with something in it.
+int DVDAuthor::CheckMade() const
+{
+    const auto videoTs = FsPath(dvdFolder_) / "VIDEO_TS";
+    for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB"}) {
+        std::error_code ec;
+        const auto file = videoTs / name;
+        if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0)
+            continue;
+        qzlog::Format("DVDAuthor: dvdauthor ended without an error but %s is missing or empty.", file.c_str());
+        control_.Fail("dvdauthor ended without an error but made no " + std::string(name) + " in " +
+                      videoTs.string());
+        return MK_NOTHING_MADE;
+    }
     return 0;
 }
 

@@ -58,6 +58,9 @@ public:
     int CheckStreams() const;
     int HandOver();
     int RunVobSmith();
+    // VIDEO_TS holds the disc's files, each with something in it: 0, else
+    // MK_NOTHING_MADE.
+    int CheckMade() const;
 
     const std::u16string& Description() const { return description_; }
     const std::u16string& DvdFolder() const { return dvdFolder_; }

@@ -23,6 +23,7 @@
 //    22  VobSmith could not be started, or dvdauthor failed
 //    23  a stream the description names is missing or empty
 //    24  a title button of the menus points past the title list
+//    25  dvdauthor ended without an error but VIDEO_TS lacks its files
 //    30  the menu streams could not be given their buttons
 //    40  the build was aborted (MKAbort): a running tool is stopped, and
 //        what the build made (mux.tmp, AUDIO_TS, VIDEO_TS) is removed
@@ -56,6 +57,7 @@ enum MKResult : int {
     MK_AUTHORING_FAILED = 22,
     MK_STREAM_MISSING = 23,
     MK_TITLE_BUTTONS = 24,
+    MK_NOTHING_MADE = 25,
     MK_MENU_FAILED = 30,
     MK_ABORTED = 40,
 };
@@ -80,6 +82,10 @@ MK_EXPORT int MKMakeDVDStart(MKHANDLE forge);
 // 0 when the build has ended (or none runs), 258 when the time ran out.
 MK_EXPORT int MKWait(MKHANDLE forge, DWORD timeoutMs);
 MK_EXPORT int MKGetResult(MKHANDLE forge);
+// Why the last build failed, in the words of the system or of the tool that
+// failed (its last lines), by the string getter convention; empty after a
+// success or an abort.
+MK_EXPORT int MKGetErrorText(MKHANDLE forge, WCHAR* buffer, int capacity);
 // Ends a running build early (result 40); 1 when one was running, else 0.
 MK_EXPORT int MKAbort(MKHANDLE forge);
 // Holds a running build between its steps (a running tool finishes its

@@ -66,6 +66,11 @@ int MKGetResult(MKHANDLE handle)
     return WithLive<DiscForge>(handle, -1, [&](DiscForge& f) { return f.Result(); });
 }
 
+int MKGetErrorText(MKHANDLE handle, WCHAR* buffer, int capacity)
+{
+    return WithLive<DiscForge>(handle, 0, [&](DiscForge& f) { return win::CopyOut(f.ErrorText(), buffer, capacity); });
+}
+
 int MKGetOutputFolder(MKHANDLE handle, WCHAR* buffer, int capacity)
 {
     return WithLive<DiscForge>(handle, 0, [&](DiscForge& f) { return win::CopyOut(f.OutputFolder(), buffer, capacity); });

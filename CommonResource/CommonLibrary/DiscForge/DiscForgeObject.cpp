@@ -122,14 +122,31 @@ std::u16string DiscForge::OutputFolder() const
     return outputFolder_;
 }
 
+std::u16string DiscForge::ErrorText() const
+{
+    std::lock_guard lock(outputLock_);
+    return errorText_;
+}
+
 void DiscForge::Run()
 {
+    {
+        std::lock_guard lock(outputLock_);
+        errorText_.clear();
+    }
     BuildControl control;
     control.aborted = [this] { return IsAbortSet(); };
     control.proceed = [this] { return HoldWhilePaused(); };
+    // The first word of a failure is its cause; what follows from it is not.
+    control.failed = [this](const std::string& why) {
+        std::lock_guard lock(outputLock_);
+        if (errorText_.empty())
+            errorText_ = win::ToUtf16(why);
+    };
     // A menu that would jump past the titles fails before anything is changed.
     int result = CheckTitleButtons(store_, titles_);
     if (result != 0) {
+        control.Fail("the menus hold more title buttons than there are titles");
         qzlog::Line("DiscForge: Make DVD Failed!");
     } else if (!MakeMenus(FsPath(programFolder_), store_, PlaneWidth(), PlaneHeight(),
                           FsPath(tempFolder_), control)) {
@@ -159,6 +176,10 @@ void DiscForge::Run()
         }
         std::lock_guard lock(outputLock_);
         outputFolder_ = author.DvdFolder();
+    }
+    if (result == MK_ABORTED) {
+        std::lock_guard lock(outputLock_);
+        errorText_.clear();  // what an abort cut short is no failure of its own
     }
     result_ = result;
 }

@@ -29,6 +29,8 @@ public:
     int MakeDvdStart();
     int Result() const { return result_.load(); }
     std::u16string OutputFolder() const;
+    // Why the last build failed, in the words of the system or a tool.
+    std::u16string ErrorText() const;
 
     // The sub-picture plane: the full frame of the TV norm.
     int PlaneWidth() const;
@@ -53,6 +55,7 @@ private:
     std::atomic<int> result_{-1};
     mutable std::mutex outputLock_;
     std::u16string outputFolder_;
+    std::u16string errorText_;
 };
 
 } // namespace forge

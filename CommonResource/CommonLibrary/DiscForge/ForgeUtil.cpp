@@ -56,33 +56,8 @@ std::string CommandText(const std::vector<std::string>& argv)
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <deque>
-#include <fstream>
 
 namespace forge {
-
-namespace {
-void LogTail(const std::filesystem::path& file, const char* name)
-{
-    std::ifstream in(file);
-    std::deque<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        // spumux and dvdauthor redraw progress with carriage returns
-        const size_t cr = line.rfind('\r');
-        if (cr != std::string::npos)
-            line.erase(0, cr + 1);
-        if (line.empty())
-            continue;
-        lines.push_back(line);
-        if (lines.size() > 20)
-            lines.pop_front();
-    }
-    for (const auto& line : lines)
-        qzlog::Format("%s: %s", name, line.c_str());
-}
-} // namespace
 
 DWORD ToolTimeLimit(uint64_t inputBytes)
 {
@@ -122,6 +97,8 @@ ToolRun RunTool(const std::vector<std::string>& argv, const char* name,
             }
         }
         run.exitCode = process.ExitCode();
+        run.signal = process.TermSignal();
+        run.limitMs = timeLimitMs;
         if (run.aborted)
             qzlog::Format("%s: stopped, the build was aborted.", name);
         else if (run.timedOut)
@@ -129,13 +106,33 @@ ToolRun RunTool(const std::vector<std::string>& argv, const char* name,
                           unsigned(timeLimitMs / 1000));
         else if (process.TermSignal() != 0)
             qzlog::Format("%s: ended by signal %d.", name, process.TermSignal());
-        if (run.exitCode != 0 && !run.aborted)
-            LogTail(output, name);
+        if (run.exitCode != 0 && !run.aborted) {
+            run.said = win::OutputTail(output);
+            for (const std::string& line : run.said)
+                qzlog::Format("%s: %s", name, line.c_str());
+        }
     }
     std::error_code ec;
     if (!output.empty())
         std::filesystem::remove(output, ec);
     return run;
+}
+
+std::string ToolWords(const ToolRun& run, const char* name, size_t lines)
+{
+    std::string text = name;
+    if (run.timedOut)
+        text += " was stopped after " + std::to_string(run.limitMs / 1000) + " s, longer than its time limit";
+    else if (run.signal != 0)
+        text += " was ended by signal " + std::to_string(run.signal);
+    else
+        text += " ended with code " + std::to_string(run.exitCode);
+    const size_t from = run.said.size() > lines ? run.said.size() - lines : 0;
+    if (from < run.said.size())
+        text += ":";
+    for (size_t i = from; i < run.said.size(); ++i)
+        text += "\n" + run.said[i];
+    return text;
 }
 
 } // namespace forge

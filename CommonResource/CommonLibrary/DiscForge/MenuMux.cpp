@@ -6,6 +6,7 @@
 #include "WinSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -143,11 +144,16 @@ int RunButtonLoom(const std::vector<std::string>& argv, const BuildControl& cont
     Trace("Commandline : %s\n", CommandText(argv).c_str());
     const ToolRun run = RunTool(argv, "ButtonLoom", control, timeLimitMs);
     if (!run.started) {
-        Trace("FAILED(%d) to CreateProcess:%s !!!\n", int(GetLastError()), argv[0].c_str());
+        const int error = errno;
+        Trace("FAILED(%d) to CreateProcess:%s !!!\n", error, argv[0].c_str());
+        control.Fail("ButtonLoom could not be started: " + std::string(std::strerror(error)));
         return -1;
     }
-    if (run.exitCode != 0)
+    if (run.exitCode != 0) {
         Trace("FAILED to ececute spumux ... %d\n", run.exitCode);
+        if (!run.aborted)
+            control.Fail(ToolWords(run, "ButtonLoom"));
+    }
     return run.exitCode;
 }
 
@@ -157,10 +163,12 @@ bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int 
 {
     if (!page) {
         qzlog::Line("Wrong params for draw buttons.");
+        control.Fail("a menu page is missing");
         return false;
     }
     if (width < 4 || height < 4 || size_t(width) * size_t(height) > kPlaneBytes) {
         qzlog::Format("DiscForge SpuMux: a %d x %d plane does not fit the block.", width, height);
+        control.Fail("a " + std::to_string(width) + " x " + std::to_string(height) + " menu picture is too large");
         return false;
     }
     const std::vector<RECT> buttons = CollectButtons(page, width, height);
@@ -171,17 +179,22 @@ bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int 
     if (buttons.size() > size_t(kMaxButtonsPerPage)) {
         qzlog::Format("DiscForge SpuMux: %zu buttons on one page, at most %d fit.", buttons.size(),
                       kMaxButtonsPerPage);
+        control.Fail("a menu page holds " + std::to_string(buttons.size()) + " buttons, at most " +
+                     std::to_string(kMaxButtonsPerPage) + " fit");
         return false;
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(pageStream, ec)) {
         qzlog::Format("DiscForge SpuMux: menu stream %s is missing.", pageStream.c_str());
+        control.Fail("the menu stream " + pageStream.string() + " is missing");
         return false;
     }
 
     MenuShareMemory block;
     if (!block.Create(width, height)) {
+        const int error = errno;
         qzlog::Line("Create share memory failed.");
+        control.Fail("no shared memory for the menu buttons: " + std::string(std::strerror(error)));
         return false;
     }
     for (const RECT& r : buttons)
@@ -193,9 +206,13 @@ bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int 
     const int rc = RunButtonLoom(
         ButtonLoomCommand(programFolder, width, height, pageStream, output, block.Name(), buttons),
         control, ToolTimeLimit(std::filesystem::file_size(pageStream, ec)));
-    if (rc != 0 || !std::filesystem::is_regular_file(output, ec)) {
+    // A tool that says it succeeded has made the multiplexed stream.
+    const bool made = std::filesystem::is_regular_file(output, ec) && std::filesystem::file_size(output, ec) > 0;
+    if (rc != 0 || !made) {
         qzlog::Line("DiscForge Spumux: qz_spumux() return FALSE!");
         Trace("DiscForge Spumux: qz_spumux() return FALSE!\n");
+        if (rc == 0)
+            control.Fail("ButtonLoom ended without an error but made no stream for " + pageStream.string());
         std::filesystem::remove(output, ec);
         return false;
     }
@@ -208,6 +225,7 @@ bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int 
         std::filesystem::rename(output, pageStream, ec);
         if (ec) {
             qzlog::Format("DiscForge SpuMux: cannot replace %s.", pageStream.c_str());
+            control.Fail(pageStream.string() + " cannot be replaced: " + ec.message());
             std::filesystem::remove(output, ec);
             return false;
         }
@@ -221,8 +239,10 @@ bool MakeMenus(const std::filesystem::path& programFolder, HMENUDATA store, int 
     const int n = MTGetMenuPageCount(store);
     qzlog::Format("DiscForge SpuMux: MTGetMenuPageCount MenuPageNumber = %d.", n);
     Trace("DiscForge SpuMux: MTGetMenuPageCount MenuPageNumber = %d.\n", n);
-    if (n <= 0)
+    if (n <= 0) {
+        control.Fail("the menu has no page");
         return false;
+    }
     for (int i = 0; i < n; ++i) {
         if (!control.Proceed())
             return false;

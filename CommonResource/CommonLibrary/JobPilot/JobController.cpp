@@ -92,20 +92,36 @@ int JobController::ConverterCallback(void* context, int event, int value, Conver
     return 1;
 }
 
+void JobController::Failed(int step, const std::string& why)
+{
+    if (failedStep_ != 0)
+        return;
+    failedStep_ = step;
+    errorText_ = win::ToUtf16(why);
+}
+
 void JobController::Run()
 {
     std::printf("JobPilot: job started.\n");
+    failedStep_ = 0;
+    errorText_.clear();
     RemoveStaleStreams();
     int result = 0;
     // Each step in turn; a pause holds before each, an abort ends the job.
-    for (int (JobController::*step)() :
-         {&JobController::EncodeMenuPages, &JobController::EncodeBlank,
-          &JobController::BuildDvdFolder}) {
+    const std::pair<int, int (JobController::*)()> steps[] = {
+        {JOBPILOT_STEP_MENUS, &JobController::EncodeMenuPages},
+        {JOBPILOT_STEP_BLANK, &JobController::EncodeBlank},
+        {JOBPILOT_STEP_AUTHORING, &JobController::BuildDvdFolder},
+    };
+    for (const auto& [number, step] : steps) {
+        step_ = number;
         result = HoldWhilePaused() ? (this->*step)() : int(JOBPILOT_ABORTED);
         if (result != 0)
             break;
     }
     if (result == JOBPILOT_ABORTED) {
+        failedStep_ = 0;
+        errorText_.clear();
         RemoveStaleStreams(); // what this job wrote is partial now
         qzlog::Line("JobPilot: the job was aborted.");
     } else if (result != 0) {
@@ -145,12 +161,14 @@ int JobController::EncodeStill(const BITMAPINFOHEADER* picture, AudioDecoder* mu
     }
     BitmapDec video(picture, param_.VideoInfo.dFrameRate, length);
     std::unique_ptr<void, EncoderDeleter> encoder(QECreate(&video, audio));
-    if (!encoder)
+    if (!encoder) {
+        Failed(step_, "no encoder could be made for " + std::string(streamName));
         return 3;
-    if (!tempPath_)
-        return 101;
-    if (tempPath_->empty())
-        return 10;
+    }
+    if (!tempPath_ || tempPath_->empty()) {
+        Failed(step_, "no temporary folder was given");
+        return tempPath_ ? 10 : 101;
+    }
     const std::filesystem::path output = PathOf(*tempPath_) / streamName;
     QESetOutputFile(encoder.get(), win::ToUtf16(output.string()).c_str());
     EncodeParam menuParam = param_;
@@ -165,8 +183,11 @@ int JobController::EncodeStill(const BITMAPINFOHEADER* picture, AudioDecoder* mu
         return JOBPILOT_ABORTED;  // the engine removed its partial output
     std::error_code ec;
     if (status != kConvertFinished || !std::filesystem::is_regular_file(output, ec) ||
-        std::filesystem::file_size(output, ec) == 0)
+        std::filesystem::file_size(output, ec) == 0) {
+        Failed(step_, refusal ? output.string() + " cannot be written: " + win::SystemErrorText(refusal)
+                              : "the encoder made no " + output.string());
         return refusal == ERROR_DISK_FULL ? JOBPILOT_DISK_FULL : 20;
+    }
     return 0;
 }
 
@@ -216,6 +237,7 @@ int JobController::EncodeMenuPages()
         HMENUPAGE page = MTGetMenuPage(store_, i);
         if (!page) {
             error = 1;
+            Failed(step_, "the menu has no page " + std::to_string(i + 1));
         } else {
             // The page's music, when it has one that opens; else silence.
             std::unique_ptr<AudioDecoder> music;
@@ -231,6 +253,7 @@ int JobController::EncodeMenuPages()
             const BITMAPINFOHEADER* picture = MTGetMenuPagePicture(page);
             if (!picture) {
                 error = 2;
+                Failed(step_, "menu page " + std::to_string(i + 1) + " has no picture");
             } else {
                 char name[32];
                 std::snprintf(name, sizeof name, "menu%d.mpg", i);
@@ -252,6 +275,7 @@ int JobController::EncodeBlank()
     const int width = param_.VideoInfo.nWidth, height = param_.VideoInfo.nHeight;
     if (width <= 0 || height <= 0) {
         qzlog::Format("Convert blank faild with error[%d].", 3);
+        Failed(step_, "the picture size " + std::to_string(width) + " x " + std::to_string(height) + " is no size");
         return 3;
     }
     std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + size_t(width + 4) * height * 4, 0);
@@ -278,6 +302,7 @@ int JobController::BuildDvdFolder()
     MKHANDLE forge = MKCreateDiscForge();
     if (!forge) {
         qzlog::Format("MakeDvdFolder faild with error[%d].", 1);
+        Failed(step_, "the DVD builder could not be made");
         return 1;
     }
     MKRegisterMsgHwnd(forge, Window());
@@ -294,10 +319,14 @@ int JobController::BuildDvdFolder()
     int error = 0;
     if (!MKMakeDVDStart(forge)) {
         error = 10;
+        Failed(step_, "the DVD builder did not start: a folder, the menus or the title list is missing");
     } else {
         AwaitBuild(forge);
         error = MKGetResult(forge);
         outputFolder_ = win::CopyIn([&](WCHAR* b, int n) { return MKGetOutputFolder(forge, b, n); });
+        if (error != 0 && error != JOBPILOT_ABORTED)
+            Failed(error == MK_MENU_FAILED ? JOBPILOT_STEP_BUTTONS : JOBPILOT_STEP_AUTHORING,
+                   win::ToUtf8(win::CopyIn([&](WCHAR* b, int n) { return MKGetErrorText(forge, b, n); })));
     }
     MKDestroyDiscForge(forge);
     if (error && error != JOBPILOT_ABORTED)

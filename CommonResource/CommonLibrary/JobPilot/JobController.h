@@ -41,6 +41,10 @@ public:
     // The folder the last build put VIDEO_TS into (for a DVD-folder job, its
     // time-stamped sub-folder); read once the job has ended.
     const std::u16string& OutputFolder() const { return outputFolder_; }
+    // The step of the last job that failed (JOBPILOT_STEP_*, 0 none) and
+    // why, in the words of the system or the tool; read once the job ended.
+    int FailedStep() const { return failedStep_; }
+    const std::u16string& ErrorText() const { return errorText_; }
 
     // Called by the encoder, on its thread.
     static int ConverterCallback(void* context, int event, int value, ConvertInfo* info);
@@ -61,6 +65,8 @@ private:
     int AwaitEncode(void* encoder);
     // Waits for the running build, passing pause, resume and abort on.
     void AwaitBuild(HANDLE forge);
+    // Keeps the first failure of the job: its step and why.
+    void Failed(int step, const std::string& why);
 
     HMENUDATA store_ = nullptr;
     TLHANDLE titles_ = nullptr;
@@ -71,4 +77,7 @@ private:
     HWND registered_ = nullptr;
     std::atomic<bool> holdBuild_{false};
     std::u16string outputFolder_;
+    int step_ = 0;  // the step running now
+    int failedStep_ = 0;
+    std::u16string errorText_;
 };

@@ -24,6 +24,10 @@
 //     removed: "menu%d.mpg", "blank.mpg", DiscForge's temporary files and
 //     the AUDIO_TS and VIDEO_TS it made.
 //
+// When the job failed, OCGetFailedStep tells which step (JOBPILOT_STEP_*)
+// and OCGetErrorText why, in the words of the system or of the tool that
+// failed.
+//
 // OCPause holds the job: the running encode pauses and the job waits before
 // its next step (a running authoring tool finishes its step first); OCResume
 // lets it go on. The streams come out as without the pause.
@@ -48,6 +52,11 @@ constexpr LPARAM JOBPILOT_ABORTED = 40;
 // The completion's lParam for a menu or blank stream the full disk of the
 // temporary folder refused (the system's ERROR_DISK_FULL).
 constexpr LPARAM JOBPILOT_DISK_FULL = 112;
+// The steps of a job, as OCGetFailedStep names the one that failed.
+constexpr int JOBPILOT_STEP_MENUS = 1;     // encoding the menu pages
+constexpr int JOBPILOT_STEP_BLANK = 2;     // encoding the blank clip
+constexpr int JOBPILOT_STEP_BUTTONS = 3;   // giving the menus their buttons (spumux)
+constexpr int JOBPILOT_STEP_AUTHORING = 4; // building VIDEO_TS (dvdauthor)
 
 // A new controller with its hidden window (made on the calling thread, which
 // must run a Qt GUI event loop); null on failure.
@@ -82,5 +91,11 @@ OC_EXPORT int OCStartProcess(OCHANDLE ctrl);
 // stamped sub-folder of the DVD folder), by the string getter convention
 // (the length needed with its terminating zero); empty until a job ended.
 OC_EXPORT int OCGetOutputFolder(OCHANDLE ctrl, WCHAR* buffer, int capacity);
+// The step of the last job that failed (JOBPILOT_STEP_*), 0 when none did
+// or the job was aborted.
+OC_EXPORT int OCGetFailedStep(OCHANDLE ctrl);
+// Why it failed, in the words of the system or of the tool (its last lines),
+// by the string getter convention; empty when nothing failed.
+OC_EXPORT int OCGetErrorText(OCHANDLE ctrl, WCHAR* buffer, int capacity);
 // 0 when the job is done or none runs, 258 on a time-out; -1 for null.
 OC_EXPORT int OCWait(OCHANDLE ctrl, DWORD timeoutMs);

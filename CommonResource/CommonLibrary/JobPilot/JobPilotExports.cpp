@@ -148,6 +148,17 @@ OC_EXPORT int OCGetOutputFolder(OCHANDLE ctrl, WCHAR* buffer, int capacity)
                                    [&](JobController& c) { return win::CopyOut(c.OutputFolder(), buffer, capacity); });
 }
 
+OC_EXPORT int OCGetFailedStep(OCHANDLE ctrl)
+{
+    return WithLive<JobController>(ctrl, 0, [&](JobController& c) { return c.FailedStep(); });
+}
+
+OC_EXPORT int OCGetErrorText(OCHANDLE ctrl, WCHAR* buffer, int capacity)
+{
+    return WithLive<JobController>(ctrl, 0,
+                                   [&](JobController& c) { return win::CopyOut(c.ErrorText(), buffer, capacity); });
+}
+
 OC_EXPORT int OCWait(OCHANDLE ctrl, DWORD timeoutMs)
 {
     return WithLive<JobController>(ctrl, -1, [&](JobController& c) { return int(c.Wait(timeoutMs)); });

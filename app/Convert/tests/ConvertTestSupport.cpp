@@ -47,7 +47,8 @@ void Titles::Add(const std::vector<std::filesystem::path>& files, double seconds
     docs_.push_back(doc);
     if (!list_)
         list_ = TLCreate();
-    const int n = TLInsertTitle(list_, -1);
+    TLInsertTitle(list_, -1);  // at the end (it answers 0, not the index)
+    const int n = TLGetTitleCount(list_) - 1;
     const std::u16string name = u"Title " + QString::number(n + 1).toStdU16String();
     TLSetTitleName(list_, n, reinterpret_cast<const WCHAR*>(name.c_str()));
 }

@@ -6,6 +6,7 @@
 #include "ConverterLib.h"
 #include "Folders.h"
 #include "GuiWindows.h"
+#include "Phrasery.h"
 #include "PowerOff.h"
 #include "QzBurnLib.h"
 #include "QZ_DiscScribe.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QWindow>
 
@@ -59,6 +61,48 @@ struct PowerOffRecorder : IPowerOffService {
 };
 
 std::u16string U16(const fs::path& p) { return QString::fromStdString(p.string()).toStdU16String(); }
+
+// Every text a label showed: its caption each time it was painted anew.
+class ShownTexts : public QObject {
+public:
+    void Watch(TRKLabel* label)
+    {
+        if (label_ == label)
+            return;
+        label_ = label;
+        label->installEventFilter(this);
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == label_ && e->type() == QEvent::Paint && (texts.isEmpty() || texts.last() != label_->Caption()))
+            texts << label_->Caption();
+        return false;
+    }
+
+private:
+    TRKLabel* label_ = nullptr;
+};
+
+// A converting window is up on the screen.
+bool ConverterWindowShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<TConverterForm*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+// The converting window shown now, if any.
+TConverterForm* ConverterWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<TConverterForm*>(w))
+            return f;
+    return nullptr;
+}
 
 // The place of the live preview's picture in its panel: the picture window
 // inside the panel (empty while there is none).
@@ -331,23 +375,52 @@ TEST_F(ConverterJob, IsoImageOfTwoTitles)
     info.TVStandard = 1;
     info.Aspect = 1;
     info.OutputPath = info.TempPath;
-    info.ISOFile = U16(out / "disc.iso");
+    // A folder name as long as users give them.
+    out /= "Holiday discs of the long summer by the sea with the whole family 2024";
+    fs::create_directories(out);
+    const QString image = QString::fromStdString((out / "disc.iso").string());
+    info.ISOFile = image.toStdU16String();
     QStringList opened;
     const auto savedOpen = TConverterForm::OpenFolder;
     TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
     QRect previewPlace;
+    ShownTexts statuses;
+    // The status line when the job is done: the text too long for it.
+    QString shown, hint;
+    int shownWidth = 0, room = 0;
+    boxes.onBox = [&](const Boxes::Box&) {
+        if (TConverterForm* f = ConverterWindow()) {
+            auto* status = FindFormControl<TRKLabel>(f, "lblCurrFileName");
+            shown = status->Caption();
+            hint = status->ShowHint() ? status->Hint() : QString();
+            shownWidth = QFontMetrics(status->Font().ToQFont()).horizontalAdvance(shown);
+            room = status->Width();
+        }
+    };
     Run(titles, 1, 0, [&](TConverterForm& f) {
         auto* view = FindFormControl<TRKCheckBox>(&f, "cbView");
         if (!view->Checked())
             QTest::mouseClick(view->Button(), Qt::LeftButton, {}, QPoint(5, 5));
         if (f.Encoder())
             previewPlace = PreviewPlace(f);
+        statuses.Watch(FindFormControl<TRKLabel>(&f, "lblCurrFileName"));
     });
+    // It shows both ends, shortened in the middle, and all of it as a hint.
+    const QString whole = "The ISO image has been written. " + image;
+    EXPECT_LE(shownWidth, room) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("The ISO image has been written.")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("2024/disc.iso")) << shown.toStdString();
+    EXPECT_EQ(hint, whole);
     ExpectDisplayShape(previewPlace, 16.0 / 9.0);
     TConverterForm::OpenFolder = savedOpen;
     EXPECT_EQ(opened, QStringList{QString::fromStdString(out.string()) + "/"});
     ASSERT_EQ(outcome, 1) << error.toStdString();
-    EXPECT_TRUE(boxes.Has("The ISO image has been written."));
+    // The status line named each step as it ran; the message names the image.
+    const qsizetype building = statuses.texts.indexOf("Creating DVD folder...");
+    const qsizetype imaging = statuses.texts.indexOf("Writing the ISO image...");
+    EXPECT_GE(building, 0) << statuses.texts.join('|').toStdString();
+    EXPECT_EQ(imaging, building + 1) << statuses.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.Has("The ISO image has been written.\n" + image));
     const DvdLook look = ReadDvd(out / "disc.iso");
     EXPECT_EQ(look.titles, 2);
     EXPECT_EQ(look.height, 576);
@@ -366,7 +439,17 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
     titles.Add({Clip(7)});
     info.OutputType = kOutputFolder;
     boxes.answers = {IDYES};
+    bool windowUpAtLastBox = false;
+    qint64 goneAfter = -1;
     QElapsedTimer sinceClick;
+    boxes.onBox = [&](const Boxes::Box& b) {
+        windowUpAtLastBox = ConverterWindowShown();
+        if ((b.type & 0x0F) != MB_OK)
+            return;
+        goneAfter = sinceClick.elapsed();
+        // A box runs its own loop: what the stopped job still posts arrives meanwhile.
+        testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    };
     bool clicked = false;
     Run(titles, 1, 0, [&](TConverterForm& f) {
         if (clicked || !f.Encoder() || !fs::exists(work / "slide0.mpg"))
@@ -376,12 +459,17 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
         QTest::mouseClick(FindFormControl<TRKButton>(&f, "btnCancel"), Qt::LeftButton);
     });
     ASSERT_TRUE(clicked);
-    EXPECT_LT(sinceClick.elapsed(), 1000);
+    EXPECT_GE(goneAfter, 0);
+    EXPECT_LT(goneAfter, 1000);
     EXPECT_EQ(outcome, 2);
     EXPECT_TRUE(boxes.Has("Do you want to cancel the conversion?"));
-    // A cancel the user asked for is no failure: the question is the only
-    // box, and the window tells no error.
-    EXPECT_EQ(boxes.shown.size(), 1u);
+    // A cancel the user asked for is no failure: after the question the
+    // window tells no error, and once it has gone a box says the job was
+    // cancelled, where the user sees it.
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, "The conversion was cancelled.");
+    EXPECT_EQ(boxes.shown[1].type, MB_OK | MB_ICONINFORMATION);
+    EXPECT_FALSE(windowUpAtLastBox) << "told while the window was still up";
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
@@ -418,9 +506,13 @@ TEST_F(ConverterJob, TitlesSideBySideMakeTheDvdInStoryboardOrder)
 {
     TitlesAtOnce three(3);
     const double lengths[] = {0.6, 1.8, 1.0, 1.4};
+    // The last title has no caption of its own: it goes by its storyboard name.
+    const char16_t* const names[] = {u"Beach", u"Harbour walk", u"Market", u""};
     Titles titles;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         titles.Add({Clip(i, 2.0)}, lengths[i]);
+        TLSetTitleName(titles.List(), i, reinterpret_cast<const WCHAR*>(names[i]));
+    }
     info.OutputType = kOutputFolder;
     size_t mostAtOnce = 0;
     bool menuWhileTitles = false;
@@ -430,12 +522,13 @@ TEST_F(ConverterJob, TitlesSideBySideMakeTheDvdInStoryboardOrder)
         mostAtOnce = std::max(mostAtOnce, flying.size());
         if (flying.empty())
             return;
-        // The status line names the titles being encoded.
-        QStringList names;
+        // The status line names the titles being encoded, as the user named
+        // them (not the work files they go into).
+        QStringList shown;
         for (int i : flying)
-            names << QString("slide%1.mpg").arg(i);
+            shown << (i == 3 ? QString("Titleset4") : QString::fromStdU16String(names[i]));
         const QString status = FindFormControl<TRKLabel>(&f, "lblCurrFileName")->Caption();
-        if (status != "Creating file: " + names.join(", "))
+        if (status != "Converting: " + shown.join(", "))
             wrongStatus << status;
         if (fs::exists(work / "menu0.mpg") || fs::exists(work / "blank.mpg"))
             menuWhileTitles = true;
@@ -628,6 +721,218 @@ TEST_F(ConverterJob, ForeignTemporaryFolderIsLeftAlone)
     EXPECT_EQ(FolderEntries(work), std::vector<std::string>{"notes.txt"});
 }
 
+// ---- after the encode --------------------------------------------------------------------
+
+// The lines of the one error box the job ended with.
+QStringList ErrorLines(const Boxes& boxes)
+{
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    if (boxes.shown.empty())
+        return {};
+    EXPECT_EQ(boxes.shown.back().type, MB_OK | MB_ICONERROR);
+    return boxes.shown.back().text.split('\n');
+}
+
+// A tool that says it succeeded and made nothing fails the job with the
+// step, what is missing and the folder, never as a success; nothing of the
+// disc is left.
+TEST_F(ConverterJob, AToolThatSaysYesAndMakesNothingFailsTheJob)
+{
+    struct Case {
+        const char* tool;
+        uint8_t output;
+        std::function<QStringList()> lines;  // what the box must say, from its start: each line's beginning
+        std::function<QString()> last;        // its last line
+    };
+    const QString outFolder = QString::fromStdString(out.string());
+    const QString iso = QString::fromStdString((out / "disc.iso").string());
+    const Case cases[] = {
+        {"dvdauthor", kOutputFolder,
+         [&] {
+             return QStringList{"The DVD folder could not be made.",
+                                "Building VIDEO_TS (dvdauthor): dvdauthor ended without an error but made no "
+                                "VIDEO_TS.IFO in " + outFolder + "/"};
+         },
+         [&] { return "Folder: " + outFolder; }},
+        {"spumux", kOutputFolder,
+         [&] {
+             return QStringList{"The DVD folder could not be made.",
+                                "Adding the menu buttons (spumux): ButtonLoom ended with code 5:"};
+         },
+         [&] { return "Folder: " + QString::fromStdU16String(info.TempPath); }},
+        {"genisoimage", kOutputISO,
+         [&] { return QStringList{"Failed to write the ISO image.", "genisoimage told no size of the image"}; },
+         [&] { return "Image: " + iso; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        boxes.shown.clear();
+        testsupport::StandInTool tool(c.tool, "exit 0\n");
+        Titles titles;
+        titles.Add({Clip(0)});
+        info.OutputType = c.output;
+        info.OutputPath = c.output == kOutputFolder ? U16(out) : info.TempPath;
+        info.ISOFile = iso.toStdU16String();
+        Run(titles);
+        EXPECT_TRUE(tool.Started());
+        EXPECT_EQ(outcome, 2);
+        const QStringList lines = ErrorLines(boxes);
+        const QStringList starts = c.lines();
+        ASSERT_GE(lines.size(), starts.size() + 1) << boxes.shown.back().text.toStdString();
+        for (int i = 0; i < starts.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith(starts[i])) << lines[i].toStdString();
+        EXPECT_EQ(lines.last(), c.last());
+        EXPECT_FALSE(boxes.Has("success")) << "never told as a success";
+        EXPECT_EQ(FolderEntries(out), std::vector<std::string>{}) << "nothing of the disc is left";
+        EXPECT_TRUE(MpgFilesLeft().empty());
+    }
+}
+
+// A full disk while VIDEO_TS or the image is written: the message names the
+// step, the cause in the tool's words and the folder, not a number.
+TEST_F(ConverterJob, AFullDiskAfterTheEncodeIsNamedWithTheStepTheCauseAndTheFolder)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(dir.path(), "256k");
+    const fs::path disk = testsupport::smallDisk();
+    const QString diskName = QString::fromStdString(disk.string());
+    struct Case {
+        const char* what;
+        uint8_t output;
+        QString first, step, last;
+    } cases[] = {
+        {"a DVD folder", kOutputFolder, "The DVD folder could not be made.",
+         "Building VIDEO_TS (dvdauthor): No space left on device: " + diskName + "/", "Folder: " + diskName},
+        {"an ISO image", kOutputISO, "Failed to write the ISO image.", "genisoimage ended with code ",
+         "Image: " + diskName + "/disc.iso"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.shown.clear();
+        Titles titles;
+        titles.Add({Clip(1)});
+        info.OutputType = c.output;
+        info.OutputPath = c.output == kOutputFolder ? U16(disk) : info.TempPath;
+        info.ISOFile = U16(disk / "disc.iso");
+        Run(titles);
+        EXPECT_EQ(outcome, 2);
+        const QStringList lines = ErrorLines(boxes);
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[0], c.first);
+        EXPECT_TRUE(lines[1].startsWith(c.step)) << lines[1].toStdString();
+        EXPECT_TRUE(boxes.shown.back().text.contains("No space left on device", Qt::CaseInsensitive))
+            << boxes.shown.back().text.toStdString();
+        EXPECT_EQ(lines.last(), c.last);
+        EXPECT_EQ(FolderEntries(disk), std::vector<std::string>{}) << "nothing is left on the disk";
+    }
+}
+
+// Records power-off requests and refuses them, as a login manager does that
+// wants an administrator.
+struct RefusingPowerOff : IPowerOffService {
+    int requests = 0;
+    bool RequestPowerOff(std::string& error) override
+    {
+        ++requests;
+        error = "org.freedesktop.login1.InteractiveAuthorizationRequired: Interactive authentication required.";
+        return false;
+    }
+};
+
+// With "Shut down computer when conversion completed" ticked, a power-off
+// the system refuses is told with its reason, after the job's own word.
+TEST_F(ConverterJob, APowerOffTheSystemRefusesIsToldWithItsReason)
+{
+    Titles titles;
+    titles.Add({Clip(2)});
+    info.OutputType = kOutputFolder;
+    RefusingPowerOff power;
+    ScopedPowerOffService usePower(power);
+    const int savedSeconds = TConverterForm::PowerOffSeconds;
+    TConverterForm::PowerOffSeconds = 1;
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        auto* shut = FindFormControl<TRKCheckBox>(&f, "cbShut");
+        if (!shut->Checked())
+            QTest::mouseClick(shut->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    TConverterForm::PowerOffSeconds = savedSeconds;
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_EQ(power.requests, 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const QString text = boxes.shown[0].text;
+    EXPECT_TRUE(text.startsWith("The DVD folder has been made.\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\n\nThe computer could not be switched off: org.freedesktop.login1."
+                              "InteractiveAuthorizationRequired: Interactive authentication required."))
+        << text.toStdString();
+    EXPECT_EQ(boxes.shown[0].type, MB_OK | MB_ICONWARNING);
+}
+
+// The window's own handlers through real input: its close box asks as
+// Cancel does (the published btnCloseClick, as a form file binds it, too),
+// and a press on the step picture moves the window as its caption does.
+TEST_F(ConverterJob, TheCloseBoxActsAsCancelAndTheStepPictureMovesTheWindow)
+{
+    Titles titles;
+    titles.Add({Clip(5, 2.0)}, 2.0);
+    info.OutputType = kOutputFolder;
+    boxes.answers = {IDNO, IDNO};
+    int step = 0;
+    size_t afterCloseBox = 0, afterHandler = 0;
+    int drags = -1;
+    QPoint movedBy;
+    Run(titles, 1, 0, [&](TConverterForm& f) {
+        if (!f.Encoder())
+            return;
+        auto* preview = FindFormControl<TRKCheckBox>(&f, "cbHidePreview");
+        auto* picture = FindFormControl<TRKImage>(&f, "PreviewImage");
+        auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
+        switch (step) {
+        case 0:
+            // Without the live preview the step picture shows; paused, the
+            // job waits for the steps below.
+            QTest::mouseClick(preview->Button(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(pause, Qt::LeftButton);
+            break;
+        case 1:
+            QTest::mouseClick(&f, Qt::LeftButton, {}, f.CloseButton()->Bounds().center());
+            afterCloseBox = boxes.shown.size();
+            break;
+        case 2:
+            ASSERT_TRUE(QMetaObject::invokeMethod(&f, "btnCloseClick", Q_ARG(QObject*, nullptr)));
+            afterHandler = boxes.shown.size();
+            break;
+        case 3: {
+            ASSERT_TRUE(picture->isVisible());
+            const QPoint before = f.pos();
+            const int dragsBefore = f.LastDragRequest().count;
+            const QPoint grab = picture->rect().center();
+            const QPoint start = picture->mapToGlobal(grab);
+            QTest::mousePress(picture, Qt::LeftButton, {}, grab);
+            drags = f.LastDragRequest().count - dragsBefore;
+            QTest::mouseMove(&f, f.mapFromGlobal(start + QPoint(40, 25)));
+            QTest::mouseRelease(&f, Qt::LeftButton, {}, f.mapFromGlobal(start + QPoint(40, 25)));
+            movedBy = f.pos() - before;
+            break;
+        }
+        case 4:
+            QTest::mouseClick(pause, Qt::LeftButton);
+            break;
+        default: return;
+        }
+        ++step;
+    });
+    EXPECT_EQ(step, 5);
+    ASSERT_GE(boxes.shown.size(), 2u);
+    EXPECT_EQ(afterCloseBox, 1u);
+    EXPECT_EQ(afterHandler, 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(boxes.shown[i].text, "Do you want to cancel the conversion?") << i;
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(movedBy, QPoint(40, 25));
+    // Answered No each time: the job went on to its end.
+    EXPECT_EQ(outcome, 1) << error.toStdString();
+}
+
 // ---- discs ----------------------------------------------------------------------------------
 
 // A rewritable disc with data asks to erase before anything is encoded; No
@@ -644,6 +949,75 @@ TEST_F(ConverterJob, RewritableDiscWithDataAsksToEraseAndNoCloses)
     EXPECT_EQ(boxes.shown[0].text, "INF_QueryToEraseDisc");
     EXPECT_EQ(boxes.shown[0].type, MB_YESNO | MB_ICONQUESTION);
     EXPECT_TRUE(seenFiles.empty());
+}
+
+// The program's English texts for the life of the object.
+struct EnglishTexts {
+    EnglishTexts()
+    {
+        const std::u16string pattern =
+            QString::fromStdString((testsupport::programDir() / "Languages" / "*.dat").string()).toStdU16String();
+        MLInit(reinterpret_cast<const WCHAR*>(pattern.c_str()));
+        MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(u"English"));
+    }
+    ~EnglishTexts() { MLClose(); }
+};
+
+// No disc at first: the status line says the disc is checked; after Retry
+// it counts the wait for the new disc down, then says that it is read.
+TEST_F(ConverterJob, AfterRetryTheStatusLineSaysWhatItWaitsFor)
+{
+    EnglishTexts english;
+    Titles titles;
+    void* lib = ScriptedDiscJob(titles, "none\nstatus=0 free=4700000000 avail=4700000000\n");
+    ASSERT_NE(lib, nullptr) << dlerror();
+    QStringList atQuestion, whileWaiting;
+    boxes.onBox = [&](const Boxes::Box& b) {
+        if (b.text.startsWith("There is no disc in the burner"))
+            atQuestion << FindFormControl<TRKLabel>(ConverterWindow(), "lblCurrFileName")->Caption();
+    };
+    boxes.answers = {IDRETRY};
+    TConverterForm::RetryWait = [&](int ms) {
+        whileWaiting << FindFormControl<TRKLabel>(ConverterWindow(), "lblCurrFileName")->Caption() + " " +
+                            QString::number(ms);
+    };
+    QStringList afterWait;
+    Run(titles, 1, 4000000000LL, [&](TConverterForm& f) {
+        if (!whileWaiting.isEmpty() && afterWait.isEmpty())
+            afterWait << FindFormControl<TRKLabel>(&f, "lblCurrFileName")->Caption();
+    });
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_EQ(atQuestion, QStringList{"Checking the disc..."});
+    QStringList counted;
+    for (int left = 30; left > 0; --left)
+        counted << QString("Waiting for the disc to settle: it is read again in %1 s... 1000").arg(left);
+    EXPECT_EQ(whileWaiting, counted);
+    ASSERT_FALSE(afterWait.isEmpty());
+    EXPECT_NE(afterWait[0], "Creating the DVD folder...") << "not the step that runs";
+}
+
+// A burner the real burning library cannot open (a pseudo-drive in a folder
+// that does not exist) is named with libburn's words, not taken for a disc
+// that cannot be written.
+TEST_F(ConverterJob, ABurnerThatCannotBeOpenedIsNamedWithItsCause)
+{
+    EnglishTexts english;
+    ASSERT_NE(UseBurnLibrary(QZBURN_REAL_PATH), nullptr) << dlerror();
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputDisc;
+    info.OutputPath = info.TempPath;
+    info.Drive = u"stdio:/no-such-folder/disc.img";
+    boxes.answers = {IDCANCEL};
+    Run(titles, 1, 10000000);
+    EXPECT_EQ(outcome, 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const QStringList lines = boxes.shown[0].text.split('\n');
+    ASSERT_GE(lines.size(), 2) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(lines[0], "The burner stdio:/no-such-folder/disc.img cannot be opened.");
+    EXPECT_FALSE(lines[1].isEmpty()) << "libburn's words";
+    EXPECT_FALSE(boxes.Has("Insert a blank DVD"));
+    EXPECT_TRUE(seenFiles.empty()) << "nothing was encoded";
 }
 
 // While the disc is checked the job cannot stop: the close box is grey and

@@ -68,6 +68,19 @@ protected:
         form->ShowPage(mpOutput, true);
     }
     void Click(TRKRadioButton* rb) { QTest::mouseClick(rb->Button(), Qt::LeftButton); }
+    // A clip of that many seconds in the first titleset, so that a start has
+    // something to make (the job itself is recorded, not run).
+    void AddClip(double seconds)
+    {
+        const auto clip = home.home() / "clip.mkv";
+        std::ofstream(clip) << "x";
+        TimelineClip* c = TCCreate(kClipVideo);
+        TCSetFileName(c, win::ToUtf16(clip.string()).c_str());
+        TCSetBeginTime(c, 0, seconds);
+        TCSetPhysicalLength(c, seconds);
+        TTInsertClipIndex(TDGetTrack(GetTimelineDoc(form->Timelines[0]), kTrackMainVideo, 0), c, -1);
+        TCRelease(c);
+    }
     void PressStart() { QTest::mouseClick(form->btnStart, Qt::LeftButton); }
     // Lets posted messages (the job start, the burner answers) arrive.
     void Settle() { testsupport::pumpUntil([] { return false; }, 300ms); }
@@ -454,14 +467,7 @@ TEST_F(OutputPageTest, TheNextStartGoesOnOnceTheResetPathDialogFoundRoom)
 // A made image keeps its file: the next job's image gets a fresh name.
 TEST_F(OutputPageTest, AFinishedImageJobLeavesAFreshNameForTheNext)
 {
-    const auto clip = home.home() / "clip.mkv";
-    std::ofstream(clip) << "x";
-    TimelineClip* c = TCCreate(kClipVideo);
-    TCSetFileName(c, win::ToUtf16(clip.string()).c_str());
-    TCSetBeginTime(c, 0, 5);
-    TCSetPhysicalLength(c, 5);
-    TTInsertClipIndex(TDGetTrack(GetTimelineDoc(form->Timelines[0]), kTrackMainVideo, 0), c, -1);
-    TCRelease(c);
+    AddClip(5);
     Click(form->rbISO);
     const QString first = QString::fromStdString((home.home() / "first.iso").string());
     form->edtISOFileName->SetText(first);
@@ -474,18 +480,114 @@ TEST_F(OutputPageTest, AFinishedImageJobLeavesAFreshNameForTheNext)
     EXPECT_TRUE(next.endsWith(QStringLiteral(".iso"))) << next.toStdString();
 }
 
-TEST_F(OutputPageTest, AFolderThatCannotBeMadeStopsTheStart)
+// A folder that cannot be made stops the start with a message naming the
+// folder and the system's cause; one that can be made is, before any job.
+TEST_F(OutputPageTest, AnOutputFolderThatCannotBeMadeStopsTheStartAndOneThatCanIsMade)
 {
-    Click(form->rbDVDFolder);
+    AddClip(5);
     // A folder below a file cannot be made.
     const auto file = home.home() / "plain-file";
     std::ofstream(file) << "x";
-    form->beDVDOutDir->SetText(QString::fromStdString((file / "DVD").string()));
-    PressStart();
-    Settle();
-    EXPECT_EQ(boxes, QStringList{English(u"INF_Folder_UnExists")});
-    EXPECT_TRUE(resetPaths.empty());
-    EXPECT_TRUE(jobs.empty());
+    const QString below = QString::fromStdString((file / "DVD").string());
+    struct Case {
+        TRKRadioButton* kind;
+        TRKButtonEdit* field;
+        QString bad, good;  // the field's text: a folder, or an image file in it
+        QString badFolder;
+    } cases[] = {
+        {form->rbDVDFolder, form->beDVDOutDir, below, QString::fromStdString((home.home() / "new" / "DVD").string()),
+         below},
+        {form->rbISO, form->edtISOFileName, below + "/disc.iso",
+         QString::fromStdString((home.home() / "later" / "ISO" / "disc.iso").string()), below},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad.toStdString());
+        boxes.clear();
+        jobs.clear();
+        Click(c.kind);
+        c.field->SetText(c.bad);
+        PressStart();
+        Settle();
+        EXPECT_EQ(boxes, QStringList{"The folder " + c.badFolder + " cannot be used: Not a directory."});
+        EXPECT_TRUE(resetPaths.empty());
+        EXPECT_TRUE(jobs.empty());
+
+        boxes.clear();
+        c.field->SetText(c.good);
+        PressStart();
+        Settle();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_TRUE(QFileInfo(c.kind == form->rbISO ? QFileInfo(c.good).path() : c.good).isDir());
+    }
+}
+
+// A folder whose disk lacks the room the estimate asks is refused when it is
+// chosen, with what it has and what the job needs, and the dialog comes back.
+TEST_F(OutputPageTest, AFolderWithoutRoomForTheJobIsRefusedWhenChosen)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(home.home(), "1m");
+    const QString disk = QString::fromStdString(testsupport::smallDisk().string());
+    form->MenuMusicLength = 600;  // 600 s at 5120 kbit/s: 375 MB
+    form->cbVideoquality->SetItemIndex(0);
+    Click(form->rbDVDFolder);
+    const QString before = form->beDVDOutDir->Text();
+    QStringList folders = {disk, QString()};
+    QStringList starts;
+    form->ChooseFolder = [&](const QString&, const QString& start) {
+        starts << start;
+        return folders.takeFirst();
+    };
+    QTest::mouseClick(form->beDVDOutDir, Qt::LeftButton, {}, form->beDVDOutDir->ButtonRect().center());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("The folder " + disk + " cannot be used: it has ")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(", the job needs about 375.00M there.")) << boxes[0].toStdString();
+    EXPECT_EQ(starts, (QStringList{before, disk})) << "the dialog came back at the refused folder";
+    EXPECT_EQ(form->beDVDOutDir->Text(), before);
+}
+
+// As a user: a folder that takes no files (mode 555) is refused when it is
+// chosen, and at Start, with its name and the system's cause, before any
+// encoding; the field keeps what it held.
+TEST_F(OutputPageTest, AFolderThatTakesNoFilesIsRefusedWhenChosenAndAtStart)
+{
+    if (!testsupport::normalUser())
+        return testsupport::runAsNormalUser();
+    AddClip(5);
+    const auto locked = home.home() / "Locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms(0555), std::filesystem::perm_options::replace);
+    const QString folder = QString::fromStdString(locked.string());
+    const QString told = "The folder " + folder + " cannot be used: Permission denied.";
+    QStringList folders = {folder, QString()};
+    form->ChooseFolder = [&](const QString&, const QString&) { return folders.takeFirst(); };
+    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) { return folder + "/disc.iso"; };
+    struct Case {
+        TRKRadioButton* kind;
+        TRKButtonEdit* field;
+        QString text;  // what the field would hold
+    } cases[] = {
+        {form->rbDVDFolder, form->beDVDOutDir, folder},
+        {form->rbISO, form->edtISOFileName, folder + "/disc.iso"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Click(c.kind);
+        const QString before = c.field->Text();
+        boxes.clear();
+        QTest::mouseClick(c.field, Qt::LeftButton, {}, c.field->ButtonRect().center());
+        EXPECT_EQ(boxes, QStringList{told});
+        EXPECT_EQ(c.field->Text(), before);
+        boxes.clear();
+        c.field->SetText(c.text);
+        PressStart();
+        Settle();
+        EXPECT_EQ(boxes, QStringList{told});
+        EXPECT_TRUE(jobs.empty());
+        EXPECT_TRUE(resetPaths.empty());
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
 }
 
 TEST_F(OutputPageTest, TheDiscAndImageOutputsNeverMakeTheFolderOfTheFolderOutput)
@@ -581,6 +683,31 @@ TEST_F(OutputPageTest, AUsableDiscStartsTheJobAndAnUnusableOneAnsweredNoStartsNo
     ASSERT_TRUE(testsupport::pumpUntil([&] { return form->DiscCheckForm() == nullptr; }, 5s));
     Settle();
     EXPECT_EQ(boxes, QStringList{English(u"INF_NotDVDDisk")});
+}
+
+// A burner that cannot be opened (a pseudo-drive in a folder that does not
+// exist) is named with the cause libburn gives, not taken for a disc that
+// cannot be written.
+TEST_F(OutputPageTest, ABurnerThatCannotBeOpenedIsNamedWithItsCause)
+{
+    const std::string drive = "stdio:/no-such-folder/disc.img";
+    setenv("REELPRESS_BURN_DRIVES", drive.c_str(), 1);
+    BNCheckBurnDriver();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->cbDriver->Items().Count() > 0; }, 5s));
+    unsetenv("REELPRESS_BURN_DRIVES");
+    form->cbDriver->SetItemIndex(form->cbDriver->Items().Count() - 1);
+    Click(form->rbDVD);
+    boxAnswer = IDNO;
+    PressStart();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !boxes.isEmpty(); }, 10s));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->DiscCheckForm() == nullptr; }, 5s));
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList lines = boxes[0].split('\n');
+    ASSERT_EQ(lines.size(), 3) << boxes[0].toStdString();
+    EXPECT_EQ(lines[0], "The burner " + QString::fromStdString(drive) + " cannot be opened.");
+    EXPECT_FALSE(lines[1].isEmpty()) << "libburn's words";
+    EXPECT_EQ(lines[2], English(u"INF_CheckAgain"));
+    EXPECT_TRUE(jobs.empty());
 }
 
 } // namespace

@@ -47,10 +47,16 @@ TEST(DiscScribe, ListsBurnersAndAnswersDiscChecksByMessage)
         BNGetDiskInfo(i);
         ASSERT_TRUE(testsupport::pumpUntil([&] { return answers.size() == 1; })) << i;
         EXPECT_EQ(answers[0].first, DISCSCRIBE_DISC_CHECKED);
-        if (i == count - 3 || i == count - 2)
+        const std::string why = win::ToUtf8(win::CopyIn([](WCHAR* b, int n) { return BNGetDiskErrorText(b, n); }));
+        if (i == count - 3 || i == count - 2) {
             EXPECT_EQ(answers[0].second, 0) << "drive " << i << " is usable";
-        else
-            EXPECT_NE(answers[0].second, 0) << "drive " << i;
+            EXPECT_EQ(why, "") << "drive " << i;
+        } else {
+            // A burner that cannot be opened is told apart, with the words
+            // of libburn or the system.
+            EXPECT_EQ(answers[0].second, disc::BurnNoDrive) << "drive " << i;
+            EXPECT_FALSE(why.empty()) << "drive " << i;
+        }
     }
     DestroyWindow(window);
     unsetenv("REELPRESS_BURN_DRIVES");

@@ -6,6 +6,7 @@
 #include "IsoImage.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -20,6 +21,16 @@ struct Progress {
         return 0;
     }
 };
+
+// Why the last operation of this thread failed, as the library tells it.
+std::string LastError()
+{
+    const int n = QzBurn_GetLastErrorText(nullptr, 0);
+    std::string text(size_t(std::max(n, 1)), '\0');
+    EXPECT_EQ(QzBurn_GetLastErrorText(text.data(), n), n);
+    text.resize(size_t(std::max(n - 1, 0)));
+    return text;
+}
 
 class Burn : public ::testing::Test {
 protected:
@@ -66,6 +77,45 @@ TEST_F(Burn, FailedImageLeavesAnEarlierFileAlone)
     EXPECT_EQ(testsupport::readFile(image), "earlier");
     EXPECT_EQ(QzBurn_FromTreeToImage(Folder().c_str(), "/no-such-dir/disc.iso", "X", nullptr, nullptr),
               disc::BurnOutputFailed);
+    EXPECT_EQ(LastError(), "no file can be made in /no-such-dir: No such file or directory");
+}
+
+// A genisoimage that fails, or says it succeeded without writing the whole
+// image it announced, fails the image in its own words, and an earlier file
+// of that name stays as it was.
+TEST_F(Burn, AnImageToolThatMakesNoWholeImageFailsInItsOwnWords)
+{
+    const std::string writeTo = "while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n";
+    const std::string tellSize =
+        "case \"$*\" in *-print-size*) echo 'Total extents scheduled to be written = 100'; exit 0;; esac\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        const char* words;
+    } cases[] = {
+        {"says yes and tells nothing", "exit 0\n", "genisoimage told no size of the image"},
+        {"says yes and writes nothing", tellSize + "exit 0\n",
+         "genisoimage ended without an error but wrote 0 of the 204800 bytes of the image"},
+        {"says yes and writes a part", tellSize + writeTo + "head -c 1000 /dev/zero > \"$out\"\nexit 0\n",
+         "genisoimage ended without an error but wrote 1000 of the 204800 bytes of the image"},
+        {"fails with its reason", tellSize + "echo 'genisoimage: No space left on device. Cannot write.' >&2\nexit 1\n",
+         "genisoimage ended with code 1:\ngenisoimage: No space left on device. Cannot write."},
+    };
+    const auto image = out / "disc.iso";
+    testsupport::writeFile(image, "earlier");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::StandInTool tool("genisoimage", c.script);
+        EXPECT_EQ(QzBurn_FromTreeToImage(Folder().c_str(), image.c_str(), "X", nullptr, nullptr),
+                  disc::BurnImageToolFailed);
+        EXPECT_TRUE(tool.Started());
+        EXPECT_EQ(LastError(), c.words);
+        EXPECT_EQ(testsupport::readFile(image), "earlier");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1) << "nothing else left";
+    }
+    // A success tells no failure.
+    ASSERT_EQ(QzBurn_FromTreeToImage(Folder().c_str(), image.c_str(), "X", nullptr, nullptr), 0);
+    EXPECT_EQ(LastError(), "");
 }
 
 TEST_F(Burn, ALongLabelIsCutNotRefused)
@@ -126,13 +176,18 @@ TEST(DiscSpace, AvailableCountsARewritableDiscAsErased)
         EXPECT_EQ(disc::AvailableBytes(c.info), c.available) << c.name;
 }
 
+// A drive that cannot be opened is told apart, with libburn's words.
 TEST_F(Burn, DriveErrorsAreReportedNotHidden)
 {
     const char* bad = "stdio:/no-such-dir/disc.img";
-    EXPECT_NE(QzBurn_FromTreeToDisc(Folder().c_str(), bad, "X", nullptr, nullptr), 0);
+    EXPECT_EQ(QzBurn_FromTreeToDisc(Folder().c_str(), bad, "X", nullptr, nullptr), disc::BurnNoDrive);
+    const std::string why = LastError();
+    EXPECT_FALSE(why.empty()) << "libburn's words";
     QzBurnDiscInformation info{};
-    EXPECT_NE(QzBurn_GetDiscInformation(bad, &info), 0);
-    EXPECT_NE(QzBurn_Erase(bad), 0);
+    EXPECT_EQ(QzBurn_GetDiscInformation(bad, &info), disc::BurnNoDrive);
+    EXPECT_EQ(LastError(), why);
+    EXPECT_EQ(QzBurn_Erase(bad), disc::BurnNoDrive);
+    EXPECT_EQ(LastError(), why);
     EXPECT_NE(QzBurn_FromTreeToDisc((out / "none").c_str(), ("stdio:" + (out / "d.img").string()).c_str(), "X",
                                     nullptr, nullptr),
               0);

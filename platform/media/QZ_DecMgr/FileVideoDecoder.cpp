@@ -269,8 +269,10 @@ AVFrame* FileVideoDecoder::DecodeNext()
     for (;;) {
         int r = avcodec_receive_frame(dec_, frame);
         if (r == 0) {
-            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
                 lastDecoded_ = frame->best_effort_timestamp * timeBase_ - origin_;
+                lastLasts_ = frame->pkt_duration > 0 ? frame->pkt_duration * timeBase_ : 1.0 / fps_;
+            }
             return frame;
         }
         if (r != AVERROR(EAGAIN) || demuxEnded_) {
@@ -309,7 +311,9 @@ bool FileVideoDecoder::EndsEarly() const
         return false;
     const double start = st->start_time == AV_NOPTS_VALUE ? 0.0 : st->start_time * timeBase_ - origin_;
     const double stated = start + st->duration * timeBase_;
-    return lastDecoded_ < stated - std::max(0.5, 0.05 * stated);
+    // The last picture shows until the next would come: at a few pictures a
+    // second it starts well before the stated end and still reaches it.
+    return lastDecoded_ + lastLasts_ < stated - std::max(0.5, 0.05 * stated);
 }
 
 double FileVideoDecoder::FrameTime(const AVFrame* frame)

@@ -77,6 +77,7 @@ private:
     bool decoderEnded_ = false;
     bool readFailed_ = false;    // the demuxer stopped on an error, not at the end
     double lastDecoded_ = -1;    // time of the latest picture decoded, seconds
+    double lastLasts_ = 0;       // how long that picture shows, seconds
     double lastTime_ = -1;       // for pictures without a time stamp
     double firstTime_ = -1;      // time of the stream's first picture, once known
     bool fromStart_ = true;      // decoding runs from the file's start, not a seek

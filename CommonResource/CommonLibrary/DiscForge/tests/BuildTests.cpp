@@ -44,6 +44,7 @@ protected:
         int started = -1;
         int result = -99;
         fs::path output;
+        std::string error;  // why it failed, as the build tells it
     };
 
     Outcome Run(const Norm& norm, DWORD kind = 1)
@@ -65,6 +66,7 @@ protected:
         WCHAR folder[1024] = {};
         MKGetOutputFolder(forge, folder, 1024);
         out.output = win::ToUtf8(win::View(folder));
+        out.error = win::ToUtf8(win::CopyIn([&](WCHAR* b, int n) { return MKGetErrorText(forge, b, n); }));
         EXPECT_EQ(MKDestroyDiscForge(forge), 1);
         return out;
     }
@@ -256,6 +258,9 @@ TEST_F(Build, ATitleButtonPastTheTitleListFailsWithItsOwnErrorBeforeAnythingChan
 TEST_F(Build, AToolThatOutrunsItsTimeLimitIsStoppedWithItsOwnWordsInTheLog)
 {
     CopyStreams(kNtsc43, temp);
+    // The menus pass through at once whatever the machine's load, so that
+    // the limit meets dvdauthor, not spumux.
+    StandInTool menus("spumux", "cat\n");
     StandInTool tool("dvdauthor");
     setenv("REEL_TOOL_TIME_LIMIT_MS", "1500", 1);
     LogWatch log;
@@ -282,6 +287,50 @@ TEST_F(Build, AToolEndedByASignalFailsItsStepWithItsOwnWords)
     EXPECT_EQ(out.result, MK_AUTHORING_FAILED);
     EXPECT_TRUE(log.Has("VobSmith: VobSmith: dvdauthor was ended by signal 11")) << log.Since();
     EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+}
+
+// A tool that says it succeeded and made nothing fails its step, naming what
+// is missing; one that fails is told in its own last words. Nothing of the
+// disc is left either way.
+TEST_F(Build, AToolThatMakesNothingOrFailsIsToldInItsOwnWords)
+{
+    struct Case {
+        const char* what;
+        const char* tool;
+        const char* script;
+        int result;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"dvdauthor says yes and makes nothing", "dvdauthor", "exit 0\n", MK_NOTHING_MADE,
+         {"dvdauthor ended without an error but made no VIDEO_TS.IFO in "}},
+        {"spumux says yes and writes nothing", "spumux", "exit 0\n", MK_MENU_FAILED,
+         {"ButtonLoom ended with code 5:", "ButtonLoom: spumux ended without an error but wrote nothing"}},
+        {"dvdauthor fails", "dvdauthor", "echo 'ERR:  Cannot write VTS_01_1.VOB: No space left on device' >&2\nexit 1\n",
+         MK_AUTHORING_FAILED,
+         {"VobSmith ended with code 5:", "ERR:  Cannot write VTS_01_1.VOB: No space left on device",
+          "VobSmith: dvdauthor ended with code 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp);
+        fs::remove_all(dvd);
+        CopyStreams(kNtsc43, temp);
+        StandInTool tool(c.tool, c.script);
+        const Outcome out = Run(kNtsc43);
+        EXPECT_TRUE(tool.Started());
+        EXPECT_EQ(out.result, c.result);
+        for (const std::string& word : c.words)
+            EXPECT_NE(out.error.find(word), std::string::npos) << out.error;
+        EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
+        EXPECT_FALSE(fs::exists(dvd / "AUDIO_TS"));
+    }
+    // A build that succeeds tells no failure.
+    fs::remove_all(temp);
+    fs::remove_all(dvd);
+    CopyStreams(kNtsc43, temp);
+    const Outcome good = Run(kNtsc43);
+    EXPECT_EQ(good.result, 0);
+    EXPECT_EQ(good.error, "");
 }
 
 TEST(ToolTimeLimit, GrowsWithTheInput)

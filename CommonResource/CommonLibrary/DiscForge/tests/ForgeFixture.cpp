@@ -132,44 +132,6 @@ TLHANDLE MakeTitles(int count)
     return list;
 }
 
-StandInTool::StandInTool(const std::string& name, const std::string& then) : name_(name)
-{
-    const fs::path script = dir_ / name;
-    testsupport::writeFile(script, "#!/bin/sh\n"
-                                   "cd \"$(dirname \"$0\")\"\n"
-                                   "echo $$ > started.tmp && mv started.tmp started\n" +
-                                       then);
-    fs::permissions(script, fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    oldPath_ = path ? path : "";
-    setenv("PATH", (dir_.path().string() + ":" + oldPath_).c_str(), 1);
-}
-
-StandInTool::~StandInTool()
-{
-    setenv("PATH", oldPath_.c_str(), 1);
-    for (const char* file : {"started", "child"}) {
-        const int pid = std::atoi(testsupport::readFile(dir_ / file).c_str());
-        if (pid > 0)
-            kill(pid, SIGKILL); // a test that failed leaves nothing running
-    }
-}
-
-bool StandInTool::Started() const
-{
-    return fs::exists(dir_ / "started");
-}
-
-bool StandInTool::Ended() const
-{
-    for (const char* file : {"started", "child"}) {
-        const int pid = std::atoi(testsupport::readFile(dir_ / file).c_str());
-        if (pid > 0 && !testsupport::processEnded(pid))
-            return false;
-    }
-    return Started();
-}
-
 std::vector<std::pair<std::string, std::string>> FilesOf(const fs::path& folder)
 {
     std::vector<std::pair<std::string, std::string>> files;

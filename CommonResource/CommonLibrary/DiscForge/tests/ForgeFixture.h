@@ -41,26 +41,7 @@ bool MakeStream(const Norm& norm, const std::string& source, const std::string& 
 HMENUDATA MakeTwoPageStore();
 TLHANDLE MakeTitles(int count);
 
-// A program put in place of an outside tool (dvdauthor, spumux) through PATH
-// for the object's life: it notes that it started, then runs `then` (shell
-// text), by default starting a child that, like itself, never ends.
-class StandInTool {
-public:
-    explicit StandInTool(const std::string& name,
-                         const std::string& then = "sleep 1000 &\necho $! > child\nwait\n");
-    ~StandInTool();
-    StandInTool(const StandInTool&) = delete;
-    StandInTool& operator=(const StandInTool&) = delete;
-
-    bool Started() const;
-    // The stand-in and its child have both ended.
-    bool Ended() const;
-
-private:
-    testsupport::TempDir dir_;
-    std::string name_;
-    std::string oldPath_;
-};
+using testsupport::StandInTool;
 
 // The files of a folder, by name, with their bytes.
 std::vector<std::pair<std::string, std::string>> FilesOf(const fs::path& folder);

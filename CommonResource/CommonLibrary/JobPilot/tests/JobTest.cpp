@@ -71,6 +71,8 @@ protected:
         const bool done = testsupport::pumpUntil([&] { return Completion() != nullptr; }, limit);
         EXPECT_EQ(OCWait(ctrl, INFINITE), 0);
         outputFolder = win::CopyIn([&](WCHAR* b, int n) { return OCGetOutputFolder(ctrl, b, n); });
+        failedStep = OCGetFailedStep(ctrl);
+        errorText = win::ToUtf8(win::CopyIn([&](WCHAR* b, int n) { return OCGetErrorText(ctrl, b, n); }));
         OCDestroyCtrl(ctrl);
         return done ? int(Completion()->lParam) : -100;
     }
@@ -138,6 +140,8 @@ protected:
     HWND target = nullptr;
     std::vector<Message> messages;
     std::u16string outputFolder;  // the finished job's, as the controller tells it
+    int failedStep = -1;          // and the step that failed, with why
+    std::string errorText;
 };
 
 struct Case {
@@ -309,6 +313,47 @@ TEST_F(Job, ProgressHiddenWindowAndExports)
     EXPECT_EQ(OCWait(made, 0), 0) << "nothing runs";
     EXPECT_EQ(OCAbort(made, 0, 0), 0);
     EXPECT_EQ(OCDestroyCtrl(made), 1);
+}
+
+// A failed job names the step that failed and why, in the words of the
+// system or of the tool; a job that went well names none.
+TEST_F(Job, AFailedJobNamesItsStepAndCause)
+{
+    struct Case {
+        const char* what;
+        const char* standIn;  // an outside tool that makes nothing, or null
+        bool pictureless;     // the first menu page lost its picture
+        int step;
+        const char* words;
+    } cases[] = {
+        {"a page without its picture", nullptr, true, JOBPILOT_STEP_MENUS, "menu page 1 has no picture"},
+        {"spumux makes nothing", "spumux", false, JOBPILOT_STEP_BUTTONS,
+         "spumux ended without an error but wrote nothing"},
+        {"dvdauthor makes nothing", "dvdauthor", false, JOBPILOT_STEP_AUTHORING,
+         "dvdauthor ended without an error but made no VIDEO_TS.IFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp);
+        fs::remove_all(dvd);
+        messages.clear();
+        MTReleaseMenuData(store);
+        store = MakeTwoPageStore();
+        if (c.pictureless)
+            MTSetMenuPagePicture(MTGetMenuPage(store, 0), nullptr);
+        CopyStreams(kNtsc43, temp);
+        std::unique_ptr<StandInTool> tool;
+        if (c.standIn)
+            tool = std::make_unique<StandInTool>(c.standIn, "exit 0\n");
+        EXPECT_NE(Run(kNtsc43), 0);
+        EXPECT_EQ(failedStep, c.step);
+        EXPECT_NE(errorText.find(c.words), std::string::npos) << errorText;
+    }
+    fs::remove_all(dvd);
+    messages.clear();
+    ASSERT_EQ(Run(kNtsc43), 0);
+    EXPECT_EQ(failedStep, 0);
+    EXPECT_EQ(errorText, "");
 }
 
 // ---- abort and pause ----

@@ -207,3 +207,45 @@ TEST(FailedClip, SoundOfAFileThatCannotBeOpenedFailsTooButAClipWithoutSoundDoesN
     MTDVideoDestroy(video);
     MTDAudioDestroy(audio);
 }
+
+// A clip of a few pictures a second holds its last picture for a whole
+// second: it is no clip cut short, and its title is encoded whole.
+TEST(FailedClip, ClipsOfFewPicturesASecondAreEncodedWhole)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        const char* name;
+        const char* rate;
+        std::vector<std::string> codec;
+    } cases[] = {
+        {"lane_1fps.mp4", "1", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+        {"lane_1fps.mkv", "1", {"-c:v", "ffv1"}},
+        {"lane_half_fps.mp4", "1/2", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+        {"lane_3fps.avi", "3", {"-c:v", "mpeg4", "-q:v", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path clip = testclips::Numbered(c.name, 160, 120, c.rate, 6.0, c.codec);
+        Timeline tl;
+        tl.Add(clip, 6.0);
+        VideoDecoder* video = MTDVideoCreate(tl.doc(), 720, 480, 30000.0 / 1001.0, 1);
+        AudioDecoder* audio = MTDAudioCreate(tl.doc(), 48000, 2);
+        ASSERT_TRUE(video && audio);
+        const fs::path out = dir / "slide0.mpg";
+        void* enc = QECreate(video, audio);
+        EncodeParam param =
+            MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 7200000, 192000});
+        QESetOutputFile(enc, win::ToUtf16(out.string()).c_str());
+        QESetEncodeParam(enc, &param);
+        Ending ending;
+        ASSERT_EQ(QEStart(enc, 0.0, 0.0, nullptr, &Ending::Callback, &ending), 0);
+        EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFinished);
+        QEDestroy(enc);
+        EXPECT_FALSE(SourceFailed(video->GetVideoInfo())) << win::ToUtf8(Got(MTDGetLastError, video));
+        std::error_code ec;
+        EXPECT_GT(fs::file_size(out, ec), 100000u);
+        MTDVideoDestroy(video);
+        MTDAudioDestroy(audio);
+        fs::remove(out, ec);
+    }
+}

@@ -177,7 +177,7 @@ TEST_F(DiscSequence, FullRewritableDiscIsErasedOnlyWithConsent)
         {"no", kFullRewritable, false, true, "Info\nSpace\n", TDiscResult::EraseDeclined, {}, {}},
         {"erase fails", "status=2 erasable=1 free=0 used=4000000000 avail=4700000000 erase=8", true, true,
          "Info\nSpace\nErase\n", TDiscResult::EraseFailed, {"[LBL_EraseDisc_Caption]"},
-         {"[INF_DVDEraseFailed]"}},
+         {"[INF_DVDEraseFailed]\nthe scripted erase failed with code 8"}},
         {"before encoding", kFullRewritable, true, false, "Info\nSpace\nErase\n", TDiscResult(-1),
          {"[LBL_EraseDisc_Caption]", "[INF_DVDEraseSuccess]"}, {}},
     };
@@ -202,15 +202,24 @@ TEST_F(DiscSequence, FullRewritableDiscIsErasedOnlyWithConsent)
     }
 }
 
-// A full write-once disc: the tray opens and the user is asked for another disc.
+// A full write-once disc: the tray opens and the user is asked for another
+// disc. After Retry the status line counts down the wait for the new disc,
+// then tells that it is read.
 TEST_F(DiscSequence, FullWriteOnceDiscAsksForAnotherDisc)
 {
+    host.texts["LBL_WaitForDisc"] = "read again in %d s";
     Run(kFullWriteOnce + kBlank, {true});
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0].buttons, TDiscButtons::RetryCancel);
     EXPECT_EQ(host.questions[0].key, "INF_DiscHasDataAndCanNotBeErase");
     EXPECT_EQ(host.questions[0].text, "[INF_DiscHasDataAndCanNotBeErase]");
-    EXPECT_EQ(waits, std::vector<int>{30000});
+    EXPECT_EQ(waits, std::vector<int>(30, 1000));
+    Texts statuses;
+    for (int left = 30; left > 0; --left)
+        statuses.push_back("read again in " + std::to_string(left) + " s");
+    statuses.push_back("[Info_CheckDisc]");
+    statuses.push_back("[LBL_BurnDVD_Caption]");
+    EXPECT_EQ(host.statuses, statuses);
     EXPECT_EQ(Journal(), "Info\nEject\nInfo\nSpace\nBurn DIR HOLIDAY\nEject\n");
     EXPECT_EQ(Result(), TDiscResult::Burnt);
 
@@ -219,6 +228,7 @@ TEST_F(DiscSequence, FullWriteOnceDiscAsksForAnotherDisc)
     Run(kFullWriteOnce + kBlank, {false});
     EXPECT_EQ(Journal(), "Info\nEject\n");
     EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(host.statuses.empty());
     EXPECT_EQ(Result(), TDiscResult::NotReady);
 }
 
@@ -235,6 +245,8 @@ TEST_F(DiscSequence, DiscProblemsAskWithTheirTexts)
         {"exactly 1 GB", "free=1000000000 avail=1000000000", 1000, "INF_DiscIsNotDVDHint",
          "[INF_DiscIsNotDVDHint]"},
         {"space unreadable", "space=1", 1000, "INF_NoDiscHint", "[INF_NoDiscHint]"},
+        {"the burner cannot be opened", "info=4", 1000, "INF_BurnerNotOpened",
+         "The burner /dev/sr7 cannot be opened.\nthe scripted disc information failed with code 4"},
         {"too small", kBlank, 5 * kGB, "INF_DiscSpaceNotEnough",
          "[INF_DiscSpaceNotEnough]\r\r[INF_DVDSpaceNeed]               4768.38MB\r\r"
          "[INF_DVDFreeSpace]       4482.27MB"},
@@ -245,6 +257,7 @@ TEST_F(DiscSequence, DiscProblemsAskWithTheirTexts)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         host = Host{};
+        host.texts["INF_BurnerNotOpened"] = "The burner %s cannot be opened.";
         job.bytesNeeded = c.needed;
         Run(c.disc, {false});
         ASSERT_EQ(host.questions.size(), 1u);
@@ -271,7 +284,9 @@ TEST_F(DiscSequence, FailedWriteKeepsTheTemporaryFolder)
     EXPECT_EQ(host.outcome->code, 7);
     EXPECT_TRUE(host.outcome->keepTempFolder);
     EXPECT_EQ(host.outcome->copiesBurnt, 0);
-    EXPECT_EQ(host.errors, Texts{"Burning failed (100% sure); files in /tmp/reel-job/ %s %n."});
+    // The library's words of the failure follow on a line of their own.
+    EXPECT_EQ(host.errors,
+              Texts{"Burning failed (100% sure); files in /tmp/reel-job/ %s %n.\nthe scripted burn failed with code 7"});
     // Halfway, then the bar is filled before the end is reported.
     EXPECT_EQ(host.progress, (std::vector<std::pair<int, int>>{{2500, 10000}, {5000, 10000}, {10000, 10000}}));
 }
@@ -323,6 +338,28 @@ TEST_F(DiscSequence, RealLibraryBurnsABlankPseudoDrive)
     ASSERT_FALSE(host.progress.empty());
     EXPECT_EQ(host.progress.back(), std::make_pair(10000, 10000));
     EXPECT_EQ(disctest::CountTitles(out / "disc.img"), 2);
+}
+
+// The real burning library on a pseudo-drive that cannot be opened (its
+// folder does not exist): the question names the burner and libburn's words,
+// not a disc that cannot be written.
+TEST_F(DiscSequence, RealLibraryTellsABurnerThatCannotBeOpened)
+{
+    ASSERT_NE(UseBurnLibrary(QZBURN_REAL_PATH), nullptr) << dlerror();
+    job.drive = "stdio:/no-such-folder/disc.img";
+    host.texts["INF_BurnerNotOpened"] = "The burner %s cannot be opened.";
+    host.answers = {false};
+    sequence = std::make_unique<TDiscBurnSequence>(host, job);
+    sequence->SetRetryWait([](int) {});
+    sequence->Check(false);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return host.outcome.has_value(); }));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].key, "INF_BurnerNotOpened");
+    const std::string& text = host.questions[0].text;
+    const std::string first = "The burner stdio:/no-such-folder/disc.img cannot be opened.\n";
+    EXPECT_EQ(text.substr(0, first.size()), first) << text;
+    EXPECT_GT(text.size(), first.size() + 10) << "libburn's words follow";
+    EXPECT_EQ(Result(), TDiscResult::NotReady);
 }
 
 } // namespace

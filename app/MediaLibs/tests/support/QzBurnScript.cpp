@@ -9,9 +9,12 @@
 //     that disc: info, space, erase, burn. A burn reports "steps" progress
 //     reports over "total" bytes; a failing one stops halfway.
 //   QzBurnScript_Journal(): the calls so far, one a line.
+// A failed call tells why in QzBurn_GetLastErrorText, on the thread that made
+// it: "the scripted <call> failed with code <n>".
 #include "QzBurn.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <sstream>
@@ -74,6 +77,16 @@ std::string Text(const char* s)
     return s ? s : "";
 }
 
+thread_local std::string lastError;
+
+// Answers a call's result, keeping why it failed for this thread.
+int Answer(const char* call, int result)
+{
+    lastError = result == 0 ? std::string() : "the scripted " + std::string(call) + " failed with code " +
+                                                 std::to_string(result);
+    return result;
+}
+
 } // namespace
 
 SCRIPT_API void QzBurnScript_Set(const char* script)
@@ -116,7 +129,8 @@ QZBURN_EXPORT int QzBurn_GetDiscInformation(const char* drive, QzBurnDiscInforma
     std::lock_guard g(lock);
     Note("Info " + Text(drive));
     if (current.info != 0)
-        return current.info;
+        return Answer("disc information", current.info);
+    Answer("", 0);
     info->status = uint8_t(current.status);
     info->erasable = uint8_t(current.erasable);
     return 0;
@@ -127,7 +141,8 @@ QZBURN_EXPORT int QzBurn_GetDiscSpace(const char* drive, QzBurnDiscSpace* space)
     std::lock_guard g(lock);
     Note("Space " + Text(drive));
     if (current.space != 0)
-        return current.space;
+        return Answer("disc space", current.space);
+    Answer("", 0);
     *space = {current.freeBytes, current.usedBytes, current.availBytes};
     return 0;
 }
@@ -138,7 +153,8 @@ QZBURN_EXPORT int QzBurn_Erase(const char* drive)
     std::lock_guard g(lock);
     Note("Erase " + Text(drive));
     if (current.erase != 0)
-        return current.erase;
+        return Answer("erase", current.erase);
+    Answer("", 0);
     current.status = 0;
     current.usedBytes = 0;
     current.freeBytes = current.availBytes;
@@ -164,7 +180,8 @@ QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, c
         }
     }
     if (disc.burn != 0)
-        return disc.burn;
+        return Answer("burn", disc.burn);
+    Answer("", 0);
     std::lock_guard g(lock);
     current.status = 2;
     current.usedBytes += disc.total;
@@ -177,4 +194,12 @@ QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, c
 QZBURN_EXPORT int QzBurn_FromTreeToImage(const char*, const char*, const char*, QzBurnProgressCallback, void*)
 {
     return 1;
+}
+
+QZBURN_EXPORT int QzBurn_GetLastErrorText(char* buffer, int capacity)
+{
+    const int needed = int(lastError.size()) + 1;
+    if (buffer && capacity >= needed)
+        std::memcpy(buffer, lastError.c_str(), size_t(needed));
+    return needed;
 }
