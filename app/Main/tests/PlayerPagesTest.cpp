@@ -9,6 +9,7 @@
 #include "Menu.h"
 #include "MediaTask.h"
 #include "MediaTaskMgr.h"
+#include "MessageBoxes.h"
 #include "PhotoView.h"
 #include "PlayerTestHooks.h"
 #include "PreviewControls.h"
@@ -29,6 +30,8 @@
 
 #include <QAbstractItemView>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QStringDecoder>
 #include <QRegularExpression>
 
 namespace {
@@ -88,11 +91,27 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        PrepareForm();
+    }
+    void PrepareForm()
+    {
         form->ShowInfoKey = [this](const char16_t* key) { infos << QString::fromUtf16(key); };
         // The templates beside the program (the test program lives elsewhere).
         const std::u16string templates = testclips::Wide(maintest::ProgramFolder() / "templates") + u"/";
         form->Menu->SetTemplatesFolder(templates);
         ASSERT_TRUE(form->Menu->SetTemplatePath(templates + TMenu::kDefaultTemplate));
+    }
+    // The program closed and started again: a new window, nothing loaded.
+    void Restart()
+    {
+        docs.clear();
+        form.reset();
+        form = std::make_unique<TMainForm>();
+        form->ShowInfoMessage = [this](const QString& text) { messages << text; };
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(pumpUntil([&] { return form->StartupDone(); }, std::chrono::seconds(5)));
+        PrepareForm();
     }
     void TearDown() override
     {
@@ -373,6 +392,45 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }));
     }
     void Type(vcl::TControl* control, const QString& text) { testsupport::typeInto(control, text); }
+    // Clicks the index-th item of the page XML's element kind ("FrameText"
+    // for a title button's caption, "Text" for a free text) in the designer.
+    void ClickItem(const QString& element, int index)
+    {
+        const QString xml = PageXml();
+        const QString page = xml.left(xml.indexOf(QStringLiteral("<QZMenuPageTemplate")));
+        const QRegularExpression item(
+            QStringLiteral("<%1>.*?<TextRect>(-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)</TextRect>").arg(element),
+            QRegularExpression::DotMatchesEverythingOption);
+        auto it = item.globalMatch(page);
+        for (int i = 0; i < index && it.hasNext(); ++i)
+            it.next();
+        ASSERT_TRUE(it.hasNext()) << element.toStdString() << " " << index;
+        const auto m = it.next();
+        QWidget* designer = Designer();
+        const double x = (m.captured(1).toInt() + m.captured(3).toInt()) / 2.0 / 768;
+        const double y = (m.captured(2).toInt() + m.captured(4).toInt()) / 2.0 / 576;
+        QTest::mouseClick(designer, Qt::LeftButton, {}, QPoint(int(x * designer->width()), int(y * designer->height())));
+        QApplication::processEvents();
+    }
+    // Every page of the menu, first to last: its title buttons' captions,
+    // its free texts, and the picture of it the store holds for the disc.
+    struct PageLook {
+        QStringList captions;
+        QStringList texts;
+        QByteArray picture;
+    };
+    std::vector<PageLook> EveryPage()
+    {
+        while (form->Menu->PrevPage()) {
+        }
+        QApplication::processEvents();
+        std::vector<PageLook> pages;
+        int p = 0;
+        do {
+            pages.push_back({Texts("FrameText").filter(QStringLiteral(" shown")), Texts("Text"), StorePicture(p++)});
+        } while (form->Menu->NextPage());
+        return pages;
+    }
     QByteArray StorePicture(int page) const
     {
         const BITMAPINFOHEADER* h = MTGetMenuPagePicture(MTGetMenuPage(form->Menu->MenuData(), page));
@@ -570,6 +628,81 @@ TEST_F(MenuPageTest, ATemplateGoesToEveryPage)
         ++page;
     } while (form->Menu->NextPage());
     EXPECT_EQ(page, 2) << "nine titles fill two pages of six";
+}
+
+// The project's menu XML: the Menus element of the file as it stands.
+QString SavedMenuXml(const fs::path& project)
+{
+    QFile file(QString::fromStdString(project.string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QString text = QStringDecoder(QStringDecoder::Utf16)(bytes);
+    const qsizetype from = text.indexOf(QStringLiteral("<Menus"));
+    return from < 0 ? QString() : text.mid(from, text.indexOf(QStringLiteral("</Menus>")) + 8 - from);
+}
+
+// A caption typed on page two and the titles of templates applied from
+// later pages: saved, the program closed, the project opened again, every
+// page reads as it did and the disc gets the same pages; the next save
+// keeps them too.
+TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
+{
+    OpenMenuPage(9);
+    PickTemplate(QStringLiteral("cartoon grass"));
+    Click(Button("btnNextMenuPage"));
+    PickTemplate(QStringLiteral("film strip"));
+    ClickItem(QStringLiteral("FrameText"), 0);
+    auto* content = form->Control<TRKEdit>("edtSlideText");
+    ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }));
+    EXPECT_EQ(content->Text(), QStringLiteral("Reel 4"));
+    Type(content, QStringLiteral("Beach day"));
+
+    const std::vector<PageLook> saved = EveryPage();
+    ASSERT_EQ(saved.size(), 3u) << "nine titles, three a page";
+    EXPECT_EQ(saved[1].captions.value(0), QStringLiteral("Beach day shown"));
+    for (size_t p = 0; p < saved.size(); ++p)
+        EXPECT_EQ(saved[p].texts, (QStringList{QStringLiteral("Feature Presentation shown"), QStringLiteral("now showing shown")}))
+            << "one title on page " << p;
+
+    const fs::path project = home.home() / "beach.rlp", again = home.home() / "beach-again.rlp";
+    QStringList boxes;
+    auto answer = [&] {
+        form->MessageBox = [&](const QString& text, const QString&, uint32_t) {
+            boxes << text;
+            return IDNO;
+        };
+    };
+    answer();
+    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(project.string());
+    };
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(project)) << boxes.join('|').toStdString();
+    ASSERT_TRUE(SavedMenuXml(project).contains(QStringLiteral("Beach day")));
+
+    Restart();
+    answer();
+    form->ChooseOpenFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(project.string());
+    };
+    form->acLoadProjExecute();
+    ASSERT_EQ(form->TitlesetCount(), 9) << boxes.join('|').toStdString();
+    form->ShowPage(mpMenu, true);
+    form->OpenMenuPage();
+    const std::vector<PageLook> opened = EveryPage();
+    ASSERT_EQ(opened.size(), saved.size());
+    for (size_t p = 0; p < saved.size(); ++p) {
+        EXPECT_EQ(opened[p].captions, saved[p].captions) << "page " << p;
+        EXPECT_EQ(opened[p].texts, saved[p].texts) << "page " << p;
+        EXPECT_EQ(opened[p].picture, saved[p].picture) << "the disc's page " << p;
+    }
+
+    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(again.string());
+    };
+    form->miSaveProjAsClick();
+    EXPECT_EQ(SavedMenuXml(again), SavedMenuXml(project)) << "the next save writes the same menu";
 }
 
 // Play and Stop of the menu music share one place: a click that comes before
