@@ -29,6 +29,21 @@ constexpr int kPreviewMode = 0;
 // A thumbnail-path slot that names nothing (the title list takes no empty path).
 constexpr const char16_t* kNoThumbnailPath = u" ";
 
+// The disc's menus are shown 4:3 (the job encodes them so whatever shape the
+// titles have): the designer and the preview show the page in that shape,
+// as large as the panel allows and in its middle.
+constexpr int kScreenWide = 4;
+constexpr int kScreenHigh = 3;
+
+RECT ScreenInPanel(const vcl::TWinControl& panel)
+{
+    const int width = panel.Width(), height = panel.Height();
+    const int w = std::min(width, (height * kScreenWide + kScreenHigh / 2) / kScreenHigh);
+    const int h = std::min(height, (width * kScreenHigh + kScreenWide / 2) / kScreenWide);
+    const int left = (width - w) / 2, top = (height - h) / 2;
+    return RECT{left, top, left + w, top + h};
+}
+
 bool FileExists(const std::u16string& path)
 {
     std::error_code error;
@@ -117,7 +132,8 @@ void TMenu::CreatePreviewer(vcl::TWinControl* panel, HWND notifyWindow)
 {
     if (!panel || preview_)
         return;
-    preview_ = MPCreate(panel->Handle(), 0, 0, panel->Width(), panel->Height());
+    const RECT screen = ScreenInPanel(*panel);
+    preview_ = MPCreate(panel->Handle(), screen.left, screen.top, screen.right, screen.bottom);
     MPRegisterMsgHwnd(preview_, notifyWindow);
 }
 
@@ -126,7 +142,8 @@ void TMenu::CreateDesigner(vcl::TWinControl* panel, HWND notifyWindow)
     if (!panel)
         return;
     MGRegisterMsgHwnd(host_, notifyWindow);
-    MGCreateMDWindow(host_, panel->Handle(), 0, 0, panel->Width(), panel->Height());
+    const RECT screen = ScreenInPanel(*panel);
+    MGCreateMDWindow(host_, panel->Handle(), screen.left, screen.top, screen.right, screen.bottom);
     Repaint();
 }
 

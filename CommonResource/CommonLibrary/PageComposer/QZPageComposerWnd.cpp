@@ -448,10 +448,16 @@ void QZPageComposerWnd::OnPaint(HDC dc)
     }
     if (pageCopy_.isNull())
         pageCopy_ = pagepix::Blank(kPageWidth, kPageHeight);
-    if (backBuffer_.size() != QSize(client.right, client.bottom))
-        backBuffer_ = pagepix::Blank(client.right, client.bottom);
+    // The page is stretched to the screen's own pixels, so that it is as sharp
+    // as it can be on a screen of more pixels per point.
+    const QImage* target = gui::DcImage(dc);
+    const qreal dpr = target ? target->devicePixelRatio() : 1.0;
+    const QSize pixels(qRound(client.right * dpr), qRound(client.bottom * dpr));
+    if (backBuffer_.size() != pixels)
+        backBuffer_ = pagepix::Blank(pixels.width(), pixels.height());
     if (!backBuffer_.isNull()) {
-        backBuffer_ = pagepix::Resized(pageCopy_, backBuffer_.width(), backBuffer_.height());
+        backBuffer_ = pagepix::Resized(pageCopy_, pixels.width(), pixels.height());
+        backBuffer_.setDevicePixelRatio(dpr);
         painter->drawImage(0, 0, backBuffer_);
     }
     composeMode_ = 0;

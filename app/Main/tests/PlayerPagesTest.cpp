@@ -878,6 +878,24 @@ TEST_F(MenuPageTest, TheDesignersSelectionPicksTheListShown)
     EXPECT_EQ(view->Photos()->Item(0), first);
 }
 
+// The page is drawn in the shape the disc's 4:3 screen gives it, in the
+// middle of its panel: a square of the background stays square.
+TEST_F(MenuPageTest, TheMenuIsDrawnInTheShapeOfTheDiscsScreen)
+{
+    OpenMenuPage(1);
+    const fs::path square = maintest::SquareBackground(home.home());
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(square); };
+    Click(form->Control<QWidget>("btnAddPicture"));
+    QApplication::processEvents();
+    QWidget* designer = Designer();
+    const QRect box = maintest::DarkBox(designer->grab().toImage());
+    EXPECT_NEAR(box.width(), box.height(), 2) << box.width() << " x " << box.height();
+    EXPECT_NEAR(box.height(), 240.0 * designer->height() / 576, 2);
+    const QRect inPanel(designer->mapTo(form->pnlMenu, QPoint()), designer->size());
+    EXPECT_NEAR(inPanel.center().x(), form->pnlMenu->rect().center().x(), 1);
+    EXPECT_NEAR(inPanel.center().y(), form->pnlMenu->rect().center().y(), 1);
+}
+
 TEST_F(MenuPageTest, LooksFinishedInTheDefaultSkin)
 {
     OpenMenuPage(2);
@@ -1065,6 +1083,26 @@ TEST_F(MenuPreviewTest, ATitleWithMissingFilesNamesThemAndDoesNotPlay)
     EXPECT_FALSE(TitlePanel()->isVisible());
     EXPECT_TRUE(form->pnlPrevPlay->isVisible());
     EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
+}
+
+// The preview shows the menu as the disc's 4:3 screen does: a square of
+// the background stays square.
+TEST_F(MenuPreviewTest, TheMenuIsShownInTheShapeOfTheDiscsScreen)
+{
+    MakeTitlesets({ColourClip("red.mkv", "0xE03030")});
+    form->ShowPage(mpMenu, true);
+    form->OpenMenuPage();
+    const fs::path square = maintest::SquareBackground(home.home());
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(square); };
+    Click(form->Control<QWidget>("btnAddPicture"));
+    form->ShowPage(mpPreview, false);
+    form->OpenMenuPreviewPage();
+    QApplication::processEvents();
+    QWidget* preview = gui::WidgetOf(MPGetPreviwerHwnd(form->Menu->Previewer()));
+    const QRect box = maintest::DarkBox(preview->grab().toImage());
+    EXPECT_NEAR(box.width(), box.height(), 2) << box.width() << " x " << box.height();
+    const QRect inPanel(preview->mapTo(form->pnlPrevPlay, QPoint()), preview->size());
+    EXPECT_NEAR(inPanel.center().x(), form->pnlPrevPlay->rect().center().x(), 1);
 }
 
 TEST_F(MenuPreviewTest, LooksFinishedInTheDefaultSkin)
