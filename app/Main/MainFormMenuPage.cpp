@@ -3,6 +3,7 @@
 #include "MainForm.h"
 
 #include "DecoderLib.h"
+#include "GuiWindows.h"
 #include "Hints.h"
 #include "Menu.h"
 #include "PhotoView.h"
@@ -89,8 +90,10 @@ void TMainForm::CreateMenu()
     Menu = new TMenu(Handle(), templates, Control<TRKPanel>("pnlTitlePlay"));
     // One title per titleset; the storyboard always holds the first one.
     Menu->InsertTitle(-1);
-    if (pnlPrevPlay)
+    if (pnlPrevPlay) {
         Menu->CreatePreviewer(pnlPrevPlay, Handle());
+        PlaceInTabChainBefore(MPGetPreviwerHwnd(Menu->Previewer()), "MenuTrack");
+    }
     const std::u16string folder = Menu->TemplatesFolder() + TMenu::kDefaultTemplate;
     std::error_code ec;
     if (std::filesystem::is_directory(QString::fromStdU16String(folder).toStdString(), ec))
@@ -145,6 +148,7 @@ void TMainForm::ConnectMenuPage()
     click("btnAddPicture", &TMainForm::btnAddPictureClick);
     click("btnAddThumb", &TMainForm::btnAddThumbClick);
     click("lbldownloadmenu", &TMainForm::lbldownloadmenuClick);
+    click("btnEditBtn", &TMainForm::btnEditBtnClick);
     const struct {
         const char* name;
         int style;
@@ -182,8 +186,10 @@ void TMainForm::OpenMenuPage()
     }
     UpdateMenuPageButtons();
     if (btnMenu && btnMenu->Tag != 1) {
-        if (pnlMenu)
+        if (pnlMenu) {
             Menu->CreateDesigner(pnlMenu, Handle());
+            PlaceInTabChainBefore(MGGetMDHwnd(Menu->PageHost()), "btnPrevMenuPage");
+        }
         btnMenu->Tag = 1;
         designerMade_ = true;
         cbTemplatesChange();
@@ -255,6 +261,11 @@ void TMainForm::cbTemplatesChange()
 
 void TMainForm::DesignerNotify(vcl::Message& m)
 {
+    // A text double-clicked, or Return on it in the menu area: its content is edited.
+    if (m.wParam == 1 && m.lParam == mkText) {
+        EditMenuText();
+        return;
+    }
     auto* view = Control<TRKPhotoView>("pvMenu");
     auto* combo = Control<TRKComboBox>("cbTemplates");
     if (m.wParam != 2 || !Menu || !view || !combo)
@@ -340,6 +351,53 @@ void TMainForm::pvMenuDblClick()
     Menu->ApplyTemplate(combo->ItemIndex());
     if (Menu->ListMode() == mlTemplates)
         UpdateMenuPageButtons();
+}
+
+// ---- the menu area by keyboard ----
+
+QWidget* TMainForm::MenuArea() const
+{
+    return Menu ? gui::WidgetOf(MGGetMDHwnd(Menu->PageHost())) : nullptr;
+}
+
+void TMainForm::FocusMenuArea()
+{
+    if (QWidget* area = MenuArea(); area && area->isVisible())
+        area->setFocus(Qt::TabFocusReason);
+}
+
+bool TMainForm::MenuTextEdited() const
+{
+    return Menu && Menu->ListMode() == mlText && MenuArea();
+}
+
+void TMainForm::EditMenuText()
+{
+    auto* content = Control<TRKEdit>("edtSlideText");
+    if (!content || !content->isVisible())
+        return;
+    content->Field()->setFocus(Qt::OtherFocusReason);
+    content->SelectAll();
+}
+
+// Edit Button: the pictures of the chosen navigation button (of the play
+// button when no navigation button is chosen) are listed, and the list takes
+// the focus, where a double click or Return applies one.
+void TMainForm::btnEditBtnClick()
+{
+    if (!Menu)
+        return;
+    const int mode = Menu->ListMode();
+    if (mode < mlPrevButtons || mode > mlNextButtons)
+        Menu->SetFocus(mkPlayButton);
+    // After the designer's word on the choice, which lists the pictures.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (auto* v = Control<TRKPhotoView>("pvMenu"); v && v->ItemView() && v->isVisible())
+                v->ItemView()->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- text items ----

@@ -81,6 +81,12 @@ public:
     int GetFocus(int* kind, int* index);
     // Selects an item by kind and index; false when it does not exist.
     QZRegionEx* FindByKind(int kind, int index);
+    // The shown items in the order a reader takes them: the free texts (the
+    // page's title first), each shown frame followed by its caption, then
+    // the previous, play and next buttons.
+    std::vector<QZRegionEx*> ReadingOrder();
+    // Makes the item the selected and focused one (as a click on it does).
+    void Choose(QZRegionEx* item);
 
     // ---- frames and thumbnails
     int MaxFrameCount() const { return maxFrames_; }

@@ -351,6 +351,8 @@ void QZPageGlassWnd::OnPaint(HDC dc)
     backBuffer_ = view_.display.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     backBuffer_.setDevicePixelRatio(dpr);
     painter->drawImage(0, 0, backBuffer_);
+    if (focused_)
+        gui::DrawFocusFrame(*painter, QRect(0, 0, client.right, client.bottom));
 }
 
 int QZPageGlassWnd::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result, int)
@@ -375,6 +377,11 @@ int QZPageGlassWnd::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRES
         return 1;
     case WM_KEYDOWN:
         return OnKey(wParam) ? 1 : 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        focused_ = msg == WM_SETFOCUS;
+        Invalidate(false);
+        return 0;
     default:
         return 0;
     }

@@ -2,6 +2,7 @@
 // templates and real input: a timeline clip and a source play in the edit
 // page's player; the menu page's templates, text and music; the menu
 // preview plays the title clicked and comes back to the menu.
+#include "MainTestKeys.h"
 #include "MainTestSupport.h"
 
 #include "GuiWindows.h"
@@ -878,6 +879,131 @@ TEST_F(MenuPageTest, TheDesignersSelectionPicksTheListShown)
     EXPECT_EQ(view->Photos()->Item(0), first);
 }
 
+// ---- the menu page by keyboard ----
+
+class MenuKeysTest : public MenuPageTest {
+protected:
+    void SetUp() override
+    {
+        MenuPageTest::SetUp();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    // The menu page with two titles, and Tab pressed until the menu area has the focus.
+    void TabToTheMenuArea()
+    {
+        OpenMenuPage(2);
+        form->btnMenu->setFocus();
+        ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlMenu")));
+        ASSERT_EQ(QApplication::focusWidget(), Designer());
+    }
+    // A key pressed and the window's answer (the designer's choice is posted) let through.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        maintest::Press(key, mods);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    QString Content() const { return form->Control<TRKEdit>("edtSlideText")->Text(); }
+    bool TextPanelShows() const { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }
+};
+
+// Tab reaches the menu area between the lists on its left and the buttons
+// under it; the arrows choose its items in reading order (the page's title,
+// each title button and its caption, the navigation buttons), each as a
+// click would; Return edits the chosen caption and Return in the field goes
+// back to the menu area.
+TEST_F(MenuKeysTest, TheMenuAreaIsATabStopAndTheArrowsChooseItsItems)
+{
+    TabToTheMenuArea();
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->pnlMenu->grab().toImage(), "menu-area-focused"))
+        << "a frame shows the menu area has the keys";
+    maintest::PressTab();
+    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnEditBtn")) << "the buttons under the menu come next";
+    maintest::PressTab(true);
+    ASSERT_EQ(QApplication::focusWidget(), Designer());
+
+    const struct {
+        Qt::Key key;
+        int kind;           // what the designer chose
+        QString content;    // the text panel's content for a text, else empty
+        int title;          // the focused title for a frame, else -1
+    } steps[] = {{Qt::Key_Right, mkText, QStringLiteral("Seaside"), -1},
+                 {Qt::Key_Down, mkFrame, {}, 0},
+                 {Qt::Key_Right, mkText, QStringLiteral("Chapter 1"), -1},
+                 {Qt::Key_Right, mkFrame, {}, 1},
+                 {Qt::Key_End, mkPlayButton, {}, -1},
+                 {Qt::Key_Right, mkPlayButton, {}, -1},
+                 {Qt::Key_Left, mkText, QStringLiteral("Chapter 2"), -1},
+                 {Qt::Key_Home, mkText, QStringLiteral("Seaside"), -1},
+                 {Qt::Key_Up, mkText, QStringLiteral("Seaside"), -1}};
+    for (const auto& step : steps) {
+        Key(step.key);
+        SCOPED_TRACE(QTest::toString(step.key));
+        ASSERT_EQ(QApplication::focusWidget(), Designer()) << "the arrows stay in the menu area";
+        EXPECT_EQ(TextPanelShows(), step.kind == mkText);
+        if (step.kind == mkText)
+            EXPECT_EQ(Content(), step.content);
+        EXPECT_EQ(form->Menu->GetFocusedTitleIndex(), step.title);
+        if (step.kind == mkFrame)
+            EXPECT_TRUE(form->Control<QWidget>("btnAddThumb")->isEnabled()) << "the frame list is shown";
+        if (step.kind == mkPlayButton)
+            EXPECT_EQ(form->MenuTemplateKind(), int(mlPlayButtons));
+    }
+
+    // Return edits the chosen caption; Return in the field comes back.
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(Content(), QStringLiteral("Chapter 1"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("edtSlideText"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Beach"));
+    QApplication::processEvents();
+    EXPECT_EQ(Texts("FrameText").value(0), QStringLiteral("Beach shown")) << "typing replaced the caption";
+    Key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), Designer());
+    Key(Qt::Key_Right);
+    EXPECT_EQ(form->Menu->GetFocusedTitleIndex(), 1) << "the choice went on from the caption";
+}
+
+// The buttons under the menu act on the item chosen by keyboard: Set
+// Thumbnail on the chosen title, Edit Button on the chosen navigation button
+// (its pictures listed and the list given the focus, where Return applies one).
+TEST_F(MenuKeysTest, ThePagesButtonsActOnTheChosenItem)
+{
+    TabToTheMenuArea();
+    const fs::path picture = maintest::SquareBackground(home.home());
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(picture); };
+    for (int i = 0; i < 4; ++i)
+        Key(Qt::Key_Right);
+    ASSERT_EQ(form->Menu->GetFocusedTitleIndex(), 1);
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnAddThumb")));
+    Key(Qt::Key_Space);
+    WCHAR slot[MAX_PATH + 1] = {};
+    TLGetTitleThumbnailPath(form->Menu->TitleList(), 1, slot);
+    EXPECT_EQ(std::u16string(slot), testclips::Wide(picture)) << "the second title's picture";
+
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlMenu")));
+    Key(Qt::Key_End);
+    ASSERT_EQ(form->MenuTemplateKind(), int(mlPlayButtons));
+    WCHAR before[MAX_PATH + 1] = {};
+    MDGetButtonImage(form->Menu->CurrentPage(), 1, before, MAX_PATH);
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnEditBtn")));
+    Key(Qt::Key_Space);
+    auto* list = form->Control<TRKPhotoView>("pvMenu");
+    ASSERT_TRUE(pumpUntil([&] { return list->ItemView()->hasFocus(); })) << "the button pictures take the focus";
+    EXPECT_EQ(form->Control<TRKComboBox>("cbTemplates")->ItemIndex(), 2);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(list->SelectedPhotos().size(), 1u);
+    Key(Qt::Key_Return);
+    WCHAR after[MAX_PATH + 1] = {};
+    MDGetButtonImage(form->Menu->CurrentPage(), 1, after, MAX_PATH);
+    EXPECT_NE(std::u16string(after), std::u16string(before)) << "the play button took the picture chosen";
+    EXPECT_EQ(QString::fromStdU16String(after), QString::fromStdU16String(list->SelectedPhotos().at(0)->FileName()));
+}
+
 // The page is drawn in the shape the disc's 4:3 screen gives it, in the
 // middle of its panel: a square of the background stays square.
 TEST_F(MenuPageTest, TheMenuIsDrawnInTheShapeOfTheDiscsScreen)
@@ -996,10 +1122,13 @@ TEST_F(MenuPreviewTest, PreviousPlaysTheFirstTitleAndItsEndResetsTheControls)
 
 // However the title was left, Back brings the menu back: after its end
 // (the controls then stand at stopped: play ready, pause hidden, stop off),
-// after Stop, while paused, and after Play started it again from its end.
+// after Stop, while paused, and after Play started it again from its end;
+// and Esc does what Back does, while the title plays and after its end.
 TEST_F(MenuPreviewTest, BackReturnsToTheMenuWhateverBecameOfTheTitle)
 {
     using namespace std::chrono_literals;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     OpenPreview();
     auto waitForEnd = [&] {
         ASSERT_TRUE(pumpUntil([&] { return !form->MenuTitlePlaying(); }, 8s)) << "the title ends";
@@ -1008,19 +1137,25 @@ TEST_F(MenuPreviewTest, BackReturnsToTheMenuWhateverBecameOfTheTitle)
         EXPECT_FALSE(Button("btnMenuPause")->Visible());
         EXPECT_FALSE(Button("btnMenuStop")->Enabled());
     };
+    const auto byBack = [&] { Click(Button("btnBack")); };
+    const auto byEsc = [&] { maintest::Press(Qt::Key_Escape); };
     const struct {
         const char* name;
         std::function<void()> leave;
+        std::function<void()> back;
     } cases[] = {
-        {"played to its end", waitForEnd},
-        {"stopped", [&] { Click(Button("btnMenuStop")); }},
-        {"paused", [&] { Click(Button("btnMenuPause")); }},
+        {"played to its end", waitForEnd, byBack},
+        {"stopped", [&] { Click(Button("btnMenuStop")); }, byBack},
+        {"paused", [&] { Click(Button("btnMenuPause")); }, byBack},
         {"played again after its end",
          [&] {
              waitForEnd();
              Click(Button("btnMenuPlay"));
              ASSERT_TRUE(pumpUntil([&] { return form->MenuTitlePlaying() && TitlePanel()->isVisible(); }));
-         }},
+         },
+         byBack},
+        {"playing, Esc", [] {}, byEsc},
+        {"played to its end, Esc", waitForEnd, byEsc},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1031,8 +1166,43 @@ TEST_F(MenuPreviewTest, BackReturnsToTheMenuWhateverBecameOfTheTitle)
         QApplication::processEvents();
         EXPECT_TRUE(TitlePanel()->isVisible()) << "the title panel stays until Back";
         ASSERT_TRUE(Button("btnBack")->Enabled());
-        Click(Button("btnBack"));
+        c.back();
         ExpectMenuBack();
+    }
+}
+
+// The menu picture is a Tab stop between the page buttons and the position
+// bar, with a frame that shows it has the keys; the arrows light its
+// buttons and Return presses the lit one; Esc from the title brings the
+// menu back with the keys.
+TEST_F(MenuPreviewTest, TheMenuPictureIsATabStopWhoseButtonsTheKeysPress)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    OpenPreview();
+    QWidget* picture = gui::WidgetOf(MPGetPreviwerHwnd(form->Menu->Previewer()));
+    form->btnPreview->setFocus();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlPrevPlay")));
+    ASSERT_EQ(QApplication::focusWidget(), picture);
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->pnlPrevPlay->grab().toImage(), "menu-preview-focused"));
+    maintest::PressTab(true);
+    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnBurn")) << "the page buttons come before it";
+    maintest::PressTab();
+    ASSERT_EQ(QApplication::focusWidget(), picture);
+
+    const struct {
+        std::vector<Qt::Key> keys;
+        int title;
+    } cases[] = {{{Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, 1}, {{Qt::Key_Home, Qt::Key_Space}, 0}};
+    for (const auto& c : cases) {
+        for (Qt::Key key : c.keys)
+            maintest::Press(key);
+        ASSERT_TRUE(pumpUntil([&] { return TitlePanel()->isVisible(); })) << "title " << c.title;
+        EXPECT_EQ(form->MenuTitleIndex, c.title);
+        maintest::Press(Qt::Key_Escape);
+        ExpectMenuBack();
+        EXPECT_EQ(QApplication::focusWidget(), picture) << "the menu has the keys again";
     }
 }
 

@@ -1,5 +1,6 @@
 // The main window on a screen at scale 2: frame, page buttons, glyphs and
 // controls drawn sharp from the skin's twice-size pictures.
+#include "MainTestKeys.h"
 #include "MainTestSupport.h"
 
 #include "GuiWindows.h"
@@ -58,12 +59,14 @@ TEST_F(MainWindowScale2, TheEffectPageAndTheMenuTextPanelAtScaleTwo)
     EXPECT_TRUE(maintest::MatchesReference(panel->grab().toImage(), "menu-text-panel-scale2"));
 }
 
-// The menu area and the preview at scale 2: the page in the disc's 4:3
-// shape, drawn in the screen's own pixels; a square of the background stays
+// The menu area and the preview at scale 2, each given the keys by Tab: the
+// page in the disc's 4:3 shape, drawn in the screen's own pixels, with the
+// frame that shows the keys are there; a square of the background stays
 // square.
 TEST_F(MainWindowScale2, TheMenuAndItsPreviewInTheDiscsShapeAtScaleTwo)
 {
-    form->Perform(WM_NCACTIVATE, TRUE, 0);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const std::u16string templates =
         QString::fromStdString((maintest::ProgramFolder() / "templates").string() + "/").toStdU16String();
     form->Menu->SetTemplatesFolder(templates);
@@ -79,8 +82,14 @@ TEST_F(MainWindowScale2, TheMenuAndItsPreviewInTheDiscsShapeAtScaleTwo)
         QTest::qWait(50);
     };
     openMenu();
+    form->btnMenu->setFocus();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlMenu")));
+    QTest::qWait(50);
     EXPECT_TRUE(maintest::MatchesReference(form->pnlMenu->grab().toImage(), "menu-area-scale2"));
     openPreview();
+    form->btnPreview->setFocus();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlPrevPlay")));
+    QTest::qWait(50);
     EXPECT_TRUE(maintest::MatchesReference(form->pnlPrevPlay->grab().toImage(), "menu-preview-scale2"));
 
     openMenu();
