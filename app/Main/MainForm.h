@@ -416,6 +416,8 @@ public:
     void btnAddThumbClick();
     void lbldownloadmenuClick();
     void btnEditBtnClick();
+    void btnDownloadClick();
+    void RKSkinButton1Click();
     // The menu area (the designer's window; null before the page first opens),
     // and the focus given to it.
     QWidget* MenuArea() const;
@@ -429,6 +431,11 @@ private:
     void ConnectMenuPage();
     void ShowPageMusic();
     void ShowTextColour(COLORREF colour);
+    // The colour dialog at the chosen text's colour; the colour confirmed goes
+    // to the text and the colour field (and to *chosen). False when cancelled.
+    bool ChooseTextColour(COLORREF* chosen = nullptr);
+    // Opens the web page of menus the [HTTP] setting names, or says none is set.
+    void OpenMenusPage(const char* key);
     void ShowMusicButton(bool stop);
     bool designerMade_ = false;
 

@@ -149,6 +149,8 @@ void TMainForm::ConnectMenuPage()
     click("btnAddThumb", &TMainForm::btnAddThumbClick);
     click("lbldownloadmenu", &TMainForm::lbldownloadmenuClick);
     click("btnEditBtn", &TMainForm::btnEditBtnClick);
+    click("btnDownload", &TMainForm::btnDownloadClick);
+    click("RKSkinButton1", &TMainForm::RKSkinButton1Click);
     const struct {
         const char* name;
         int style;
@@ -423,13 +425,31 @@ void TMainForm::cmbFontNameChange()
 // The colour field opens the colour dialog at the text's colour.
 void TMainForm::ceFontColorChange()
 {
-    if (!Menu || !ChooseColour)
+    ChooseTextColour();
+}
+
+// The hidden colour button: the colour chosen colours its edit too.
+void TMainForm::RKSkinButton1Click()
+{
+    COLORREF colour = 0;
+    if (!ChooseTextColour(&colour))
         return;
+    if (auto* edit = Control<TRKEdit>("RKEdit1"))
+        edit->SetColor(vcl::TColor(colour & 0xFFFFFF));
+}
+
+bool TMainForm::ChooseTextColour(COLORREF* chosen)
+{
+    if (!Menu || !ChooseColour)
+        return false;
     COLORREF colour = COLORREF(Menu->GetCurrentTextItem().colour);
     if (!ChooseColour(colour))
-        return;
+        return false;
     ShowTextColour(colour);
     Menu->SetTextColor(colour);
+    if (chosen)
+        *chosen = colour;
+    return true;
 }
 
 // The colour field names the colour; the swatch beside it shows it.
@@ -676,7 +696,18 @@ void TMainForm::btnAddThumbClick()
 
 void TMainForm::lbldownloadmenuClick()
 {
-    const std::u16string address = ReadDescrambledSetting("HTTP", "DownMenusURL");
+    OpenMenusPage("DownMenusURL");
+}
+
+// The hidden Down button: the page of free menus, [HTTP] FreeMenusPage.
+void TMainForm::btnDownloadClick()
+{
+    OpenMenusPage("FreeMenusPage");
+}
+
+void TMainForm::OpenMenusPage(const char* key)
+{
+    const std::u16string address = ReadDescrambledSetting("HTTP", key);
     if (address.empty()) {
         if (ShowInfoKey)
             ShowInfoKey(u"INF_NoMenuAddress");

@@ -7,6 +7,7 @@
 
 #include "GuiWindows.h"
 #include "Hints.h"
+#include "LiveUpdateCheck.h"
 #include "Menu.h"
 #include "MediaTask.h"
 #include "MediaTaskMgr.h"
@@ -25,6 +26,7 @@
 #include "RKSkinButton.h"
 #include "RKTrackBar.h"
 #include "RKTreeView.h"
+#include "SysConfigs.h"
 #include "TestClips.h"
 #include "TypeInto.h"
 #include "Fadeworks.h"
@@ -772,6 +774,64 @@ TEST_F(MenuPageTest, TheMoreMenusLinkWithoutAnAddressSaysSo)
     Click(form->Control<QWidget>("lbldownloadmenu"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(infos, QStringList{QStringLiteral("INF_NoMenuAddress")});
+}
+
+// The hidden Down button opens the page of free menus the settings name
+// (or says that none is set); shown and clicked, it works.
+TEST_F(MenuPageTest, TheHiddenDownButtonOpensTheFreeMenusPage)
+{
+    OpenMenuPage(1);
+    auto* down = form->Control<QWidget>("btnDownload");
+    ASSERT_FALSE(down->isVisible()) << "hidden as the form has it";
+    down->setVisible(true);
+    const struct {
+        const char* settings;  // [HTTP] FreeMenusPage, scrambled; none for no setting
+        QString opened;
+        QStringList told;
+    } cases[] = {{nullptr, {}, {QStringLiteral("INF_NoMenuAddress")}},
+                 {"https://menus.example.org/free", QStringLiteral("https://menus.example.org/free"), {}}};
+    for (const auto& c : cases) {
+        SysConfig.WriteString(u"System", u"CodeKey2", u"k3y");
+        SysConfig.WriteString(u"HTTP", u"FreeMenusPage",
+                              c.settings ? win::ToUtf16(ScrambleConfigValue(c.settings, "k3y")) : std::u16string());
+        QString opened;
+        infos.clear();
+        form->OpenAddress = [&](const std::u16string& a) { opened = QString::fromStdU16String(a); };
+        Click(down);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(infos, c.told);
+    }
+}
+
+// The hidden colour button and its edit: the colour chosen in the dialog
+// colours the edit and the chosen text, and the colour field shows it.
+TEST_F(MenuPageTest, TheHiddenColourButtonColoursItsEditAndTheText)
+{
+    OpenMenuPage(1);
+    SelectTitleText();
+    auto* button = form->Control<TRKSkinButton>("RKSkinButton1");
+    auto* edit = form->Control<TRKEdit>("RKEdit1");
+    ASSERT_FALSE(button->isVisible());
+    button->SetVisible(true);
+    edit->SetVisible(true);
+    const COLORREF before = COLORREF(form->Menu->GetCurrentTextItem().colour);
+    const struct {
+        bool confirmed;
+        COLORREF colour;  // what the text has afterwards
+    } cases[] = {{false, before}, {true, RGB(10, 200, 30)}};
+    for (const auto& c : cases) {
+        COLORREF offered = 1;
+        form->ChooseColour = [&](COLORREF& colour) {
+            offered = colour;
+            colour = RGB(10, 200, 30);
+            return c.confirmed;
+        };
+        Click(button);
+        EXPECT_EQ(offered, before) << "the dialog opens at the text's colour";
+        EXPECT_EQ(COLORREF(form->Menu->GetCurrentTextItem().colour), c.colour);
+    }
+    EXPECT_EQ(edit->Color(), vcl::TColor(RGB(10, 200, 30)));
+    EXPECT_EQ(form->Control<TRKButtonEdit>("ceFontColor")->Text(), QStringLiteral("#0AC81E"));
 }
 
 TEST_F(MenuPageTest, PageButtonsStepThroughThePagesAndEachKeepsItsMusic)
