@@ -23,6 +23,7 @@
 #include "RKSpinEdit.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
+#include "RKCheckBox.h"
 #include "RKSkinButton.h"
 #include "RKTrackBar.h"
 #include "RKTreeView.h"
@@ -34,6 +35,7 @@
 #include <QAbstractItemView>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QKeySequence>
 #include <QStringDecoder>
 #include <QRegularExpression>
 
@@ -145,6 +147,16 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
 
+    // 16:9 chosen on the output page by a click, as the user does.
+    void ChooseWideDisc()
+    {
+        form->ShowPage(mpOutput, true);
+        QApplication::processEvents();
+        auto* wide = form->Control<TRKRadioButton>("rb169");
+        ASSERT_TRUE(wide->Button()->isVisible());
+        QTest::mouseClick(wide->Button(), Qt::LeftButton);
+        ASSERT_TRUE(wide->Checked());
+    }
     TRKVideoTrackBar* Track(const char* name) const { return form->Control<TRKVideoTrackBar>(name); }
     TRKLabel* Label(const char* name) const { return form->Control<TRKLabel>(name); }
     TRKSkinButton* Button(const char* name) const { return form->Control<TRKSkinButton>(name); }
@@ -1000,16 +1012,19 @@ TEST_F(MenuKeysTest, TheMenuAreaIsATabStopAndTheArrowsChooseItsItems)
                  {Qt::Key_Up, mkText, QStringLiteral("Seaside"), -1}};
     for (const auto& step : steps) {
         Key(step.key);
-        SCOPED_TRACE(QTest::toString(step.key));
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
         ASSERT_EQ(QApplication::focusWidget(), Designer()) << "the arrows stay in the menu area";
         EXPECT_EQ(TextPanelShows(), step.kind == mkText);
-        if (step.kind == mkText)
+        if (step.kind == mkText) {
             EXPECT_EQ(Content(), step.content);
+        }
         EXPECT_EQ(form->Menu->GetFocusedTitleIndex(), step.title);
-        if (step.kind == mkFrame)
+        if (step.kind == mkFrame) {
             EXPECT_TRUE(form->Control<QWidget>("btnAddThumb")->isEnabled()) << "the frame list is shown";
-        if (step.kind == mkPlayButton)
+        }
+        if (step.kind == mkPlayButton) {
             EXPECT_EQ(form->MenuTemplateKind(), int(mlPlayButtons));
+        }
     }
 
     // Return edits the chosen caption; Return in the field comes back.
@@ -1065,21 +1080,31 @@ TEST_F(MenuKeysTest, ThePagesButtonsActOnTheChosenItem)
 }
 
 // The page is drawn in the shape the disc's 4:3 screen gives it, in the
-// middle of its panel: a square of the background stays square.
+// middle of its panel: a square of the background stays square. A 16:9
+// disc shows its menus 4:3 as well (only its titles are wide).
 TEST_F(MenuPageTest, TheMenuIsDrawnInTheShapeOfTheDiscsScreen)
 {
     OpenMenuPage(1);
     const fs::path square = maintest::SquareBackground(home.home());
     form->ChooseFile = [&](const QString&) { return testclips::Wide(square); };
     Click(form->Control<QWidget>("btnAddPicture"));
-    QApplication::processEvents();
-    QWidget* designer = Designer();
-    const QRect box = maintest::DarkBox(designer->grab().toImage());
-    EXPECT_NEAR(box.width(), box.height(), 2) << box.width() << " x " << box.height();
-    EXPECT_NEAR(box.height(), 240.0 * designer->height() / 576, 2);
-    const QRect inPanel(designer->mapTo(form->pnlMenu, QPoint()), designer->size());
-    EXPECT_NEAR(inPanel.center().x(), form->pnlMenu->rect().center().x(), 1);
-    EXPECT_NEAR(inPanel.center().y(), form->pnlMenu->rect().center().y(), 1);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16:9 disc" : "4:3 disc");
+        if (wide) {
+            ChooseWideDisc();
+            form->ShowPage(mpMenu, true);
+            form->OpenMenuPage();
+        }
+        QApplication::processEvents();
+        QWidget* designer = Designer();
+        const QRect box = maintest::DarkBox(designer->grab().toImage());
+        EXPECT_NEAR(box.width(), box.height(), 2) << box.width() << " x " << box.height();
+        EXPECT_NEAR(box.height(), 240.0 * designer->height() / 576, 2);
+        EXPECT_NEAR(designer->width() * 3, designer->height() * 4, 4) << designer->width() << " x " << designer->height();
+        const QRect inPanel(designer->mapTo(form->pnlMenu, QPoint()), designer->size());
+        EXPECT_NEAR(inPanel.center().x(), form->pnlMenu->rect().center().x(), 1);
+        EXPECT_NEAR(inPanel.center().y(), form->pnlMenu->rect().center().y(), 1);
+    }
 }
 
 TEST_F(MenuPageTest, LooksFinishedInTheDefaultSkin)
@@ -1315,8 +1340,9 @@ TEST_F(MenuPreviewTest, ATitleWithMissingFilesNamesThemAndDoesNotPlay)
     EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
 }
 
-// The preview shows the menu as the disc's 4:3 screen does: a square of
-// the background stays square.
+// The preview shows the menu as the disc's 4:3 screen does, on a 4:3 disc
+// and on a 16:9 one (whose menus are 4:3 too): a square of the background
+// stays square.
 TEST_F(MenuPreviewTest, TheMenuIsShownInTheShapeOfTheDiscsScreen)
 {
     MakeTitlesets({ColourClip("red.mkv", "0xE03030")});
@@ -1325,14 +1351,20 @@ TEST_F(MenuPreviewTest, TheMenuIsShownInTheShapeOfTheDiscsScreen)
     const fs::path square = maintest::SquareBackground(home.home());
     form->ChooseFile = [&](const QString&) { return testclips::Wide(square); };
     Click(form->Control<QWidget>("btnAddPicture"));
-    form->ShowPage(mpPreview, false);
-    form->OpenMenuPreviewPage();
-    QApplication::processEvents();
-    QWidget* preview = gui::WidgetOf(MPGetPreviwerHwnd(form->Menu->Previewer()));
-    const QRect box = maintest::DarkBox(preview->grab().toImage());
-    EXPECT_NEAR(box.width(), box.height(), 2) << box.width() << " x " << box.height();
-    const QRect inPanel(preview->mapTo(form->pnlPrevPlay, QPoint()), preview->size());
-    EXPECT_NEAR(inPanel.center().x(), form->pnlPrevPlay->rect().center().x(), 1);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16:9 disc" : "4:3 disc");
+        if (wide)
+            ChooseWideDisc();
+        form->ShowPage(mpPreview, false);
+        form->OpenMenuPreviewPage();
+        QApplication::processEvents();
+        QWidget* preview = gui::WidgetOf(MPGetPreviwerHwnd(form->Menu->Previewer()));
+        const QRect box = maintest::DarkBox(preview->grab().toImage());
+        EXPECT_NEAR(box.width(), box.height(), 2) << box.width() << " x " << box.height();
+        EXPECT_NEAR(preview->width() * 3, preview->height() * 4, 4) << preview->width() << " x " << preview->height();
+        const QRect inPanel(preview->mapTo(form->pnlPrevPlay, QPoint()), preview->size());
+        EXPECT_NEAR(inPanel.center().x(), form->pnlPrevPlay->rect().center().x(), 1);
+    }
 }
 
 TEST_F(MenuPreviewTest, LooksFinishedInTheDefaultSkin)
