@@ -1042,6 +1042,32 @@ TEST_F(MenuKeysTest, TheMenuAreaIsATabStopAndTheArrowsChooseItsItems)
     EXPECT_EQ(form->Menu->GetFocusedTitleIndex(), 1) << "the choice went on from the caption";
 }
 
+// With a text chosen in the menu area, every control of its panel is a Tab
+// stop before the menu area, in reading order, and acts on that text: Bold
+// pressed by Space makes it bold.
+TEST_F(MenuKeysTest, TheChosenTextsPanelIsReachedByTab)
+{
+    TabToTheMenuArea();
+    Key(Qt::Key_Home);
+    ASSERT_TRUE(TextPanelShows());
+    QStringList chain;
+    for (int i = 0; i < 12; ++i) {
+        maintest::PressTab(true);
+        if (QApplication::focusWidget() == Designer() || maintest::FocusedControl() == QStringLiteral("cbTemplates"))
+            break;
+        chain.prepend(maintest::FocusedControl());
+    }
+    chain.removeDuplicates();
+    EXPECT_EQ(chain, (QStringList{QStringLiteral("btnAddtext"), QStringLiteral("edtSlideText"), QStringLiteral("cmbFontName"),
+                                  QStringLiteral("ceFontColor"), QStringLiteral("ComFontSize"), QStringLiteral("btnBold"),
+                                  QStringLiteral("btnItalic"), QStringLiteral("btnUnderline"), QStringLiteral("btnStrikeout")}));
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnBold")));
+    const bool bold = form->Menu->GetCurrentTextItem().bold != 0;
+    Key(Qt::Key_Space);
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().bold != 0, !bold) << "the chosen text's weight changed";
+    EXPECT_EQ(Content(), QStringLiteral("Seaside"));
+}
+
 // The buttons under the menu act on the item chosen by keyboard: Set
 // Thumbnail on the chosen title, Edit Button on the chosen navigation button
 // (its pictures listed and the list given the focus, where Return applies one).
