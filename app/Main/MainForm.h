@@ -427,11 +427,27 @@ public:
     void btnAddPictureClick();
     void btnAddThumbClick();
     void lbldownloadmenuClick();
+    void btnEditBtnClick();
+    void btnDownloadClick();
+    void RKSkinButton1Click();
+    // The menu area (the designer's window; null before the page first opens),
+    // and the focus given to it.
+    QWidget* MenuArea() const;
+    void FocusMenuArea();
+    // True while the text panel edits a text chosen in the menu area.
+    bool MenuTextEdited() const;
+    // The chosen text's content field takes the focus, its text selected.
+    void EditMenuText();
 
 private:
     void ConnectMenuPage();
     void ShowPageMusic();
     void ShowTextColour(COLORREF colour);
+    // The colour dialog at the chosen text's colour; the colour confirmed goes
+    // to the text and the colour field (and to *chosen). False when cancelled.
+    bool ChooseTextColour(COLORREF* chosen = nullptr);
+    // Opens the web page of menus the [HTTP] setting names, or says none is set.
+    void OpenMenusPage(const char* key);
     void ShowMusicButton(bool stop);
     bool designerMade_ = false;
 
@@ -441,8 +457,13 @@ public:
 public:
     TRKPanel* pnlPrevPlay = nullptr;
     void LeaveMenuTitlePlayback();
-    // The menu shows again in place of the title player.
+    // The menu shows again in place of the title player (with the keyboard's
+    // focus when the title was chosen on it by keyboard).
     void ShowMenuInsteadOfTitle();
+    // The menu picture of the preview (null without the menu wrapper).
+    QWidget* MenuPicture() const;
+    // True while a title of the menu preview is shown and Back can bring the menu back.
+    bool MenuBackAvailable() const;
     void btnMenuStopClick();
     void btnBackClick();
     void MenuPlayStopped();
@@ -483,6 +504,7 @@ private:
     bool menuPressAborted_ = false;
     int menuAbortedPosition_ = 0;
     int menuStateBeforeDrag_ = 4;
+    bool menuKeysBack_ = false;
 
 public:
 
@@ -599,6 +621,7 @@ private:
     // keyboard
     void MakeKeyboardReachable();
     void PlaceTimelineInTabChain(TimelineWindow* timeline);
+    void PlaceInTabChainBefore(HWND window, const char* next);
     bool HandleKey(QObject* watched, QKeyEvent* key);
     bool EnterKey(QWidget* focus);
     bool ListKey(QWidget* focus, QKeyEvent* key);

@@ -77,8 +77,21 @@ void TMainForm::PlaceTimelineInTabChain(TimelineWindow* timeline)
         QWidget::setTabOrder(tvStoryBoard->Tree(), w);
 }
 
-// Esc leaves the full-screen preview and the menu preview, F1 opens the
-// user guide. Only keys for this window count: a dialog's Enter still
+// A library's window made after the form (the menu's designer and preview)
+// takes its place in reading order: just before the control under it.
+void TMainForm::PlaceInTabChainBefore(HWND window, const char* next)
+{
+    QWidget* w = gui::WidgetOf(window);
+    auto* after = Control<QWidget>(next);
+    if (!w || !after || w == after)
+        return;
+    QWidget* before = after->previousInFocusChain();
+    if (before && before != w)
+        QWidget::setTabOrder(before, w);
+}
+
+// Esc leaves the full-screen preview and goes back from a title of the menu
+// preview to the menu, F1 opens the user guide. Only keys for this window count: a dialog's Enter still
 // presses its default button.
 bool TMainForm::HandleKey(QObject* watched, QKeyEvent* key)
 {
@@ -89,8 +102,11 @@ bool TMainForm::HandleKey(QObject* watched, QKeyEvent* key)
     case Qt::Key_Escape:
         if (fullScreen_)
             SetPreviewFullScreen(false);
-        if (pnlPrevPlay && pnlPrevPlay->isVisible() && pnlPreview->isVisible())
+        // From a title of the menu preview, Esc goes back to the menu as Back does.
+        if (MenuBackAvailable()) {
             btnBackClick();
+            return true;
+        }
         return false;
     case Qt::Key_F1:
         btnHelpClick();
@@ -108,6 +124,11 @@ bool TMainForm::HandleKey(QObject* watched, QKeyEvent* key)
 // own key.
 bool TMainForm::EnterKey(QWidget* focus)
 {
+    // Enter ends the edit of a menu text chosen in the menu area: back there.
+    if (auto* content = Control<QWidget>("edtSlideText"); Within(focus, content) && MenuTextEdited()) {
+        FocusMenuArea();
+        return true;
+    }
     if (TakesText(focus))
         return true;
     if (pvReelpress && Within(focus, pvReelpress->ItemView())) {

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 
 #include "DecoderLib.h"
+#include "GuiWindows.h"
 #include "Hints.h"
 #include "Menu.h"
 #include "PhotoView.h"
@@ -89,8 +90,10 @@ void TMainForm::CreateMenu()
     Menu = new TMenu(Handle(), templates, Control<TRKPanel>("pnlTitlePlay"));
     // One title per titleset; the storyboard always holds the first one.
     Menu->InsertTitle(-1);
-    if (pnlPrevPlay)
+    if (pnlPrevPlay) {
         Menu->CreatePreviewer(pnlPrevPlay, Handle());
+        PlaceInTabChainBefore(MPGetPreviwerHwnd(Menu->Previewer()), "MenuTrack");
+    }
     const std::u16string folder = Menu->TemplatesFolder() + TMenu::kDefaultTemplate;
     std::error_code ec;
     if (std::filesystem::is_directory(QString::fromStdU16String(folder).toStdString(), ec))
@@ -145,6 +148,9 @@ void TMainForm::ConnectMenuPage()
     click("btnAddPicture", &TMainForm::btnAddPictureClick);
     click("btnAddThumb", &TMainForm::btnAddThumbClick);
     click("lbldownloadmenu", &TMainForm::lbldownloadmenuClick);
+    click("btnEditBtn", &TMainForm::btnEditBtnClick);
+    click("btnDownload", &TMainForm::btnDownloadClick);
+    click("RKSkinButton1", &TMainForm::RKSkinButton1Click);
     const struct {
         const char* name;
         int style;
@@ -182,8 +188,10 @@ void TMainForm::OpenMenuPage()
     }
     UpdateMenuPageButtons();
     if (btnMenu && btnMenu->Tag != 1) {
-        if (pnlMenu)
+        if (pnlMenu) {
             Menu->CreateDesigner(pnlMenu, Handle());
+            PlaceInTabChainBefore(MGGetMDHwnd(Menu->PageHost()), "btnPrevMenuPage");
+        }
         btnMenu->Tag = 1;
         designerMade_ = true;
         cbTemplatesChange();
@@ -255,6 +263,11 @@ void TMainForm::cbTemplatesChange()
 
 void TMainForm::DesignerNotify(vcl::Message& m)
 {
+    // A text double-clicked, or Return on it in the menu area: its content is edited.
+    if (m.wParam == 1 && m.lParam == mkText) {
+        EditMenuText();
+        return;
+    }
     auto* view = Control<TRKPhotoView>("pvMenu");
     auto* combo = Control<TRKComboBox>("cbTemplates");
     if (m.wParam != 2 || !Menu || !view || !combo)
@@ -342,6 +355,53 @@ void TMainForm::pvMenuDblClick()
         UpdateMenuPageButtons();
 }
 
+// ---- the menu area by keyboard ----
+
+QWidget* TMainForm::MenuArea() const
+{
+    return Menu ? gui::WidgetOf(MGGetMDHwnd(Menu->PageHost())) : nullptr;
+}
+
+void TMainForm::FocusMenuArea()
+{
+    if (QWidget* area = MenuArea(); area && area->isVisible())
+        area->setFocus(Qt::TabFocusReason);
+}
+
+bool TMainForm::MenuTextEdited() const
+{
+    return Menu && Menu->ListMode() == mlText && MenuArea();
+}
+
+void TMainForm::EditMenuText()
+{
+    auto* content = Control<TRKEdit>("edtSlideText");
+    if (!content || !content->isVisible())
+        return;
+    content->Field()->setFocus(Qt::OtherFocusReason);
+    content->SelectAll();
+}
+
+// Edit Button: the pictures of the chosen navigation button (of the play
+// button when no navigation button is chosen) are listed, and the list takes
+// the focus, where a double click or Return applies one.
+void TMainForm::btnEditBtnClick()
+{
+    if (!Menu)
+        return;
+    const int mode = Menu->ListMode();
+    if (mode < mlPrevButtons || mode > mlNextButtons)
+        Menu->SetFocus(mkPlayButton);
+    // After the designer's word on the choice, which lists the pictures.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (auto* v = Control<TRKPhotoView>("pvMenu"); v && v->ItemView() && v->isVisible())
+                v->ItemView()->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
 // ---- text items ----
 
 void TMainForm::btnAddtextClick()
@@ -365,13 +425,31 @@ void TMainForm::cmbFontNameChange()
 // The colour field opens the colour dialog at the text's colour.
 void TMainForm::ceFontColorChange()
 {
-    if (!Menu || !ChooseColour)
+    ChooseTextColour();
+}
+
+// The hidden colour button: the colour chosen colours its edit too.
+void TMainForm::RKSkinButton1Click()
+{
+    COLORREF colour = 0;
+    if (!ChooseTextColour(&colour))
         return;
+    if (auto* edit = Control<TRKEdit>("RKEdit1"))
+        edit->SetColor(vcl::TColor(colour & 0xFFFFFF));
+}
+
+bool TMainForm::ChooseTextColour(COLORREF* chosen)
+{
+    if (!Menu || !ChooseColour)
+        return false;
     COLORREF colour = COLORREF(Menu->GetCurrentTextItem().colour);
     if (!ChooseColour(colour))
-        return;
+        return false;
     ShowTextColour(colour);
     Menu->SetTextColor(colour);
+    if (chosen)
+        *chosen = colour;
+    return true;
 }
 
 // The colour field names the colour; the swatch beside it shows it.
@@ -618,7 +696,18 @@ void TMainForm::btnAddThumbClick()
 
 void TMainForm::lbldownloadmenuClick()
 {
-    const std::u16string address = ReadDescrambledSetting("HTTP", "DownMenusURL");
+    OpenMenusPage("DownMenusURL");
+}
+
+// The hidden Down button: the page of free menus, [HTTP] FreeMenusPage.
+void TMainForm::btnDownloadClick()
+{
+    OpenMenusPage("FreeMenusPage");
+}
+
+void TMainForm::OpenMenusPage(const char* key)
+{
+    const std::u16string address = ReadDescrambledSetting("HTTP", key);
     if (address.empty()) {
         if (ShowInfoKey)
             ShowInfoKey(u"INF_NoMenuAddress");

@@ -3,6 +3,7 @@
 // in the menu wrapper's own player with its buttons and position bar.
 #include "MainForm.h"
 
+#include "GuiWindows.h"
 #include "Menu.h"
 #include "PlayerLib.h"
 #include "PreviewControls.h"
@@ -165,12 +166,27 @@ void TMainForm::PlayPreviewPageMusic(int page)
         pnlPrevPlay->Tag = 1;
 }
 
+QWidget* TMainForm::MenuPicture() const
+{
+    return Menu ? gui::WidgetOf(MPGetPreviwerHwnd(Menu->Previewer())) : nullptr;
+}
+
+bool TMainForm::MenuBackAvailable() const
+{
+    auto* title = Control<TRKPanel>("pnlTitlePlay");
+    auto* back = Control<TRKSkinButton>("btnBack");
+    return pnlPreview && pnlPreview->isVisible() && title && title->isVisible() && back && back->Enabled();
+}
+
 void TMainForm::MenuPreviewNotify(vcl::Message& m)
 {
     if (!Menu)
         return;
     const int index = int(m.lParam);
     if (m.wParam == 0) {
+        // A title chosen on the menu by keyboard: the menu takes the keys again when it comes back.
+        QWidget* picture = MenuPicture();
+        menuKeysBack_ = picture && picture->hasFocus();
         CloseMusicOfPreview();
         TimelineDocument* doc = MenuTitleDocument(index);
         const int count = MenuTitleCount();
@@ -289,6 +305,9 @@ void TMainForm::ShowMenuInsteadOfTitle()
         pnlPrevPlay->SetVisible(true);
     if (auto* l = Control<TRKLabel>("lblMenuTime"))
         l->SetVisible(false);
+    if (QWidget* picture = MenuPicture(); menuKeysBack_ && picture && picture->isVisible())
+        picture->setFocus(Qt::OtherFocusReason);
+    menuKeysBack_ = false;
 }
 
 void TMainForm::LeaveMenuTitlePlayback()

@@ -29,6 +29,21 @@ constexpr int kPreviewMode = 0;
 // A thumbnail-path slot that names nothing (the title list takes no empty path).
 constexpr const char16_t* kNoThumbnailPath = u" ";
 
+// The disc's menus are shown 4:3 (the job encodes them so whatever shape the
+// titles have): the designer and the preview show the page in that shape,
+// as large as the panel allows and in its middle.
+constexpr int kScreenWide = 4;
+constexpr int kScreenHigh = 3;
+
+RECT ScreenInPanel(const vcl::TWinControl& panel)
+{
+    const int width = panel.Width(), height = panel.Height();
+    const int w = std::min(width, (height * kScreenWide + kScreenHigh / 2) / kScreenHigh);
+    const int h = std::min(height, (width * kScreenHigh + kScreenWide / 2) / kScreenWide);
+    const int left = (width - w) / 2, top = (height - h) / 2;
+    return RECT{left, top, left + w, top + h};
+}
+
 bool FileExists(const std::u16string& path)
 {
     std::error_code error;
@@ -117,7 +132,8 @@ void TMenu::CreatePreviewer(vcl::TWinControl* panel, HWND notifyWindow)
 {
     if (!panel || preview_)
         return;
-    preview_ = MPCreate(panel->Handle(), 0, 0, panel->Width(), panel->Height());
+    const RECT screen = ScreenInPanel(*panel);
+    preview_ = MPCreate(panel->Handle(), screen.left, screen.top, screen.right, screen.bottom);
     MPRegisterMsgHwnd(preview_, notifyWindow);
 }
 
@@ -126,7 +142,8 @@ void TMenu::CreateDesigner(vcl::TWinControl* panel, HWND notifyWindow)
     if (!panel)
         return;
     MGRegisterMsgHwnd(host_, notifyWindow);
-    MGCreateMDWindow(host_, panel->Handle(), 0, 0, panel->Width(), panel->Height());
+    const RECT screen = ScreenInPanel(*panel);
+    MGCreateMDWindow(host_, panel->Handle(), screen.left, screen.top, screen.right, screen.bottom);
     Repaint();
 }
 
@@ -228,22 +245,53 @@ void TMenu::ApplyTemplate(int kind)
 
 // A menu has one look: the template goes to every page, first to last (a
 // page shown takes its frames from the later pages when the template holds
-// more), and the page the user was on stays current.
+// more), and the page the user was on stays current. Every page then
+// carries one title (and the template's other texts likewise): what the
+// user typed, on the current page or else the first page that has one, or
+// the new template's own words.
 bool TMenu::SetTemplateOfEveryPage(const std::u16string& folder)
 {
+    std::vector<std::u16string> typed = TypedTemplateTexts(Page());
     int current = 0;
     while (PrevPage())
         ++current;
+    do {
+        const std::vector<std::u16string> page = TypedTemplateTexts(Page());
+        typed.resize(std::max(typed.size(), page.size()));
+        for (size_t k = 0; k < page.size(); ++k)
+            if (typed[k].empty())
+                typed[k] = page[k];
+    } while (NextPage());
+    while (PrevPage()) {
+    }
     bool applied = true;
     do {
         MDPageHandle page = Page();
         applied = page && MDSetTemplatePath(page, folder.c_str()) != -1 && applied;
+        const std::vector<std::u16string> own = TypedTemplateTexts(page);
+        for (size_t k = 0; k < own.size() && k < typed.size(); ++k)
+            if (own[k].empty() && !typed[k].empty())
+                MDSetTemplateText(page, int(k), typed[k].c_str());
     } while (NextPage());
     while (PrevPage()) {
     }
     for (int i = 0; i < current && NextPage(); ++i) {
     }
     return applied;
+}
+
+std::vector<std::u16string> TMenu::TypedTemplateTexts(MDPageHandle page)
+{
+    std::vector<std::u16string> texts;
+    for (int k = 0;; ++k) {
+        const int length = page ? MDGetTemplateText(page, k, nullptr, 0) : -1;
+        if (length < 1)
+            return texts;
+        std::u16string text(size_t(length), u'\0');
+        MDGetTemplateText(page, k, text.data(), length);
+        text.resize(size_t(length) - 1);
+        texts.push_back(text);
+    }
 }
 
 void TMenu::LoadTemplateList(TRKCustomPhotoView* view, const QString& section, const QString& key)

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class TRKCustomPhotoView;
 class TimelineDocument;
@@ -68,9 +69,12 @@ public:
     TMenu(const TMenu&) = delete;
     TMenu& operator=(const TMenu&) = delete;
 
-    // The menu preview window filling the panel; its clicks go to notifyWindow.
+    // The menu preview window in the panel, in the 4:3 shape the disc's menu
+    // has on the screen (as large as fits, in the middle); its clicks go to
+    // notifyWindow.
     void CreatePreviewer(vcl::TWinControl* panel, HWND notifyWindow);
-    // The designer window filling the panel; its notifications go to notifyWindow.
+    // The designer window in the panel, in the same shape; its notifications
+    // go to notifyWindow.
     void CreateDesigner(vcl::TWinControl* panel, HWND notifyWindow);
 
     // ---- templates
@@ -179,6 +183,9 @@ private:
     void CreatePlayer();
     void Repaint();
     bool SetTemplateOfEveryPage(const std::u16string& folder);
+    // What the user typed into each of the page's template texts (its title
+    // first); empty where a text reads the template's own word.
+    static std::vector<std::u16string> TypedTemplateTexts(MDPageHandle page);
     // The current page, also kept as the last one read.
     MDPageHandle Page();
     void DestroyPreviewSources();

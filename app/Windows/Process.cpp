@@ -11,7 +11,9 @@ TProcessForm::TProcessForm(HWND notify, const QString& text) : vcl::TForm(nullpt
     PrepareWindowForms();
     SetBorderStyle(vcl::bsNone);
     formkit::LoadFormLayout(this, "TForm");
-    CenterWindow(nullptr, this);
+    // In the middle of the window it tells (which waits behind it), else of the screen.
+    QWidget* waiting = vcl::TWinControl::FromHandle(notify_);
+    CenterWindow(waiting ? waiting->window() : nullptr, this);
     setCursor(Qt::WaitCursor);
     lblinfo_ = dynamic_cast<TRKLabel*>(FindComponent("lblinfo"));
 }

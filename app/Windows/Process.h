@@ -1,6 +1,7 @@
-// The waiting strip shown while files load or a disc is checked: a
-// borderless window with one line of text, which tells a window once it has
-// appeared (WM_PROCESS_SHOWN) so that the work starts behind it.
+// The waiting strip shown while files load, the menu is made or a disc is
+// checked: a borderless window with one line of text in the middle of the
+// window it tells, which it tells once it has appeared (WM_PROCESS_SHOWN) so
+// that the work starts behind it.
 #pragma once
 #include "Forms.h"
 #include "WinTypes.h"

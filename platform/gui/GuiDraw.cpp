@@ -130,6 +130,19 @@ QImage* DcImage(HDC dc)
     return c ? c->target : nullptr;
 }
 
+void DrawFocusFrame(QPainter& painter, const QRect& client)
+{
+    const QRectF frame = QRectF(client).adjusted(1, 1, -1, -1);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawRect(frame);
+    painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+    painter.drawRect(frame);
+    painter.restore();
+}
+
 } // namespace gui
 
 using namespace gui;

@@ -8,6 +8,7 @@
 
 class QPainter;
 class QImage;
+class QRect;
 
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
@@ -38,4 +39,8 @@ namespace gui {
 QPainter* DcPainter(HDC dc);
 // The picture a device context draws into.
 QImage* DcImage(HDC dc);
+// The keyboard focus of a window that shows a picture: a frame just inside
+// the client rectangle, white under a black dash, 2 pixels wide, so that it
+// shows on any picture.
+void DrawFocusFrame(QPainter& painter, const QRect& client);
 } // namespace gui

@@ -345,6 +345,25 @@ MD_API int MDGetFrameName(MDPageHandle handle, int index, int title, WCHAR* buff
     });
 }
 
+MD_API int MDSetTemplateText(MDPageHandle handle, int index, const WCHAR* text)
+{
+    return ExportGuard(-1, [&] {
+        QZMenuPage* page = Page(handle);
+        return page ? page->SetTemplateText(index, text ? std::u16string(text) : std::u16string()) : -1;
+    });
+}
+
+MD_API int MDGetTemplateText(MDPageHandle handle, int index, WCHAR* buffer, int capacity)
+{
+    return ExportGuard(-1, [&] {
+        QZMenuPage* page = Page(handle);
+        std::u16string text;
+        if (!page || !page->GetTemplateText(index, text))
+            return -1;
+        return CopyText(text, buffer, capacity);
+    });
+}
+
 // ------------------------------------------------------------ buttons
 
 MD_API int MDAddButton(MDPageHandle handle, int button)

@@ -335,6 +335,33 @@ QZRegionEx* QZMenuPage::FindByKind(int kind, int index)
     }
 }
 
+std::vector<QZRegionEx*> QZMenuPage::ReadingOrder()
+{
+    std::vector<QZRegionEx*> order;
+    for (auto* text : RegionsOf<QZRegionText>(items_))
+        if (text->isVisible && !dynamic_cast<QZRegionFrameText*>(text))
+            order.push_back(text);
+    const auto frames = RegionsOf<QZRegionFrame>(items_);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        if (!frames[k]->isVisible)
+            continue;
+        order.push_back(frames[k]);
+        if (QZRegionFrameText* caption = NameText(int(k)); caption && caption->isVisible)
+            order.push_back(caption);
+    }
+    for (int type : {kButtonPrev, kButtonPlay, kButtonNext})
+        if (QZRegionBtn* button = Button(type); button && button->isVisible)
+            order.push_back(button);
+    return order;
+}
+
+void QZMenuPage::Choose(QZRegionEx* item)
+{
+    ClearSelection();
+    if (item)
+        item->isSel = item->isFocus = 1;
+}
+
 // ------------------------------------------------------------ frames
 
 QZRegionFrame* QZMenuPage::Frame(int index)

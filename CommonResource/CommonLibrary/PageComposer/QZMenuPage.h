@@ -81,6 +81,12 @@ public:
     int GetFocus(int* kind, int* index);
     // Selects an item by kind and index; false when it does not exist.
     QZRegionEx* FindByKind(int kind, int index);
+    // The shown items in the order a reader takes them: the free texts (the
+    // page's title first), each shown frame followed by its caption, then
+    // the previous, play and next buttons.
+    std::vector<QZRegionEx*> ReadingOrder();
+    // Makes the item the selected and focused one (as a click on it does).
+    void Choose(QZRegionEx* item);
 
     // ---- frames and thumbnails
     int MaxFrameCount() const { return maxFrames_; }
@@ -131,9 +137,20 @@ public:
     int SetTemplatePath(const WCHAR* folder);
     const std::u16string& TemplatePath() const { return templatePath_; }
     void LoadTemplate(const std::u16string& iniPath);
-    // oldTemplateTexts: the free texts the page's previous template had; the
-    // page's first ones are those and go when the new template has fewer.
-    void ApplyTemplate(size_t oldTemplateTexts = 0);
+    // oldTemplateTexts: the words of the free texts the page's previous
+    // template had. The page's first free texts are those: they go when the
+    // new template has fewer, and one that still reads the old template's
+    // word takes the new template's.
+    void ApplyTemplate(const std::vector<std::u16string>& oldTemplateTexts = {});
+    // The template's free text k (the page's title, say) shows text; an empty
+    // text shows the template's own word. The text keeps the template's box.
+    // 1 when it changed (told as a text change), 0 when it read so already,
+    // -1 when the template has no free text k.
+    int SetTemplateText(int k, const std::u16string& text);
+    // The page's own text for the template's free text k: its content, or
+    // empty while that is the template's own word; false when the template
+    // has no free text k.
+    bool GetTemplateText(int k, std::u16string& text);
 
     // ---- page XML
     // The page XML; empty when the document could not be made.
@@ -160,6 +177,9 @@ private:
     QZRegionFrameText* NameText(int k);
     // The template's caption of frame k as title (counted from 1) shows it.
     std::u16string TitleCaption(int k, int title);
+    // The page's free text k and the template's (null when either is missing).
+    QZRegionText* FreeText(int k);
+    QZRegionText* TemplateFreeText(int k);
     void ShowNamesOfShownFrames();
 
     std::u16string templatePath_;

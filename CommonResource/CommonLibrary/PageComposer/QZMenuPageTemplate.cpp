@@ -122,7 +122,7 @@ void QZMenuPage::LoadTemplate(const std::u16string& iniPath)
     KeepNameTextsLast(templateItems_);
 }
 
-void QZMenuPage::ApplyTemplate(size_t oldTemplateTexts)
+void QZMenuPage::ApplyTemplate(const std::vector<std::u16string>& oldTemplateTexts)
 {
     const int oldMax = maxFrames_;
     int frameNo = 0, nameNo = 0, freeNo = 0;
@@ -151,19 +151,27 @@ void QZMenuPage::ApplyTemplate(size_t oldTemplateTexts)
             else
                 items_.push_back(model->Clone());
             ++nameNo;
-        } else if (dynamic_cast<QZRegionText*>(model)) {
+        } else if (auto* text = dynamic_cast<QZRegionText*>(model)) {
             auto own = Exactly<QZRegionText>(items_);
-            if (size_t(freeNo) < own.size())
-                own[freeNo]->CopyLook(*model);
-            else
+            if (size_t(freeNo) < own.size()) {
+                QZRegionText* page = own[freeNo];
+                // The old template's word is no text of the user's: the new
+                // template's word replaces it.
+                const bool templates =
+                    size_t(freeNo) < oldTemplateTexts.size() && page->content == oldTemplateTexts[freeNo];
+                page->CopyLook(*model);
+                if (templates)
+                    page->content = text->content;
+            } else {
                 items_.push_back(model->Clone());
+            }
             ++freeNo;
         }
     }
     // The old template's own texts that the new one has no place for go;
     // the texts the user added (after the template's) stay.
     auto own = Exactly<QZRegionText>(items_);
-    for (size_t k = size_t(freeNo); k < oldTemplateTexts && k < own.size(); ++k)
+    for (size_t k = size_t(freeNo); k < oldTemplateTexts.size() && k < own.size(); ++k)
         Remove(items_, own[k]);
     const int t = frameNo;
     for (int i = t; i < oldMax; ++i) {
@@ -198,9 +206,48 @@ int QZMenuPage::SetTemplatePath(const WCHAR* folder)
     if (ini.back() != u'/' && ini.back() != u'\\')
         ini += u'/';
     ini += u"template.ini";
-    const size_t oldTemplateTexts = Exactly<QZRegionText>(templateItems_).size();
+    std::vector<std::u16string> oldTemplateTexts;
+    for (QZRegionText* text : Exactly<QZRegionText>(templateItems_))
+        oldTemplateTexts.push_back(text->content);
     LoadTemplate(ini);
     ApplyTemplate(oldTemplateTexts);
     RescaleItems();
     return 1;
+}
+
+QZRegionText* QZMenuPage::FreeText(int k)
+{
+    const auto texts = Exactly<QZRegionText>(items_);
+    return k >= 0 && size_t(k) < texts.size() ? texts[size_t(k)] : nullptr;
+}
+
+QZRegionText* QZMenuPage::TemplateFreeText(int k)
+{
+    const auto texts = Exactly<QZRegionText>(templateItems_);
+    return k >= 0 && size_t(k) < texts.size() ? texts[size_t(k)] : nullptr;
+}
+
+int QZMenuPage::SetTemplateText(int k, const std::u16string& text)
+{
+    QZRegionText* model = TemplateFreeText(k);
+    QZRegionText* own = FreeText(k);
+    if (!model || !own)
+        return -1;
+    const std::u16string shown = text.empty() ? model->content : text;
+    if (own->content == shown)
+        return 0;
+    own->content = shown;
+    own->picture.reset();
+    Notify(kNotifyChanged, kKindText);
+    return 1;
+}
+
+bool QZMenuPage::GetTemplateText(int k, std::u16string& text)
+{
+    QZRegionText* model = TemplateFreeText(k);
+    QZRegionText* own = FreeText(k);
+    if (!model || !own)
+        return false;
+    text = own->content == model->content ? std::u16string() : own->content;
+    return true;
 }

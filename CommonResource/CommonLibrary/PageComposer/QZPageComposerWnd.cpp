@@ -209,6 +209,14 @@ int QZPageComposerWnd::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN:
         OnKey(wParam);
         return 1;
+    case WM_GETDLGCODE:
+        *result = DLGC_WANTARROWS;
+        return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        focused_ = msg == WM_SETFOCUS;
+        Invalidate();
+        return 0;
     default:
         return 0;
     }
@@ -402,14 +410,59 @@ void QZPageComposerWnd::OnDoubleClick(int x, int y)
 
 void QZPageComposerWnd::OnKey(WPARAM key)
 {
-    if (!page_ || m_drag || (key != VK_DELETE && key != VK_BACK))
+    if (!page_ || m_drag)
         return;
+    switch (key) {
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+        ChooseByKey(key);
+        return;
+    case VK_RETURN:
+        // Return on an item is a double click on it: the main program edits a text.
+        if (QZRegionEx* chosen = page_->Focused())
+            NotifyItem(WM_PAGECOMPOSER_NOTIFY, kNotifyDoubleClicked, chosen);
+        return;
+    case VK_DELETE:
+    case VK_BACK:
+        break;
+    default:
+        return;
+    }
     if (page_->RemoveCurrentTextItem() == 0) {
         hovered_ = nullptr;
         Invalidate();
         page_->ClearSelection();
         Notify(WM_PAGECOMPOSER_NOTIFY, kNotifySelected, kKindBackground);
     }
+}
+
+// The arrows choose the next or the previous item in reading order, Home
+// and End the first and the last; the choice is told as a click's.
+void QZPageComposerWnd::ChooseByKey(WPARAM key)
+{
+    const std::vector<QZRegionEx*> order = page_->ReadingOrder();
+    if (order.empty())
+        return;
+    const auto at = std::find(order.begin(), order.end(), page_->Focused());
+    const int current = at == order.end() ? -1 : int(at - order.begin());
+    const int last = int(order.size()) - 1;
+    int next = last;
+    if (key == VK_HOME)
+        next = 0;
+    else if (key == VK_RIGHT || key == VK_DOWN)
+        next = current < 0 ? 0 : std::min(current + 1, last);
+    else if (key == VK_LEFT || key == VK_UP)
+        next = current < 0 ? last : std::max(current - 1, 0);
+    if (next == current)
+        return;
+    hovered_ = nullptr;
+    page_->Choose(order[size_t(next)]);
+    Invalidate();
+    NotifyItem(WM_PAGECOMPOSER_NOTIFY, kNotifySelected, order[size_t(next)]);
 }
 
 bool QZPageComposerWnd::Rescale(int width, int height)
@@ -448,14 +501,22 @@ void QZPageComposerWnd::OnPaint(HDC dc)
     }
     if (pageCopy_.isNull())
         pageCopy_ = pagepix::Blank(kPageWidth, kPageHeight);
-    if (backBuffer_.size() != QSize(client.right, client.bottom))
-        backBuffer_ = pagepix::Blank(client.right, client.bottom);
+    // The page is stretched to the screen's own pixels, so that it is as sharp
+    // as it can be on a screen of more pixels per point.
+    const QImage* target = gui::DcImage(dc);
+    const qreal dpr = target ? target->devicePixelRatio() : 1.0;
+    const QSize pixels(qRound(client.right * dpr), qRound(client.bottom * dpr));
+    if (backBuffer_.size() != pixels)
+        backBuffer_ = pagepix::Blank(pixels.width(), pixels.height());
     if (!backBuffer_.isNull()) {
-        backBuffer_ = pagepix::Resized(pageCopy_, backBuffer_.width(), backBuffer_.height());
+        backBuffer_ = pagepix::Resized(pageCopy_, pixels.width(), pixels.height());
+        backBuffer_.setDevicePixelRatio(dpr);
         painter->drawImage(0, 0, backBuffer_);
     }
     composeMode_ = 0;
     RECT focused;
     if (page_ && page_->FocusedRect(focused) && !RectIsZero(focused))
         DrawItemFrame(*painter, *page_->Focused(), QColor(255, 0, 0));
+    if (focused_)
+        gui::DrawFocusFrame(*painter, QRect(0, 0, client.right, client.bottom));
 }

@@ -1,8 +1,9 @@
 // The designer window: shows one menu page stretched to the window, outlines
 // the item under the mouse, marks the focused item with eight grab handles,
 // and lets the user select, move and resize frames, buttons and texts and
-// delete a free text. Every change and selection goes to the callbacks
-// registered with the window.
+// delete a free text; by keyboard the user chooses an item, and a frame
+// shows that the window has the keyboard focus. Every change and selection
+// goes to the callbacks registered with the window.
 #pragma once
 #include "PageComposer.h"
 #include "QZMenuPage.h"
@@ -44,7 +45,10 @@ private:
     void OnRelease();
     void OnHover(int x, int y);
     void OnDoubleClick(int x, int y);
+    // Delete removes the chosen free text; the arrows, Home and End choose
+    // an item; Return acts as a double click on the chosen one.
     void OnKey(WPARAM key);
+    void ChooseByKey(WPARAM key);
     void OnSize(int width, int height);
     void OnPaint(HDC dc);
     bool Rescale(int width, int height);
@@ -63,4 +67,5 @@ private:
     QZRegionEx* grabbed_ = nullptr;
     POINT press_ = {0, 0};
     int grab_ = 0;
+    bool focused_ = false;  // the window has the keyboard focus: its frame shows it
 };

@@ -339,12 +339,20 @@ void QZPageGlassWnd::OnPaint(HDC dc)
     GetClientRect(m_hWnd, &client);
     if (view_.display.isNull())
         view_.display = Blank(768, 576);
-    if (backBuffer_.size() != QSize(client.right, client.bottom))
-        backBuffer_ = Blank(client.right, client.bottom);
+    // Stretched to the screen's own pixels: as sharp as the page allows on a
+    // screen of more pixels per point.
+    const QImage* target = gui::DcImage(dc);
+    const qreal dpr = target ? target->devicePixelRatio() : 1.0;
+    const QSize pixels(qRound(client.right * dpr), qRound(client.bottom * dpr));
+    if (backBuffer_.size() != pixels)
+        backBuffer_ = Blank(pixels.width(), pixels.height());
     if (backBuffer_.isNull())
         return;
-    backBuffer_ = view_.display.scaled(backBuffer_.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    backBuffer_ = view_.display.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    backBuffer_.setDevicePixelRatio(dpr);
     painter->drawImage(0, 0, backBuffer_);
+    if (focused_)
+        gui::DrawFocusFrame(*painter, QRect(0, 0, client.right, client.bottom));
 }
 
 int QZPageGlassWnd::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result, int)
@@ -369,6 +377,11 @@ int QZPageGlassWnd::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRES
         return 1;
     case WM_KEYDOWN:
         return OnKey(wParam) ? 1 : 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        focused_ = msg == WM_SETFOCUS;
+        Invalidate(false);
+        return 0;
     default:
         return 0;
     }

@@ -71,4 +71,5 @@ private:
     int hoveredTitle_ = -1;
     int current_ = 0;
     int firstTitle_ = 0;
+    bool focused_ = false;  // the window has the keyboard focus: its frame shows it
 };

@@ -96,6 +96,10 @@ void PageHost::SetTitleList(void* list)
     if (titleList)
         TLSetCallBack(titleList, reinterpret_cast<LPARAM>(this), TitleListCallBack);
     data->SetTitleList(titleList);
+    // The captions the pages show (a project's menu read while the host held
+    // no list) are the titles' names from now on.
+    for (int p = 0; p < int(data->pages.size()); ++p)
+        TakeFrameNames(p);
     SyncFramesWithTitles();
 }
 
@@ -139,6 +143,16 @@ MDPageHandle PageHost::NewPageLike(MDPageHandle model)
     std::u16string path(size_t(std::max(length, 1)), u'\0');
     MDGetTemplatePath(model, path.data(), length);
     MDSetTemplatePath(page, path.c_str());
+    // The menu's title (and the template's other texts) as the user typed
+    // them on the page before.
+    for (int k = 0;; ++k) {
+        const int size = MDGetTemplateText(model, k, nullptr, 0);
+        if (size < 1)
+            break;
+        std::u16string typed(size_t(size), u'\0');
+        MDGetTemplateText(model, k, typed.data(), size);
+        MDSetTemplateText(page, k, typed.c_str());
+    }
     return page;
 }
 

@@ -137,6 +137,31 @@ inline QImage TitlesetTreeLooks(TMainForm& form)
     return all;
 }
 
+// A menu background of the page's 768 x 576 pixels: white, with a black
+// square of 240 pixels in its middle, square on the disc's 4:3 screen.
+inline std::filesystem::path SquareBackground(const std::filesystem::path& folder)
+{
+    QImage picture(768, 576, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(264, 168, 240, 240, Qt::black);
+    const auto file = folder / "square.png";
+    picture.save(QString::fromStdString(file.string()));
+    return file;
+}
+
+// The box of the dark pixels in the middle of a picture (a fifth of it
+// left out on every side, where a page's buttons are), in the picture's own
+// (device) pixels.
+inline QRect DarkBox(const QImage& shot)
+{
+    QRect box;
+    for (int y = shot.height() / 5; y < shot.height() * 4 / 5; ++y)
+        for (int x = shot.width() / 5; x < shot.width() * 4 / 5; ++x)
+            if (qGray(shot.pixel(x, y)) < 60)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 // A main window over fresh settings in a temporary home, shown and started.
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -2,13 +2,16 @@
 // templates and real input: a timeline clip and a source play in the edit
 // page's player; the menu page's templates, text and music; the menu
 // preview plays the title clicked and comes back to the menu.
+#include "MainTestKeys.h"
 #include "MainTestSupport.h"
 
 #include "GuiWindows.h"
 #include "Hints.h"
+#include "LiveUpdateCheck.h"
 #include "Menu.h"
 #include "MediaTask.h"
 #include "MediaTaskMgr.h"
+#include "MessageBoxes.h"
 #include "PhotoView.h"
 #include "PlayerTestHooks.h"
 #include "PreviewControls.h"
@@ -20,15 +23,20 @@
 #include "RKSpinEdit.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
+#include "RKCheckBox.h"
 #include "RKSkinButton.h"
 #include "RKTrackBar.h"
 #include "RKTreeView.h"
+#include "SysConfigs.h"
 #include "TestClips.h"
 #include "TypeInto.h"
 #include "Fadeworks.h"
 
 #include <QAbstractItemView>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QKeySequence>
+#include <QStringDecoder>
 #include <QRegularExpression>
 
 namespace {
@@ -88,11 +96,27 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        PrepareForm();
+    }
+    void PrepareForm()
+    {
         form->ShowInfoKey = [this](const char16_t* key) { infos << QString::fromUtf16(key); };
         // The templates beside the program (the test program lives elsewhere).
         const std::u16string templates = testclips::Wide(maintest::ProgramFolder() / "templates") + u"/";
         form->Menu->SetTemplatesFolder(templates);
         ASSERT_TRUE(form->Menu->SetTemplatePath(templates + TMenu::kDefaultTemplate));
+    }
+    // The program closed and started again: a new window, nothing loaded.
+    void Restart()
+    {
+        docs.clear();
+        form.reset();
+        form = std::make_unique<TMainForm>();
+        form->ShowInfoMessage = [this](const QString& text) { messages << text; };
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(pumpUntil([&] { return form->StartupDone(); }, std::chrono::seconds(5)));
+        PrepareForm();
     }
     void TearDown() override
     {
@@ -123,6 +147,16 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
 
+    // 16:9 chosen on the output page by a click, as the user does.
+    void ChooseWideDisc()
+    {
+        form->ShowPage(mpOutput, true);
+        QApplication::processEvents();
+        auto* wide = form->Control<TRKRadioButton>("rb169");
+        ASSERT_TRUE(wide->Button()->isVisible());
+        QTest::mouseClick(wide->Button(), Qt::LeftButton);
+        ASSERT_TRUE(wide->Checked());
+    }
     TRKVideoTrackBar* Track(const char* name) const { return form->Control<TRKVideoTrackBar>(name); }
     TRKLabel* Label(const char* name) const { return form->Control<TRKLabel>(name); }
     TRKSkinButton* Button(const char* name) const { return form->Control<TRKSkinButton>(name); }
@@ -373,6 +407,45 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }));
     }
     void Type(vcl::TControl* control, const QString& text) { testsupport::typeInto(control, text); }
+    // Clicks the index-th item of the page XML's element kind ("FrameText"
+    // for a title button's caption, "Text" for a free text) in the designer.
+    void ClickItem(const QString& element, int index)
+    {
+        const QString xml = PageXml();
+        const QString page = xml.left(xml.indexOf(QStringLiteral("<QZMenuPageTemplate")));
+        const QRegularExpression item(
+            QStringLiteral("<%1>.*?<TextRect>(-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)</TextRect>").arg(element),
+            QRegularExpression::DotMatchesEverythingOption);
+        auto it = item.globalMatch(page);
+        for (int i = 0; i < index && it.hasNext(); ++i)
+            it.next();
+        ASSERT_TRUE(it.hasNext()) << element.toStdString() << " " << index;
+        const auto m = it.next();
+        QWidget* designer = Designer();
+        const double x = (m.captured(1).toInt() + m.captured(3).toInt()) / 2.0 / 768;
+        const double y = (m.captured(2).toInt() + m.captured(4).toInt()) / 2.0 / 576;
+        QTest::mouseClick(designer, Qt::LeftButton, {}, QPoint(int(x * designer->width()), int(y * designer->height())));
+        QApplication::processEvents();
+    }
+    // Every page of the menu, first to last: its title buttons' captions,
+    // its free texts, and the picture of it the store holds for the disc.
+    struct PageLook {
+        QStringList captions;
+        QStringList texts;
+        QByteArray picture;
+    };
+    std::vector<PageLook> EveryPage()
+    {
+        while (form->Menu->PrevPage()) {
+        }
+        QApplication::processEvents();
+        std::vector<PageLook> pages;
+        int p = 0;
+        do {
+            pages.push_back({Texts("FrameText").filter(QStringLiteral(" shown")), Texts("Text"), StorePicture(p++)});
+        } while (form->Menu->NextPage());
+        return pages;
+    }
     QByteArray StorePicture(int page) const
     {
         const BITMAPINFOHEADER* h = MTGetMenuPagePicture(MTGetMenuPage(form->Menu->MenuData(), page));
@@ -572,6 +645,81 @@ TEST_F(MenuPageTest, ATemplateGoesToEveryPage)
     EXPECT_EQ(page, 2) << "nine titles fill two pages of six";
 }
 
+// The project's menu XML: the Menus element of the file as it stands.
+QString SavedMenuXml(const fs::path& project)
+{
+    QFile file(QString::fromStdString(project.string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QString text = QStringDecoder(QStringDecoder::Utf16)(bytes);
+    const qsizetype from = text.indexOf(QStringLiteral("<Menus"));
+    return from < 0 ? QString() : text.mid(from, text.indexOf(QStringLiteral("</Menus>")) + 8 - from);
+}
+
+// A caption typed on page two and the titles of templates applied from
+// later pages: saved, the program closed, the project opened again, every
+// page reads as it did and the disc gets the same pages; the next save
+// keeps them too.
+TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
+{
+    OpenMenuPage(9);
+    PickTemplate(QStringLiteral("cartoon grass"));
+    Click(Button("btnNextMenuPage"));
+    PickTemplate(QStringLiteral("film strip"));
+    ClickItem(QStringLiteral("FrameText"), 0);
+    auto* content = form->Control<TRKEdit>("edtSlideText");
+    ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }));
+    EXPECT_EQ(content->Text(), QStringLiteral("Reel 4"));
+    Type(content, QStringLiteral("Beach day"));
+
+    const std::vector<PageLook> saved = EveryPage();
+    ASSERT_EQ(saved.size(), 3u) << "nine titles, three a page";
+    EXPECT_EQ(saved[1].captions.value(0), QStringLiteral("Beach day shown"));
+    for (size_t p = 0; p < saved.size(); ++p)
+        EXPECT_EQ(saved[p].texts, (QStringList{QStringLiteral("Feature Presentation shown"), QStringLiteral("now showing shown")}))
+            << "one title on page " << p;
+
+    const fs::path project = home.home() / "beach.rlp", again = home.home() / "beach-again.rlp";
+    QStringList boxes;
+    auto answer = [&] {
+        form->MessageBox = [&](const QString& text, const QString&, uint32_t) {
+            boxes << text;
+            return IDNO;
+        };
+    };
+    answer();
+    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(project.string());
+    };
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(project)) << boxes.join('|').toStdString();
+    ASSERT_TRUE(SavedMenuXml(project).contains(QStringLiteral("Beach day")));
+
+    Restart();
+    answer();
+    form->ChooseOpenFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(project.string());
+    };
+    form->acLoadProjExecute();
+    ASSERT_EQ(form->TitlesetCount(), 9) << boxes.join('|').toStdString();
+    form->ShowPage(mpMenu, true);
+    form->OpenMenuPage();
+    const std::vector<PageLook> opened = EveryPage();
+    ASSERT_EQ(opened.size(), saved.size());
+    for (size_t p = 0; p < saved.size(); ++p) {
+        EXPECT_EQ(opened[p].captions, saved[p].captions) << "page " << p;
+        EXPECT_EQ(opened[p].texts, saved[p].texts) << "page " << p;
+        EXPECT_EQ(opened[p].picture, saved[p].picture) << "the disc's page " << p;
+    }
+
+    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(again.string());
+    };
+    form->miSaveProjAsClick();
+    EXPECT_EQ(SavedMenuXml(again), SavedMenuXml(project)) << "the next save writes the same menu";
+}
+
 // Play and Stop of the menu music share one place: a click that comes before
 // the hint leaves the hint to the button shown, which says what a click now
 // does.
@@ -638,6 +786,64 @@ TEST_F(MenuPageTest, TheMoreMenusLinkWithoutAnAddressSaysSo)
     Click(form->Control<QWidget>("lbldownloadmenu"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(infos, QStringList{QStringLiteral("INF_NoMenuAddress")});
+}
+
+// The hidden Down button opens the page of free menus the settings name
+// (or says that none is set); shown and clicked, it works.
+TEST_F(MenuPageTest, TheHiddenDownButtonOpensTheFreeMenusPage)
+{
+    OpenMenuPage(1);
+    auto* down = form->Control<QWidget>("btnDownload");
+    ASSERT_FALSE(down->isVisible()) << "hidden as the form has it";
+    down->setVisible(true);
+    const struct {
+        const char* settings;  // [HTTP] FreeMenusPage, scrambled; none for no setting
+        QString opened;
+        QStringList told;
+    } cases[] = {{nullptr, {}, {QStringLiteral("INF_NoMenuAddress")}},
+                 {"https://menus.example.org/free", QStringLiteral("https://menus.example.org/free"), {}}};
+    for (const auto& c : cases) {
+        SysConfig.WriteString(u"System", u"CodeKey2", u"k3y");
+        SysConfig.WriteString(u"HTTP", u"FreeMenusPage",
+                              c.settings ? win::ToUtf16(ScrambleConfigValue(c.settings, "k3y")) : std::u16string());
+        QString opened;
+        infos.clear();
+        form->OpenAddress = [&](const std::u16string& a) { opened = QString::fromStdU16String(a); };
+        Click(down);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(infos, c.told);
+    }
+}
+
+// The hidden colour button and its edit: the colour chosen in the dialog
+// colours the edit and the chosen text, and the colour field shows it.
+TEST_F(MenuPageTest, TheHiddenColourButtonColoursItsEditAndTheText)
+{
+    OpenMenuPage(1);
+    SelectTitleText();
+    auto* button = form->Control<TRKSkinButton>("RKSkinButton1");
+    auto* edit = form->Control<TRKEdit>("RKEdit1");
+    ASSERT_FALSE(button->isVisible());
+    button->SetVisible(true);
+    edit->SetVisible(true);
+    const COLORREF before = COLORREF(form->Menu->GetCurrentTextItem().colour);
+    const struct {
+        bool confirmed;
+        COLORREF colour;  // what the text has afterwards
+    } cases[] = {{false, before}, {true, RGB(10, 200, 30)}};
+    for (const auto& c : cases) {
+        COLORREF offered = 1;
+        form->ChooseColour = [&](COLORREF& colour) {
+            offered = colour;
+            colour = RGB(10, 200, 30);
+            return c.confirmed;
+        };
+        Click(button);
+        EXPECT_EQ(offered, before) << "the dialog opens at the text's colour";
+        EXPECT_EQ(COLORREF(form->Menu->GetCurrentTextItem().colour), c.colour);
+    }
+    EXPECT_EQ(edit->Color(), vcl::TColor(RGB(10, 200, 30)));
+    EXPECT_EQ(form->Control<TRKButtonEdit>("ceFontColor")->Text(), QStringLiteral("#0AC81E"));
 }
 
 TEST_F(MenuPageTest, PageButtonsStepThroughThePagesAndEachKeepsItsMusic)
@@ -745,6 +951,188 @@ TEST_F(MenuPageTest, TheDesignersSelectionPicksTheListShown)
     EXPECT_EQ(view->Photos()->Item(0), first);
 }
 
+// ---- the menu page by keyboard ----
+
+class MenuKeysTest : public MenuPageTest {
+protected:
+    void SetUp() override
+    {
+        MenuPageTest::SetUp();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    // The menu page with two titles, and Tab pressed until the menu area has the focus.
+    void TabToTheMenuArea()
+    {
+        OpenMenuPage(2);
+        form->btnMenu->setFocus();
+        ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlMenu")));
+        ASSERT_EQ(QApplication::focusWidget(), Designer());
+    }
+    // A key pressed and the window's answer (the designer's choice is posted) let through.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        maintest::Press(key, mods);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    QString Content() const { return form->Control<TRKEdit>("edtSlideText")->Text(); }
+    bool TextPanelShows() const { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }
+};
+
+// Tab reaches the menu area between the lists on its left and the buttons
+// under it; the arrows choose its items in reading order (the page's title,
+// each title button and its caption, the navigation buttons), each as a
+// click would; Return edits the chosen caption and Return in the field goes
+// back to the menu area.
+TEST_F(MenuKeysTest, TheMenuAreaIsATabStopAndTheArrowsChooseItsItems)
+{
+    TabToTheMenuArea();
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->pnlMenu->grab().toImage(), "menu-area-focused"))
+        << "a frame shows the menu area has the keys";
+    maintest::PressTab();
+    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnEditBtn")) << "the buttons under the menu come next";
+    maintest::PressTab(true);
+    ASSERT_EQ(QApplication::focusWidget(), Designer());
+
+    const struct {
+        Qt::Key key;
+        int kind;           // what the designer chose
+        QString content;    // the text panel's content for a text, else empty
+        int title;          // the focused title for a frame, else -1
+    } steps[] = {{Qt::Key_Right, mkText, QStringLiteral("Seaside"), -1},
+                 {Qt::Key_Down, mkFrame, {}, 0},
+                 {Qt::Key_Right, mkText, QStringLiteral("Chapter 1"), -1},
+                 {Qt::Key_Right, mkFrame, {}, 1},
+                 {Qt::Key_End, mkPlayButton, {}, -1},
+                 {Qt::Key_Right, mkPlayButton, {}, -1},
+                 {Qt::Key_Left, mkText, QStringLiteral("Chapter 2"), -1},
+                 {Qt::Key_Home, mkText, QStringLiteral("Seaside"), -1},
+                 {Qt::Key_Up, mkText, QStringLiteral("Seaside"), -1}};
+    for (const auto& step : steps) {
+        Key(step.key);
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        ASSERT_EQ(QApplication::focusWidget(), Designer()) << "the arrows stay in the menu area";
+        EXPECT_EQ(TextPanelShows(), step.kind == mkText);
+        if (step.kind == mkText) {
+            EXPECT_EQ(Content(), step.content);
+        }
+        EXPECT_EQ(form->Menu->GetFocusedTitleIndex(), step.title);
+        if (step.kind == mkFrame) {
+            EXPECT_TRUE(form->Control<QWidget>("btnAddThumb")->isEnabled()) << "the frame list is shown";
+        }
+        if (step.kind == mkPlayButton) {
+            EXPECT_EQ(form->MenuTemplateKind(), int(mlPlayButtons));
+        }
+    }
+
+    // Return edits the chosen caption; Return in the field comes back.
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(Content(), QStringLiteral("Chapter 1"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("edtSlideText"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Beach"));
+    QApplication::processEvents();
+    EXPECT_EQ(Texts("FrameText").value(0), QStringLiteral("Beach shown")) << "typing replaced the caption";
+    Key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), Designer());
+    Key(Qt::Key_Right);
+    EXPECT_EQ(form->Menu->GetFocusedTitleIndex(), 1) << "the choice went on from the caption";
+}
+
+// With a text chosen in the menu area, every control of its panel is a Tab
+// stop before the menu area, in reading order, and acts on that text: Bold
+// pressed by Space makes it bold.
+TEST_F(MenuKeysTest, TheChosenTextsPanelIsReachedByTab)
+{
+    TabToTheMenuArea();
+    Key(Qt::Key_Home);
+    ASSERT_TRUE(TextPanelShows());
+    QStringList chain;
+    for (int i = 0; i < 12; ++i) {
+        maintest::PressTab(true);
+        if (QApplication::focusWidget() == Designer() || maintest::FocusedControl() == QStringLiteral("cbTemplates"))
+            break;
+        chain.prepend(maintest::FocusedControl());
+    }
+    chain.removeDuplicates();
+    EXPECT_EQ(chain, (QStringList{QStringLiteral("btnAddtext"), QStringLiteral("edtSlideText"), QStringLiteral("cmbFontName"),
+                                  QStringLiteral("ceFontColor"), QStringLiteral("ComFontSize"), QStringLiteral("btnBold"),
+                                  QStringLiteral("btnItalic"), QStringLiteral("btnUnderline"), QStringLiteral("btnStrikeout")}));
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnBold")));
+    const bool bold = form->Menu->GetCurrentTextItem().bold != 0;
+    Key(Qt::Key_Space);
+    EXPECT_EQ(form->Menu->GetCurrentTextItem().bold != 0, !bold) << "the chosen text's weight changed";
+    EXPECT_EQ(Content(), QStringLiteral("Seaside"));
+}
+
+// The buttons under the menu act on the item chosen by keyboard: Set
+// Thumbnail on the chosen title, Edit Button on the chosen navigation button
+// (its pictures listed and the list given the focus, where Return applies one).
+TEST_F(MenuKeysTest, ThePagesButtonsActOnTheChosenItem)
+{
+    TabToTheMenuArea();
+    const fs::path picture = maintest::SquareBackground(home.home());
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(picture); };
+    for (int i = 0; i < 4; ++i)
+        Key(Qt::Key_Right);
+    ASSERT_EQ(form->Menu->GetFocusedTitleIndex(), 1);
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnAddThumb")));
+    Key(Qt::Key_Space);
+    WCHAR slot[MAX_PATH + 1] = {};
+    TLGetTitleThumbnailPath(form->Menu->TitleList(), 1, slot);
+    EXPECT_EQ(std::u16string(slot), testclips::Wide(picture)) << "the second title's picture";
+
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlMenu")));
+    Key(Qt::Key_End);
+    ASSERT_EQ(form->MenuTemplateKind(), int(mlPlayButtons));
+    WCHAR before[MAX_PATH + 1] = {};
+    MDGetButtonImage(form->Menu->CurrentPage(), 1, before, MAX_PATH);
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnEditBtn")));
+    Key(Qt::Key_Space);
+    auto* list = form->Control<TRKPhotoView>("pvMenu");
+    ASSERT_TRUE(pumpUntil([&] { return list->ItemView()->hasFocus(); })) << "the button pictures take the focus";
+    EXPECT_EQ(form->Control<TRKComboBox>("cbTemplates")->ItemIndex(), 2);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(list->SelectedPhotos().size(), 1u);
+    Key(Qt::Key_Return);
+    WCHAR after[MAX_PATH + 1] = {};
+    MDGetButtonImage(form->Menu->CurrentPage(), 1, after, MAX_PATH);
+    EXPECT_NE(std::u16string(after), std::u16string(before)) << "the play button took the picture chosen";
+    EXPECT_EQ(QString::fromStdU16String(after), QString::fromStdU16String(list->SelectedPhotos().at(0)->FileName()));
+}
+
+// The page is drawn in the shape the disc's 4:3 screen gives it, in the
+// middle of its panel: a square of the background stays square. A 16:9
+// disc shows its menus 4:3 as well (only its titles are wide).
+TEST_F(MenuPageTest, TheMenuIsDrawnInTheShapeOfTheDiscsScreen)
+{
+    OpenMenuPage(1);
+    const fs::path square = maintest::SquareBackground(home.home());
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(square); };
+    Click(form->Control<QWidget>("btnAddPicture"));
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16:9 disc" : "4:3 disc");
+        if (wide) {
+            ChooseWideDisc();
+            form->ShowPage(mpMenu, true);
+            form->OpenMenuPage();
+        }
+        QApplication::processEvents();
+        QWidget* designer = Designer();
+        const QRect box = maintest::DarkBox(designer->grab().toImage());
+        EXPECT_NEAR(box.width(), box.height(), 2) << box.width() << " x " << box.height();
+        EXPECT_NEAR(box.height(), 240.0 * designer->height() / 576, 2);
+        EXPECT_NEAR(designer->width() * 3, designer->height() * 4, 4) << designer->width() << " x " << designer->height();
+        const QRect inPanel(designer->mapTo(form->pnlMenu, QPoint()), designer->size());
+        EXPECT_NEAR(inPanel.center().x(), form->pnlMenu->rect().center().x(), 1);
+        EXPECT_NEAR(inPanel.center().y(), form->pnlMenu->rect().center().y(), 1);
+    }
+}
+
 TEST_F(MenuPageTest, LooksFinishedInTheDefaultSkin)
 {
     OpenMenuPage(2);
@@ -845,10 +1233,13 @@ TEST_F(MenuPreviewTest, PreviousPlaysTheFirstTitleAndItsEndResetsTheControls)
 
 // However the title was left, Back brings the menu back: after its end
 // (the controls then stand at stopped: play ready, pause hidden, stop off),
-// after Stop, while paused, and after Play started it again from its end.
+// after Stop, while paused, and after Play started it again from its end;
+// and Esc does what Back does, while the title plays and after its end.
 TEST_F(MenuPreviewTest, BackReturnsToTheMenuWhateverBecameOfTheTitle)
 {
     using namespace std::chrono_literals;
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     OpenPreview();
     auto waitForEnd = [&] {
         ASSERT_TRUE(pumpUntil([&] { return !form->MenuTitlePlaying(); }, 8s)) << "the title ends";
@@ -857,19 +1248,25 @@ TEST_F(MenuPreviewTest, BackReturnsToTheMenuWhateverBecameOfTheTitle)
         EXPECT_FALSE(Button("btnMenuPause")->Visible());
         EXPECT_FALSE(Button("btnMenuStop")->Enabled());
     };
+    const auto byBack = [&] { Click(Button("btnBack")); };
+    const auto byEsc = [&] { maintest::Press(Qt::Key_Escape); };
     const struct {
         const char* name;
         std::function<void()> leave;
+        std::function<void()> back;
     } cases[] = {
-        {"played to its end", waitForEnd},
-        {"stopped", [&] { Click(Button("btnMenuStop")); }},
-        {"paused", [&] { Click(Button("btnMenuPause")); }},
+        {"played to its end", waitForEnd, byBack},
+        {"stopped", [&] { Click(Button("btnMenuStop")); }, byBack},
+        {"paused", [&] { Click(Button("btnMenuPause")); }, byBack},
         {"played again after its end",
          [&] {
              waitForEnd();
              Click(Button("btnMenuPlay"));
              ASSERT_TRUE(pumpUntil([&] { return form->MenuTitlePlaying() && TitlePanel()->isVisible(); }));
-         }},
+         },
+         byBack},
+        {"playing, Esc", [] {}, byEsc},
+        {"played to its end, Esc", waitForEnd, byEsc},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -880,8 +1277,43 @@ TEST_F(MenuPreviewTest, BackReturnsToTheMenuWhateverBecameOfTheTitle)
         QApplication::processEvents();
         EXPECT_TRUE(TitlePanel()->isVisible()) << "the title panel stays until Back";
         ASSERT_TRUE(Button("btnBack")->Enabled());
-        Click(Button("btnBack"));
+        c.back();
         ExpectMenuBack();
+    }
+}
+
+// The menu picture is a Tab stop between the page buttons and the position
+// bar, with a frame that shows it has the keys; the arrows light its
+// buttons and Return presses the lit one; Esc from the title brings the
+// menu back with the keys.
+TEST_F(MenuPreviewTest, TheMenuPictureIsATabStopWhoseButtonsTheKeysPress)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    OpenPreview();
+    QWidget* picture = gui::WidgetOf(MPGetPreviwerHwnd(form->Menu->Previewer()));
+    form->btnPreview->setFocus();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlPrevPlay")));
+    ASSERT_EQ(QApplication::focusWidget(), picture);
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->pnlPrevPlay->grab().toImage(), "menu-preview-focused"));
+    maintest::PressTab(true);
+    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnBurn")) << "the page buttons come before it";
+    maintest::PressTab();
+    ASSERT_EQ(QApplication::focusWidget(), picture);
+
+    const struct {
+        std::vector<Qt::Key> keys;
+        int title;
+    } cases[] = {{{Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, 1}, {{Qt::Key_Home, Qt::Key_Space}, 0}};
+    for (const auto& c : cases) {
+        for (Qt::Key key : c.keys)
+            maintest::Press(key);
+        ASSERT_TRUE(pumpUntil([&] { return TitlePanel()->isVisible(); })) << "title " << c.title;
+        EXPECT_EQ(form->MenuTitleIndex, c.title);
+        maintest::Press(Qt::Key_Escape);
+        ExpectMenuBack();
+        EXPECT_EQ(QApplication::focusWidget(), picture) << "the menu has the keys again";
     }
 }
 
@@ -932,6 +1364,33 @@ TEST_F(MenuPreviewTest, ATitleWithMissingFilesNamesThemAndDoesNotPlay)
     EXPECT_FALSE(TitlePanel()->isVisible());
     EXPECT_TRUE(form->pnlPrevPlay->isVisible());
     EXPECT_EQ(form->Menu->PreviewVideo(), nullptr);
+}
+
+// The preview shows the menu as the disc's 4:3 screen does, on a 4:3 disc
+// and on a 16:9 one (whose menus are 4:3 too): a square of the background
+// stays square.
+TEST_F(MenuPreviewTest, TheMenuIsShownInTheShapeOfTheDiscsScreen)
+{
+    MakeTitlesets({ColourClip("red.mkv", "0xE03030")});
+    form->ShowPage(mpMenu, true);
+    form->OpenMenuPage();
+    const fs::path square = maintest::SquareBackground(home.home());
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(square); };
+    Click(form->Control<QWidget>("btnAddPicture"));
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16:9 disc" : "4:3 disc");
+        if (wide)
+            ChooseWideDisc();
+        form->ShowPage(mpPreview, false);
+        form->OpenMenuPreviewPage();
+        QApplication::processEvents();
+        QWidget* preview = gui::WidgetOf(MPGetPreviwerHwnd(form->Menu->Previewer()));
+        const QRect box = maintest::DarkBox(preview->grab().toImage());
+        EXPECT_NEAR(box.width(), box.height(), 2) << box.width() << " x " << box.height();
+        EXPECT_NEAR(preview->width() * 3, preview->height() * 4, 4) << preview->width() << " x " << preview->height();
+        const QRect inPanel(preview->mapTo(form->pnlPrevPlay, QPoint()), preview->size());
+        EXPECT_NEAR(inPanel.center().x(), form->pnlPrevPlay->rect().center().x(), 1);
+    }
 }
 
 TEST_F(MenuPreviewTest, LooksFinishedInTheDefaultSkin)

@@ -3,7 +3,10 @@
 #include "MenuFixture.h"
 #include "MenuTemplates.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 using namespace menutest;
@@ -132,4 +135,82 @@ TEST_F(MenuTest, ApplyingTheSelectedItemFitsTheListMode)
     MDGetButtonImage(menu->CurrentPage(), 1, button, MAX_PATH);
     EXPECT_EQ(std::u16string(button), root + u"Cartoon/cartoon grass/play.png");
     EXPECT_EQ(templatePath(), root + u"Classic/film strip/") << "a button leaves the template";
+}
+
+namespace {
+
+// The words of a page's free texts (its title first) as the page shows them.
+std::vector<std::u16string> FreeTexts(MDPageHandle page)
+{
+    const int bound = MDGetXmlText(page, nullptr, 0);
+    std::u16string xml(size_t(std::max(bound, 1)), u'\0');
+    MDGetXmlText(page, reinterpret_cast<WCHAR*>(xml.data()), bound);
+    QString own = QString::fromStdU16String(xml.c_str());
+    own = own.left(own.indexOf(QStringLiteral("<QZMenuPageTemplate")));
+    static const QRegularExpression text(QStringLiteral("<Text>.*?<TextContent>(.*?)</TextContent>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    std::vector<std::u16string> words;
+    for (auto it = text.globalMatch(own); it.hasNext();)
+        words.push_back(it.next().captured(1).toStdU16String());
+    return words;
+}
+
+} // namespace
+
+// Templates applied from other pages than the first leave one title on
+// every page, in the designer and in the store the disc is made from: the
+// template's own words, or the title the user typed on any page.
+TEST_F(MenuTest, EveryPageCarriesOneTitleAfterATemplateChange)
+{
+    for (int i = 0; i < 17; ++i)
+        menu->InsertTitle(-1);
+    menu->CreateDesigner(designerPanel, notify);
+    menu->LoadTemplateList(templates, "main", "preview");
+    menu->SetListMode(mlTemplates);
+    auto apply = [&](const char16_t* name, int fromPage) {
+        while (menu->PrevPage()) {
+        }
+        for (int p = 0; p < fromPage; ++p)
+            ASSERT_TRUE(menu->NextPage());
+        templates->ClearSelection();
+        for (int i = 0; i < templates->Photos()->Count(); ++i)
+            if (templates->Photos()->Item(i)->FileName().find(name) != std::u16string::npos)
+                templates->RowOf(templates->Photos()->Item(i))->SetSelected(true);
+        menu->ApplyTemplate(0);
+    };
+    // Each page's free texts, and whether the store holds the page as the designer composes it.
+    auto pages = [&] {
+        std::vector<std::vector<std::u16string>> words;
+        while (menu->PrevPage()) {
+        }
+        int p = 0;
+        do {
+            MDPageHandle page = menu->CurrentPage();
+            words.push_back(FreeTexts(page));
+            const BITMAPINFOHEADER* stored = MTGetMenuPagePicture(MTGetMenuPage(menu->MenuData(), p));
+            const BITMAPINFOHEADER* composed = MDGetPagePix(page);
+            EXPECT_TRUE(stored && composed && stored->biSizeImage == composed->biSizeImage &&
+                        std::memcmp(stored + 1, composed + 1, composed->biSizeImage) == 0)
+                << "store page " << p;
+            ++p;
+        } while (menu->NextPage());
+        return words;
+    };
+    using Words = std::vector<std::u16string>;
+    apply(u"cartoon grass", 0);
+    apply(u"film strip", 1);
+    const auto film = pages();
+    ASSERT_EQ(film.size(), 6u) << "17 titles, 3 a page";
+    for (size_t p = 0; p < film.size(); ++p)
+        EXPECT_EQ(film[p], (Words{u"Feature Presentation", u"now showing"})) << "page " << p;
+
+    // The title typed on the third page goes to every page with the next template.
+    apply(u"film strip", 2);
+    menu->SetFocus(mkText);
+    menu->SetTextContent(u"Holidays");
+    apply(u"sea1", 4);
+    const auto sea = pages();
+    ASSERT_EQ(sea.size(), 5u) << "17 titles, 4 a page";
+    for (size_t p = 0; p < sea.size(); ++p)
+        EXPECT_EQ(sea[p], Words{u"Holidays"}) << "page " << p;
 }

@@ -7,6 +7,8 @@
 #include "WindowsTestSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -133,6 +135,26 @@ TEST_F(ProcessWindow, TellsItsWindowOnceItHasAppeared)
     strip.Show();
     testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(receiver.shown, 1) << "told once";
+}
+
+// The strip stands in the middle of the window it tells, inside it, wherever
+// that window is on the screen.
+TEST_F(ProcessWindow, StandsInTheMiddleOfItsWindow)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint places[] = {screen.topLeft() + QPoint(10, 10), screen.topLeft() + QPoint(screen.width() / 3, 40)};
+    for (const QPoint& place : places) {
+        TReceiver receiver;
+        receiver.SetBounds(place.x(), place.y(), 640, 400);
+        receiver.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&receiver));
+        TProcessForm strip(receiver.Handle(), "Generating the menu");
+        strip.Show();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return receiver.shown == 1; }));
+        const QRect window = receiver.frameGeometry(), shown = strip.frameGeometry();
+        EXPECT_TRUE(window.contains(shown)) << place.x() << "," << place.y();
+        EXPECT_LE((window.center() - shown.center()).manhattanLength(), 2) << place.x() << "," << place.y();
+    }
 }
 
 } // namespace

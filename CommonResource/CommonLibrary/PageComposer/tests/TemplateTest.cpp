@@ -154,6 +154,72 @@ TEST(Template, TheOldTemplatesOwnTextsGoTheUsersStay)
     EXPECT_EQ(free(), (std::vector<std::u16string>{u"Holidays", u"new text"}));
 }
 
+// A page's texts that still read the old template's own words take the new
+// template's; a text the user typed stays, and reads as the page's own.
+TEST(Template, TheTemplatesOwnWordsFollowTheTemplateTypedOnesStay)
+{
+    TempDir dir;
+    const auto film = WriteTemplate(dir / "film", 2, {}, "text_num=2\ntext0_content=Feature\ntext1_content=now showing\n");
+    const auto sea = WriteTemplate(dir / "sea", 2, {}, "text_num=2\ntext0_content=Seaside\ntext1_content=at dusk\n");
+    const struct {
+        const char* name;
+        std::u16string typed;  // typed into the first text; empty: nothing typed
+        std::vector<std::u16string> shown;
+        std::u16string own;    // what the page answers as its own first text
+    } cases[] = {
+        {"untouched", u"", {u"Seaside", u"at dusk"}, u""},
+        {"typed", u"Holidays", {u"Holidays", u"at dusk"}, u"Holidays"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page->SetTemplatePath(U(film).c_str());
+        if (!c.typed.empty())
+            static_cast<QZRegionText*>(page->FindByKind(6, 0))->content = c.typed;
+        page->SetTemplatePath(U(sea).c_str());
+        std::vector<std::u16string> shown;
+        for (auto& r : page->Items())
+            if (typeid(*r) == typeid(QZRegionText))
+                shown.push_back(static_cast<QZRegionText*>(r.get())->content);
+        EXPECT_EQ(shown, c.shown);
+        std::u16string own = u"?";
+        EXPECT_TRUE(page->GetTemplateText(0, own));
+        EXPECT_EQ(own, c.own);
+    }
+}
+
+// A template text set by its number shows the text given, or the
+// template's own word for an empty one; it keeps the template's box.
+TEST(Template, ATemplateTextIsSetByItsNumber)
+{
+    TempDir dir;
+    Page page;
+    page->SetTemplatePath(
+        U(WriteTemplate(dir / "sea", 2, {}, "text_num=1\ntext0_content=Seaside\ntext0_param=264,18,240,48\n")).c_str());
+    auto* heading = static_cast<QZRegionText*>(page->FindByKind(6, 0));
+    page.recorder.calls.clear();
+    const struct {
+        std::u16string set;
+        int result;
+        std::u16string shown;
+        std::u16string own;
+    } steps[] = {{u"Holidays", 1, u"Holidays", u"Holidays"},
+                 {u"Holidays", 0, u"Holidays", u"Holidays"},
+                 {u"", 1, u"Seaside", u""}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(page->SetTemplateText(0, s.set), s.result);
+        EXPECT_EQ(heading->content, s.shown);
+        std::u16string own;
+        EXPECT_TRUE(page->GetTemplateText(0, own));
+        EXPECT_EQ(own, s.own);
+        EXPECT_EQ(heading->pageRect.right - heading->pageRect.left, 240);
+    }
+    EXPECT_EQ(page.recorder.calls, (std::vector<std::pair<int, int>>{{0, 6}, {0, 6}})) << "each change told";
+    std::u16string none;
+    EXPECT_EQ(page->SetTemplateText(1, u"x"), -1) << "the template has one text";
+    EXPECT_FALSE(page->GetTemplateText(1, none));
+}
+
 TEST(Template, FewerFramesRemoveTheRest)
 {
     TempDir dir;

@@ -195,6 +195,53 @@ TEST(PageHost, AHostWithoutItsTitleListKeepsItsPages)
     EXPECT_EQ(menu.FrameCounts(), (std::vector<int>{6, 6, 1}));
 }
 
+// A caption typed on page two is in the menu XML; read back as a project
+// load does it (the titles made afresh while the host holds no list, then
+// the XML, then the list again), it stays on its title button.
+TEST(PageHost, ACaptionTypedOnPageTwoComesBackWithTheMenu)
+{
+    Menu menu;
+    menu.AddTitles(8);
+    MGNextMenuPage(menu.host);
+    MGSetMDFocus(menu.host, 6, 1);  // after the page's title, frame 0's caption
+    MDSetTextContent(MGGetCurrentPage(menu.host), u"Beach day");
+    auto typed = Titles(7, 8);
+    typed[0] = "Beach day";
+    ASSERT_EQ(CaptionsOfPages(menu), (std::vector<std::vector<std::string>>{Titles(1, 6), typed}));
+    const std::u16string written = menu.Xml();
+
+    Menu reopened;
+    MGSetTitleList(reopened.host, nullptr);
+    for (int i = 0; i < 8; ++i)
+        TLInsertTitle(reopened.list, -1);
+    ASSERT_EQ(MGSetXmlText(reopened.host, written.c_str()), 1);
+    MGSetTitleList(reopened.host, reopened.list);
+    EXPECT_EQ(CaptionsOfPages(reopened), (std::vector<std::vector<std::string>>{Titles(1, 6), typed}));
+    // The title keeps it when the titles before it go.
+    TLRemoveTitle(reopened.list, 0);
+    EXPECT_EQ(CaptionsOfPages(reopened)[0].back(), "Beach day");
+}
+
+// A page added for more titles carries the title the user typed on the page
+// before it; without one, the template's own word.
+TEST(PageHost, ANewPageCarriesTheTitleTyped)
+{
+    const struct {
+        const char16_t* typed;
+        const char16_t* onNewPage;
+    } cases[] = {{u"Holidays", u"Holidays"}, {u"", u""}};
+    for (const auto& c : cases) {
+        Menu menu;
+        menu.AddTitles(6);
+        ASSERT_GE(MDSetTemplateText(MGGetCurrentPage(menu.host), 0, c.typed), 0);
+        menu.AddTitles(1);
+        ASSERT_EQ(menu.FrameCounts(), (std::vector<int>{6, 1}));
+        WCHAR own[64] = {u'?'};
+        EXPECT_GT(MDGetTemplateText(MGGetCurrentPage(menu.host), 0, own, 64), 0);
+        EXPECT_EQ(std::u16string(own), c.onNewPage);
+    }
+}
+
 TEST(PageHost, ThumbnailsFollowTheirTitles)
 {
     Menu menu;

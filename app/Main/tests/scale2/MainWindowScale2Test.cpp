@@ -1,7 +1,9 @@
 // The main window on a screen at scale 2: frame, page buttons, glyphs and
 // controls drawn sharp from the skin's twice-size pictures.
+#include "MainTestKeys.h"
 #include "MainTestSupport.h"
 
+#include "GuiWindows.h"
 #include "Menu.h"
 #include "RKButton.h"
 #include "RKComboBox.h"
@@ -64,6 +66,55 @@ TEST_F(MainWindowScale2, TheEffectPageAndTheMenuTextPanelAtScaleTwo)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return panel->isVisible(); }));
     QTest::qWait(50);
     EXPECT_TRUE(maintest::MatchesReference(panel->grab().toImage(), "menu-text-panel-scale2"));
+}
+
+// The menu area and the preview at scale 2, each given the keys by Tab: the
+// page in the disc's 4:3 shape, drawn in the screen's own pixels, with the
+// frame that shows the keys are there; a square of the background stays
+// square.
+TEST_F(MainWindowScale2, TheMenuAndItsPreviewInTheDiscsShapeAtScaleTwo)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const std::u16string templates =
+        QString::fromStdString((maintest::ProgramFolder() / "templates").string() + "/").toStdU16String();
+    form->Menu->SetTemplatesFolder(templates);
+    ASSERT_TRUE(form->Menu->SetTemplatePath(templates + TMenu::kDefaultTemplate));
+    auto openMenu = [&] {
+        form->ShowPage(mpMenu, true);
+        form->OpenMenuPage();
+        QTest::qWait(50);
+    };
+    auto openPreview = [&] {
+        form->ShowPage(mpPreview, false);
+        form->OpenMenuPreviewPage();
+        QTest::qWait(50);
+    };
+    openMenu();
+    form->btnMenu->setFocus();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlMenu")));
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->pnlMenu->grab().toImage(), "menu-area-scale2"));
+    openPreview();
+    form->btnPreview->setFocus();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlPrevPlay")));
+    QTest::qWait(50);
+    EXPECT_TRUE(maintest::MatchesReference(form->pnlPrevPlay->grab().toImage(), "menu-preview-scale2"));
+
+    openMenu();
+    const auto square = maintest::SquareBackground(home.home());
+    form->ChooseFile = [&](const QString&) { return square.u16string(); };
+    QTest::mouseClick(form->Control<QWidget>("btnAddPicture"), Qt::LeftButton);
+    QTest::qWait(50);
+    QWidget* designer = gui::WidgetOf(MGGetMDHwnd(form->Menu->PageHost()));
+    const QImage drawn = designer->grab().toImage();
+    ASSERT_DOUBLE_EQ(drawn.devicePixelRatio(), 2.0);
+    const QRect box = maintest::DarkBox(drawn);
+    EXPECT_NEAR(box.width(), box.height(), 3) << box.width() << " x " << box.height();
+    EXPECT_NEAR(box.height(), 2 * 240.0 * designer->height() / 576, 3);
+    openPreview();
+    const QRect shown = maintest::DarkBox(gui::WidgetOf(MPGetPreviwerHwnd(form->Menu->Previewer()))->grab().toImage());
+    EXPECT_NEAR(shown.width(), shown.height(), 3) << shown.width() << " x " << shown.height();
 }
 
 } // namespace
