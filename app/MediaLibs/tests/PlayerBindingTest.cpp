@@ -247,8 +247,13 @@ TEST_F(MediaPlayerTest, AnEarlierPlaysQueuedEndLeavesTheNextPlayGoing)
     player->Stop();
     PostMessage(parent, WM_QZPLAYER_NOTIFY, kPlayerNotifyEnd, 0);
     player->Play();
-    pumpUntil([] { return false; }, 300ms);
-    EXPECT_EQ(player->State(), kPlayerPlaying);
+    // The queued end is handled in the first pass; the play must outlive it.
+    bool stayedPlaying = true;
+    pumpUntil([&] {
+        stayedPlaying = stayedPlaying && player->State() == kPlayerPlaying;
+        return !stayedPlaying || player->GetPlayedTime() > 0.1;
+    }, 5s);
+    EXPECT_TRUE(stayedPlaying);
     EXPECT_GT(player->GetPlayedTime(), 0.1);
 }
 

@@ -107,7 +107,8 @@ protected:
     static void SetUpTestSuite()
     {
         unknown_ = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(unknown_, MAP_FAILED);
+        if (unknown_ == MAP_FAILED)
+            problems_.push_back("no page for unknown pointers");
         std::signal(SIGSEGV, OnCrash);
         std::signal(SIGBUS, OnCrash);
         std::signal(SIGABRT, OnCrash);
@@ -115,6 +116,8 @@ protected:
         LoadExports();
     }
 
+    // A failure here would only skip the suite's tests; what goes wrong is
+    // kept for the first test to report.
     static void LoadExports()
     {
         std::map<std::string, std::string> shapes;
@@ -126,15 +129,19 @@ protected:
             for (const auto& entry : fs::directory_iterator(folder))
                 if (entry.path().extension() == ".so")
                     libraries.push_back(entry.path());
-        ASSERT_GE(libraries.size(), 25u);
+        if (libraries.size() < 25u)
+            problems_.push_back("only " + std::to_string(libraries.size()) + " libraries in the program folder");
         for (const fs::path& library : libraries) {
             void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE(module, nullptr) << dlerror();
+            if (!module) {
+                problems_.push_back(dlerror());
+                continue;
+            }
             for (const std::string& name : CExports(library)) {
                 auto it = shapes.find(name);
                 if (it == shapes.end()) {
-                    ADD_FAILURE() << library.filename() << " exports " << name
-                                  << ", which has no entry in ExportShapes.h";
+                    problems_.push_back(library.filename().string() + " exports " + name +
+                                        ", which has no entry in ExportShapes.h");
                     continue;
                 }
                 exports_.push_back({library.filename().string(), name, it->second, dlsym(module, name.c_str())});
@@ -313,6 +320,7 @@ protected:
         return false;
     }
 
+    static inline std::vector<std::string> problems_;
     static inline void* unknown_ = nullptr;
     static inline std::vector<Export> exports_;
     static inline std::vector<Word> stale_;
@@ -321,6 +329,8 @@ protected:
 
 TEST_F(AllExports, EveryExportHasAShape)
 {
+    for (const std::string& problem : problems_)
+        ADD_FAILURE() << problem;
     std::set<std::string> names;
     for (const Export& e : exports_)
         names.insert(e.name);

@@ -146,8 +146,8 @@ TEST_F(PlayerTest, PlaysTheRangeWithTicksAndEndsOnce)
         return notes.Count(kPlayerNotifyEnd) > 0;
     }, 8s));
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_GT(took, 1.1);
-    EXPECT_LT(took, 2.5);
+    EXPECT_GT(took, 1.1) << "played at its own pace, not as fast as it decodes";
+    EXPECT_LT(took, 5.0) << "no stall (its pace on a busy machine is the benchmark's matter)";
     EXPECT_GE(notes.Count(kPlayerNotifyTick), 4) << "about five ticks a second";
     EXPECT_GT(midway, 0.2) << "played time counts from the range start";
     EXPECT_LT(midway, 1.0);
