@@ -1,5 +1,8 @@
 #include "ToolSupport.h"
 
+#include "WinOwnedNames.h"
+#include "WinSystem.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -130,13 +133,9 @@ bool StopRequested()
 
 WorkFolder::WorkFolder(const std::string& prefix)
 {
-    std::error_code ec;
-    std::string base = std::filesystem::temp_directory_path(ec).string();
-    if (ec || base.empty())
-        base = "/tmp";
-    std::string pattern = base + "/" + prefix + "-XXXXXX";
-    if (mkdtemp(pattern.data()))
-        path_ = pattern;
+    // Named with the caller's id: when the caller is killed before this tool
+    // could remove it, the caller's next start knows it as a leftover.
+    path_ = win::MakeTempDir({}, win::OwnedPrefix(prefix, int(getppid()))).string();
 }
 
 WorkFolder::~WorkFolder()

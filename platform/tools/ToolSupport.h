@@ -48,8 +48,10 @@ std::string Ending(const std::string& program, int rc);
 void CatchStopRequest();
 bool StopRequested();
 
-// A private folder for a tool's working files, removed with its contents when
-// the object goes. path() is empty when it could not be made.
+// A private folder for a tool's working files in the system's temporary
+// folder, named with prefix and the caller's process (ToolContract.h),
+// removed with its contents when the object goes. path() is empty when it
+// could not be made.
 class WorkFolder {
 public:
     explicit WorkFolder(const std::string& prefix);
