@@ -166,6 +166,7 @@ void Watch(TMainForm& form)
         if (!shot && form.StartupDone() && !SplashForm()) {
             shot = true;
             WriteText("startup-ms", std::to_string(Clock().elapsed()));
+            WriteText("title", form.windowTitle().toStdString());
             form.grab().save(PathOf("main.png"));
             WriteText("shown", "1");
         }

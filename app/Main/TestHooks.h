@@ -1,6 +1,6 @@
 // What the program does for its own tests when REEL_TEST_HOOKS names a
 // folder: pictures of the splash and of the main window once its start-up
-// has ended, the start-up time, a file for each restore request, start-up
+// has ended, the window's title ("title"), the start-up time, a file for each restore request, start-up
 // errors written instead of shown, a close when a file "quit" appears, and
 // the user's steps of a file "steps". Without the variable every call does
 // nothing.
