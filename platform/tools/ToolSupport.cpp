@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,7 +67,7 @@ const std::vector<std::string>& CommandLine::All(const std::string& key) const
 int Run(const std::vector<std::string>& argv, const std::string& inputFile,
         const std::string& outputFile, const std::vector<std::string>& extraEnv)
 {
-    if (argv.empty())
+    if (argv.empty() || StopRequested())
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -92,10 +93,18 @@ int Run(const std::vector<std::string>& argv, const std::string& inputFile,
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return -1;
+    // A request that came for the tool alone (its caller ended) is passed on.
+    bool passedOn = false;
+    auto passOn = [&] {
+        if (StopRequested() && !passedOn)
+            passedOn = ::kill(pid, SIGTERM) == 0;
+    };
+    passOn();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return -1;
+        passOn();
     }
     if (WIFSIGNALED(status))
         return kEndedBySignal + WTERMSIG(status);
@@ -124,6 +133,11 @@ void CatchStopRequest()
     action.sa_handler = OnStopRequest;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
+    const pid_t caller = getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Gone before the request could be set up.
+    if (getppid() != caller)
+        ::raise(SIGTERM);
 }
 
 bool StopRequested()
