@@ -14,7 +14,8 @@
 //   wait <caption>   until a window with that caption shows
 //   close            the window system's close of the main window
 //   answer <button>  a click on that button of the message box shown now;
-//                    the box's text goes to a line of "answers.txt"
+//                    the box's text goes to a line of "answers.txt"; taken
+//                    also before the start-up has ended (a message it shows)
 // The step waited for is in the file "step"; a file "steps-done" appears
 // once the last step was given.
 #pragma once

@@ -379,6 +379,32 @@ TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHold
     running.waitForFinished(10000);
 }
 
+// A project named on the command line that is no file is told for what it
+// is (none there, a folder), and the program goes on with an empty project.
+TEST_F(ProgramTest, AProjectNamedOnTheCommandLineThatIsNoFileIsToldWhy)
+{
+    maintest::UseProgramSkinAndLanguage();
+    const std::filesystem::path folder = home.home() / "folder.rlp";
+    std::filesystem::create_directories(folder);
+    const std::pair<std::filesystem::path, const char16_t*> cases[] = {
+        {home.home() / "missing.rlp", u"INF_ProjectMissing"}, {folder, u"INF_ProjectNotAFile"}};
+    for (const auto& [project, reason] : cases) {
+        SCOPED_TRACE(project.string());
+        std::filesystem::create_directories(Hooks());
+        Steps("answer OK\n");
+        QProcess process;
+        StartCommand(process, {program.string(), project.string()});
+        ASSERT_TRUE(WaitFor("steps-done")) << "nothing was told";
+        ASSERT_TRUE(WaitFor("shown"));
+        QString told = maintest::English(u"INF_ProjectNotOpened");
+        for (const QString& part : {QString::fromStdString(project.string()), maintest::English(reason)})
+            told.replace(told.indexOf(QStringLiteral("%s")), 2, part);
+        EXPECT_EQ(Answers(), std::vector<std::string>{told.toStdString()});
+        Quit(process);
+        Finish(process);
+    }
+}
+
 TEST_F(ProgramTest, ClosingDuringAJobAsksToStopItThenEnds)
 {
     // Two minutes of pictures: the job still encodes when the close comes.

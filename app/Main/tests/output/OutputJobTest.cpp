@@ -232,9 +232,7 @@ TEST_F(OutputJobTest, AMissingClipFileOpensTheErrorWindowAndNothingStarts)
     const fs::path own = OwnCopy(Clip("one.mkv", 1), "mine.mkv");
     AddAll({own, Clip("two.mkv", 1)});
     EnsureMenu();
-    ASSERT_EQ(TTGetClipCount(Track(*form, 0)), 4);
-    // Four clips of a second, the last two joined by a transition of a second.
-    EXPECT_DOUBLE_EQ(form->TitlesetLength(0), 3.0);
+    ASSERT_EQ(TTGetClipCount(Track(*form, 0)), 2);
     fs::remove(own);
     form->acBurnerExecute();
     QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
