@@ -273,6 +273,26 @@ bool StandInTool::Ended() const
     return Started();
 }
 
+std::vector<std::string> asNormalUser(const std::vector<std::string>& command)
+{
+    if (geteuid() != 0)
+        return command;
+    const std::vector<std::string> prefix = {"unshare", "--user", "--map-user=1000", "--map-group=1000"};
+    static const bool available = [&] {
+        QProcess probe;
+        QStringList arguments;
+        for (size_t i = 1; i < prefix.size(); ++i)
+            arguments << QString::fromStdString(prefix[i]);
+        probe.start(QString::fromStdString(prefix[0]), arguments << "true");
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    }();
+    if (!available)
+        return {};
+    std::vector<std::string> wrapped = prefix;
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    return wrapped;
+}
+
 void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size)
 {
     QProcess probe;

@@ -98,6 +98,14 @@ private:
     std::string oldPath_;
 };
 
+// The command that runs a program as a user without privileges over files,
+// also where the tests run as root: for a normal user the command as it is;
+// for root, through a user namespace of its own that maps root onto an
+// ordinary user id, so that file modes bind the program (it has no
+// capabilities) while what it makes is still root's. Empty where the system
+// gives root no such namespaces (the test then skips).
+std::vector<std::string> asNormalUser(const std::vector<std::string>& command);
+
 // The program folder of the build (executable, libraries, tools, data).
 std::filesystem::path programDir();
 

@@ -168,6 +168,9 @@ void TConverterForm::FormShow()
              QString::fromStdString(temp));
         return;
     }
+    // Marked as this job's while it runs: should the program be killed, its
+    // next start knows the files for a killed job's.
+    ClaimWorkFolder(temp);
     if (info_.OutputType == kOutputDisc)
         PostMessage(Handle(), WM_CONVERT_CHECKDISC, 0, 0);
     else

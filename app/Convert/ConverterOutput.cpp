@@ -339,6 +339,7 @@ void TConverterForm::FormClose()
     }
     const std::string temp = Utf8(info_.TempPath);
     DeleteFolderFiles(temp);
+    ReleaseWorkFolder(temp);
     // The burner library's messages go back to the caller.
     if (shown_)
         BNRegisterMsgHwnd(caller_);

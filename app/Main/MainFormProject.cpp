@@ -282,8 +282,8 @@ void TMainForm::RunProjectSteps(TProjectInput input)
             break;
         case TProjectAction::Load:
             // A project file that does not exist, or is no project, changes
-            // nothing.
-            if (!FileExists(step.path) || !LoadProjectFile(step.path))
+            // nothing; the user is told why.
+            if (!LoadProjectFile(step.path))
                 return;
             projectLoaded_ = true;
             next.event = TProjectEvent::Loaded;
@@ -392,6 +392,8 @@ void TMainForm::TellProjectNotOpened(const std::u16string& path, const TLoadedPr
     const QString file = QString::fromStdU16String(path);
     QString why;
     switch (project.fault) {
+    case TProjectFault::Missing: why = Lang(u"INF_ProjectMissing"); break;
+    case TProjectFault::NotAFile: why = Lang(u"INF_ProjectNotAFile"); break;
     case TProjectFault::CannotRead:
         why = Fill(Lang(u"INF_ProjectCannotRead"), "%s", QString::fromStdString(project.systemError));
         break;

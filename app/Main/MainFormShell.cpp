@@ -27,6 +27,7 @@
 #include "RegisterControls.h"
 #include "RegisterEdits.h"
 #include "RegisterItemControls.h"
+#include "SettingsNotice.h"
 #include "SettingsRoutines.h"
 #include "SingleInstance.h"
 #include "SourcesCache.h"
@@ -42,6 +43,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
@@ -418,6 +420,9 @@ void TMainForm::ContinueStartup()
     SetCloseButtonEnabled(true);
     SetTimer(Handle(), maintimer::kRefit, maintimer::kRefitMs);
     startupDone_ = true;
+    // Settings that could not be saved while the program started are told
+    // over the window, once it is up.
+    QTimer::singleShot(0, this, [this] { settingsnotice::ShowPending(this); });
 }
 
 void TMainForm::FinishWindow()

@@ -2,12 +2,14 @@
 
 #include "Folders.h"
 #include "SysConfigs.h"
+#include "ToolContract.h"
 #include "WinFileReplace.h"
 #include "WinSystem.h"
 #include "WinText.h"
 
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace programfolders {
 
@@ -59,12 +61,23 @@ void InitSettings()
     const std::filesystem::path file = SettingsFile();
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path defaults = win::ProgramPath().parent_path() / "reelpress.ini";
-    if (!std::filesystem::exists(file, ec) && std::filesystem::exists(defaults, ec))
-        std::filesystem::copy_file(defaults, file, ec);
     // What a write of the settings cut off in an earlier run left beside them.
     win::RemoveStaleReplacements(file);
     SysConfig.Init(win::ToUtf16(file.string()));
+    CompleteSettings(SysConfig, win::ProgramPath().parent_path() / "reelpress.ini");
+}
+
+void CompleteSettings(const TConfig& settings, const std::filesystem::path& defaults)
+{
+    const std::u16string from = win::ToUtf16(defaults.string());
+    std::vector<std::u16string> sections, keys;
+    IniReadSectionNames(from, sections);
+    for (const std::u16string& section : sections) {
+        IniReadSection(from, section, keys);
+        for (const std::u16string& key : keys)
+            if (!settings.ValueExists(section, key))
+                settings.WriteString(section, key, IniReadString(from, section, key, u""));
+    }
 }
 
 void InitWorkFolders()
@@ -87,6 +100,12 @@ void InitWorkFolders()
         std::filesystem::create_directories(thumbnails, ec);
         SysConfig.WriteString(u"System", u"ThumbnailPath", WithSlash(thumbnails));
     }
+}
+
+void RemoveLeftoversOfGoneCopies()
+{
+    toolcontract::RemoveLeftoversOfGoneCallers();
+    RemoveKilledJobFiles(win::ToUtf8(SysConfig.ReadString(u"System", u"TempPath", u"")));
 }
 
 } // namespace programfolders

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+struct TConfig;
+
 namespace programfolders {
 
 // An XDG base folder: the variable's value when it is an absolute path,
@@ -18,14 +20,24 @@ std::filesystem::path LogFile();
 // $XDG_CACHE_HOME/Reelpress
 std::filesystem::path CacheFolder();
 
-// Points the main settings at the user's file; on the first run that file
-// starts as a copy of the defaults beside the program ("reelpress.ini").
+// Points the main settings at the user's file and completes it from the
+// defaults beside the program ("reelpress.ini").
 void InitSettings();
+// Writes every key of the defaults file that the settings lack (a first
+// run, or a file left empty or cut short), each through the settings'
+// own replacing write; keys the settings hold, empty ones too, stay.
+void CompleteSettings(const TConfig& settings, const std::filesystem::path& defaults);
 
 // Fills in [System] TempPath, SnapshotPath and ThumbnailPath, each only
 // when empty: the temporary folder in the cache folder (a work folder, one
 // level made), the snapshots under the documents folder, the thumbnails in
 // the cache folder.
 void InitWorkFolders();
+
+// Removes what copies of the program that are gone (killed during a job)
+// left: the files of a job in the work folder ([System] TempPath), the
+// hand-over blocks of the authoring tools and the tools' folders and files
+// in the temporary folder. What belongs to a copy that runs stays.
+void RemoveLeftoversOfGoneCopies();
 
 } // namespace programfolders

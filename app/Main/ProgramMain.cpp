@@ -16,6 +16,7 @@
 #include "QZLogFile.h"
 #include "RKSysUtils.h"
 #include "SettingsRoutines.h"
+#include "SettingsNotice.h"
 #include "SingleInstance.h"
 #include "SplashForm.h"
 #include "SysConfigs.h"
@@ -95,6 +96,31 @@ void ReportStartError(const std::string& text)
     ShowStartError(text);
 }
 
+void StartLog()
+{
+    InitLog(win::ToUtf16(programfolders::LogFile().string()), -1, 0, 0);
+    settingsnotice::LogStarted();
+}
+
+// A start that cannot take the lock says why and ends: the runtime folder
+// refused the lock file, or the copy holding it neither came forward nor
+// ended in time.
+int ReportNoLock(const TSingleInstance& instance)
+{
+    StartLog();
+    std::string text;
+    if (!instance.Refusal().empty()) {
+        text = "Reelpress cannot start: it could not make its lock file, which keeps a second copy from "
+               "running at the same time.\n\n" + instance.Refusal();
+    } else {
+        const int holder = instance.HolderId();
+        text = "Reelpress is already running" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : "") +
+               ", but that copy does not answer. Wait until it responds or ends, then start Reelpress again.";
+    }
+    ReportStartError(text);
+    return 1;
+}
+
 } // namespace
 
 bool LoadProgramLanguage(const std::string& pattern, std::u16string name, std::string& why)
@@ -151,17 +177,24 @@ int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     std::srand(unsigned(std::time(nullptr)));
 
+    // A settings file that refuses a write (a full disk, a read-only folder)
+    // leaves the values in memory, and the user is told once.
+    settingsnotice::Install();
     programfolders::InitSettings();
     const std::u16string product = GetConfiguredProductName(true);
     TSingleInstance instance(product);
     // A running copy with a usable window comes forward instead; one whose
     // window has closed is ending, and this start waits for it to go.
-    if (!instance.Acquire() &&
-        (RestoreRunningInstance(product) || !AcquireWhenFree(instance, kEndingCopyWaitMs)))
-        return 0;
-    InitLog(win::ToUtf16(programfolders::LogFile().string()), -1, 0, 0);
+    if (!instance.Acquire()) {
+        if (instance.Refusal().empty() && RestoreRunningInstance(product))
+            return 0;
+        if (!instance.Refusal().empty() || !AcquireWhenFree(instance, kEndingCopyWaitMs))
+            return ReportNoLock(instance);
+    }
+    StartLog();
     programfolders::InitWorkFolders();
     RemoveStaleComparisons();
+    programfolders::RemoveLeftoversOfGoneCopies();
     WriteLog(Format("==%s(Version: %s)===", win::ToUtf8(product).c_str(), GetProgramVersionText().c_str()));
     SetupSkinFromSettings();
     InitLanguage();

@@ -8,7 +8,8 @@ class TMainForm;
 
 // Runs the whole program; answers the process's exit code (0, also for a
 // second start that only brought the running copy to the front; 1 when a
-// library or tool the program needs is missing).
+// library or tool the program needs is missing, or when the start could not
+// take the single-instance lock).
 int ProgramMain(int argc, char** argv);
 
 // The same with a driver that works the main window once its start-up has

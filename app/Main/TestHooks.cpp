@@ -166,6 +166,7 @@ void Watch(TMainForm& form)
         if (!shot && form.StartupDone() && !SplashForm()) {
             shot = true;
             WriteText("startup-ms", std::to_string(Clock().elapsed()));
+            WriteText("title", form.windowTitle().toStdString());
             form.grab().save(PathOf("main.png"));
             WriteText("shown", "1");
         }
@@ -173,7 +174,9 @@ void Watch(TMainForm& form)
             QFile::remove(PathOf("quit"));
             form.Close();
         }
-        if (shot && QFile::exists(PathOf("steps"))) {
+        // Steps are taken at once; all but answers to a message (one that
+        // comes during the start) wait for the main window.
+        if (QFile::exists(PathOf("steps"))) {
             QFile file(PathOf("steps"));
             if (file.open(QIODevice::ReadOnly)) {
                 QTextStream in(&file);
@@ -185,7 +188,8 @@ void Watch(TMainForm& form)
         }
         if (!steps->empty())
             WriteText("step", steps->front().toStdString());
-        if (!steps->empty() && GiveStep(form, steps->front())) {
+        if (!steps->empty() && (shot || steps->front().startsWith(QStringLiteral("answer "))) &&
+            GiveStep(form, steps->front())) {
             steps->pop_front();
             if (steps->empty())
                 WriteText("steps-done", "1");

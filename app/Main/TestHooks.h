@@ -1,6 +1,6 @@
 // What the program does for its own tests when REEL_TEST_HOOKS names a
 // folder: pictures of the splash and of the main window once its start-up
-// has ended, the start-up time, a file for each restore request, start-up
+// has ended, the window's title ("title"), the start-up time, a file for each restore request, start-up
 // errors written instead of shown, a close when a file "quit" appears, and
 // the user's steps of a file "steps". Without the variable every call does
 // nothing.
@@ -14,7 +14,8 @@
 //   wait <caption>   until a window with that caption shows
 //   close            the window system's close of the main window
 //   answer <button>  a click on that button of the message box shown now;
-//                    the box's text goes to a line of "answers.txt"
+//                    the box's text goes to a line of "answers.txt"; taken
+//                    also before the start-up has ended (a message it shows)
 // The step waited for is in the file "step"; a file "steps-done" appears
 // once the last step was given.
 #pragma once

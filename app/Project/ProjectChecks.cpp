@@ -2,8 +2,10 @@
 
 #include "FieldText.h"
 #include "MsXml.h"
+#include "QZ_Timeline.h"
 #include "WinText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -104,9 +106,18 @@ TProjectFault DiagnoseProjectFile(const std::u16string& path, std::string& syste
     const fs::path file(win::ToUtf8(path));
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
-    if (ec || fs::is_directory(status)) {
-        systemError = (ec ? ec : std::make_error_code(std::errc::is_a_directory)).message();
+    if (status.type() == fs::file_type::not_found) {
+        systemError = ec.message();
+        return TProjectFault::Missing;
+    }
+    if (ec) {
+        systemError = ec.message();
         return TProjectFault::CannotRead;
+    }
+    if (!fs::is_regular_file(status)) {
+        systemError = fs::is_directory(status) ? std::make_error_code(std::errc::is_a_directory).message()
+                                               : "It is no ordinary file.";
+        return TProjectFault::NotAFile;
     }
     errno = 0;
     std::ifstream in(file, std::ios::binary);
@@ -159,6 +170,20 @@ bool CheckClipValues(int title, int clip, ClipInfo& info, std::vector<TValueProb
             problems.back().file = file;
             check.set(info, check.replacement);
         }
+    // The transition's length counts only with a transition; it overlaps the
+    // end of the clip, and one longer than the clip would eat into the clips
+    // before it and shorten the titleset.
+    if (!FieldText(info.szTransID).empty()) {
+        const Check<ClipInfo> transition{
+            u"dwTransLength", [](const ClipInfo& c) { return double(c.dwTransLength); },
+            [](ClipInfo& c, double v) { c.dwTransLength = DWORD(v); }, 0, info.dLength, Outcome::DefaultUsed,
+            std::floor(std::min(kTimelineDefaultTransition, info.dLength))};
+        if (Outside(transition, info)) {
+            problems.push_back(Problem(transition, info, title, clip));
+            problems.back().file = file;
+            transition.set(info, transition.replacement);
+        }
+    }
     return true;
 }
 

@@ -10,6 +10,8 @@
 // Why a project file could not be opened.
 enum class TProjectFault {
     None,
+    Missing,        // there is no file of that name
+    NotAFile,       // the name is a folder's (or a device's), not a file's
     CannotRead,     // the file cannot be opened or read (the system's words with it)
     Empty,          // the file holds nothing
     CutShort,       // its text ends before the project does
@@ -42,10 +44,12 @@ struct TValueProblem {
 // A time of the project file is a whole number of milliseconds in 32 bits.
 inline constexpr double kMaxProjectSeconds = 2147483.647;
 
-// Checks a clip of title `title`: its times and its sound and picture
-// settings. A value that cannot stand for a clip (a begin, length or trim
+// Checks a clip of title `title`: its times, its sound and picture settings
+// and the length of its transition, which lasts at most as long as the clip
+// it ends. A value that cannot stand for a clip (a begin, length or trim
 // outside its range) leaves the clip out: the answer is false. A setting
-// out of its range gets its default. Each value outside is added to problems.
+// out of its range gets its default (a transition the program's own length,
+// within the clip). Each value outside is added to problems.
 bool CheckClipValues(int title, int clip, ClipInfo& info, std::vector<TValueProblem>& problems);
 
 // Checks the output settings: a TV norm or an aspect other than 0 or 1 gets

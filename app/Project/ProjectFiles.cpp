@@ -97,7 +97,10 @@ TLoadedProject LoadProject(const std::u16string& path)
 {
     TLoadedProject project;
     TDiscPlan plan;
-    project.readable = plan.LoadFromFile(path);
+    // Only a file is read: a name that is none (missing, a folder, a pipe
+    // that would never end) is told for what it is.
+    std::error_code ec;
+    project.readable = fs::is_regular_file(fs::path(win::ToUtf8(path)), ec) && plan.LoadFromFile(path);
     if (!project.readable) {
         project.fault = path.empty() ? TProjectFault::CannotRead : DiagnoseProjectFile(path, project.systemError);
         return project;

@@ -2,6 +2,7 @@
 
 #include "SysConfigs.h"
 #include "WideFileUtils.h"
+#include "WinOwnedNames.h"
 #include "WinSystem.h"
 
 #include <QDir>
@@ -172,12 +173,51 @@ int DeleteFolderFiles(const std::string& folder)
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(folder), ec)) {
         std::error_code entryEc;
-        if (entry.path().filename() == kWorkFolderMarker || entry.is_directory(entryEc))
+        const std::string name = entry.path().filename().string();
+        if (name == kWorkFolderMarker || win::OwnerOf(name, kWorkFolderClaim) != 0 || entry.is_directory(entryEc))
             continue;
         if (fs::remove(entry.path(), entryEc))
             ++deleted;
     }
     return deleted;
+}
+
+namespace {
+
+fs::path ClaimOf(const std::string& folder)
+{
+    return PathOf(WithoutTrailingSlash(folder)) / (win::OwnedPrefix(kWorkFolderClaim) + "claim");
+}
+
+} // namespace
+
+bool ClaimWorkFolder(const std::string& folder)
+{
+    return IsWorkFolder(WithoutTrailingSlash(folder)) && bool(std::ofstream(ClaimOf(folder)));
+}
+
+void ReleaseWorkFolder(const std::string& folder)
+{
+    std::error_code ec;
+    fs::remove(ClaimOf(folder), ec);
+}
+
+bool RemoveKilledJobFiles(const std::string& folder)
+{
+    const std::string target = WithoutTrailingSlash(folder);
+    if (!IsWorkFolder(target))
+        return false;
+    bool killed = false;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(target), ec)) {
+        const int owner = win::OwnerOf(entry.path().filename().string(), kWorkFolderClaim);
+        if (owner == 0)
+            continue;
+        if (!win::ProcessGone(owner))
+            return false;
+        killed = true;
+    }
+    return killed && RecreateFolder(target);
 }
 
 std::string GetMyDocumentsFolder()

@@ -28,11 +28,24 @@ bool FolderTakesFiles(const std::string& folder);
 // it does.
 std::string WhyFolderTakesNoFiles(const std::string& folder);
 
+// A job marks the work folder it fills with a file named after its process
+// (win::OwnedPrefix of kWorkFolderClaim) for as long as it runs; the mark
+// goes when the job ends, and with the folder when it is made again.
+constexpr char kWorkFolderClaim[] = ".reelpress-job";
+bool ClaimWorkFolder(const std::string& folder);
+void ReleaseWorkFolder(const std::string& folder);
+// Empties a work folder whose job was killed: one marked only by processes
+// that are gone. A folder marked by a running process, or by none (a job
+// that ended, which may have kept its files on purpose), stays as it is.
+// True when it was emptied.
+bool RemoveKilledJobFiles(const std::string& folder);
+
 // One trailing "/" removed; a work folder (see MakeWorkFolder) and
 // everything in it deleted, and made again, marked. False, with nothing
 // deleted, for a protected folder or one the program did not make.
 bool RecreateFolder(const std::string& folder);
-// Deletes the files directly inside a work folder (not its marker);
+// Deletes the files directly inside a work folder (not its marker and a
+// running job's mark);
 // subfolders and their contents stay. Answers how many were deleted.
 int DeleteFolderFiles(const std::string& folder);
 

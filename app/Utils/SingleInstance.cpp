@@ -9,10 +9,16 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,22 +69,44 @@ bool TSingleInstance::Acquire()
 {
     if (held_)
         return true;
-    lock_ = std::make_unique<QLockFile>(LockPath(productName_));
-    // Only a lock whose process is gone counts as stale, however old.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        lock_.reset();
+    refusal_.clear();
+    const QByteArray path = QFile::encodeName(LockPath(productName_));
+    // Never through a link: the file is ours alone.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        refusal_ = path.toStdString() + ": " + std::strerror(errno);
         return false;
     }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            refusal_ = path.toStdString() + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    // The holder's id, for the messages of a later start.
+    const std::string id = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, id.data(), id.size(), 0) != ssize_t(id.size()))
+        ::ftruncate(fd, 0);
+    lockFd_ = fd;
     held_ = true;
     // The lock is ours, so a socket left there belongs to a copy that has gone.
-    const QString path = ServerPath(productName_);
-    QLocalServer::removeServer(path);
+    const QString server = ServerPath(productName_);
+    QLocalServer::removeServer(server);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::ServeConnection);
-    server_->listen(path);
+    server_->listen(server);
     return true;
+}
+
+int TSingleInstance::HolderId() const
+{
+    QFile file(LockPath(productName_));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool number = false;
+    const int id = QString::fromLatin1(file.readLine(32)).trimmed().toInt(&number);
+    return number && id > 0 ? id : 0;
 }
 
 void TSingleInstance::Release()
@@ -88,9 +116,12 @@ void TSingleInstance::Release()
         delete server_;
         server_ = nullptr;
     }
-    if (lock_) {
-        lock_->unlock();
-        lock_.reset();
+    // The file stays: a later start takes the lock on the same file, so no
+    // two copies can ever hold locks on two files of one name.
+    if (lockFd_ >= 0) {
+        ::ftruncate(lockFd_, 0);
+        ::close(lockFd_);
+        lockFd_ = -1;
     }
     held_ = false;
 }

@@ -1,6 +1,10 @@
 // One running copy of the program per user and product: a lock file in the
 // user's runtime folder, and beside it a local socket on which the running
 // copy hears a later start asking it to come to the front.
+//
+// The lock is the system's lock on that file, held while the copy runs and
+// let go by the system when it ends, however it ends: a file nobody holds is
+// free, whatever it holds (empty, cut short, another copy's id).
 #pragma once
 #include <QObject>
 #include <QString>
@@ -10,7 +14,6 @@
 #include <string>
 
 class QLocalServer;
-class QLockFile;
 
 class TSingleInstance : public QObject {
     Q_OBJECT
@@ -18,10 +21,16 @@ public:
     explicit TSingleInstance(const std::u16string& productName, QObject* parent = nullptr);
     ~TSingleInstance() override;
 
-    // True when this process holds the product's lock now (a lock left by a
-    // process that has gone is taken over); it then listens for requests.
+    // True when this process holds the product's lock now (a lock file left
+    // by a process that has gone is taken over); it then listens for requests.
     bool Acquire();
     bool Held() const { return held_; }
+    // Why the last Acquire failed when no other copy holds the lock: the lock
+    // file and the system's words (a runtime folder that refuses the file);
+    // empty when the lock is held, here or by another copy.
+    const std::string& Refusal() const { return refusal_; }
+    // The process id the holder wrote into the lock file; 0 when unknown.
+    int HolderId() const;
     // Gives the lock up (also done on destruction).
     void Release();
 
@@ -40,9 +49,10 @@ private:
     void ServeConnection();
 
     std::u16string productName_;
-    std::unique_ptr<QLockFile> lock_;
+    int lockFd_ = -1;
     QLocalServer* server_ = nullptr;
     bool held_ = false;
+    std::string refusal_;
 };
 
 // Asks the running copy of the product to come to the front; true when it

@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     const BYTE* colours = base + *tableAt;
     const BYTE* plane = base + *planeAt;
 
-    tools::WorkFolder work("buttonloom");
+    tools::WorkFolder work(toolcontract::kButtonLoomFolder);
     if (work.path().empty())
         return Fail(CannotStart, "cannot make a work folder");
     const char* states[] = {"normal.png", "highlight.png", "select.png"};

@@ -49,4 +49,19 @@ constexpr size_t kPlaneEnd = kPlaneOffset + kPlaneBytes; // 2089024
 // block. The tools are told the name with -x.
 std::string UniqueBlockName(const char* kind);
 
+// The folder a tool keeps its working files in, in the system's temporary
+// folder: the tool's name, the id of the process that started it and six
+// letters or digits (win::OwnedPrefix), so that a folder left by a tool of a
+// program that was killed is known as such.
+constexpr const char* kVobSmithFolder = "vobsmith";
+constexpr const char* kButtonLoomFolder = "buttonloom";
+// The file the caller keeps a tool's output in while it runs, in the same
+// folder and named the same way with the caller's id.
+constexpr const char* kToolOutputFile = "reel-tool";
+
+// Removes what callers that are gone (killed in a build) left of the above:
+// their hand-over blocks, their tools' folders and output files; never what
+// belongs to a process that runs. Answers how many were removed.
+int RemoveLeftoversOfGoneCallers();
+
 } // namespace toolcontract

@@ -1,11 +1,15 @@
 #include "ToolSupport.h"
 
+#include "WinOwnedNames.h"
+#include "WinSystem.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,7 +67,7 @@ const std::vector<std::string>& CommandLine::All(const std::string& key) const
 int Run(const std::vector<std::string>& argv, const std::string& inputFile,
         const std::string& outputFile, const std::vector<std::string>& extraEnv)
 {
-    if (argv.empty())
+    if (argv.empty() || StopRequested())
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -89,10 +93,18 @@ int Run(const std::vector<std::string>& argv, const std::string& inputFile,
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return -1;
+    // A request that came for the tool alone (its caller ended) is passed on.
+    bool passedOn = false;
+    auto passOn = [&] {
+        if (StopRequested() && !passedOn)
+            passedOn = ::kill(pid, SIGTERM) == 0;
+    };
+    passOn();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return -1;
+        passOn();
     }
     if (WIFSIGNALED(status))
         return kEndedBySignal + WTERMSIG(status);
@@ -121,6 +133,11 @@ void CatchStopRequest()
     action.sa_handler = OnStopRequest;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
+    const pid_t caller = getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Gone before the request could be set up.
+    if (getppid() != caller)
+        ::raise(SIGTERM);
 }
 
 bool StopRequested()
@@ -130,13 +147,9 @@ bool StopRequested()
 
 WorkFolder::WorkFolder(const std::string& prefix)
 {
-    std::error_code ec;
-    std::string base = std::filesystem::temp_directory_path(ec).string();
-    if (ec || base.empty())
-        base = "/tmp";
-    std::string pattern = base + "/" + prefix + "-XXXXXX";
-    if (mkdtemp(pattern.data()))
-        path_ = pattern;
+    // Named with the caller's id: when the caller is killed before this tool
+    // could remove it, the caller's next start knows it as a leftover.
+    path_ = win::MakeTempDir({}, win::OwnedPrefix(prefix, int(getppid()))).string();
 }
 
 WorkFolder::~WorkFolder()

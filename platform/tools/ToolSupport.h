@@ -44,12 +44,16 @@ std::string Ending(const std::string& program, int rc);
 // A request to end (SIGTERM, sent by the caller to the tool's whole process
 // group) no longer ends the tool at once: the program it runs ends, Run
 // returns, and the tool leaves through its own way out, removing its working
-// files. StopRequested tells whether such a request came.
+// files. StopRequested tells whether such a request came. The same request
+// comes when the caller ends first (killed in a build): a tool never works
+// on for a caller that is gone, in files the caller's next start removes.
 void CatchStopRequest();
 bool StopRequested();
 
-// A private folder for a tool's working files, removed with its contents when
-// the object goes. path() is empty when it could not be made.
+// A private folder for a tool's working files in the system's temporary
+// folder, named with prefix and the caller's process (ToolContract.h),
+// removed with its contents when the object goes. path() is empty when it
+// could not be made.
 class WorkFolder {
 public:
     explicit WorkFolder(const std::string& prefix);

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     text.resize(zero);
     block.Close();
 
-    tools::WorkFolder work("vobsmith");
+    tools::WorkFolder work(toolcontract::kVobSmithFolder);
     if (work.path().empty())
         return Fail(CannotStart, "cannot make a work folder");
     const std::string xmlPath = work.path() + "/dvdauthor.xml";

@@ -85,7 +85,8 @@ bool WriteFileReplacing(const fs::path& path, const std::function<bool(const fs:
     errno = 0;
     fs::path temporary = MakeTempFile(folder, TemporaryPrefix(path));
     if (temporary.empty()) {
-        SetLastError(ErrorFromErrno(errno));
+        // The file's own path: a folder that is not there is told as such.
+        SetLastError(ErrorFromErrno(errno, path.string()));
         return false;
     }
     std::error_code ec;

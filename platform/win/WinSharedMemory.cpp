@@ -1,5 +1,7 @@
 #include "WinSharedMemory.h"
 
+#include "WinOwnedNames.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -98,6 +100,12 @@ void SharedMemory::Close()
     size_ = 0;
     owner_ = false;
     name_.clear();
+}
+
+int SharedMemory::RemoveLeftovers(const std::string& prefix)
+{
+    // Named blocks are the files of the shared-memory file system.
+    return RemoveLeftoversOfGoneProcesses("/dev/shm", prefix);
 }
 
 } // namespace win

@@ -22,6 +22,11 @@ public:
     bool Open(const std::string& name);
     void Close();
 
+    // Removes the user's blocks named with prefix (win::OwnedPrefix) whose
+    // process is gone, which the process could not remove itself. Answers
+    // how many were removed.
+    static int RemoveLeftovers(const std::string& prefix);
+
     void* Data() const { return data_; }
     size_t Size() const { return size_; }
     bool IsOpen() const { return data_ != nullptr; }

@@ -52,6 +52,8 @@ std::string CommandText(const std::vector<std::string>& argv)
 
 #include "QZLog.h"
 #include "WinProcess.h"
+#include "ToolContract.h"
+#include "WinOwnedNames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +82,7 @@ ToolRun RunTool(const std::vector<std::string>& argv, const char* name,
                 const BuildControl& control, DWORD timeLimitMs)
 {
     ToolRun run;
-    const std::filesystem::path output = win::MakeTempFile({}, "reel-tool");
+    const std::filesystem::path output = win::MakeTempFile({}, win::OwnedPrefix(toolcontract::kToolOutputFile));
     win::Process process;
     run.started = process.Start(argv, output.string(), -1, true);
     if (run.started) {

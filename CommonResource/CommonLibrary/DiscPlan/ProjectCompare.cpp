@@ -94,9 +94,11 @@ bool ProjectFilesMatch(const std::u16string& pathA, const std::u16string& pathB)
     XmlNode rootA = ProjectRoot(readerA);
     XmlNode rootB = ProjectRoot(readerB);
     // The image file name is left out: the output page makes a fresh one
-    // whenever image output is chosen.
+    // whenever image output is chosen. So is the temporary folder: it is the
+    // setting of whoever saved the file (another user's, another machine's),
+    // not a part of the work, and a load never reads it back.
     return SameTexts(ChildElement(rootA, u"DiscScribeParam"), ChildElement(rootB, u"DiscScribeParam"),
-                     {u"TempPath", u"DvdFolder", u"VolumeLabel", u"IsBurnToIso",
+                     {u"DvdFolder", u"VolumeLabel", u"IsBurnToIso",
                       u"IsSaveDvdFolder", u"BurnDriver", u"BurnEngine", u"Norm", u"Aspect", u"DiskType",
                       u"Quality"}) &&
            ElementXml(ChildElement(rootA, u"StoryPanel")) == ElementXml(ChildElement(rootB, u"StoryPanel")) &&

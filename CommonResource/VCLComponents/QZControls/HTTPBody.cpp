@@ -112,10 +112,14 @@ bool THTTPClient::WriteBody(TStream& raw, const char* data, int count, int64_t& 
         error_ = heBodyTooLarge;
         return false;
     }
+    SetLastError(ERROR_SUCCESS);
     if (!WriteAll(raw, data, count)) {
         if (error_ == heNone) {
             error_ = heWriteFailed;
-            errorText_ = win::SystemErrorText(GetLastError());
+            // The system's words only for the system's refusal (a full disk);
+            // an inflater that stops on its own is told by ReadBody.
+            const DWORD code = GetLastError();
+            errorText_ = code != ERROR_SUCCESS ? win::SystemErrorText(code) : std::string();
             qztrace::Format("Http body could not be written: %s", errorText_.c_str());
         }
         return false;

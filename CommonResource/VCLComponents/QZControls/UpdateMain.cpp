@@ -191,9 +191,8 @@ void TUpdateMainForm::SetProgressText(const QString& text)
         lblProgressMsg_->SetCaption(text);
 }
 
-void TUpdateMainForm::ShowCheckFailure(const QString& text)
+void TUpdateMainForm::ShowFailure(const QString& text)
 {
-    qztrace::Format("Live update check failed: %s", text.toStdString().c_str());
     if (progressBar_ && lblProgressMsg_) {
         progressBar_->SetVisible(false);
         lblProgressMsg_->SetWordWrap(true);
@@ -236,8 +235,7 @@ void TUpdateMainForm::Start(int mode, const std::u16string& productId, const std
     }
     std::u16string address;
     if (!FillUpdateAddress(templ, productId, version, address)) {
-        ShowCheckFailure(WithCause(UpdateText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."),
-                                   UpdateText(u"INF_UpdateCauseTemplate", u"The update address is not valid.")));
+        ShowCheckFailed(UpdateText(u"INF_UpdateCauseTemplate", u"The update address is not valid."));
         return;
     }
     SetProgressText(UpdateText(u"INF_UpdateConnectServer", u"Checking new version."));
@@ -252,7 +250,7 @@ void TUpdateMainForm::CheckDone(THttpTask* task, uint8_t status, TUpdateResponse
         QString cause = FailureCause(task);
         if (cause.isEmpty() && status == 2)
             cause = UpdateText(u"INF_UpdateCauseNotAList", u"The server's answer is not an update list.");
-        ShowCheckFailure(WithCause(UpdateText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."), cause));
+        ShowCheckFailed(cause);
         return;
     }
     const bool hasInstaller = !response->ExeUrl.empty();
@@ -271,6 +269,22 @@ void TUpdateMainForm::CheckDone(THttpTask* task, uint8_t status, TUpdateResponse
     ShowPage(3);
     if (!isVisible())
         Close();
+}
+
+void TUpdateMainForm::ShowCheckFailed(const QString& cause)
+{
+    const QString text = WithCause(UpdateText(u"INF_UpdateFaildToDownladXML", u"Fail to check update."), cause);
+    qztrace::Format("Live update check failed: %s", text.toStdString().c_str());
+    ShowFailure(text);
+}
+
+// The window says what happened in place of "Downloading…", and a box tells it.
+void TUpdateMainForm::ShowDownloadFailed(const QString& cause)
+{
+    const QString text = WithCause(UpdateText(u"INF_DownloadUpdateFileFail", u"download file failed."), cause);
+    qztrace::Format("Live update download failed: %s", cause.toStdString().c_str());
+    ShowFailure(text);
+    MessageBox(this, text, QMessageBox::Critical);
 }
 
 void TUpdateMainForm::btnCancelClick(QObject*) { Close(); }
@@ -314,22 +328,17 @@ void TUpdateMainForm::DownloadProgress(TObject*, int64_t done, int64_t total)
 
 void TUpdateMainForm::DownloadDone(THttpTask* task, uint8_t status, const std::u16string& file)
 {
-    const QString failed = UpdateText(u"INF_DownloadUpdateFileFail", u"download file failed.");
     if (status != 1) {
-        const QString cause = FailureCause(task);
-        qztrace::Format("Live update download failed: %s", cause.toStdString().c_str());
         if (!file.empty())
             RemoveInstallerFile(QString::fromStdU16String(file));  // nothing half-made is kept
-        MessageBox(this, WithCause(failed, cause), QMessageBox::Critical);
+        ShowDownloadFailed(FailureCause(task));
         return;
     }
     // A file that does not carry the publisher's signature is never kept.
     if (!manager_->VerifyDownload(file)) {
         RemoveInstallerFile(QString::fromStdU16String(file));
-        MessageBox(this,
-                   WithCause(failed, UpdateText(u"INF_UpdateCauseSignature",
-                                                u"The file does not carry the publisher's signature.")),
-                   QMessageBox::Critical);
+        ShowDownloadFailed(
+            UpdateText(u"INF_UpdateCauseSignature", u"The file does not carry the publisher's signature."));
         return;
     }
     const std::u16string version = manager_->Response->NewestVersion();
@@ -368,8 +377,10 @@ void TUpdateMainForm::InstallerEnded(bool started, int)
 {
     SetMarquee(false);
     if (!started) {
-        MessageBox(this, UpdateText(u"INF_UpdateInstallFailed", u"The update could not be installed."),
-                   QMessageBox::Critical);
+        const QString failed = UpdateText(u"INF_UpdateInstallFailed", u"The update could not be installed.");
+        qztrace::Format("Live update not installed");
+        ShowFailure(failed);
+        MessageBox(this, failed, QMessageBox::Critical);
         return;
     }
     if (TerminateApplication)

@@ -64,9 +64,12 @@ private:
     void InstallerEnded(bool started, int exitCode);
     void SetMarquee(bool on);
     void SetProgressText(const QString& text);
-    // A failed check: nothing is in progress, so the bar gives its room to
-    // the failure and its cause, wrapped to the bar's width.
-    void ShowCheckFailure(const QString& text);
+    // A failed check, download or installer: nothing is in progress, so the
+    // bar gives its room to the failure and its cause, wrapped to the bar's
+    // width, in place of the words of the step that failed.
+    void ShowFailure(const QString& text);
+    void ShowCheckFailed(const QString& cause);
+    void ShowDownloadFailed(const QString& cause);
 
     std::unique_ptr<TLiveUpdateMgr> manager_;
     std::map<uint8_t, TRKPanel*> pages_;

@@ -5,6 +5,8 @@
 #include "MainTestSupport.h"
 
 #include "MessageBoxes.h"
+#include "ModalAnswer.h"
+#include "SettingsNotice.h"
 
 #include "QZ_DiscScribe.h"
 #include "QZ_Timeline.h"
@@ -22,7 +24,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Takes the desktop's opening of file addresses: records them.
 class FolderOpenings : public QObject {
@@ -323,6 +327,46 @@ TEST_F(OutputPageTest, TheArrowsChooseWithinEachRadioGroup)
     }
     EXPECT_EQ(checked({form->rbNTSC, form->rbPAL}), "rbPAL");
     EXPECT_EQ(checked({form->rb43, form->rb169}), "rb169");
+}
+
+// With the settings' disk full, choosing the DVD folder neither ends the
+// program nor loses the choice: the folder shows and is what the settings
+// answer, the user is told once what could not be saved and why, and the
+// settings file keeps what it had.
+TEST_F(OutputPageTest, ASettingsWriteOnAFullDiskIsToldOnceAndTheChoiceIsKept)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(home.home(), "64k");
+    const std::filesystem::path disk = testsupport::smallDisk();
+    const std::filesystem::path file = disk / "reelpress.ini";
+    const std::string stored = "[System]\nFullName=Norvale Reelpress Studio\nname=Reelpress\n";
+    testsupport::writeFile(file, stored);
+    SysConfig.Init(win::ToUtf16(file.string()));
+    settingsnotice::Install();
+    {
+        const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    testsupport::ModalAnswer answer(QMessageBox::Ok);
+    Click(form->rbDVDFolder);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !answer.seen.empty(); })) << "nothing was told";
+    const QString folder = form->beDVDOutDir->Text();
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/Documents/Reelpress/DVD"))) << folder.toStdString();
+    EXPECT_EQ(QString::fromStdU16String(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")), folder);
+    EXPECT_TRUE(answer.seen[0].text.startsWith(QString::fromStdString(
+        "Your settings could not be saved in " + file.string() + ". There is not enough space on the disk.\n")))
+        << answer.seen[0].text.toStdString();
+    EXPECT_EQ(answer.seen[0].icon, QMessageBox::Warning);
+
+    Click(form->rbISO);
+    Click(form->rbDVDFolder);
+    Settle();
+    EXPECT_EQ(form->beDVDOutDir->Text(), folder);
+    EXPECT_EQ(answer.seen.size(), 1u);
+    EXPECT_EQ(testsupport::readFile(file), stored);
 }
 
 TEST_F(OutputPageTest, TheFolderDialogRefusesTheRootAndMissingFolders)

@@ -3,17 +3,24 @@
 // the user's settings and folders, one instance only, a close during a job,
 // and a clean stop when a library it needs is missing.
 #include "MainTestSupport.h"
+#include "Folders.h"
 #include "ProgramMain.h"
+#include "SingleInstance.h"
+#include "ToolContract.h"
+#include "WinOwnedNames.h"
 
 #include "TestClips.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -34,15 +41,47 @@ protected:
     // Starts the program with the temporary home and the test hooks.
     void Start(QProcess& process, const std::filesystem::path& program)
     {
+        StartCommand(process, {program.string()});
+    }
+    // The same for a whole command (the program as a normal user, say, with
+    // its arguments), with variables of its own beside the home's.
+    void StartCommand(QProcess& process, const std::vector<std::string>& command,
+                      const std::vector<std::pair<QString, QString>>& variables = {})
+    {
+        ASSERT_FALSE(command.empty());
         std::filesystem::create_directories(Hooks());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("REEL_TEST_HOOKS", QString::fromStdString(Hooks().string()));
+        for (const auto& [name, value] : variables)
+            env.insert(name, value);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromStdString(program.string()), {});
+        QStringList arguments;
+        for (size_t i = 1; i < command.size(); ++i)
+            arguments << QString::fromStdString(command[i]);
+        process.start(QString::fromStdString(command[0]), arguments);
         ASSERT_TRUE(process.waitForStarted(10000));
     }
+    // The program's command as a normal user; empty where the system has no
+    // way to run it so (the test skips).
+    std::vector<std::string> AsNormalUser(const std::vector<std::string>& arguments = {}) const
+    {
+        std::vector<std::string> command = {program.string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return testsupport::asNormalUser(command);
+    }
+    // Ends a started copy that may still run, and forgets its hooks.
+    void Finish(QProcess& process)
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        std::filesystem::remove_all(Hooks());
+    }
+    std::string Log() const { return ReadFile(home.home() / ".local/state/Reelpress/Log/Log.txt"); }
+    std::filesystem::path Settings() const { return home.home() / ".config/Reelpress/reelpress.ini"; }
     bool WaitFor(const char* name, std::chrono::milliseconds timeout = 20s)
     {
         return testsupport::pumpUntil([&] { return std::filesystem::exists(Hooks() / name); }, timeout);
@@ -115,6 +154,255 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds)
     EXPECT_TRUE(WaitFor("restored", 5s));
     EXPECT_EQ(first.state(), QProcess::Running);
     Quit(first);
+}
+
+// A settings folder the user may not write to: every start writes a setting,
+// and its refusal is told once over the main window, with the file and the
+// system's reason; the program goes on and ends normally.
+TEST_F(ProgramTest, ASettingsFolderThatRefusesWritesIsToldOnceAndTheProgramGoesOn)
+{
+    const std::vector<std::string> command = AsNormalUser();
+    if (command.empty())
+        GTEST_SKIP() << "no way to run the program as a normal user here";
+    const std::string defaults = ReadFile(maintest::ProgramFolder() / "reelpress.ini");
+    std::filesystem::create_directories(Settings().parent_path());
+    testsupport::writeFile(Settings(), defaults);
+    std::filesystem::permissions(Settings().parent_path(), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::replace);
+    QProcess process;
+    StartCommand(process, command);
+    ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
+    Steps("answer OK\n");
+    ASSERT_TRUE(WaitFor("steps-done", 10s));
+    EXPECT_EQ(ReadFile(Hooks() / "title"), "Norvale Reelpress Studio");
+    Quit(process);
+    std::filesystem::permissions(Settings().parent_path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    const std::vector<std::string> answers = Answers();
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers[0], "Your settings could not be saved in " + Settings().string() + ". Access is denied.");
+    EXPECT_EQ(ReadFile(Settings()), defaults);
+    EXPECT_NE(Log().find("Settings not saved: " + Settings().string() + " [System] "), std::string::npos) << Log();
+    EXPECT_NE(Log().find(": Access is denied.\n"), std::string::npos) << Log();
+}
+
+// The first start on a full disk goes on with the defaults in memory and
+// leaves no settings file at all (never an empty one); the next start, with
+// room again, writes the whole file.
+TEST_F(ProgramTest, AFirstStartOnAFullDiskGoesOnWithTheDefaultsAndLeavesNoEmptySettings)
+{
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(home.home(), "512k");
+    const std::filesystem::path disk = testsupport::smallDisk();
+    const std::filesystem::path settings = disk / "config/Reelpress/reelpress.ini";
+    std::filesystem::create_directories(settings.parent_path());
+    {
+        const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    const std::vector<std::pair<QString, QString>> onDisk = {
+        {"XDG_CONFIG_HOME", QString::fromStdString((disk / "config").string())}};
+    QProcess first;
+    StartCommand(first, {program.string()}, onDisk);
+    ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
+    Steps("answer OK\n");
+    ASSERT_TRUE(WaitFor("steps-done", 10s));
+    EXPECT_EQ(ReadFile(Hooks() / "title"), "Norvale Reelpress Studio");
+    Quit(first);
+    ASSERT_FALSE(Answers().empty());
+    EXPECT_EQ(Answers()[0],
+              "Your settings could not be saved in " + settings.string() + ". There is not enough space on the disk.");
+    EXPECT_FALSE(std::filesystem::exists(settings));
+    EXPECT_TRUE(std::filesystem::is_empty(settings.parent_path()));
+
+    std::filesystem::remove(disk / "filler");
+    std::filesystem::remove_all(Hooks());
+    QProcess second;
+    StartCommand(second, {program.string()}, onDisk);
+    ASSERT_TRUE(WaitFor("shown"));
+    Quit(second);
+    EXPECT_TRUE(Answers().empty());
+    const std::string written = ReadFile(settings);
+    for (const char* line : {"FullName=Norvale Reelpress Studio\n", "name=Reelpress\n", "DefSkin=Default\n",
+                             "AppExeName=reelpress\n"})
+        EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
+}
+
+// A settings file left empty, or lacking keys, is completed from the
+// defaults: the title, the folders' names and the project given at start
+// are as with a whole file; the keys it holds stay as they are.
+TEST_F(ProgramTest, ASettingsFileLackingWhatTheProgramNeedsIsCompletedFromTheDefaults)
+{
+    const std::filesystem::path project = home.home() / "trip.rlp";
+    testsupport::writeFile(project, "<Reelpress version=\"1.0\"><DiscScribeParam><VolumeLabel>Trip</VolumeLabel>"
+                                    "</DiscScribeParam><StoryPanel><Slideshow/></StoryPanel></Reelpress>");
+    std::filesystem::create_directories(Settings().parent_path());
+    for (const char* content : {"", "[System]\nDefLanguage=English\nMine=kept\n"}) {
+        SCOPED_TRACE(content);
+        testsupport::writeFile(Settings(), content);
+        QProcess process;
+        StartCommand(process, {program.string(), project.string()});
+        ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
+        EXPECT_EQ(ReadFile(Hooks() / "title"), "Norvale Reelpress Studio - " + project.string());
+        Quit(process);
+        const std::string settings = ReadFile(Settings());
+        for (const char* line : {"FullName=Norvale Reelpress Studio\n", "name=Reelpress\n", "SkinPath=Skin\n",
+                                 "DefLanguage=English\n"})
+            EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+        EXPECT_NE(settings.find("TempPath=" + (home.home() / ".cache/Reelpress/ReelpressTemp/").string()),
+                  std::string::npos)
+            << settings;
+        if (*content)
+            EXPECT_NE(settings.find("Mine=kept\n"), std::string::npos) << settings;
+        Finish(process);
+    }
+}
+
+// The lock of a copy that died is free whatever its file holds: an empty
+// lock file (a copy killed as it made it) does not hold up the start.
+TEST_F(ProgramTest, AnEmptyLockFileLeftByAKilledCopyDoesNotStopTheStart)
+{
+    const QString lock = TSingleInstance::LockPath(u"Norvale Reelpress Studio");
+    ASSERT_TRUE(lock.startsWith(QString::fromStdString((home.home() / "run").string())));
+    testsupport::writeFile(lock.toStdString(), "");
+    QProcess process;
+    Start(process, program);
+    ASSERT_TRUE(WaitFor("shown", 8s)) << "the start waited for a copy that is gone";
+    Quit(process);
+}
+
+// A runtime folder that refuses the lock file (a read-only file system):
+// the start says so, naming the file and the system's words, in a message
+// and in the log, and ends at once with an error, never silently.
+TEST_F(ProgramTest, AStartThatCannotTakeItsLockSaysWhyAndEnds)
+{
+    QProcess probe;
+    probe.start("unshare", {"--user", "--map-root-user", "--mount", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "no user and mount namespaces here for a read-only runtime folder";
+    const std::string run = (home.home() / "run").string();
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    StartCommand(process, {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                    "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$1\"", run,
+                    program.string()});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_LT(clock.elapsed(), 8000) << "the start waited before it gave up";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const std::string error = ReadFile(Hooks() / "error.txt");
+    EXPECT_NE(error.find("could not make its lock file"), std::string::npos) << error;
+    EXPECT_NE(error.find(TSingleInstance::LockPath(u"Norvale Reelpress Studio").toStdString() +
+                         ": Read-only file system"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(Log().find("Start-up failed: " + error), std::string::npos) << Log();
+    EXPECT_FALSE(std::filesystem::exists(Hooks() / "shown"));
+}
+
+// What a copy killed during a job left, all named with its id (its job's
+// files in the work folder, its hand-over blocks, its tools' folders and
+// output file), goes at the next start; what a copy that runs beside it
+// holds stays.
+TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHolds)
+{
+    const std::filesystem::path temp = home.home() / "tmp";
+    std::filesystem::create_directories(temp);
+    const std::pair<QString, QString> tmp = {"TMPDIR", QString::fromStdString(temp.string())};
+    auto hooksOf = [&](const char* name) {
+        std::filesystem::create_directories(home.home() / name);
+        return std::pair<QString, QString>{"REEL_TEST_HOOKS", QString::fromStdString((home.home() / name).string())};
+    };
+    // The killed copy, and a copy that runs under a runtime folder of its own.
+    QProcess killed, running;
+    StartCommand(killed, {program.string()}, {tmp, hooksOf("killed")});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return std::filesystem::exists(home.home() / "killed/shown"); }, 20s));
+    const int dead = int(killed.processId());
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    std::filesystem::create_directories(home.home() / "other-run");
+    std::filesystem::permissions(home.home() / "other-run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    StartCommand(running, {program.string()},
+          {tmp, hooksOf("running"), {"XDG_RUNTIME_DIR", QString::fromStdString((home.home() / "other-run").string())}});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return std::filesystem::exists(home.home() / "running/shown"); }, 20s));
+    const int live = int(running.processId());
+
+    struct Leftover {
+        std::filesystem::path path;
+        bool folder;
+    };
+    auto leftovers = [&](int owner) {
+        const std::string block = std::string(toolcontract::kVobSmithBlock) + "-" + std::to_string(::getuid());
+        return std::vector<Leftover>{
+            {"/dev/shm/" + win::OwnedPrefix(block, owner) + "1", false},
+            {"/dev/shm/" + win::OwnedPrefix(std::string(toolcontract::kButtonLoomBlock) + "-" +
+                                                std::to_string(::getuid()), owner) + "2", false},
+            {temp / (win::OwnedPrefix(toolcontract::kVobSmithFolder, owner) + "a1b2c3"), true},
+            {temp / (win::OwnedPrefix(toolcontract::kButtonLoomFolder, owner) + "d4e5f6"), true},
+            {temp / (win::OwnedPrefix(toolcontract::kToolOutputFile, owner) + "g7h8i9"), false},
+        };
+    };
+    for (int owner : {dead, live})
+        for (const Leftover& l : leftovers(owner)) {
+            if (l.folder)
+                std::filesystem::create_directories(l.path / "VIDEO_TS");
+            testsupport::writeFile(l.folder ? l.path / "dvdauthor.xml" : l.path, "left");
+        }
+    // The killed copy's job in the work folder of the next start.
+    const std::filesystem::path work = home.home() / ".cache/Reelpress/ReelpressTemp";
+    ASSERT_TRUE(std::filesystem::is_regular_file(work / kWorkFolderMarker));
+    testsupport::writeFile(work / (win::OwnedPrefix(kWorkFolderClaim, dead) + "claim"), "");
+    testsupport::writeFile(work / "slide0.mpg", std::string(100000, 'v'));
+    std::filesystem::create_directories(work / "VIDEO_TS");
+
+    QProcess next;
+    StartCommand(next, {program.string()}, {tmp});
+    ASSERT_TRUE(WaitFor("shown")) << "the next start did not come up";
+    Quit(next);
+    for (const Leftover& l : leftovers(dead))
+        EXPECT_FALSE(std::filesystem::exists(l.path)) << l.path;
+    for (const Leftover& l : leftovers(live)) {
+        EXPECT_TRUE(std::filesystem::exists(l.path)) << l.path;
+        std::filesystem::remove_all(l.path);
+    }
+    std::vector<std::string> inWork;
+    for (const auto& entry : std::filesystem::directory_iterator(work))
+        inWork.push_back(entry.path().filename().string());
+    EXPECT_EQ(inWork, std::vector<std::string>{kWorkFolderMarker});
+    running.kill();
+    running.waitForFinished(10000);
+}
+
+// A project named on the command line that is no file is told for what it
+// is (none there, a folder), and the program goes on with an empty project.
+TEST_F(ProgramTest, AProjectNamedOnTheCommandLineThatIsNoFileIsToldWhy)
+{
+    maintest::UseProgramSkinAndLanguage();
+    const std::filesystem::path folder = home.home() / "folder.rlp";
+    std::filesystem::create_directories(folder);
+    const std::pair<std::filesystem::path, const char16_t*> cases[] = {
+        {home.home() / "missing.rlp", u"INF_ProjectMissing"}, {folder, u"INF_ProjectNotAFile"}};
+    for (const auto& [project, reason] : cases) {
+        SCOPED_TRACE(project.string());
+        std::filesystem::create_directories(Hooks());
+        Steps("answer OK\n");
+        QProcess process;
+        StartCommand(process, {program.string(), project.string()});
+        ASSERT_TRUE(WaitFor("steps-done")) << "nothing was told";
+        ASSERT_TRUE(WaitFor("shown"));
+        QString told = maintest::English(u"INF_ProjectNotOpened");
+        for (const QString& part : {QString::fromStdString(project.string()), maintest::English(reason)})
+            told.replace(told.indexOf(QStringLiteral("%s")), 2, part);
+        EXPECT_EQ(Answers(), std::vector<std::string>{told.toStdString()});
+        Quit(process);
+        Finish(process);
+    }
 }
 
 TEST_F(ProgramTest, ClosingDuringAJobAsksToStopItThenEnds)

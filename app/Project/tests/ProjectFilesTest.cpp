@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <linux/fs.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -311,14 +312,17 @@ TEST(ProjectLoad, AnUnreadableProjectGivesAnEmptyResultAndItsFault)
         {"deep.rlp", "<Reelpress version=\"1.0\"><StoryPanel>" + testsupport::nestedElements("Slideshow", 200000) +
                          "</StoryPanel></Reelpress>",
          TProjectFault::NestedTooDeep},
-        {"folder.rlp", "", TProjectFault::CannotRead},
-        {"missing.rlp", "", TProjectFault::CannotRead},
+        {"folder.rlp", "", TProjectFault::NotAFile},
+        {"pipe.rlp", "", TProjectFault::NotAFile},
+        {"missing.rlp", "", TProjectFault::Missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir / c.name;
         if (std::string(c.name) == "folder.rlp")
             fs::create_directory(path);
+        else if (std::string(c.name) == "pipe.rlp")
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // nobody writes it: a read would wait for good
         else if (std::string(c.name) != "missing.rlp")
             testsupport::writeFile(path, c.content);
         const TLoadedProject loaded = LoadProject(win::ToUtf16(path.string()));
@@ -359,6 +363,9 @@ TEST(ProjectLoad, ValuesOutsideWhatTheProgramAllowsAreListedNeverChangedSilently
         clip("/v/huge.mkv", "1e15") + clip("/v/long.mkv", "1000000000000000000") + clip("/v/zero.mkv", "0") +
         clip("/v/before.mkv", "2000", "<dBeginTime>-1</dBeginTime>") +
         clip("/v/loud.mkv", "2000", "<nVolume>201</nVolume><nContrast>-101</nContrast><dAudioFadeIn>-3</dAudioFadeIn>") +
+        clip("/v/fade.mkv", "2000", "<szTransID>tpFade</szTransID><dwTransLength>2</dwTransLength>") +
+        clip("/v/endless.mkv", "3500", "<szTransID>tpFade</szTransID><dwTransLength>4294967295</dwTransLength>") +
+        clip("/v/untied.mkv", "1000", "<dwTransLength>4294967295</dwTransLength>") +
         "</Slideshow></StoryPanel></Reelpress>";
     testsupport::writeFile(dir / "odd.rlp", file);
     const TLoadedProject loaded = LoadProject(win::ToUtf16((dir / "odd.rlp").string()));
@@ -379,6 +386,7 @@ TEST(ProjectLoad, ValuesOutsideWhatTheProgramAllowsAreListedNeverChangedSilently
         {5, u"dLength", 1e15, O::ClipLeftOut, 0},       {6, u"dLength", 0, O::ClipLeftOut, 0},
         {7, u"dBeginTime", -0.001, O::ClipLeftOut, 0},  {8, u"dAudioFadeIn", -0.003, O::DefaultUsed, 0},
         {8, u"nVolume", 201, O::DefaultUsed, 100},      {8, u"nContrast", -101, O::DefaultUsed, 0},
+        {10, u"dwTransLength", 4294967295.0, O::DefaultUsed, 2},
         {-1, u"Norm", 99, O::DefaultUsed, 0},           {-1, u"Aspect", -1, O::DefaultUsed, 0},
         {-1, u"Quality", 7, O::SettingKept, 0},
     };
@@ -404,7 +412,7 @@ TEST(ProjectLoad, ValuesOutsideWhatTheProgramAllowsAreListedNeverChangedSilently
     // The good clip as it was, the loud one with its defaults; the clips that
     // cannot stand are not there.
     ASSERT_EQ(loaded.titles.size(), 1u);
-    ASSERT_EQ(loaded.titles[0].size(), 2u);
+    ASSERT_EQ(loaded.titles[0].size(), 5u);
     const ClipInfo& good = loaded.titles[0][0];
     EXPECT_EQ(good.nVolume, 200);
     EXPECT_EQ(good.nBrightness, -100);
@@ -414,6 +422,11 @@ TEST(ProjectLoad, ValuesOutsideWhatTheProgramAllowsAreListedNeverChangedSilently
     EXPECT_EQ(loud.nVolume, 100);
     EXPECT_EQ(loud.nContrast, 0);
     EXPECT_EQ(loud.dAudioFadeIn, 0.0);
+    // A transition within its clip stays; one past it gets the program's own
+    // length; a length without a transition means nothing and is left.
+    EXPECT_EQ(loaded.titles[0][2].dwTransLength, 2u);
+    EXPECT_EQ(loaded.titles[0][3].dwTransLength, 2u);
+    EXPECT_EQ(loaded.titles[0][4].dwTransLength, 4294967295u);
     EXPECT_EQ(loaded.output.norm, 0);
     EXPECT_EQ(loaded.output.aspect, 0);
     EXPECT_EQ(loaded.output.discType, 1);

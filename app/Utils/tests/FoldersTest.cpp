@@ -2,11 +2,14 @@
 
 #include "SysConfigs.h"
 #include "TestSupport.h"
+#include "WinOwnedNames.h"
+#include "WinProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -139,6 +142,65 @@ TEST_F(FoldersTest, DeleteFolderFilesKeepsSubfoldersAndTheMarker)
     EXPECT_TRUE(fs::is_directory(temp / "AUDIO_TS"));
     EXPECT_FALSE(fs::exists(temp / "Slide0.mpg"));
     EXPECT_TRUE(IsWorkFolder(S(temp)));
+}
+
+// A job marks its work folder while it runs: the mark outlives the job's
+// own clean-ups and goes when the job ends. At a start, a folder marked by
+// a job that was killed is emptied; one marked by a job that runs in
+// another copy, or by none (a job that ended and kept its files), stays.
+TEST_F(FoldersTest, OnlyTheWorkFolderOfAKilledJobIsEmptied)
+{
+    win::Process dead, alive;
+    ASSERT_TRUE(dead.Start({"sleep", "60"}));
+    ASSERT_TRUE(alive.Start({"sleep", "60"}));
+    dead.Kill();
+    dead.Wait();
+    auto claim = [](const fs::path& folder, pid_t job) {
+        testsupport::writeFile(folder / (win::OwnedPrefix(kWorkFolderClaim, job) + "claim"), "");
+    };
+    struct Case {
+        const char* name;
+        std::vector<pid_t> jobs;
+        bool emptied;
+    } cases[] = {
+        {"killed", {dead.Pid()}, true},
+        {"running elsewhere", {alive.Pid()}, false},
+        {"killed, and one running elsewhere", {dead.Pid(), alive.Pid()}, false},
+        {"ended, its files kept", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path temp = dir / c.name;
+        ASSERT_TRUE(MakeWorkFolder(S(temp)));
+        fs::create_directories(temp / "VIDEO_TS");
+        testsupport::writeFile(temp / "slide0.mpg", "mpg");
+        for (pid_t job : c.jobs)
+            claim(temp, job);
+        EXPECT_EQ(RemoveKilledJobFiles(S(temp) + "/"), c.emptied);
+        EXPECT_EQ(fs::exists(temp / "slide0.mpg"), !c.emptied);
+        EXPECT_EQ(fs::exists(temp / "VIDEO_TS"), !c.emptied);
+        EXPECT_TRUE(IsWorkFolder(S(temp)));
+    }
+    alive.Kill();
+    alive.Wait();
+    // A folder the program did not make is never emptied, marked or not.
+    const fs::path foreign = dir / "foreign";
+    fs::create_directories(foreign);
+    testsupport::writeFile(foreign / "mine.txt", "mine");
+    claim(foreign, dead.Pid());
+    EXPECT_FALSE(RemoveKilledJobFiles(S(foreign)));
+    EXPECT_EQ(testsupport::readFile(foreign / "mine.txt"), "mine");
+
+    // This process's own mark: kept by the job's clean-ups, gone at its end.
+    const fs::path temp = dir / "job";
+    ASSERT_TRUE(MakeWorkFolder(S(temp)));
+    ASSERT_TRUE(ClaimWorkFolder(S(temp) + "/"));
+    testsupport::writeFile(temp / "slide0.mpg", "mpg");
+    EXPECT_EQ(DeleteFolderFiles(S(temp)), 1);
+    EXPECT_FALSE(RemoveKilledJobFiles(S(temp)));
+    ReleaseWorkFolder(S(temp) + "/");
+    EXPECT_EQ(fs::directory_iterator(temp)->path().filename(), kWorkFolderMarker);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
 }
 
 TEST_F(FoldersTest, ForceDirectoriesMakesTheMissingFoldersOnly)

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +68,9 @@ TEST_F(SingleInstanceTest, SecondCopyFindsTheFirstAndBringsItToTheFront)
 
     TSingleInstance second(product);
     EXPECT_FALSE(second.Acquire());
+    // Held by another copy: no refusal, and the holder is known.
+    EXPECT_EQ(second.Refusal(), "");
+    EXPECT_EQ(second.HolderId(), int(first.processId()));
     // A copy that answers for the program keeps its lock.
     EXPECT_FALSE(AcquireWhenFree(second, 200));
     EXPECT_TRUE(RestoreRunningInstance(product));
@@ -129,6 +135,49 @@ TEST_F(SingleInstanceTest, LockOfACopyThatDiedIsTakenOver)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return asker.state() == QProcess::NotRunning; }));
     EXPECT_EQ(QString::fromUtf8(asker.readAll()).trimmed(), "answered");
     EXPECT_EQ(restored, 1);
+}
+
+// A lock file nobody holds is free whatever it holds: left empty by a copy
+// killed as it made it, cut short, naming a process that is gone or one
+// that runs but holds nothing, or not a lock file's text at all.
+TEST_F(SingleInstanceTest, ALockFileNobodyHoldsIsTakenWhateverItHolds)
+{
+    const std::string contents[] = {"", "12", std::to_string(getppid()) + "\n", "99999999\nreelpress\nhost\n",
+                                    std::string("\0\0\0", 3), "not a lock"};
+    for (const std::string& content : contents) {
+        SCOPED_TRACE(content);
+        testsupport::writeFile(TSingleInstance::LockPath(product).toStdString(), content);
+        TSingleInstance instance(product);
+        EXPECT_TRUE(instance.Acquire());
+        EXPECT_EQ(instance.Refusal(), "");
+        EXPECT_EQ(instance.HolderId(), int(getpid()));
+    }
+}
+
+// A lock file the folder will not give (a folder or a link in its place):
+// refused, with the file and the system's words, never taken for a copy
+// that runs.
+TEST_F(SingleInstanceTest, ALockFileThatCannotBeMadeIsARefusalWithItsCause)
+{
+    const std::filesystem::path lock = TSingleInstance::LockPath(product).toStdString();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* cause;
+    } cases[] = {
+        {"a folder", [&] { std::filesystem::create_directory(lock); }, "Is a directory"},
+        {"a link", [&] { std::filesystem::create_symlink(runtime / "elsewhere", lock); },
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(lock);
+        c.make();
+        TSingleInstance instance(product);
+        EXPECT_FALSE(instance.Acquire());
+        EXPECT_EQ(instance.Refusal(), lock.string() + ": " + c.cause);
+        EXPECT_FALSE(std::filesystem::exists(runtime / "elsewhere"));
+    }
 }
 
 TEST_F(SingleInstanceTest, RestoreBringsBackTheMainWindow)

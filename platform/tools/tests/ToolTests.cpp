@@ -1,4 +1,5 @@
-// The tools refuse what their callers never send, before running anything.
+// The tools refuse what their callers never send, before running anything,
+// and end with their caller.
 #include "TestSupport.h"
 #include "ToolContract.h"
 #include "WinProcess.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,48 @@ TEST(VobSmith, RefusesWhatItsCallerNeverSends)
     EXPECT_EQ(RunTool("VobSmith", VobArgs(ok, std::to_string(block.Size())), dir / "log"), 5)
         << testsupport::readFile(dir / "log");
     EXPECT_NE(testsupport::readFile(dir / "log").find("dvdauthor ended with code"), std::string::npos);
+}
+
+// A caller killed while dvdauthor runs (a program killed in a build): the
+// tool stops what it runs and ends, removing its work folder, instead of
+// working on in files the caller's next start removes as leftovers.
+TEST(VobSmith, EndsWithItsCaller)
+{
+    testsupport::TempDir dir;
+    const fs::path bin = dir / "bin", temp = dir / "tmp", pidFile = dir / "dvdauthor.pid";
+    fs::create_directories(bin);
+    fs::create_directories(temp);
+    testsupport::writeFile(bin / "dvdauthor", "#!/bin/sh\necho $$ > '" + pidFile.string() + "'\nexec sleep 60\n");
+    fs::permissions(bin / "dvdauthor", fs::perms::owner_all);
+    const std::u16string text = u"<?xml version='1.0' encoding='UTF-16'?><dvdauthor dest=\"" +
+                                dir.path().u16string() + u"/out\"><vmgm/></dvdauthor>";
+    win::SharedMemory block;
+    ASSERT_TRUE(block.Create(VobBlock(), 2 * text.size() + 1032));
+    std::memcpy(block.Data(), text.c_str(), 2 * (text.size() + 1));
+
+    std::vector<std::string> command = {"sh", "-c", "export PATH=\"$1\" TMPDIR=\"$2\"; shift 2; \"$@\" & wait",
+                                        "caller", bin.string() + ":" + std::getenv("PATH"), temp.string(),
+                                        (testsupport::programDir() / "VobSmith").string()};
+    for (const std::string& arg : VobArgs(std::to_string(kVobSmithCheck), std::to_string(block.Size())))
+        command.push_back(arg);
+    win::Process caller;
+    ASSERT_TRUE(caller.Start(command));
+    auto dvdauthor = [&] {
+        std::ifstream in(pidFile);
+        int pid = 0;
+        return in >> pid ? pid : 0;
+    };
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return dvdauthor() > 0; })) << "dvdauthor never ran";
+    ASSERT_FALSE(fs::is_empty(temp)) << "the tool made no work folder";
+    caller.Kill();
+    caller.Wait();
+
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return testsupport::processEnded(dvdauthor()); }, std::chrono::seconds(10)))
+        << "dvdauthor ran on for a caller that is gone";
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return fs::is_empty(temp); }, std::chrono::seconds(10)))
+        << "the tool's work folder stayed";
+    if (!testsupport::processEnded(dvdauthor()))
+        ::kill(dvdauthor(), SIGKILL);
 }
 
 std::vector<std::string> LoomArgs(const std::string& check, const std::string& w,

@@ -56,12 +56,16 @@ TEST_F(ProjectCompareTest, SameProjectInAnyLayoutIsEqual)
     EXPECT_EQ(Compare(flat, spread), 0);
 }
 
-TEST_F(ProjectCompareTest, TheImageFileNameIsNotCompared)
+// Neither is the work: the output page makes a fresh image name, and the
+// temporary folder is the setting of whoever saved the file (a project
+// saved by another user holds theirs).
+TEST_F(ProjectCompareTest, TheImageFileNameAndTheTemporaryFolderAreNotCompared)
 {
-    std::string xml = base.Xml();
-    const size_t at = xml.find("/home/u/a.iso");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(Compare(base.Xml(), xml.replace(at, 13, "/home/u/b.iso")), 0);
+    ProjectText otherImage, otherUser;
+    otherImage.iso = "/home/u/b.iso";
+    otherUser.temp = "/home/other/.cache/Reelpress/ReelpressTemp/";
+    EXPECT_EQ(CompareWithBase(otherImage), 0);
+    EXPECT_EQ(CompareWithBase(otherUser), 0);
 }
 
 TEST_F(ProjectCompareTest, TextItemsOfAPageMatchInAnyOrder)
@@ -87,7 +91,6 @@ TEST_F(ProjectCompareTest, EachKindOfChangeIsFound)
         const char* what;
         std::string changed;
     } cases[] = {
-        {"temporary folder", replaced("<TempPath>/tmp/w/", "<TempPath>/tmp/x/")},
         {"quality", replaced("<Quality>1", "<Quality>2")},
         {"clip setting", replaced("<dLength>5000", "<dLength>5001")},
         {"encode parameter", replaced("<bVideoDisable>0", "<bVideoDisable>1")},

@@ -34,11 +34,11 @@ std::string CutUtf8(std::string text, size_t limit)
     return text;
 }
 
-std::vector<std::u16string> KeyNames(const std::u16string& fileName, const std::u16string& section)
+// The key names of a section, or with section null the section names.
+std::vector<std::u16string> NameList(const std::u16string& fileName, const char16_t* section)
 {
     std::vector<WCHAR> buffer(kSectionBuffer, 0);
-    const DWORD n = GetPrivateProfileStringW(section.c_str(), nullptr, u"", buffer.data(), kSectionBuffer,
-                                             fileName.c_str());
+    const DWORD n = GetPrivateProfileStringW(section, nullptr, u"", buffer.data(), kSectionBuffer, fileName.c_str());
     std::vector<std::u16string> names;
     size_t start = 0;
     while (start < n && buffer[start] != 0) {
@@ -47,6 +47,11 @@ std::vector<std::u16string> KeyNames(const std::u16string& fileName, const std::
         names.push_back(std::move(name));
     }
     return names;
+}
+
+std::vector<std::u16string> KeyNames(const std::u16string& fileName, const std::u16string& section)
+{
+    return NameList(fileName, section.c_str());
 }
 
 // ---- date-time text ----
@@ -279,25 +284,38 @@ std::u16string IniReadString(const std::u16string& fileName, const std::u16strin
 std::string IniReadStringA(const std::u16string& fileName, const std::string& section, const std::string& key,
                            const std::string& defaultValue)
 {
-    const std::u16string value =
-        IniReadString(fileName, win::ToUtf16(section), win::ToUtf16(key), win::ToUtf16(defaultValue));
-    return CutUtf8(win::ToUtf8(value), kAnsiValueLimit);
+    return IniTextToAnsi(IniReadString(fileName, win::ToUtf16(section), win::ToUtf16(key), win::ToUtf16(defaultValue)));
 }
 
 int32_t IniReadInteger(const std::u16string& fileName, const std::u16string& section, const std::u16string& key,
                        int32_t defaultValue)
 {
-    std::string text = win::ToUtf8(IniReadString(fileName, section, key, u""));
+    return IniTextToInteger(IniReadString(fileName, section, key, u""), defaultValue);
+}
+
+TDateTime IniReadDateTime(const std::u16string& fileName, const std::u16string& section,
+                          const std::u16string& key, TDateTime defaultValue)
+{
+    return IniTextToDateTime(IniReadString(fileName, section, key, u""), defaultValue);
+}
+
+std::string IniTextToAnsi(const std::u16string& stored)
+{
+    return CutUtf8(win::ToUtf8(stored), kAnsiValueLimit);
+}
+
+int32_t IniTextToInteger(const std::u16string& stored, int32_t defaultValue)
+{
+    std::string text = win::ToUtf8(stored);
     if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
         text.replace(0, 2, "$");
     int32_t value;
     return TryStrToInt(text, value) ? value : defaultValue;
 }
 
-TDateTime IniReadDateTime(const std::u16string& fileName, const std::u16string& section,
-                          const std::u16string& key, TDateTime defaultValue)
+TDateTime IniTextToDateTime(const std::u16string& stored, TDateTime defaultValue)
 {
-    const std::string text = win::ToUtf8(IniReadString(fileName, section, key, u""));
+    const std::string text = win::ToUtf8(stored);
     TDateTime value;
     if (text.empty() || !TryIniTextToDateTime(text, value))
         return defaultValue;
@@ -317,6 +335,11 @@ void IniReadSection(const std::u16string& fileName, const std::u16string& sectio
                     std::vector<std::u16string>& keys)
 {
     keys = KeyNames(fileName, section);
+}
+
+void IniReadSectionNames(const std::u16string& fileName, std::vector<std::u16string>& sections)
+{
+    sections = NameList(fileName, nullptr);
 }
 
 void IniReadSectionA(const std::u16string& fileName, const std::string& section, std::vector<std::string>& keys)

@@ -30,6 +30,8 @@ bool IniValueExists(const std::u16string& fileName, const std::u16string& sectio
 void IniReadSection(const std::u16string& fileName, const std::u16string& section,
                     std::vector<std::u16string>& keys);
 void IniReadSectionA(const std::u16string& fileName, const std::string& section, std::vector<std::string>& keys);
+// The names of the file's sections, in file order.
+void IniReadSectionNames(const std::u16string& fileName, std::vector<std::u16string>& sections);
 
 void IniWriteString(const std::u16string& fileName, const std::u16string& section, const std::u16string& key,
                     const std::u16string& value);
@@ -44,6 +46,10 @@ void IniEraseSection(const std::u16string& fileName, const std::u16string& secti
 void IniUpdateFile(const std::u16string& fileName);
 
 // The conversions behind the store, for its own use and its tests.
+// A stored value read as the A, integer and date-time reads read it.
+std::string IniTextToAnsi(const std::u16string& stored);
+int32_t IniTextToInteger(const std::u16string& stored, int32_t defaultValue);
+TDateTime IniTextToDateTime(const std::u16string& stored, TDateTime defaultValue);
 // Optional blanks and sign, then decimal digits or "$" and up to eight
 // hexadecimal digits (which may wrap to a negative value).
 bool TryStrToInt(const std::string& text, int32_t& value);

@@ -361,6 +361,35 @@ TEST_F(OutputJobTest, ASavedProjectOpensAfterARestartAsItWasSaved)
     EXPECT_TRUE(form->ProjectChangedOnOpen());
 }
 
+// A project saved by another user holds their temporary folder: opened
+// here it counts as unchanged, and the "Save it now?" question comes only
+// once the user changed something.
+TEST_F(OutputJobTest, AProjectSavedWithAnotherTemporaryFolderIsUnchangedUntilTheUserChangesIt)
+{
+    AddAll({Clip("one.mkv", 1)});
+    EnsureMenu();
+    const fs::path project = home.home() / "shared.rlp";
+    saveName = QString::fromStdString(project.string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(project));
+    // This user's own temporary folder is another.
+    fs::create_directories(home.home() / "mine");
+    SysConfig.WriteString(u"System", u"TempPath", win::ToUtf16((home.home() / "mine").string() + "/"));
+
+    Restart();
+    EnsureMenu();
+    ASSERT_TRUE(form->OpenProject(project.u16string()));
+    boxes.clear();
+    EXPECT_FALSE(form->ProjectChangedOnOpen());
+    EXPECT_FALSE(form->ProjectChangedOnClose());
+    ASSERT_TRUE(form->OpenProject(project.u16string()));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    form->edtLV->SetText(QStringLiteral("Winter"));
+    answers = {IDCANCEL};
+    EXPECT_FALSE(form->OpenProject(project.u16string()));
+    EXPECT_EQ(boxes, QStringList{English(u"lbl_Save_Info_Caption")});
+}
+
 // Unsaved work, an open of another project, "Yes" to saving first, a name
 // of an existing file in the save dialog and "No" to replacing it: nothing
 // is opened and the work stays as it was.
@@ -495,11 +524,15 @@ TEST_F(OutputJobTest, AFileThatIsNoProjectIsRefusedWithItsReasonAndTheWorkIsKept
     const std::string bytes = testsupport::readFile(good);
     const std::vector<std::u16string> first = ClipFiles(*form, 0), second = ClipFiles(*form, 1);
 
+    // A name that is no file: none there, or a folder's.
+    const std::string missing = "\x01missing", folder = "\x01folder";
     struct Case {
         const char* name;
         std::string bytes;
         const char16_t* reason;
     } cases[] = {
+        {"missing.rlp", missing, u"INF_ProjectMissing"},
+        {"folder.rlp", folder, u"INF_ProjectNotAFile"},
         {"truncated.rlp", bytes.substr(0, bytes.size() / 3 * 2), u"INF_ProjectCutShort"},
         {"empty.rlp", "", u"INF_ProjectEmpty"},
         {"garbled.rlp", Garbled(bytes), u"INF_ProjectNotAProject"},
@@ -522,7 +555,10 @@ TEST_F(OutputJobTest, AFileThatIsNoProjectIsRefusedWithItsReasonAndTheWorkIsKept
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = home.home() / c.name;
-        testsupport::writeFile(file, c.bytes);
+        if (c.bytes == folder)
+            fs::create_directories(file);
+        else if (c.bytes != missing)
+            testsupport::writeFile(file, c.bytes);
         const QString told = English(c.reason);
         auto toldOnce = [&] {
             ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
@@ -579,7 +615,9 @@ TEST_F(OutputJobTest, ValuesAndTitlesPastWhatTheProgramTakesAreToldNotSilentlyCh
     std::string xml = "<Reelpress version=\"1.0\"><DiscScribeParam><Norm>99</Norm><Aspect>-1</Aspect>"
                       "<Quality>1</Quality></DiscScribeParam><StoryPanel><Slideshow>" +
                       record("1000", "<nVolume>150</nVolume>") + record("-5000") + record("NaN") +
-                      record("1000", "<nVolume>99999</nVolume>") + "</Slideshow>";
+                      record("1000", "<nVolume>99999</nVolume>") +
+                      record("1000", "<szTransID>tpFade</szTransID><dwTransLength>4294967295</dwTransLength>") +
+                      record("1000") + "</Slideshow>";
     for (int title = 1; title < kMaxTitlesets + 2; ++title)
         xml += "<Slideshow>" + record("1000") + "</Slideshow>";
     xml += "</StoryPanel></Reelpress>";
@@ -598,7 +636,9 @@ TEST_F(OutputJobTest, ValuesAndTitlesPastWhatTheProgramTakesAreToldNotSilentlyCh
 
     // The clip that can stand is placed, with the volume of the file or the
     // default; the two that cannot are not.
-    ASSERT_EQ(TTGetClipCount(Track(*form, 0)), 2);
+    ASSERT_EQ(TTGetClipCount(Track(*form, 0)), 4);
+    // Four clips of a second, the last two joined by a transition of a second.
+    EXPECT_DOUBLE_EQ(form->TitlesetLength(0), 3.0);
     EXPECT_EQ(TCGetVolume(TTGetClip(Track(*form, 0), 0)), 150);
     EXPECT_EQ(TCGetVolume(TTGetClip(Track(*form, 0), 1)), 100);
     EXPECT_TRUE(form->rbNTSC->Checked());
@@ -608,6 +648,7 @@ TEST_F(OutputJobTest, ValuesAndTitlesPastWhatTheProgramTakesAreToldNotSilentlyCh
         "Titleset 1, clip 2 (" + name + "): dLength is -5, outside 0.001 to 2147483.647; the clip is left out.",
         "Titleset 1, clip 3 (" + name + "): dLength is not a number, outside 0.001 to 2147483.647; the clip is left out.",
         "Titleset 1, clip 4 (" + name + "): nVolume is 99999, outside 0 to 200; 100 is used instead.",
+        "Titleset 1, clip 5 (" + name + "): dwTransLength is 4294967295, outside 0 to 1; 1 is used instead.",
         "Output settings: Norm is 99, outside 0 to 1; 0 is used instead.",
         "Output settings: Aspect is -1, outside 0 to 1; 0 is used instead.",
     };

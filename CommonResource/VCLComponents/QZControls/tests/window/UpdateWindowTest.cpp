@@ -81,7 +81,7 @@ protected:
             targets.push_back(r.target);
             if (r.target.rfind("/check", 0) == 0)
                 return Response(200, responseXml);
-            return Response(200, installer);
+            return Response(downloadStatus, installer);
         }));
         responseXml = ResponseXml("2.0.10.0", server->Url("/download/Setup.run"), signature);
         Template(server->Url("/check?p=%s&v=%s"));
@@ -137,6 +137,7 @@ protected:
     TConfig savedSys, savedLive;
     EVP_PKEY* publisher = nullptr;
     std::string installer, signature, responseXml;
+    int downloadStatus = 200;
     std::unique_ptr<LoopbackServer> server;
     std::mutex mutex;
     std::vector<std::string> targets;
@@ -205,6 +206,8 @@ TEST_F(UpdateWindow, AnInstallerWithoutTheRightSignatureIsRefusedAndNothingRuns)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !answer.seen.empty(); }));
     EXPECT_EQ(answer.seen[0].caption, "Error");
     EXPECT_EQ(answer.seen[0].text, "download file failed.\nThe file does not carry the publisher's signature.");
+    // The window says what happened, no longer that it downloads.
+    EXPECT_EQ(Message(), answer.seen[0].text);
     testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(answer.seen.size(), 1u) << "no offer to run it";
     EXPECT_FALSE(std::filesystem::exists(dir / "ran.txt"));
@@ -216,6 +219,25 @@ TEST_F(UpdateWindow, AnInstallerWithoutTheRightSignatureIsRefusedAndNothingRuns)
     const std::filesystem::path local = win::ToUtf8(form->Manager().DownloadFile());
     EXPECT_FALSE(std::filesystem::exists(local));
     EXPECT_FALSE(std::filesystem::exists(local.parent_path()));
+    QTest::mouseClick(Part<TRKButton>("btnCancel")->Button(), Qt::LeftButton);
+    EXPECT_TRUE(Gone());
+}
+
+// A download the server refuses: the box and the window both say so with
+// the cause; nothing is kept and the window can be closed.
+TEST_F(UpdateWindow, AFailedDownloadIsSaidInTheWindowNotLeftDownloading)
+{
+    downloadStatus = 404;
+    NewForm()->Start(1, u"RP1", u"2.0.9.0");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+    ModalAnswer answer(QMessageBox::Ok);
+    QTest::mouseClick(Part<TRKButton>("btnSetup")->Button(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !answer.seen.empty(); }));
+    EXPECT_EQ(answer.seen[0].text, "download file failed.\nThe server answered with status 404.");
+    EXPECT_EQ(Message(), answer.seen[0].text);
+    EXPECT_FALSE(Part<TRKProgressBar>("ProgressBar")->Visible());
+    EXPECT_EQ(form->CurrentPage(), 1);
+    EXPECT_FALSE(std::filesystem::exists(win::ToUtf8(form->Manager().DownloadFile())));
     QTest::mouseClick(Part<TRKButton>("btnCancel")->Button(), Qt::LeftButton);
     EXPECT_TRUE(Gone());
 }
@@ -290,24 +312,37 @@ TEST_F(UpdateWindow, AFailedCheckNamesItsCause)
         c.ReadAvailable(500);
     });
     LoopbackServer missing(Serve([&](const HttpRequest&, ServerConnection&) { return Response(404, "gone"); }));
+    // An answer that inflates far past what an update list may be.
+    const std::string bomb = qztest::Gzip(std::string(64 << 20, '\0'));
+    LoopbackServer inflating(Serve([&](const HttpRequest&, ServerConnection&) {
+        return Response(200, bomb, {"Content-Encoding: gzip"});
+    }));
+    // The cause as a whole, or (system and library words after it) its start.
     struct Case {
         const char* name;
         std::string templ;
         const char* cause;
+        bool whole;
     } cases[] = {
         {"a certificate nobody vouches for", untrusted.Url("/check?p=%s&v=%s"),
-         "The server's certificate was refused. (certificate verify failed"},
-        {"a redirect loop", looping.Url("/check?p=%s&v=%s"), "The server redirected the request too many times."},
-        {"an oversized header", bloated.Url("/check?p=%s&v=%s"), "The server's answer has an oversized header."},
-        {"a missing page", missing.Url("/check?p=%s&v=%s"), "The server answered with status 404."},
+         "The server's certificate was refused. (certificate verify failed", false},
+        {"a redirect loop", looping.Url("/check?p=%s&v=%s"), "The server redirected the request too many times.",
+         true},
+        {"an oversized header", bloated.Url("/check?p=%s&v=%s"), "The server's answer has an oversized header.",
+         true},
+        {"a missing page", missing.Url("/check?p=%s&v=%s"), "The server answered with status 404.", true},
+        {"a gzip bomb", inflating.Url("/check?p=%s&v=%s"), "The server sent more than was expected.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Template(c.templ);
         NewForm()->Start(1, u"RP1", u"2.0.9.0");
         ASSERT_TRUE(testsupport::pumpUntil([&] { return Message().startsWith("Fail to check update."); }));
-        EXPECT_TRUE(Message().startsWith(QStringLiteral("Fail to check update.\n") + c.cause))
-            << Message().toStdString();
+        const QString expected = QStringLiteral("Fail to check update.\n") + c.cause;
+        if (c.whole)
+            EXPECT_EQ(Message(), expected);
+        else
+            EXPECT_TRUE(Message().startsWith(expected)) << Message().toStdString();
         EXPECT_EQ(form->CurrentPage(), 1);
         if (std::string(c.name) == "a redirect loop") {
             EXPECT_TRUE(MatchesReference(Look(*form), "check-failed"));

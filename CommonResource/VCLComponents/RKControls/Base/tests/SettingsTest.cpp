@@ -1,11 +1,13 @@
 #include "SysConfigs.h"
 #include "TestSupport.h"
+#include "WinFile.h"
 #include "WinText.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -163,6 +165,116 @@ TEST_F(Settings, RefusedWritesRaise)
         EXPECT_NE(WriteErrorOf([&] { config.WriteString(u"S", u"K", u"after"); }), "no error");
         EXPECT_EQ(config.ReadString(u"S", u"K", u""), u"before");
     }
+}
+
+// A record that keeps unsaved values goes on with what its file refuses:
+// reads answer it, nothing raises, and the report comes once however many
+// writes are refused after it.
+TEST_F(Settings, ARecordThatKeepsUnsavedValuesGoesOnWithThemWhereverTheFileIsRefused)
+{
+    std::filesystem::create_directory(dir / "taken.ini");
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        DWORD reason;
+    } cases[] = {
+        {"a folder that does not exist", dir / "no" / "such.ini", ERROR_PATH_NOT_FOUND},
+        {"a folder where the file should be", dir / "taken.ini", ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConfig kept;
+        std::vector<TSettingsWriteFailure> told;
+        kept.KeepUnsavedValues([&](const TSettingsWriteFailure& f) { told.push_back(f); });
+        kept.Init(U(c.file.string()));
+        kept.WriteString(u"System", u"Folder", u"/home/viewer/DVD");
+        kept.WriteString(u"System", u"Period", u"0x1F");
+        kept.WriteDateTime(u"System", u"Last", EncodeDate(2024, 5, 1));
+        kept.WriteStringA("Http", "Key", "Größe");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].fileName, kept.FileName);
+        EXPECT_EQ(told[0].key, u"Folder");
+        EXPECT_EQ(told[0].systemError, c.reason);
+        EXPECT_EQ(kept.ReadString(u"SYSTEM", u"folder", u""), u"/home/viewer/DVD");
+        EXPECT_EQ(kept.ReadInteger(u"System", u"Period", 0), 31);
+        EXPECT_EQ(kept.ReadDateTime(u"System", u"Last", 0), EncodeDate(2024, 5, 1));
+        EXPECT_EQ(kept.ReadStringA("Http", "Key", ""), "Größe");
+        EXPECT_TRUE(kept.ValueExists(u"System", u"Period"));
+        kept.EraseSection(u"System");
+        EXPECT_FALSE(kept.ValueExists(u"System", u"Period"));
+        EXPECT_EQ(kept.ReadString(u"System", u"Folder", u"gone"), u"gone");
+        EXPECT_EQ(kept.ReadStringA("Http", "Key", ""), "Größe");
+        // Copies of the record go on with the same values; a record for
+        // another file starts afresh and stores what it is given.
+        const TConfig copy = kept;
+        EXPECT_EQ(copy.ReadStringA("Http", "Key", ""), "Größe");
+        kept.Init(U((dir / "Reelpress.ini").string()));
+        EXPECT_EQ(kept.ReadStringA("Http", "Key", "none"), "none");
+        kept.WriteString(u"S", u"K", u"V");
+        EXPECT_EQ(FileText(), "[S]\nK=V\n");
+        EXPECT_EQ(told.size(), 1u);
+    }
+}
+
+namespace {
+
+// Fills the disk holding folder to the last byte.
+void FillDisk(const std::filesystem::path& folder)
+{
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string block(4096, 'x');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+// A full disk refuses the settings: the file keeps what it had, the values
+// are read from memory, and they go in, in the order written, with the
+// first write or flush the disk has room for; a disk that fills again is
+// told again.
+TEST(SettingsOnAFullDisk, RefusedValuesAreReadFromMemoryAndStoredOnceThereIsRoom)
+{
+    TempDir dir;
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnSmallDisk(dir.path(), "64k");
+    const std::filesystem::path disk = testsupport::smallDisk();
+    const std::filesystem::path file = disk / "Reelpress.ini";
+    TConfig config;
+    std::vector<TSettingsWriteFailure> told;
+    config.KeepUnsavedValues([&](const TSettingsWriteFailure& f) { told.push_back(f); });
+    config.Init(U(file.string()));
+    config.WriteString(u"System", u"Folder", u"/before");
+    config.WriteString(u"Old", u"Key", u"x");
+    const std::string stored = testsupport::readFile(file);
+
+    FillDisk(disk);
+    config.WriteString(u"System", u"Folder", u"/after");
+    config.WriteBool(u"System", u"On", true);
+    config.EraseSection(u"Old");
+    config.WriteString(u"Old", u"Key", u"again");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].systemError, ERROR_DISK_FULL);
+    EXPECT_EQ(told[0].key, u"Folder");
+    EXPECT_EQ(testsupport::readFile(file), stored);
+    EXPECT_EQ(config.ReadString(u"System", u"Folder", u""), u"/after");
+    EXPECT_EQ(config.ReadInteger(u"System", u"On", 0), 1);
+    EXPECT_EQ(config.ReadString(u"Old", u"Key", u""), u"again");
+
+    std::filesystem::remove(disk / "filler");
+    config.WriteString(u"System", u"Next", u"1");
+    EXPECT_EQ(testsupport::readFile(file), "[System]\nFolder=/after\nOn=1\nNext=1\n\n[Old]\nKey=again\n");
+    EXPECT_TRUE(config.Unsaved->Empty());
+
+    FillDisk(disk);
+    config.WriteString(u"System", u"Folder", u"/full again");
+    EXPECT_EQ(told.size(), 2u);
+    std::filesystem::remove(disk / "filler");
+    config.Flush();
+    EXPECT_EQ(config.ReadString(u"System", u"Folder", u""), u"/full again");
+    EXPECT_NE(testsupport::readFile(file).find("Folder=/full again\n"), std::string::npos);
+    EXPECT_TRUE(config.Unsaved->Empty());
 }
 
 TEST_F(Settings, FlushAndTheMainSettings)
