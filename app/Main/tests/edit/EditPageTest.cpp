@@ -419,6 +419,41 @@ TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
     EXPECT_EQ(C<TRKLabel>("lblClipLength")->Caption(), "00:00:01");
 }
 
+// By keyboard: the clip chosen on the timeline, its pop-up menu's Edit, OK;
+// the keys are the timeline's again, and only it shows the focus.
+TEST_F(EditPageTest, TheClipEditDialogGivesTheFocusBackToTheClip)
+{
+    using maintest::Press;
+    Load({Clip("focus-a.mkv", 2), Clip("focus-b.mkv", 2)});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(maintest::TabTo("StoryBoardReelpress"));
+    Press(Qt::Key_Right);
+    ASSERT_EQ(form->CurrentClip, TTGetClip(Track(0), 0));
+
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* popup = form->PopupMenu("pmSlide");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return popup->isVisible(); }, std::chrono::seconds(2)));
+    bool edited = false;
+    cliptest::ClipEditUser user([&](TVideoEditForm*) { edited = true; });
+    QTest::keyClick(popup, Qt::Key_Down);
+    ASSERT_EQ(popup->activeAction(), form->MenuItem("NEditClip"));
+    QTest::keyClick(popup, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return edited && !QApplication::activeModalWidget(); }));
+    // Offscreen no window manager hands the keys back to the main window.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(maintest::FocusedControl().toStdString(), "StoryBoardReelpress");
+    EXPECT_EQ(GetFocus(), GetTimelineHwnd(form->CurrentTimeline())) << "the timeline draws the focus";
+    Press(Qt::Key_Right);
+    EXPECT_EQ(form->CurrentTransClip, TCGetClipTailTrans(TTGetClip(Track(0), 0))) << "the arrows reach the clips";
+
+    // Once the focus is elsewhere the timeline no longer reads as focused.
+    form->btnEdit->setFocus();
+    EXPECT_NE(GetFocus(), GetTimelineHwnd(form->CurrentTimeline()));
+}
+
 TEST_F(EditPageTest, TheMenuHoldsOneTitlePerTitlesetAndLaterPagesWaitForEmptyTitlesets)
 {
     TMenu* m = form->Menu;
