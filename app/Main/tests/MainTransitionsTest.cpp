@@ -8,6 +8,7 @@
 #include "PhotoView.h"
 #include "QZ_Timeline.h"
 #include "RKButton.h"
+#include "RKLabel.h"
 #include "StoryboardClips.h"
 
 #include <QAction>
@@ -168,6 +169,9 @@ TEST_F(TransitionsPageTest, RandomToAllDrawsForEachTransitionClipAndStaysInsideT
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// The drag starts from a press on an item not chosen before: once it is
+// dropped, the preview and its label show that transition, not the one
+// shown before.
 TEST_F(TransitionsPageTest, APressAndMoveOnATransitionDragsItAsATimelineTransition)
 {
     std::vector<TFileDrop> drags;
@@ -175,7 +179,9 @@ TEST_F(TransitionsPageTest, APressAndMoveOnATransitionDragsItAsATimelineTransiti
         drags.push_back(drop);
         return Qt::CopyAction;
     };
-    ClickItem(3);
+    ClickItem(0);
+    const QString before = list->Items()->Item(0)->Caption();
+    ASSERT_EQ(form->lblSlideInfo->Caption(), before);
     const QPoint at = ItemCentre(3);
     QTest::mousePress(list->Viewport(), Qt::LeftButton, {}, at);
     QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 0)), list->Viewport()->mapToGlobal(QPointF(at + QPoint(30, 0))),
@@ -184,7 +190,11 @@ TEST_F(TransitionsPageTest, APressAndMoveOnATransitionDragsItAsATimelineTransiti
     QTest::mouseRelease(list->Viewport(), Qt::LeftButton, {}, at + QPoint(30, 0));
     ASSERT_EQ(drags.size(), 1u);
     EXPECT_EQ(drags[0].FormatName(), QString::fromLatin1(kTimelineTransitionFormat));
+    EXPECT_EQ(form->SelectedTransitionId(), list->Items()->Item(3)->Caption().toStdU16String());
     EXPECT_EQ(drags[0].Payload(), win::ToUtf8(form->SelectedTransitionId()) + std::string("\0\0", 2));
+    QApplication::processEvents();
+    EXPECT_EQ(form->lblSlideInfo->Caption().toStdString(), list->Items()->Item(3)->Caption().toStdString())
+        << "the player's label names the transition dropped";
 }
 
 TEST_F(TransitionsPageTest, ThePopupMenuFollowsTheListAndTheStoryboard)
