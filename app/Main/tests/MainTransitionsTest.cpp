@@ -12,6 +12,7 @@
 #include "StoryboardClips.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 
 namespace {
 
@@ -114,6 +115,20 @@ TEST_F(TransitionsPageTest, TheListHoldsTheCatalogueInOrderWithItsPictures)
     // A transition without a picture of its own takes the shared one.
     EXPECT_EQ(TransitionPictureFile(maintest::ProgramFolder(), u"NoSuchTransition").filename(),
               kTransitionDefaultPicture);
+}
+
+// The list is filled while hidden and wraps its pictures in rows; once its
+// bar shows, every column lies clear of it.
+TEST_F(TransitionsPageTest, TheListsColumnsLieClearOfItsScrollBar)
+{
+    ASSERT_TRUE(list->Style() & WS_VSCROLL) << "more rows than the list shows";
+    QAbstractItemView* view = list->ItemView();
+    EXPECT_TRUE(testsupport::pumpUntil([&] {
+        int right = 0;
+        for (int i = 0; i < list->Items()->Count(); ++i)
+            right = std::max(right, view->visualRect(view->model()->index(i, 0)).right());
+        return right < view->viewport()->width();
+    })) << "a column under the bar";
 }
 
 TEST_F(TransitionsPageTest, TheSelectedTransitionGoesToTheSelectedTransitionClipOnly)
