@@ -15,6 +15,10 @@ namespace {
 const WCHAR kHostClass[] = u"TMediaPlayerViewX";
 const WCHAR kFullScreenClass[] = u"TMediaPlayerViewFullScreen";
 constexpr WORD kVirtualKeyF4 = 0x73;
+// The focus border: as thick as the skinned edits' focused edge is wide
+// twice, in their focus colour.
+constexpr int kFocusBorder = 2;
+const QColor kFocusColor(0x4C, 0x8D, 0xF6);
 
 std::map<HWND, TMediaPlayerView*>& Hosts()
 {
@@ -137,6 +141,19 @@ TMediaPlayerView::TMediaPlayerView(vcl::TComponent* owner) : vcl::TWinControl(ow
     SetHandler(WM_SYSKEYDOWN, [this](vcl::Message& m) { WMKeyDown(m); });
     for (UINT msg : {UINT(WM_KEYUP), UINT(WM_CHAR)})
         SetHandler(msg, [this](vcl::Message& m) { WMKeyOther(m); });
+    OnMessage(WM_SETFOCUS, &TMediaPlayerView::WMFocus);
+    OnMessage(WM_KILLFOCUS, &TMediaPlayerView::WMFocus);
+    // Made before the host and the frame: the host is put beneath it, the
+    // frame's parts come above it.
+    for (QWidget*& edge : focusBorder_) {
+        edge = new QWidget(this);
+        edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        edge->setAutoFillBackground(true);
+        QPalette palette = edge->palette();
+        palette.setColor(QPalette::Window, kFocusColor);
+        edge->setPalette(palette);
+        edge->hide();
+    }
     vcl::PublishEvent(this, "OnCropAreaChange", &OnCropAreaChange);
     vcl::PublishEvent(this, "OnDblClick", &OnDblClick);
 }
@@ -269,6 +286,7 @@ void TMediaPlayerView::Resize()
 {
     vcl::TWinControl::Resize();
     PlaceHost();
+    PlaceFocusBorder();
     if (crop_ && crop_->Visible())
         crop_->Relayout();
 }
@@ -502,6 +520,23 @@ void TMediaPlayerView::WMKeyDown(vcl::Message& m)
         return;
     }
     Inherited(m);
+}
+
+void TMediaPlayerView::WMFocus(vcl::Message& m)
+{
+    Inherited(m);
+    PlaceFocusBorder();
+    for (QWidget* edge : focusBorder_)
+        edge->setVisible(m.msg == WM_SETFOCUS);
+}
+
+void TMediaPlayerView::PlaceFocusBorder()
+{
+    const int w = Width(), h = Height(), t = kFocusBorder;
+    focusBorder_[0]->setGeometry(0, 0, w, t);
+    focusBorder_[1]->setGeometry(0, h - t, w, t);
+    focusBorder_[2]->setGeometry(0, 0, t, h);
+    focusBorder_[3]->setGeometry(w - t, 0, t, h);
 }
 
 void TMediaPlayerView::WMKeyOther(vcl::Message& m)

@@ -1,7 +1,8 @@
 // A player view in a window control: the picture of a TMediaPlayer in the
 // right shape (the view's display resize mode), full screen on demand, and
 // a crop frame the user drags and sizes with the mouse or moves and sizes
-// with Ctrl or Shift and the arrow keys.
+// with Ctrl or Shift and the arrow keys. Focused, it shows a border in the
+// focus colour round its area, beneath the frame's lines and grips.
 //
 // With a player the control holds a window of its own filling its client
 // area (the player's notifications arrive there), and in it the player's
@@ -12,6 +13,7 @@
 #include "CropFrame.h"
 #include "PlayerLib.h"
 
+#include <array>
 #include <memory>
 
 class TMediaPlayerView : public vcl::TWinControl, public IAccessibleControl {
@@ -83,6 +85,8 @@ private:
     void PlaceHost();
     void WMKeyDown(vcl::Message& m);
     void WMKeyOther(vcl::Message& m);
+    void WMFocus(vcl::Message& m);
+    void PlaceFocusBorder();
     void HostGone(HWND hwnd);
     void ViewWindowGone(HWND hwnd);
     void DestroyView(TMediaPlayer* player, HVPVIEW view);
@@ -98,4 +102,6 @@ private:
     bool fullScreen_ = false;
     HWND fullWindow_ = nullptr;
     std::unique_ptr<TMPVCropControl> crop_;
+    // Top, bottom, left and right edges of the focus border.
+    std::array<QWidget*, 4> focusBorder_{};
 };

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -484,10 +485,30 @@ bool TVideoEditForm::Paused() const
     return player_ && player_->State() == kPlayerPaused;
 }
 
+bool TVideoEditForm::Stopped() const
+{
+    return player_ && player_->State() == kPlayerStopped;
+}
+
 void TVideoEditForm::RedrawWhenStill()
 {
-    if (player_ && (player_->State() == kPlayerStopped || player_->State() == kPlayerPaused))
+    if (Still())
         player_->Update();
+}
+
+double TVideoEditForm::BarSeconds(int position) const
+{
+    const int min = vtbPlayer->Min(), max = vtbPlayer->Max();
+    return max > min ? double(position - min) * duration_ / double(max - min) : 0.0;
+}
+
+void TVideoEditForm::ShowStillAt(int position)
+{
+    if (!Still())
+        return;
+    vtbPlayer->SetPosition(position);
+    ShowPlayTime(vtbPlayer->Position());
+    player_->Seek(-1, BarSeconds(vtbPlayer->Position()));
 }
 
 void TVideoEditForm::CreatePlayer()
@@ -531,6 +552,9 @@ void TVideoEditForm::StartPlayback()
     player_->SetPlayTime(item_->BeginTime, item_->Duration);
     player_->SetVolume(item_->AudioMute ? 0 : tbVolume->Position());
     player_->Play();
+    // A new play starts at the start of the range, wherever the last ended.
+    vtbPlayer->SetPosition(vtbPlayer->Min());
+    ShowPlayTime(vtbPlayer->Position());
 }
 
 void TVideoEditForm::ApplyAllEffects()
@@ -632,6 +656,7 @@ void TVideoEditForm::SetPlayGlyph(bool pause)
 
 void TVideoEditForm::PlayerStateChanged(int state)
 {
+    const int before = std::exchange(playerState_, state);
     switch (state) {
     case kPlayerEmpty:
         wasPlaying_ = false;
@@ -650,11 +675,17 @@ void TVideoEditForm::PlayerStateChanged(int state)
             OutputWindow->SetCropVisible(true);
         break;
     case kPlayerStopped:
+        // The last picture of the play stays, and so do both frames; a play
+        // that ran to the end of the range leaves the bar and the time there
+        // (a section's end moves them to the trim end after this).
         wasPlaying_ = false;
-        vtbPlayer->SetPosition(0);
         SetPlayGlyph(false);
-        PlayWindow->SetCropVisible(false);
-        OutputWindow->SetCropVisible(false);
+        if (before == kPlayerPlaying) {
+            vtbPlayer->SetPosition(vtbPlayer->Max());
+            ShowPlayTime(vtbPlayer->Position());
+        }
+        PlayWindow->SetCropVisible(item_->HasVideo);
+        OutputWindow->SetCropVisible(chbWatermark->Checked() && markPicture_);
         break;
     case kPlayerPaused:
         SetPlayGlyph(false);
@@ -702,8 +733,7 @@ void TVideoEditForm::CropSpinsChange()
     PlayWindow->SetCropRect(r);
     if (processor_)
         processor_->SetCrop(r, cbZoom->ItemIndex());
-    if (Paused())
-        player_->Update();
+    RedrawWhenStill();
 }
 
 // The rectangle used is cut at the picture's right and bottom edges; the
@@ -797,7 +827,7 @@ void TVideoEditForm::TrackChanging()
 {
     const int pos = vtbPlayer->Position(), min = vtbPlayer->Min(), max = vtbPlayer->Max();
     if (trackDrag_ && player_ && max > min)
-        player_->Seek(-1, double(pos - min) * duration_ / double(max - min));
+        player_->Seek(-1, BarSeconds(pos));
     ShowPlayTime(pos);
     if ((pos == 0 || pos == max) && OutputWindow->FullScreen())
         OutputWindow->SetFullScreen(false);
@@ -817,8 +847,7 @@ void TVideoEditForm::TrackChange()
 void TVideoEditForm::CutRangeChanging(TCutPointer pointer)
 {
     const int mark = pointer == cpCutStart ? vtbPlayer->CutStartPos() : vtbPlayer->CutEndPos();
-    if (Paused())
-        vtbPlayer->SetPosition(mark);
+    ShowStillAt(mark);
     ShowPlayTime(mark);
     UpdateTrimEdits();
 }
@@ -863,6 +892,8 @@ void TVideoEditForm::SetCutStartClick()
     }
     vtbPlayer->SetCutStartPos(int(start));
     CutRangeChange(cpCutStart);
+    // Also when the mark was there already: the point typed is shown.
+    ShowStillAt(vtbPlayer->CutStartPos());
 }
 
 void TVideoEditForm::SetCutEndClick()
@@ -884,6 +915,7 @@ void TVideoEditForm::SetCutEndClick()
     }
     vtbPlayer->SetCutEndPos(int(end));
     CutRangeChange(cpCutEnd);
+    ShowStillAt(vtbPlayer->CutEndPos());
 }
 
 void TVideoEditForm::ResetTrim()

@@ -176,6 +176,13 @@ private:
     void RedrawWhenStill();
     bool Playing() const;
     bool Paused() const;
+    bool Stopped() const;
+    // Paused, or stopped where a play ended: a picture shows and stays.
+    bool Still() const { return Paused() || Stopped(); }
+    // The seconds into the play range at a position of the bar.
+    double BarSeconds(int position) const;
+    // While still, the bar, the time and the picture go to the position.
+    void ShowStillAt(int position);
     void SetPlayGlyph(bool pause);
     void ShowBarValues();
     void DrawTickLabel(TRKVideoTrackBar* bar, QPoint at, int value, bool percent);
@@ -252,6 +259,7 @@ private:
     bool trimAllowed_ = true;
     bool showingMark_ = false;
     bool showingSubtitle_ = false;
+    int playerState_ = kPlayerEmpty;  // as last reported
     SIZE discAspect_{};
 
     MarkSlot marks_[2];

@@ -292,7 +292,7 @@ void TVideoEditForm::RefreshWatermark(bool dropPicture)
         ApplyWatermark();
         refreshing_ = was;
     }
-    if (Playing() || Paused())
+    if (Playing() || Still())
         player_->Update();
 }
 
@@ -307,7 +307,7 @@ void TVideoEditForm::ApplyWatermark()
         return;
     }
     const MarkSlot& slot = Slot();
-    OutputWindow->SetCropVisible(Playing() || Paused());
+    OutputWindow->SetCropVisible(Playing() || Still());
     OutputWindow->SetCropRect(RECT{slot.pos.x, slot.pos.y, slot.pos.x + slot.size.cx, slot.pos.y + slot.size.cy});
     OutputWindow->GetCropControl()->SetGripsVisible(true);
     const SIZE frame = item_->GetVideoSize();

@@ -291,6 +291,7 @@ public:
     Q_INVOKABLE void acAddSShowExecute(QObject* sender = nullptr);
     Q_INVOKABLE void acAddAllSShowExecute(QObject* sender = nullptr);
     Q_INVOKABLE void btnClipEditClick(QObject* sender = nullptr);
+    void ShowClipPanel(TimelineClip* clip);
     Q_INVOKABLE void btnRemoveSlideClick(QObject* sender = nullptr);
     Q_INVOKABLE void btnClearSlideClick(QObject* sender = nullptr);
     // The selected tree node became titleset index (hides the old timeline,

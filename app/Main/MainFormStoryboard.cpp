@@ -508,6 +508,20 @@ void TMainForm::btnClipEditClick(QObject*)
     UpdateTimeline(CurrentTimeline());
 }
 
+// The clip panel tells the clip and offers Edit Clip; without a clip it is
+// empty and Edit Clip greyed.
+void TMainForm::ShowClipPanel(TimelineClip* clip)
+{
+    const WCHAR* label = clip ? TCGetLabel(clip) : nullptr;
+    const WCHAR* file = clip ? TCGetFileName(clip) : nullptr;
+    SetLabel(this, "lblClipname", label ? QString::fromUtf16(label) : QString());
+    SetLabel(this, "lblClipLength", clip ? LengthText(TCGetLength(clip)) : QString());
+    if (auto* e = Control<vcl::TWinControl>("edtClipPath"))
+        e->setProperty("Text", file ? QString::fromUtf16(file) : QString());
+    if (auto* edit = Control<vcl::TControl>("btnClipEdit"))
+        edit->SetEnabled(clip != nullptr);
+}
+
 void TMainForm::btnRemoveSlideClick(QObject*)
 {
     TimelineDocument* doc = GetCurrentTimelineDoc();
@@ -612,11 +626,14 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
         if (lblSlideInfo)
             lblSlideInfo->SetCaption({});
         ShowOverlayPicture(-1);
-        auto* current = static_cast<TimelineClip*>(CurrentClip);
+        // The clip may be gone already (deleted): what it was is known from
+        // its selection, a transition clip being the current one of both.
+        const bool videoClip = CurrentClip && CurrentClip != CurrentTransClip;
         TimelineDocument* doc = GetCurrentTimelineDoc();
         const bool filled = doc && TDGetLength(doc) > 0;
-        if (current && TCGetType(current) == kClipVideo) {
+        if (videoClip) {
             ShowInfoPanel(SourceListEmpty() ? 2 : 4, SourceListEmpty() ? 0 : 1);
+            ShowClipPanel(nullptr);
             CurrentClip = nullptr;
             if (filled)
                 UpdateTitleThumbnail(false);
@@ -669,10 +686,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
             const QString label = TCGetLabel(clip) ? QString::fromUtf16(TCGetLabel(clip)) : QString();
             if (lblSlideInfo)
                 lblSlideInfo->SetCaption(nodeText + QStringLiteral(" : ") + label);
-            SetLabel(this, "lblClipname", label);
-            SetLabel(this, "lblClipLength", LengthText(TCGetLength(clip)));
-            if (auto* e = Control<vcl::TWinControl>("edtClipPath"))
-                e->setProperty("Text", TCGetFileName(clip) ? QString::fromUtf16(TCGetFileName(clip)) : QString());
+            ShowClipPanel(clip);
             ShowInfoPanel(0, 0);
             CurrentPage = mpEdit;
             SetPreviewKind(2);

@@ -177,6 +177,9 @@ bool TMainForm::TransitionListEvent(QEvent* e)
         const std::u16string id = SelectedTransitionId();
         if (!id.empty() && RunTransitionDrag)
             RunTransitionDrag(TFileDrop::Transition(id));
+        // The press chose the item without a click: the preview and its
+        // label follow it now, dropped or not.
+        QMetaObject::invokeMethod(this, [this] { PVEffectClick(); }, Qt::QueuedConnection);
         return true;
     }
     case QEvent::MouseButtonRelease: {

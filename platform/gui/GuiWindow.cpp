@@ -177,6 +177,8 @@ bool GuiWindow::event(QEvent* e)
     Depth depth(depth_);
     if (destroyed_)
         return QWidget::event(e);
+    if (e->type() == QEvent::FocusOut)
+        FocusLeft(hwnd_);
     TranslateOptions options;
     options.hwnd = hwnd_;
     options.doubleClicks = (class_->style & CS_DBLCLKS) != 0;

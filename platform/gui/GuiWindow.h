@@ -20,6 +20,9 @@ struct WindowClass {
     HBRUSH background = nullptr;
 };
 
+// The window has lost the focus: it is no longer the one last given it.
+void FocusLeft(HWND hwnd);
+
 class GuiWindow : public QWidget {
 public:
     GuiWindow(std::shared_ptr<WindowClass> cls, DWORD style, DWORD exStyle, QWidget* parent,

@@ -432,12 +432,23 @@ int16_t GetKeyState(int virtualKey)
     return gui::ModifierKeyState(virtualKey);
 }
 
+// While a widget has Qt's focus, the focus is its window (none for a widget
+// of no window). Without one (no window of the program active), the window
+// last given the focus keeps it, until it has lost it to another.
 HWND GetFocus()
 {
-    if (HWND h = gui::WindowOf(QApplication::focusWidget()))
-        return h;
+    if (QWidget* focus = QApplication::focusWidget())
+        return gui::WindowOf(focus);
     return Find(gui::g_focus) ? gui::g_focus : nullptr;
 }
+
+namespace gui {
+void FocusLeft(HWND hwnd)
+{
+    if (g_focus == hwnd)
+        g_focus = nullptr;
+}
+} // namespace gui
 
 // The capture sends the mouse to its window wherever it is (Qt's mouse
 // grab); the window losing it hears WM_CAPTURECHANGED with the new holder.

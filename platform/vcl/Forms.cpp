@@ -926,6 +926,8 @@ TModalResult TCustomForm::ShowModal()
     const QPointer<TCustomForm> self(this);
     const QPointer<TCustomForm> owner(ownerWindow_.data());
     const QPointer<QWidget> wasActive(QApplication::activeWindow());
+    // Disabling the owner takes its focus away; it comes back afterwards.
+    const QPointer<QWidget> ownerFocus(owner ? owner->focusWidget() : nullptr);
     const bool ownerWasEnabled = owner && owner->Enabled();
     formState_ |= fsModal;
     modalResult_ = mrNone;
@@ -955,6 +957,8 @@ TModalResult TCustomForm::ShowModal()
     }
     if (owner && ownerWasEnabled)
         owner->SetEnabled(true);
+    if (ownerFocus && ownerFocus->isEnabled() && ownerFocus->isVisible())
+        ownerFocus->setFocus(Qt::OtherFocusReason);
     if (!self)
         return mrCancel;  // the form went inside its own loop
     modalLoop_ = nullptr;

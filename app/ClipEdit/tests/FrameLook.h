@@ -1,8 +1,10 @@
 // The crop frame as it looks: a view without a player (black) with the frame
-// shown, for the reference pictures at scale 1 and 2.
+// shown, and with the focus also the focus border beneath the frame, for
+// the reference pictures at scale 1 and 2.
 #pragma once
 #include "MediaPlayerView.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 
@@ -10,7 +12,7 @@
 
 namespace cliptest {
 
-inline QImage CropFrameLook()
+inline QImage CropFrameLook(bool focused = false)
 {
     auto panel = std::make_unique<vcl::TPanelControl>(nullptr);
     panel->SetColor(vcl::clGray);
@@ -23,6 +25,15 @@ inline QImage CropFrameLook()
     panel->show();
     if (!QTest::qWaitForWindowExposed(panel.get()))
         return {};
+    if (focused) {
+        panel->activateWindow();
+        if (!QTest::qWaitForWindowActive(panel.get()))
+            return {};
+        view->SetFocus();
+        QApplication::processEvents();
+        if (!view->Focused())
+            return {};
+    }
     const QImage look = panel->grab().toImage();
     delete view;
     return look;

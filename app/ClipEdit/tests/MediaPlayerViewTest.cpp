@@ -462,12 +462,16 @@ TEST_F(MediaPlayerViewTest, APlayerDestroyedFirstIsForgotten)
 
 namespace {
 
+// Without and with the focus (the border beneath the frame).
 TEST(CropFrameLook, LinesAndGripsMatchTheirReference)
 {
-    const QImage look = cliptest::CropFrameLook();
-    ASSERT_FALSE(look.isNull());
-    EXPECT_TRUE(testsupport::matchesReferencePicture(look, cliptest::Reference("crop-frame"),
-                                                     "REEL_WRITE_CLIPEDIT_REFERENCES"));
+    for (auto [focused, name] : {std::pair{false, "crop-frame"}, {true, "focused-view"}}) {
+        const QImage look = cliptest::CropFrameLook(focused);
+        ASSERT_FALSE(look.isNull()) << name;
+        EXPECT_TRUE(testsupport::matchesReferencePicture(look, cliptest::Reference(name),
+                                                         "REEL_WRITE_CLIPEDIT_REFERENCES"))
+            << name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The main window by keyboard alone: the tab chain of every page, Enter on
 // focused buttons, the titleset tree's keys, the menus by Alt and their
-// letters, and a menu title that is no longer lit once its dialog is gone.
+// letters, a menu title that is no longer lit once its dialog is gone, and
+// the focus back where it was after a menu's dialog.
 #include "MainTestKeys.h"
 #include "MainTestSupport.h"
 
@@ -203,6 +204,37 @@ TEST_F(KeyboardTest, AMenuTitleIsNotLitAfterItsDialogCloses)
     EXPECT_EQ(bar->HotButton(), -1);
     EXPECT_EQ(bar->DownButton(), -1);
     EXPECT_TRUE(maintest::MatchesReference(bar->grab().toImage(), "menu-bar"));
+}
+
+// On the effect page, the focus in the list's kind box: a dialog chosen from
+// the menus by keys gives the focus back to the box once it is closed, not
+// to the first page button (whose ring would stand for a page not shown).
+TEST_F(KeyboardTest, AMenuDialogGivesTheFocusBackToTheControlThatHadIt)
+{
+    form->acEffectExecute();
+    form->findChild<QWidget*>("cbExplorer")->setFocus();
+    ASSERT_EQ(FocusedControl().toStdString(), "cbExplorer");
+    // Esc on the dialog once it is the active window.
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* active = QApplication::activeWindow();
+        if (shown || !active || active == form.get() || qobject_cast<QMenu*>(active))
+            return;
+        shown = true;
+        QTest::keyClick(active, Qt::Key_Escape);
+    });
+    closer.start(50);
+    Press(Qt::Key_O, Qt::AltModifier);
+    QMenu* menu = form->PopupMenu("miOptions");
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_P);
+    ASSERT_TRUE(shown) << "Options > Preferences opened its dialog";
+    // Offscreen no window manager hands the keys back to the main window.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(FocusedControl().toStdString(), "cbExplorer");
+    EXPECT_FALSE(form->btnEdit->hasFocus());
 }
 
 } // namespace

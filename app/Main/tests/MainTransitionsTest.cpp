@@ -8,9 +8,11 @@
 #include "PhotoView.h"
 #include "QZ_Timeline.h"
 #include "RKButton.h"
+#include "RKLabel.h"
 #include "StoryboardClips.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 
 namespace {
 
@@ -115,6 +117,20 @@ TEST_F(TransitionsPageTest, TheListHoldsTheCatalogueInOrderWithItsPictures)
               kTransitionDefaultPicture);
 }
 
+// The list is filled while hidden and wraps its pictures in rows; once its
+// bar shows, every column lies clear of it.
+TEST_F(TransitionsPageTest, TheListsColumnsLieClearOfItsScrollBar)
+{
+    ASSERT_TRUE(list->Style() & WS_VSCROLL) << "more rows than the list shows";
+    QAbstractItemView* view = list->ItemView();
+    EXPECT_TRUE(testsupport::pumpUntil([&] {
+        int right = 0;
+        for (int i = 0; i < list->Items()->Count(); ++i)
+            right = std::max(right, view->visualRect(view->model()->index(i, 0)).right());
+        return right < view->viewport()->width();
+    })) << "a column under the bar";
+}
+
 TEST_F(TransitionsPageTest, TheSelectedTransitionGoesToTheSelectedTransitionClipOnly)
 {
     // Nothing selected in the list: no apply buttons.
@@ -168,6 +184,9 @@ TEST_F(TransitionsPageTest, RandomToAllDrawsForEachTransitionClipAndStaysInsideT
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// The drag starts from a press on an item not chosen before: once it is
+// dropped, the preview and its label show that transition, not the one
+// shown before.
 TEST_F(TransitionsPageTest, APressAndMoveOnATransitionDragsItAsATimelineTransition)
 {
     std::vector<TFileDrop> drags;
@@ -175,7 +194,9 @@ TEST_F(TransitionsPageTest, APressAndMoveOnATransitionDragsItAsATimelineTransiti
         drags.push_back(drop);
         return Qt::CopyAction;
     };
-    ClickItem(3);
+    ClickItem(0);
+    const QString before = list->Items()->Item(0)->Caption();
+    ASSERT_EQ(form->lblSlideInfo->Caption(), before);
     const QPoint at = ItemCentre(3);
     QTest::mousePress(list->Viewport(), Qt::LeftButton, {}, at);
     QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 0)), list->Viewport()->mapToGlobal(QPointF(at + QPoint(30, 0))),
@@ -184,7 +205,11 @@ TEST_F(TransitionsPageTest, APressAndMoveOnATransitionDragsItAsATimelineTransiti
     QTest::mouseRelease(list->Viewport(), Qt::LeftButton, {}, at + QPoint(30, 0));
     ASSERT_EQ(drags.size(), 1u);
     EXPECT_EQ(drags[0].FormatName(), QString::fromLatin1(kTimelineTransitionFormat));
+    EXPECT_EQ(form->SelectedTransitionId(), list->Items()->Item(3)->Caption().toStdU16String());
     EXPECT_EQ(drags[0].Payload(), win::ToUtf8(form->SelectedTransitionId()) + std::string("\0\0", 2));
+    QApplication::processEvents();
+    EXPECT_EQ(form->lblSlideInfo->Caption().toStdString(), list->Items()->Item(3)->Caption().toStdString())
+        << "the player's label names the transition dropped";
 }
 
 TEST_F(TransitionsPageTest, ThePopupMenuFollowsTheListAndTheStoryboard)

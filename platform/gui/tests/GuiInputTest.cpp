@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -218,6 +219,27 @@ TEST_F(GuiInput, TabMovesTheFocusAlongTheTabOrderUnlessTheWindowWantsTabs)
     ASSERT_EQ(Of(b, WM_KEYDOWN).size(), 1u);
     EXPECT_EQ(Of(b, WM_KEYDOWN)[0].w, VK_TAB);
     EXPECT_EQ(Of(b, WM_CHAR).size(), 1u);
+}
+
+// The focus given to a window stays its own only until another widget
+// takes it: then the window hears WM_KILLFOCUS and no longer reads as the
+// focus (and so draws no focus cue), also when the window that is active
+// holds no widget with the focus.
+TEST_F(GuiInput, AWindowThatLostTheFocusIsNoLongerTheFocus)
+{
+    HWND top = ShownTop();
+    HWND a = Make(u"Input View", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50, 20, top);
+    auto* field = new QLineEdit(gui::WidgetOf(top));
+    field->setGeometry(0, 40, 80, 20);
+    field->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(gui::WidgetOf(top)));
+    SetFocus(a);
+    ASSERT_EQ(GetFocus(), a);
+    field->setFocus();
+    EXPECT_FALSE(Of(a, WM_KILLFOCUS).empty());
+    EXPECT_EQ(GetFocus(), nullptr) << "a widget of no window of this layer has it";
+    field->clearFocus();
+    EXPECT_EQ(GetFocus(), nullptr) << "nor does the window get it back by itself";
 }
 
 TEST_F(GuiInput, AnInputMethodCommitReachesTheWindowAsCharacters)

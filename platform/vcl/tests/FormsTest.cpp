@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -426,6 +427,31 @@ TEST(Forms, ModalFormDisablesOnlyItsOwnerAndReturnsItsResult)
     QTimer::singleShot(30, [&] { QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier); });
     EXPECT_EQ(dialog.ShowModal(), mrCancel);
     EXPECT_TRUE(owner.isEnabled());
+}
+
+// Disabling the owner for the modal loop takes the focus from its control;
+// the control has it back once the modal form is gone, not the first one
+// of the owner's tab chain.
+TEST(Forms, AModalFormGivesTheFocusBackToItsOwnersControl)
+{
+    TForm owner, dialog;
+    auto* first = new QLineEdit(&owner);
+    auto* second = new QLineEdit(&owner);
+    second->move(0, 40);
+    ShowAt(owner, 10, 10, 200, 150);
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    second->setFocus();
+    ASSERT_TRUE(second->hasFocus());
+    dialog.SetOwnerWindow(&owner);
+    dialog.SetBounds(40, 40, 150, 100);
+    QTimer::singleShot(30, [&] { dialog.SetModalResult(mrOk); });
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_FALSE(first->hasFocus());
 }
 
 TEST(Forms, ModalLoopEndsWithCancelWhenItsOwnerGoesAndDeletesReleasedFormsLater)

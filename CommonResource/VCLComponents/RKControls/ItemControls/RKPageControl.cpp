@@ -39,6 +39,7 @@ TRKCustomTabControl::TRKCustomTabControl(TComponent* owner) : TCustomControl(own
     OnMessage(CM_SKINCHANGED, &TRKCustomTabControl::OnSkinMessage);
     OnMessage(CM_MOUSELEAVE, &TRKCustomTabControl::OnMouseLeft);
     OnMessage(WM_ERASEBKGND, &TRKCustomTabControl::OnEraseBkgnd);
+    OnMessage(WM_KEYDOWN, &TRKCustomTabControl::OnKeyDown);
     SkinEngine().AddListener(this);
     ReadSkin();
 }
@@ -531,16 +532,18 @@ void TRKCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int 
     }
 }
 
-void TRKCustomTabControl::keyPressEvent(QKeyEvent* e)
+// The arrows choose the tab beside the selected one (the keys reach the
+// control as WM_KEYDOWN; Ctrl with an arrow is left to others).
+void TRKCustomTabControl::OnKeyDown(Message& m)
 {
-    const bool back = e->key() == Qt::Key_Left || e->key() == Qt::Key_Up;
-    const bool next = e->key() == Qt::Key_Right || e->key() == Qt::Key_Down;
-    if ((back || next) && TabCount() > 0 && !(e->modifiers() & Qt::ControlModifier)) {
-        SelectByUser(std::clamp(tabIndex_ + (next ? 1 : -1), 0, TabCount() - 1));
-        e->accept();
+    const bool back = m.wParam == VK_LEFT || m.wParam == VK_UP;
+    const bool next = m.wParam == VK_RIGHT || m.wParam == VK_DOWN;
+    if (!(back || next) || TabCount() == 0 || (KeyDataToShiftState(m.lParam) & ssCtrl)) {
+        Inherited(m);
         return;
     }
-    TCustomControl::keyPressEvent(e);
+    SelectByUser(std::clamp(tabIndex_ + (next ? 1 : -1), 0, TabCount() - 1));
+    m.result = 0;
 }
 
 bool TRKCustomTabControl::CanChange()

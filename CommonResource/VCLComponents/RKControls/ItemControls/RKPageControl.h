@@ -100,7 +100,6 @@ protected:
     void Paint() override;
     void MouseMove(vcl::TShiftState shift, int x, int y) override;
     void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void SkinChanged(TRKSkinEngine* engine, uint8_t kind) override;
     bool CanChange();
     // A change the user made (a click, a key).
@@ -117,6 +116,7 @@ private:
     void OnSkinMessage(vcl::Message& m);
     void OnMouseLeft(vcl::Message& m);
     void OnEraseBkgnd(vcl::Message& m);
+    void OnKeyDown(vcl::Message& m);
     void BandChanged();
     int NaturalTabLength(int index) const;
     // A tab's row (in tab order), its place along the band, and where the

@@ -268,10 +268,8 @@ void TRKCustomListView::SyncScrollBar(int bar)
         syncingBars_ = true;
         vcl::ShowScrollBar(Handle(), SB_HORZ, FALSE);
         syncingBars_ = false;
-        if (Style() != before) {
-            v->setGeometry(ToQRect(ClientRect()));
-            scrollBar_->Layout();
-        }
+        if (Style() != before)
+            FitViewToBars();
         return;
     }
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, qt->minimum(),
@@ -279,11 +277,26 @@ void TRKCustomListView::SyncScrollBar(int bar)
     syncingBars_ = true;
     vcl::SetScrollInfo(Handle(), bar, &si, TRUE);
     syncingBars_ = false;
-    if (Style() != before) {
-        v->setGeometry(ToQRect(ClientRect()));
-        scrollBar_->Layout();
-    }
+    if (Style() != before)
+        FitViewToBars();
     update();
+}
+
+// A bar came or went: the view takes the room left, and icons that wrap in
+// rows lay themselves out again in it (once the layout that moved the bar
+// has returned), so that no column lies under the bar.
+void TRKCustomListView::FitViewToBars()
+{
+    QAbstractItemView* v = ItemView();
+    v->setGeometry(ToQRect(ClientRect()));
+    scrollBar_->Layout();
+    if (v == iconView_ && iconView_->isWrapping())
+        QMetaObject::invokeMethod(
+            iconView_, [view = QPointer<QListView>(iconView_)] {
+                if (view)
+                    view->doItemsLayout();
+            },
+            Qt::QueuedConnection);
 }
 
 void TRKCustomListView::OnScroll(Message& m)

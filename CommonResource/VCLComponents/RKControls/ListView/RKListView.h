@@ -376,6 +376,7 @@ private:
     void OnSkinChanged(vcl::Message& m);
     void AttachScrollBars();
     void SyncScrollBar(int bar);
+    void FitViewToBars();
     void OnScroll(vcl::Message& m);
     void ShowInfoTip(QPoint viewportPoint, QPoint globalPoint);
 

@@ -1,5 +1,9 @@
-// The clip edit dialog's Watermark page on a screen at scale 2.
+// The clip edit dialog on a screen at scale 2: the Watermark page as it
+// looks, and the focus shown by every Tab stop of every page.
 #include "VideoEditForm.h"
+
+#include "ClipEditKeys.h"
+#include "VideoEditFixture.h"
 
 #include "MediaTaskMgr.h"
 #include "Phrasery.h"
@@ -47,6 +51,7 @@ TEST(EditPageScale2, TheWatermarkPageMatchesItsReferenceAtScaleTwo)
         ASSERT_TRUE(testsupport::pumpUntil([&] { return form.Player()->State() == kPlayerPaused; }));
         form.vtbPlayer->SetPosition(0);
         form.PgControl->SetActivePage(form.TabWatermark);
+        form.btnOk->SetFocus();
         auto green = [&](QWidget* view) {
             const QImage shot = form.grab().toImage();
             const QPoint at = view->mapTo(&form, view->rect().center()) * 2;
@@ -60,6 +65,30 @@ TEST(EditPageScale2, TheWatermarkPageMatchesItsReferenceAtScaleTwo)
             look, CLIPEDIT_TEST_DATA "/edit-page-watermark-scale2.png", "REEL_WRITE_CLIPEDIT_REFERENCES"));
     }
     VPTestForceSilent(FALSE);
+}
+
+// Each control shows the focus when Tab brings it there, on every page.
+class VideoEditScale2Test : public cliptest::VideoEditFormTest {};
+
+TEST_F(VideoEditScale2Test, EveryTabStopShowsTheFocus)
+{
+    testsupport::TempDir dir;
+    TMediaTask* item = AddItemWithMark(dir, SIZE{40, 30}, cliptest::SubtitledClip());
+    item->SubtitleEnabled = true;
+    item->SubtitleUserStyle = true;
+    Open(item);
+    Pause();
+    form->vtbPlayer->SetPosition(2);
+    form->btnOk->SetFocus();
+    ASSERT_TRUE(cliptest::TabTo(form.get(), "cbZoom"));
+    for (int page = 0; page < 5; ++page) {
+        SCOPED_TRACE(form->PgControl->ActivePage()->objectName().toStdString());
+        const auto round = cliptest::TabRound(form.get());
+        ASSERT_FALSE(round.empty());
+        EXPECT_DOUBLE_EQ(round.front().shot.devicePixelRatio(), 2.0);
+        EXPECT_EQ(cliptest::StopsThatHideTheFocus(round), "");
+        cliptest::Key(form.get(), Qt::Key_Tab, Qt::ControlModifier);
+    }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "RKPanel.h"
 #include "MessageBoxes.h"
 #include "RKTreeView.h"
+#include "RKSkinButton.h"
 #include "RKTrackBar.h"
 #include "TestClips.h"
 #include "VideoEditForm.h"
@@ -550,6 +551,76 @@ TEST_F(EditPageTest, TheMenuPagesEditButtonEditsTheChosenClip)
     QTest::mouseClick(editButton, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(TCGetPhysicalBegin(clip), 1.0);
     EXPECT_DOUBLE_EQ(TCGetLength(clip), 2.0);
+}
+
+// By keyboard: the clip chosen on the timeline, its pop-up menu's Edit, OK;
+// the keys are the timeline's again, and only it shows the focus.
+TEST_F(EditPageTest, TheClipEditDialogGivesTheFocusBackToTheClip)
+{
+    using maintest::Press;
+    Load({Clip("focus-a.mkv", 2), Clip("focus-b.mkv", 2)});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(maintest::TabTo("StoryBoardReelpress"));
+    Press(Qt::Key_Right);
+    ASSERT_EQ(form->CurrentClip, TTGetClip(Track(0), 0));
+
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* popup = form->PopupMenu("pmSlide");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return popup->isVisible(); }, std::chrono::seconds(2)));
+    bool edited = false;
+    cliptest::ClipEditUser user([&](TVideoEditForm*) { edited = true; });
+    QTest::keyClick(popup, Qt::Key_Down);
+    ASSERT_EQ(popup->activeAction(), form->MenuItem("NEditClip"));
+    QTest::keyClick(popup, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return edited && !QApplication::activeModalWidget(); }));
+    // Offscreen no window manager hands the keys back to the main window.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(maintest::FocusedControl().toStdString(), "StoryBoardReelpress");
+    EXPECT_EQ(GetFocus(), GetTimelineHwnd(form->CurrentTimeline())) << "the timeline draws the focus";
+    Press(Qt::Key_Right);
+    EXPECT_EQ(form->CurrentTransClip, TCGetClipTailTrans(TTGetClip(Track(0), 0))) << "the arrows reach the clips";
+
+    // Once the focus is elsewhere the timeline no longer reads as focused.
+    form->btnEdit->setFocus();
+    EXPECT_NE(GetFocus(), GetTimelineHwnd(form->CurrentTimeline()));
+}
+
+// However a chosen clip goes (the Delete key, Remove, the pop-up menu's
+// Remove, Clear All), its panel goes with it and Edit Clip is greyed.
+TEST_F(EditPageTest, ADeletedClipLeavesNoPanelBehind)
+{
+    Load({Clip("gone-a.mkv", 1), Clip("gone-b.mkv", 1)});
+    auto* edit = C<TRKButton>("btnClipEdit");
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Delete", [&] { QTest::keyClick(TimelineWidget(), Qt::Key_Delete); }},
+        {"Remove", [&] { QTest::mouseClick(C<TRKSkinButton>("btnRemoveSlide")->Button(), Qt::LeftButton); }},
+        {"pop-up Remove",
+         [&] {
+             QTest::mouseClick(TimelineWidget(), Qt::RightButton, {}, QPoint(20, 60));
+             QMenu* popup = form->PopupMenu("pmSlide");
+             ASSERT_TRUE(testsupport::pumpUntil([&] { return popup->isVisible(); }, std::chrono::seconds(2)));
+             form->MenuItem("NRemoveClip")->trigger();
+             popup->hide();
+         }},
+        {"Clear All", [&] { QTest::mouseClick(C<TRKSkinButton>("btnClearSlide")->Button(), Qt::LeftButton); }},
+    };
+    for (const auto& [way, remove] : ways) {
+        SCOPED_TRACE(way);
+        QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+        QTest::mouseClick(TimelineWidget(), Qt::LeftButton, {}, QPoint(20, 60));
+        ASSERT_NE(form->CurrentClip, nullptr);
+        ASSERT_TRUE(form->pnlClipEditInfo->isVisible());
+        ASSERT_TRUE(edit->Enabled());
+        remove();
+        EXPECT_EQ(form->CurrentClip, nullptr);
+        EXPECT_FALSE(form->pnlClipEditInfo->isVisible()) << "the panel of the clip goes";
+        EXPECT_FALSE(edit->Enabled()) << "Edit Clip has no clip to edit";
+        EXPECT_EQ(C<TRKLabel>("lblClipname")->Caption().toStdString(), "");
+        QTest::mouseClick(C<TRKSkinButton>("btnClearSlide")->Button(), Qt::LeftButton);
+    }
 }
 
 TEST_F(EditPageTest, TheMenuHoldsOneTitlePerTitlesetAndLaterPagesWaitForEmptyTitlesets)

@@ -1,5 +1,5 @@
 // The page control: which skin part draws tabs and page area, hot tabs and
-// the band they repaint, hidden tabs, page indexes and Ctrl+Tab.
+// the band they repaint, hidden tabs, page indexes, Ctrl+Tab and the arrows.
 #include "ItemsTestSupport.h"
 #include "RKPageControl.h"
 #include "RKSysUtils.h"
@@ -206,6 +206,28 @@ TEST_F(PageFixture, CtrlTabMovesThroughThePagesFromInsideAPage)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->ActivePage(), sheets[2]) << "a refused change keeps the page";
     EXPECT_EQ(changes, 4);
+}
+
+// The arrows on the focused tab band choose the page beside the selected
+// one, up to either end, as the window passes them on from the keyboard.
+TEST_F(PageFixture, TheArrowsOnTheFocusedTabsChooseThePageBeside)
+{
+    itemtest::UseDefaultSkin();
+    Build();
+    pages->SetActivePage(sheets[0]);
+    pages->setFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return pages->hasFocus(); }));
+    const struct {
+        Qt::Key key;
+        int page;
+    } steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 2}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                 {Qt::Key_Up, 0},    {Qt::Key_Left, 0}};
+    for (const auto& step : steps) {
+        QTest::keyClick(form.windowHandle(), step.key);
+        EXPECT_EQ(pages->ActivePage(), sheets[step.page]) << "key " << int(step.key);
+        EXPECT_TRUE(pages->hasFocus()) << "the tabs keep the focus";
+    }
+    EXPECT_EQ(changes, 4) << "only a new page is a change";
 }
 
 TEST_F(PageFixture, MultiLineWrapsTheTabsIntoRowsAboveThePage)

@@ -1,0 +1,134 @@
+// The clip edit dialog by keyboard alone, with keys sent through its
+// window: every control of every page on the Tab round in reading order,
+// each showing the focus; Ctrl+Tab, Ctrl+Shift+Tab and the arrows on the
+// tabs choosing the pages.
+#include "ClipEditKeys.h"
+#include "VideoEditFixture.h"
+
+#include "RKSpinEdit.h"
+#include "RKTrackBar.h"
+
+namespace {
+
+using cliptest::FocusedControl;
+using cliptest::Key;
+using cliptest::TabTo;
+using cliptest::VideoEditFormTest;
+using testsupport::pumpUntil;
+
+// The controls above the pages, in reading order: the two views, the
+// position bar, the player's buttons, the volume, then the tabs.
+const QStringList kTop = {"PlayWindow",  "OutputWindow", "vtbPlayer",   "btnPlay",     "btnNextFrame",
+                          "btnPlaySect", "btnCutStart",  "btnCutEnd",   "btnHorzFlip", "btnVertFlip",
+                          "btnResetCut", "btnVolume",    "tbVolume",    "PgControl"};
+
+class VideoEditKeysTest : public VideoEditFormTest {
+protected:
+    // An item whose every control is in use: a picture mark, the subtitle
+    // in the user's own style; paused in the middle, where both trim point
+    // buttons apply.
+    void OpenEverythingInUse()
+    {
+        TMediaTask* item = AddItemWithMark(dir, SIZE{40, 30}, cliptest::SubtitledClip());
+        ASSERT_TRUE(item->HasSubtitles);
+        item->SubtitleEnabled = true;
+        item->SubtitleUserStyle = true;
+        Open(item);
+        Pause();
+        form->vtbPlayer->SetPosition(2);
+        form->btnOk->SetFocus();
+        ASSERT_TRUE(pumpUntil([&] { return FocusedControl() == "btnOk"; }));
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(VideoEditKeysTest, EveryControlOfEveryPageIsATabStopInReadingOrder)
+{
+    OpenEverythingInUse();
+    const std::pair<TRKTabSheet*, QStringList> pages[] = {
+        {form->TabCrop, {"cbZoom", "seCropLeft", "seCropTop", "seCropWidth", "seCropHeight", "btnResetCrop"}},
+        {form->TabEffect,
+         {"tbBrightness", "tbContrast", "tbSaturation", "cbEffect", "cbInterlacing", "chbApplyEffect",
+          "btnResetEffect"}},
+        {form->TabTrim, {"meCutStart", "btnSetCutStart", "meCutEnd", "btnSetCutEnd", "meCutLength", "btnResetTrim"}},
+        {form->TabWatermark,
+         {"chbWatermark", "rbImageWM", "edtMarkImage", "sedMarkImageWidth", "sedMarkImageHeight", "tbMarkTrans",
+          "sedMarkTrans", "tbMarkTop", "sedMarkTop", "tbMarkLeft", "sedMarkLeft", "chbApplyWatermark",
+          "btnResetWatermark"}},
+        {form->TabSubtitle,
+         {"chbSubTitle", "cbSubTitle", "chbSubTitleUserStyle", "btnSubTitleFont", "tbSubTitleX", "sedSubTitleX",
+          "tbSubTitleY", "sedSubTitleY", "tbSubTitleTrans", "sedSubTitleTrans", "btnSubTitleReset"}},
+    };
+    for (const auto& [page, controls] : pages) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        // The page is chosen from its tab by the arrow key; the round starts at OK.
+        if (page != form->TabCrop) {
+            ASSERT_TRUE(TabTo(form.get(), "PgControl"));
+            Key(form.get(), Qt::Key_Right);
+        }
+        ASSERT_EQ(form->PgControl->ActivePage(), page);
+        ASSERT_TRUE(TabTo(form.get(), "btnOk"));
+        const auto round = cliptest::TabRound(form.get());
+        EXPECT_EQ(cliptest::Names(round), (QStringList({"btnOk", "btnCancel"}) + kTop + controls).join(", ").toStdString());
+        EXPECT_EQ(cliptest::StopsThatHideTheFocus(round), "") << "each stop shows the focus";
+    }
+}
+
+TEST_F(VideoEditKeysTest, CtrlTabAndTheArrowsOnTheTabsChooseThePages)
+{
+    OpenEverythingInUse();
+    ASSERT_TRUE(TabTo(form.get(), "cbZoom"));
+    // From a control of the page, and from the tabs themselves.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        TRKTabSheet* page;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, form->TabEffect},
+        {Qt::Key_Tab, Qt::ControlModifier, form->TabTrim},
+        {Qt::Key_Tab, Qt::ControlModifier, form->TabWatermark},
+        {Qt::Key_Tab, Qt::ControlModifier, form->TabSubtitle},
+        {Qt::Key_Tab, Qt::ControlModifier, form->TabCrop},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, form->TabSubtitle},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, form->TabWatermark},
+    };
+    for (const auto& step : steps) {
+        Key(form.get(), step.key, step.mods);
+        EXPECT_EQ(form->PgControl->ActivePage(), step.page) << step.page->objectName().toStdString();
+    }
+    ASSERT_TRUE(TabTo(form.get(), "PgControl"));
+    for (auto [key, page] : {std::pair{Qt::Key_Left, form->TabTrim}, {Qt::Key_Left, form->TabEffect},
+                             {Qt::Key_Down, form->TabTrim}, {Qt::Key_Right, form->TabWatermark}}) {
+        Key(form.get(), key);
+        EXPECT_EQ(form->PgControl->ActivePage(), page) << page->objectName().toStdString();
+        EXPECT_EQ(FocusedControl(), "PgControl") << "the tabs keep the focus";
+    }
+}
+
+// The keys of the controls that were out of the keyboard's reach: the
+// player's buttons play, step and flip, the bars move, and the original
+// view's frame moves with Ctrl and the arrows.
+TEST_F(VideoEditKeysTest, ThePlayerFlipAndVolumeControlsWorkByKeys)
+{
+    OpenEverythingInUse();
+    ASSERT_TRUE(TabTo(form.get(), "btnHorzFlip"));
+    Key(form.get(), Qt::Key_Space);
+    EXPECT_EQ(form->FlipBits(), 1);
+    ASSERT_TRUE(TabTo(form.get(), "tbVolume"));
+    Key(form.get(), Qt::Key_Home);
+    EXPECT_EQ(form->tbVolume->Position(), 0);
+    ASSERT_TRUE(TabTo(form.get(), "PlayWindow"));
+    const RECT whole = form->PlayWindow->CropControl()->FrameRect();
+    for (int i = 0; i < 4; ++i)
+        Key(form.get(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_LT(form->PlayWindow->CropControl()->FrameRect().right, whole.right) << "Shift+Left narrows the frame";
+    Key(form.get(), Qt::Key_Right, Qt::ControlModifier);
+    Key(form.get(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(form->PlayWindow->CropControl()->FrameRect().left, whole.left + 2) << "Ctrl+Right moves it";
+    EXPECT_GT(form->seCropLeft->Value(), 0) << "and the numbers follow";
+    ASSERT_TRUE(TabTo(form.get(), "btnPlay"));
+    Key(form.get(), Qt::Key_Space);
+    EXPECT_EQ(form->Player()->State(), kPlayerPlaying);
+}
+
+} // namespace
