@@ -15,12 +15,16 @@
 // without a handle that never takes the focus. TCustomControl is a windowed
 // control that paints itself on its Canvas.
 #pragma once
+#include "Actions.h"
 #include "Classes.h"
 #include "Graphics.h"
 #include "Messages.h"
 #include "Services.h"
 
 #include <QWidget>
+
+#include <QMenu>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -30,6 +34,9 @@
 namespace vcl {
 
 class TWinControl;
+class TBasicAction;
+class TControlActionLink;
+class TSizeConstraints;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 using TAnchors = uint8_t;
@@ -91,6 +98,48 @@ using TMouseEvent = std::function<void(QObject* sender, TMouseButton, TShiftStat
 using TMouseMoveEvent = std::function<void(QObject* sender, TShiftState, int x, int y)>;
 using TKeyEvent = std::function<void(QObject* sender, WORD& key, TShiftState)>;
 using TKeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
+// A context menu asked for at a client point ((-1, -1) from the keyboard);
+// a handler that sets handled shows its own.
+using TContextPopupEvent = std::function<void(QObject* sender, POINT mousePos, bool& handled)>;
+// A button goes down over a control of a window that is not active.
+enum TMouseActivate { maDefault, maActivate, maActivateAndEat, maNoActivate, maNoActivateAndEat };
+using TMouseActivateEvent = std::function<void(QObject* sender, TMouseButton button, TShiftState shift, int x, int y,
+                                               int hitTest, TMouseActivate& mouseActivate)>;
+// The wheel turned over the control (120 a notch; mousePos in screen
+// coordinates); a handler that sets handled keeps it from the control.
+using TMouseWheelEvent =
+    std::function<void(QObject* sender, TShiftState shift, int wheelDelta, POINT mousePos, bool& handled)>;
+using TMouseWheelUpDownEvent = std::function<void(QObject* sender, TShiftState shift, POINT mousePos, bool& handled)>;
+// Makes the action link of a control (GetActionLinkClass).
+using TControlActionLinkClass = std::unique_ptr<TControlActionLink> (*)(TControl* client);
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
+// The least and largest width and height a control may take (0: no limit).
+// A change applies to the control at once.
+class TSizeConstraints : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int MinWidth READ MinWidth WRITE SetMinWidth)
+    Q_PROPERTY(int MaxWidth READ MaxWidth WRITE SetMaxWidth)
+    Q_PROPERTY(int MinHeight READ MinHeight WRITE SetMinHeight)
+    Q_PROPERTY(int MaxHeight READ MaxHeight WRITE SetMaxHeight)
+public:
+    TSizeConstraints(TControl* control);
+    int MinWidth() const { return minWidth_; }
+    void SetMinWidth(int v) { Set(minWidth_, v); }
+    int MaxWidth() const { return maxWidth_; }
+    void SetMaxWidth(int v) { Set(maxWidth_, v); }
+    int MinHeight() const { return minHeight_; }
+    void SetMinHeight(int v) { Set(minHeight_, v); }
+    int MaxHeight() const { return maxHeight_; }
+    void SetMaxHeight(int v) { Set(maxHeight_, v); }
+    // A size within the limits.
+    QSize Constrain(QSize size) const;
+
+private:
+    void Set(int& field, int value);
+    TControl* control_;
+    int minWidth_ = 0, maxWidth_ = 0, minHeight_ = 0, maxHeight_ = 0;
+};
 
 class TControl : public QWidget, public TComponent {
     Q_OBJECT
@@ -111,8 +160,13 @@ class TControl : public QWidget, public TComponent {
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
     Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+    Q_PROPERTY(bool ParentShowHint READ ParentShowHint WRITE SetParentShowHint)
+    Q_PROPERTY(BiDiMode BiDiMode READ GetBiDiModeProp WRITE SetBiDiModeProp)
+    Q_PROPERTY(bool ParentBiDiMode READ ParentBiDiMode WRITE SetParentBiDiMode)
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(qlonglong Tag READ GetTag WRITE SetTag)
+    Q_PROPERTY(vcl::TBasicAction* Action READ Action WRITE SetAction)
+    Q_PROPERTY(vcl::TSizeConstraints* Constraints READ Constraints)
 
 public:
     // The enumerations as form files name them.
@@ -124,6 +178,10 @@ public:
                       akBottom = vcl::akBottom };
     Q_DECLARE_FLAGS(Anchors, AnchorKind)
     Q_FLAG(Anchors)
+    enum BiDiMode { bdLeftToRight = vcl::bdLeftToRight, bdRightToLeft = vcl::bdRightToLeft,
+                    bdRightToLeftNoAlign = vcl::bdRightToLeftNoAlign,
+                    bdRightToLeftReadingOnly = vcl::bdRightToLeftReadingOnly };
+    Q_ENUM(BiDiMode)
 
     explicit TControl(TComponent* owner);
     ~TControl() override;
@@ -192,8 +250,31 @@ public:
     void SetText(const QString& text) { SetCaption(text); }
     QString Hint() const { return hint_; }
     void SetHint(const QString& hint) { hint_ = hint; }
+    // ShowHint follows the parent's while ParentShowHint is on (the
+    // default); setting ShowHint turns ParentShowHint off.
     bool ShowHint() const { return showHint_; }
-    void SetShowHint(bool on) { showHint_ = on; }
+    void SetShowHint(bool on);
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool on);
+    // Reading order and alignment: right to left mirrors the layout of the
+    // control and its children (Qt's layout direction). It follows the
+    // parent's while ParentBiDiMode is on (the default); setting BiDiMode
+    // turns ParentBiDiMode off.
+    TBiDiMode GetBiDiMode() const { return bidiMode_; }
+    void SetBiDiMode(TBiDiMode mode);
+    bool ParentBiDiMode() const { return parentBiDiMode_; }
+    void SetParentBiDiMode(bool on);
+    bool UseRightToLeftReading() const { return bidiMode_ != vcl::bdLeftToRight; }
+    // The least and largest size SetBounds allows (0: no limit).
+    TSizeConstraints* Constraints() const { return constraints_; }
+    // The action the control shows and runs (null for none): its changes
+    // reach the control through ActionChange.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* action);
+    // The menu a right click or the menu key shows when OnContextPopup does
+    // not handle the request (not owned; null for none).
+    QMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);
     bool Enabled() const { return enabledFlag_; }
@@ -237,6 +318,11 @@ public:
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
     TNotifyEvent OnResize;
+    TContextPopupEvent OnContextPopup;
+    TMouseActivateEvent OnMouseActivate;
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
 
     // Which control a widget is (null for other widgets).
     static TControl* FromWidget(QWidget* widget);
@@ -253,6 +339,15 @@ protected:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void Resize();
+    // The action or one of its properties changed; checkDefaults (when the
+    // action is first linked) keeps what the control set for itself.
+    virtual void ActionChange(QObject* sender, bool checkDefaults);
+    // What links the control to its action.
+    virtual TControlActionLinkClass GetActionLinkClass() const;
+    // OnContextPopup; true when it handled the request.
+    virtual bool DoContextPopup(POINT mousePos);
+    // OnMouseWheel, then OnMouseWheelDown or OnMouseWheelUp; true when handled.
+    virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos);
     // Parent colour and font follow here.
     virtual void ParentChanged();
     // Messages arrive here from Qt.
@@ -276,6 +371,17 @@ private:
     void CMParentFontChanged(Message& m);
     void CMMouseEnter(Message& m);
     void CMMouseLeave(Message& m);
+    void WMContextMenu(Message& m);
+    void WMMouseWheel(Message& m);
+    void CMParentShowHintChanged(Message& m);
+    void CMParentBiDiModeChanged(Message& m);
+    // A press in a window that is not active: OnMouseActivate; true when
+    // the press is eaten.
+    bool MouseActivate(const Message& m);
+    void PublishEvents();
+    BiDiMode GetBiDiModeProp() const { return BiDiMode(bidiMode_); }
+    void SetBiDiModeProp(BiDiMode m) { SetBiDiMode(TBiDiMode(m)); }
+    void ApplyBiDiMode(TBiDiMode mode);
     Align GetAlignProp() const { return Align(align_); }
     void SetAlignProp(Align a) { SetAlign(TAlign(a)); }
     Anchors GetAnchorsProp() const { return Anchors(int(anchors_)); }
@@ -301,6 +407,12 @@ private:
     QString caption_;
     QString hint_;
     bool showHint_ = false;
+    bool parentShowHint_ = true;
+    TBiDiMode bidiMode_ = vcl::bdLeftToRight;
+    bool parentBiDiMode_ = true;
+    TSizeConstraints* constraints_ = nullptr;
+    std::unique_ptr<TControlActionLink> actionLink_;
+    QPointer<QMenu> popupMenu_;
     TCursor cursor_ = crDefault;
     bool enabledFlag_ = true;
     bool visibleFlag_ = true;
@@ -314,6 +426,7 @@ private:
     QSize anchorParent_;     // parent client size then
     friend class TWinControl;
     friend class TCustomForm;
+    friend class TControlActionLink;
 };
 
 class TWinControl : public TControl {
@@ -368,7 +481,27 @@ public:
 
     void SetBounds(int left, int top, int width, int height) override;
 
+    // Keys reach OnKeyDown, OnKeyUp and OnKeyPress before the control
+    // handles them; a handler that sets the key to 0 takes it away.
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+    // The focus came into the control (or a control inside it) from another
+    // control of its window, or left it for one.
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+
+    // Fires the key events for a key message (WM_KEYDOWN, WM_SYSKEYDOWN,
+    // WM_KEYUP, WM_SYSKEYUP, WM_CHAR); a changed key is written back into
+    // the message. True when a handler took the key away.
+    bool DoKeyMessage(Message& m);
+    // A control that wraps a Qt widget hands that widget's keys and context
+    // menu requests to its own events.
+    void ForwardInput(QWidget* inner);
+
 protected:
+    virtual void DoEnter();
+    virtual void DoExit();
     bool Windowed() const override { return true; }
     HWND MessageHandle() const override { return handle_; }
     // Anchored and aligned children follow a new client size.
@@ -382,6 +515,7 @@ protected:
     void DefaultHandler(Message& m) override;
 
 private:
+    void InstallInputHandlers();
     void InsertControl(TControl* c);
     void RemoveControl(TControl* c);
     void WMSetRedraw(Message& m);
