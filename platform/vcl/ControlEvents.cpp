@@ -61,6 +61,10 @@ void TControl::PublishEvents()
     PublishEvent(this, "OnMouseWheel", &OnMouseWheel);
     PublishEvent(this, "OnMouseWheelUp", &OnMouseWheelUp);
     PublishEvent(this, "OnMouseWheelDown", &OnMouseWheelDown);
+    PublishEvent(this, "OnStartDrag", &OnStartDrag);
+    PublishEvent(this, "OnDragOver", &OnDragOver);
+    PublishEvent(this, "OnDragDrop", &OnDragDrop);
+    PublishEvent(this, "OnEndDrag", &OnEndDrag);
 }
 
 // ---- hints and reading order that follow the parent ----------------------------------
@@ -246,6 +250,200 @@ bool TControl::MouseActivate(const Message& m)
     OnMouseActivate(this, button, KeysToShiftState(m.wParam), GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam),
                     HTCLIENT, answer);
     return answer == maActivateAndEat || answer == maNoActivateAndEat;
+}
+
+// ---- dragging one control onto another ----------------------------------------------------
+
+namespace {
+
+// The drag under way: one at a time, driven by the source's mouse.
+struct DragRun {
+    QPointer<TControl> source;
+    QPointer<TControl> target;  // the control under the mouse
+    QPoint start;               // where the mouse was when it was asked for (screen)
+    int threshold = 0;
+    bool started = false;
+    bool accepted = false;
+};
+
+DragRun& Drag()
+{
+    static DragRun run;
+    return run;
+}
+
+// Where the left button last went down over a control (screen).
+QPoint& LastPress()
+{
+    static QPoint at;
+    return at;
+}
+
+TControl* ControlAt(QPoint global)
+{
+    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
+        if (TControl* c = TControl::FromWidget(w))
+            return c;
+    return nullptr;
+}
+
+QPoint ClientPoint(TControl* control, QPoint global)
+{
+    const POINT p = control->ScreenToClient(POINT{global.x(), global.y()});
+    return QPoint(p.x, p.y);
+}
+
+void ShowDragCursor(TCursor cursor)
+{
+    const QCursor shape = CursorTable::Instance().Cursor(cursor);
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(shape);
+    else
+        QApplication::setOverrideCursor(shape);
+}
+
+} // namespace
+
+// Runs the drag; a friend of the controls it calls.
+struct DragDriver {
+    // The source starts moving: it hears of it, the cursor says no drop yet.
+    static void StartDrag(DragRun& d)
+    {
+        d.started = true;
+        d.source->DoStartDrag();
+        ShowDragCursor(crNoDrop);
+    }
+
+    // Over a control: it leaves the last one, enters or moves over this one.
+    static void DragTo(DragRun& d, QPoint global)
+    {
+        TControl* over = ControlAt(global);
+        TDragState state = dsDragMove;
+        if (over != d.target) {
+            if (d.target) {
+                bool ignored = false;
+                const QPoint at = ClientPoint(d.target, global);
+                d.target->DragOver(d.source, at.x(), at.y(), dsDragLeave, ignored);
+            }
+            d.target = over;
+            state = dsDragEnter;
+        }
+        d.accepted = false;
+        if (over) {
+            const QPoint at = ClientPoint(over, global);
+            over->DragOver(d.source, at.x(), at.y(), state, d.accepted);
+        }
+        ShowDragCursor(d.accepted ? d.source->DragCursor() : crNoDrop);
+    }
+
+    static void FinishDrag(QPoint global, bool drop)
+    {
+        DragRun d = Drag();
+        Drag() = DragRun();
+        if (!d.started)
+            return;
+        QApplication::restoreOverrideCursor();  // also when the source went meanwhile
+        if (!d.source)
+            return;
+        TControl* target = drop && d.accepted ? d.target.data() : nullptr;
+        QPoint at = target ? ClientPoint(target, global) : QPoint();
+        if (target)
+            target->DragDrop(d.source, at.x(), at.y());
+        if (d.source)
+            d.source->DoEndDrag(target, at.x(), at.y());
+    }
+};
+
+void TControl::BeginDrag(bool immediate, int threshold)
+{
+    DragRun& d = Drag();
+    if (d.source || dragKind_ != dkDrag)
+        return;
+    d.source = this;
+    // Asked for while the left button is held: measured from where it went down.
+    d.start = (ControlState() & csLButtonDown) ? LastPress() : QCursor::pos();
+    d.threshold = threshold < 0 ? QApplication::startDragDistance() : threshold;
+    if (immediate)
+        DragDriver::StartDrag(d);
+}
+
+void TControl::AbandonDrag()
+{
+    DragRun& d = Drag();
+    if (d.source != this)
+        return;
+    if (d.started)
+        QApplication::restoreOverrideCursor();
+    d = DragRun();
+}
+
+bool TControl::Dragging() const
+{
+    return Drag().source == this && Drag().started;
+}
+
+void TControl::EndDrag(bool drop)
+{
+    if (Drag().source == this)
+        DragDriver::FinishDrag(QCursor::pos(), drop);
+}
+
+bool TControl::DragMouse(const Message& m)
+{
+    DragRun& d = Drag();
+    const POINT s = ClientToScreen(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+    const QPoint global(s.x, s.y);
+    if (m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK)
+        LastPress() = global;
+    if ((m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic && !d.source &&
+        dragKind_ == dkDrag) {
+        BeginDrag(true);
+        DragDriver::DragTo(d, global);
+        return true;
+    }
+    if (d.source != this)
+        return false;
+    if (m.msg == WM_MOUSEMOVE) {
+        if (!d.started && (global - d.start).manhattanLength() < d.threshold)
+            return false;
+        if (!d.started)
+            DragDriver::StartDrag(d);
+        DragDriver::DragTo(d, global);
+        return true;
+    }
+    if (m.msg == WM_LBUTTONUP) {
+        const bool started = d.started;
+        DragDriver::FinishDrag(global, true);
+        return started;
+    }
+    return false;
+}
+
+void TControl::DoStartDrag()
+{
+    if (OnStartDrag)
+        OnStartDrag(this);
+}
+
+void TControl::DragOver(QObject* source, int x, int y, TDragState state, bool& accept)
+{
+    accept = false;
+    if (OnDragOver) {
+        accept = true;
+        OnDragOver(this, source, x, y, state, accept);
+    }
+}
+
+void TControl::DragDrop(QObject* source, int x, int y)
+{
+    if (OnDragDrop)
+        OnDragDrop(this, source, x, y);
+}
+
+void TControl::DoEndDrag(QObject* target, int x, int y)
+{
+    if (OnEndDrag)
+        OnEndDrag(this, target, x, y);
 }
 
 // ---- keys ---------------------------------------------------------------------------

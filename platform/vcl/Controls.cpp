@@ -58,6 +58,7 @@ TControl::TControl(TComponent* owner) : QWidget(nullptr), TComponent(owner)
 TControl::~TControl()
 {
     BeginDestroy();
+    AbandonDrag();
     if (parent_)
         parent_->RemoveControl(this);
     parent_ = nullptr;
@@ -302,6 +303,10 @@ void TControl::MouseMessage(Message& m)
                        m.msg != WM_MBUTTONUP;
     if (press && MouseActivate(m))
         return;  // eaten: the press reaches nothing
+    if (DragMouse(m)) {
+        controlState_ &= ~(csLButtonDown | csClicked);  // a drag is no click
+        return;
+    }
     switch (m.msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -8,6 +8,12 @@
 // translator for this layer and platform/gui). No exception leaves a
 // handler.
 //
+// Every control publishes the class library's generic events and
+// properties for form files (ControlEvents.cpp): the mouse, key, focus
+// (enter and exit), context menu, wheel and activation events, dragging
+// one control onto another, ShowHint and BiDiMode that follow the parent,
+// size constraints and the link to an action.
+//
 // TWinControl is a windowed control: it has a handle in the one handle
 // table of platform/win, so posted and sent messages and timers reach its
 // WndProc, it can hold the focus and other controls, and a platform/gui
@@ -113,6 +119,17 @@ using TMouseWheelUpDownEvent = std::function<void(QObject* sender, TShiftState s
 // Makes the action link of a control (GetActionLinkClass).
 using TControlActionLinkClass = std::unique_ptr<TControlActionLink> (*)(TControl* client);
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+// Dragging one control onto another with the mouse (the class library's
+// drag, inside the program): an automatic drag starts with a left press.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragKind { dkDrag, dkDock };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// Over a control (client coordinates); accept starts true when the event is set.
+using TDragOverEvent =
+    std::function<void(QObject* sender, QObject* source, int x, int y, TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(QObject* sender, QObject* source, int x, int y)>;
+// The drag ended on target (null when nothing took it), at a point of it.
+using TEndDragEvent = std::function<void(QObject* sender, QObject* target, int x, int y)>;
 
 // The least and largest width and height a control may take (0: no limit).
 // A change applies to the control at once.
@@ -166,6 +183,9 @@ class TControl : public QWidget, public TComponent {
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(qlonglong Tag READ GetTag WRITE SetTag)
     Q_PROPERTY(vcl::TBasicAction* Action READ Action WRITE SetAction)
+    Q_PROPERTY(DragMode DragMode READ GetDragModeProp WRITE SetDragModeProp)
+    Q_PROPERTY(DragKind DragKind READ GetDragKindProp WRITE SetDragKindProp)
+    Q_PROPERTY(int DragCursor READ DragCursor WRITE SetDragCursor)
     Q_PROPERTY(vcl::TSizeConstraints* Constraints READ Constraints)
 
 public:
@@ -182,6 +202,10 @@ public:
                     bdRightToLeftNoAlign = vcl::bdRightToLeftNoAlign,
                     bdRightToLeftReadingOnly = vcl::bdRightToLeftReadingOnly };
     Q_ENUM(BiDiMode)
+    enum DragMode { dmManual = vcl::dmManual, dmAutomatic = vcl::dmAutomatic };
+    Q_ENUM(DragMode)
+    enum DragKind { dkDrag = vcl::dkDrag, dkDock = vcl::dkDock };
+    Q_ENUM(DragKind)
 
     explicit TControl(TComponent* owner);
     ~TControl() override;
@@ -275,6 +299,22 @@ public:
     // not handle the request (not owned; null for none).
     QMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+    // Dragging the control onto others. Docking (dkDock) is kept as a value
+    // only: a drag of that kind does not start.
+    TDragMode GetDragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode mode) { dragMode_ = mode; }
+    TDragKind GetDragKind() const { return dragKind_; }
+    void SetDragKind(TDragKind kind) { dragKind_ = kind; }
+    TCursor DragCursor() const { return dragCursor_; }
+    void SetDragCursor(TCursor cursor) { dragCursor_ = cursor; }
+    // Starts a drag of the control with the mouse held: at once, or once
+    // the mouse has moved threshold pixels (-1: the platform's distance).
+    void BeginDrag(bool immediate, int threshold = -1);
+    // Whether this control is being dragged.
+    bool Dragging() const;
+    // Ends the drag of this control: dropped where it is when drop is set
+    // and the control under the mouse accepts it.
+    void EndDrag(bool drop);
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);
     bool Enabled() const { return enabledFlag_; }
@@ -323,6 +363,10 @@ public:
     TMouseWheelEvent OnMouseWheel;
     TMouseWheelUpDownEvent OnMouseWheelUp;
     TMouseWheelUpDownEvent OnMouseWheelDown;
+    TNotifyEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
     // Which control a widget is (null for other widgets).
     static TControl* FromWidget(QWidget* widget);
@@ -348,6 +392,12 @@ protected:
     virtual bool DoContextPopup(POINT mousePos);
     // OnMouseWheel, then OnMouseWheelDown or OnMouseWheelUp; true when handled.
     virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos);
+    // The drag: its start, a control it passes over (accept false unless
+    // OnDragOver is set, which then decides), the drop and the end.
+    virtual void DoStartDrag();
+    virtual void DragOver(QObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(QObject* source, int x, int y);
+    virtual void DoEndDrag(QObject* target, int x, int y);
     // Parent colour and font follow here.
     virtual void ParentChanged();
     // Messages arrive here from Qt.
@@ -382,6 +432,14 @@ private:
     BiDiMode GetBiDiModeProp() const { return BiDiMode(bidiMode_); }
     void SetBiDiModeProp(BiDiMode m) { SetBiDiMode(TBiDiMode(m)); }
     void ApplyBiDiMode(TBiDiMode mode);
+    // The source's mouse drives its drag; true when the message was the drag's.
+    bool DragMouse(const Message& m);
+    // A control that goes while it is dragged ends its drag without a word.
+    void AbandonDrag();
+    DragMode GetDragModeProp() const { return DragMode(dragMode_); }
+    void SetDragModeProp(DragMode m) { dragMode_ = TDragMode(m); }
+    DragKind GetDragKindProp() const { return DragKind(dragKind_); }
+    void SetDragKindProp(DragKind k) { dragKind_ = TDragKind(k); }
     Align GetAlignProp() const { return Align(align_); }
     void SetAlignProp(Align a) { SetAlign(TAlign(a)); }
     Anchors GetAnchorsProp() const { return Anchors(int(anchors_)); }
@@ -413,6 +471,9 @@ private:
     TSizeConstraints* constraints_ = nullptr;
     std::unique_ptr<TControlActionLink> actionLink_;
     QPointer<QMenu> popupMenu_;
+    TDragMode dragMode_ = vcl::dmManual;
+    TDragKind dragKind_ = vcl::dkDrag;
+    TCursor dragCursor_ = crDrag;
     TCursor cursor_ = crDefault;
     bool enabledFlag_ = true;
     bool visibleFlag_ = true;
@@ -427,6 +488,7 @@ private:
     friend class TWinControl;
     friend class TCustomForm;
     friend class TControlActionLink;
+    friend struct DragDriver;
 };
 
 class TWinControl : public TControl {

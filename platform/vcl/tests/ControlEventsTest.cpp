@@ -1,8 +1,9 @@
 // What every control publishes: handlers of every event shape bound by
 // name, keys before the control's own handling (also those of a wrapped Qt
 // widget), enter and exit between controls, the context menu, the wheel,
-// a press into a window that is not active, ShowHint and BiDiMode that
-// follow the parent, size constraints, and actions, with real input.
+// dragging one control onto another, a press into a window that is not
+// active, ShowHint and BiDiMode that follow the parent, size constraints,
+// and actions, with real input.
 #include "Controls.h"
 #include "TestSupport.h"
 
@@ -268,6 +269,90 @@ TEST(ControlEvents, TheWheelAsksTheHandlersThenTheParent)
     handle = true;
     turn(120);
     EXPECT_EQ(heard, std::vector<std::string>({"wheel 120", "up", "wheel -240", "down", "parent", "wheel 120"}));
+}
+
+TEST(ControlEvents, AControlIsDraggedOntoAnotherThatAcceptsIt)
+{
+    auto panel = ShownPanel();
+    auto* source = Place<TKeyed>(panel.get(), 10, 10, 40, 40, "source");
+    auto* target = Place<TKeyed>(panel.get(), 100, 10, 80, 40, "target");
+    source->setProperty("DragMode", QStringLiteral("dmAutomatic"));
+    EXPECT_EQ(source->GetDragMode(), dmAutomatic);
+    std::vector<std::string> heard;
+    source->OnStartDrag = [&](QObject*) { heard.push_back("start"); };
+    target->OnDragOver = [&](QObject*, QObject* from, int x, int y, TDragState state, bool& accept) {
+        EXPECT_EQ(from, source);
+        heard.push_back("over " + std::to_string(state) + " " + std::to_string(x));
+        accept = x < 40;  // only its left half takes it
+    };
+    target->OnDragDrop = [&](QObject*, QObject* from, int x, int y) {
+        heard.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+    };
+    QObject* endedOn = source;
+    source->OnEndDrag = [&](QObject*, QObject* on, int, int) {
+        heard.push_back("end");
+        endedOn = on;
+    };
+    int downs = 0;
+    source->OnMouseDown = [&](QObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+
+    // Dropped on the left half: the target takes it.
+    QTest::mousePress(source, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(source->Dragging());
+    QTest::mouseMove(source, QPoint(100, 15));  // over the target at x 10
+    QTest::mouseMove(source, QPoint(110, 15));
+    QTest::mouseRelease(source, Qt::LeftButton, {}, QPoint(110, 15));
+    EXPECT_EQ(heard, std::vector<std::string>({"start", "over 0 10", "over 2 20", "drop 20,15", "end"}));
+    EXPECT_EQ(endedOn, target);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(downs, 0) << "an automatic drag takes the press";
+    EXPECT_FALSE(QApplication::overrideCursor()) << "the drag cursor goes with the drag";
+
+    // Dropped where it is refused: nothing takes it; leaving tells the target.
+    heard.clear();
+    QTest::mousePress(source, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(source, QPoint(150, 15));
+    QTest::mouseMove(source, QPoint(5, 100));
+    QTest::mouseRelease(source, Qt::LeftButton, {}, QPoint(5, 100));
+    EXPECT_EQ(heard, std::vector<std::string>({"start", "over 0 60", "over 1 -85", "end"}));
+    EXPECT_EQ(endedOn, nullptr);
+
+    // A manual control drags only when asked, once the mouse moved far enough.
+    heard.clear();
+    source->SetDragMode(dmManual);
+    source->OnMouseDown = [&](QObject*, TMouseButton, TShiftState, int, int) { source->BeginDrag(false, 20); };
+    QTest::mousePress(source, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(source, QPoint(12, 5));
+    EXPECT_FALSE(source->Dragging()) << "within the threshold";
+    QTest::mouseMove(source, QPoint(105, 15));
+    EXPECT_TRUE(source->Dragging());
+    QTest::mouseRelease(source, Qt::LeftButton, {}, QPoint(105, 15));
+    EXPECT_EQ(heard, std::vector<std::string>({"start", "over 0 15", "drop 15,15", "end"}));
+}
+
+// A control that goes in the middle of its drag takes the drag along: the
+// drag cursor goes and the next drag starts afresh.
+TEST(ControlEvents, AControlThatGoesWhileDraggedEndsItsDrag)
+{
+    auto panel = ShownPanel();
+    auto* doomed = Place<TKeyed>(panel.get(), 10, 10, 40, 40, "doomed");
+    auto* other = Place<TKeyed>(panel.get(), 100, 10, 40, 40, "other");
+    doomed->SetDragMode(dmAutomatic);
+    other->SetDragMode(dmAutomatic);
+    QTest::mousePress(doomed, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(doomed, QPoint(60, 15));
+    ASSERT_TRUE(doomed->Dragging());
+    delete doomed;
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    int starts = 0;
+    other->OnStartDrag = [&](QObject*) { ++starts; };
+    QTest::mousePress(other, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(other->Dragging());
+    QTest::mouseRelease(other, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(other->Dragging());
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 TEST(ControlEvents, APressIntoAWindowThatIsNotActiveAsksFirst)

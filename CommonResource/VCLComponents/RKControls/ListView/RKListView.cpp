@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -593,6 +594,14 @@ void TRKCustomListView::ActionChange(QObject* sender, bool checkDefaults)
         SetSmallImages(fixed->Images());
     if (!checkDefaults || GetItemIndex() >= 0)
         SetItemIndex(list->ItemIndex());
+}
+
+void TRKCustomListView::PublishDragEvents()
+{
+    vcl::PublishEvent(this, "OnStartDrag", &OnStartDrag);
+    vcl::PublishEvent(this, "OnDragOver", &OnDragOver);
+    vcl::PublishEvent(this, "OnDragDrop", &OnDragDrop);
+    vcl::PublishEvent(this, "OnEndDrag", &OnEndDrag);
 }
 
 vcl::TControlActionLinkClass TRKCustomListView::GetActionLinkClass() const

@@ -324,6 +324,8 @@ protected:
     void Resize() override;
     // After a sort put the items in their new order.
     virtual void ItemsSorted() {}
+    // Form files bind the view's own drag events (they carry the drag's data).
+    void PublishDragEvents();
     // A list action's images and item index reach the view (see
     // TRKListViewActionLink).
     void ActionChange(QObject* sender, bool checkDefaults) override;
@@ -524,7 +526,7 @@ public:
     enum ViewStyle { rvsIcon = ::rvsIcon, rvsSmallIcon = ::rvsSmallIcon, rvsList = ::rvsList,
                      rvsReport = ::rvsReport };
     Q_ENUM(ViewStyle)
-    explicit TRKListView(vcl::TComponent* owner) : TRKCustomListView(owner) {}
+    explicit TRKListView(vcl::TComponent* owner) : TRKCustomListView(owner) { PublishDragEvents(); }
     void DefineProperties(formkit::TXmlFiler& filer) override;
 
 private:

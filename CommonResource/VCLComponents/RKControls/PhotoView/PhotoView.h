@@ -200,6 +200,7 @@ public:
     explicit TRKPhotoView(vcl::TComponent* owner) : TRKCustomPhotoView(owner)
     {
         vcl::PublishEvent(this, "OnSortFinished", &OnSortFinished);
+        PublishDragEvents();
     }
     void DefineProperties(formkit::TXmlFiler& filer) override;
 
