@@ -38,13 +38,18 @@ private:
     std::vector<std::unique_ptr<TMediaTask>> items_;
 };
 
+// The profile settings the manager carries for its sources: made and freed
+// with the manager. They hold nothing of their own yet, and nothing reads them.
+class TCustomProfileSettings : public TObject {};
+
 class TMediaTaskMgr : public TObject {
 public:
-    TMediaTaskMgr() : list_(this) {}
+    TMediaTaskMgr() : list_(this), profileSettings_(std::make_unique<TCustomProfileSettings>()) {}
     TMediaTaskMgr(const TMediaTaskMgr&) = delete;
     TMediaTaskMgr& operator=(const TMediaTaskMgr&) = delete;
 
     TMediaTaskList& List() { return list_; }
+    TCustomProfileSettings& ProfileSettings() { return *profileSettings_; }
     // The next identifier: one above the last, after the largest value back
     // to 1; never kNoMediaTaskId and never one an item still has.
     int32_t NextId();
@@ -54,5 +59,6 @@ public:
 
 private:
     TMediaTaskList list_;
+    std::unique_ptr<TCustomProfileSettings> profileSettings_;
     int32_t lastId_ = 0;
 };

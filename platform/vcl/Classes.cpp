@@ -305,11 +305,29 @@ QVariant EnumValue(const QMetaProperty& prop, const QVariant& value)
 
 const char* kEventsProperty = "_vcl_events";
 
-using EventMap = std::map<QByteArray, TNotifyEvent*>;
+using EventMap = std::map<QByteArray, detail::EventSlot>;
 
 EventMap* EventsOf(QObject* o)
 {
     return o ? static_cast<EventMap*>(o->property(kEventsProperty).value<void*>()) : nullptr;
+}
+
+// Whether a method takes the sender and then the slot's parameters.
+bool Fits(const QMetaMethod& m, const detail::EventSlot& slot)
+{
+    if (m.parameterCount() != int(slot.parameters.size()) + 1 || m.parameterType(0) != QMetaType::QObjectStar)
+        return false;
+    for (int i = 0; i < int(slot.parameters.size()); ++i) {
+        const QByteArray name = m.parameterTypeName(i + 1);
+        const bool reference = name.endsWith('&');
+        if (reference != slot.byReference[size_t(i)])
+            return false;
+        // A reference parameter has no type of its own: its name tells.
+        const QMetaType type = reference ? QMetaType::fromName(name.chopped(1).trimmed()) : m.parameterMetaType(i + 1);
+        if (type != slot.parameters[size_t(i)])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -354,9 +372,12 @@ std::vector<QByteArray> PublishedPropertyNames(TComponent* component)
     return out;
 }
 
-void PublishEvent(QObject* object, const char* eventName, TNotifyEvent* slot)
+void detail::PublishEventSlot(QObject* object, const char* eventName, EventSlot slot)
 {
-    if (!object || !eventName || !slot)
+    // Handlers name the key of a key event by the system's name.
+    static const bool named = (QMetaType::registerNormalizedTypedef("WORD", QMetaType::fromType<uint16_t>()), true);
+    (void)named;
+    if (!object || !eventName)
         return;
     EventMap* map = EventsOf(object);
     if (!map) {
@@ -364,7 +385,7 @@ void PublishEvent(QObject* object, const char* eventName, TNotifyEvent* slot)
         object->setProperty(kEventsProperty, QVariant::fromValue(static_cast<void*>(map)));
         QObject::connect(object, &QObject::destroyed, [map] { delete map; });
     }
-    (*map)[QByteArray(eventName).toUpper()] = slot;
+    (*map)[QByteArray(eventName).toUpper()] = std::move(slot);
 }
 
 bool IsEventPublished(QObject* object, const char* eventName)
@@ -376,30 +397,20 @@ bool IsEventPublished(QObject* object, const char* eventName)
 bool BindEvent(QObject* object, const char* eventName, QObject* handlerOwner, const char* handlerName)
 {
     EventMap* map = EventsOf(object);
-    if (!map || !handlerOwner || !handlerName)
+    if (!map || !handlerOwner || !handlerName || !eventName)
         return false;
     auto it = map->find(QByteArray(eventName).toUpper());
     if (it == map->end())
         return false;
     const QMetaObject* meta = handlerOwner->metaObject();
-    int method = -1;
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod m = meta->method(i);
-        if (qstricmp(m.name().constData(), handlerName) == 0 && m.parameterCount() == 1 &&
-            m.parameterType(0) == QMetaType::QObjectStar) {
-            method = i;
-            break;
+        if (qstricmp(m.name().constData(), handlerName) == 0 && Fits(m, it->second)) {
+            it->second.bind(handlerOwner, i);
+            return true;
         }
     }
-    if (method < 0)
-        return false;
-    QPointer<QObject> owner(handlerOwner);
-    *it->second = [owner, method](QObject* sender) {
-        if (owner)
-            owner->metaObject()->method(method).invoke(owner.data(), Qt::DirectConnection,
-                                                       Q_ARG(QObject*, sender));
-    };
-    return true;
+    return false;
 }
 
 // ---- collections -------------------------------------------------------------------

@@ -4,13 +4,17 @@
 // properties and event handlers reached by name through QMetaObject, so
 // that form files set properties and bind handlers by name.
 #pragma once
+#include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace vcl {
@@ -220,12 +224,44 @@ bool SetPublishedProperty(TComponent* component, const char* name, const QVarian
 QVariant PublishedProperty(TComponent* component, const char* name);
 std::vector<QByteArray> PublishedPropertyNames(TComponent* component);
 
-// Events are published by registering them on the component's QObject; a
-// handler is an invokable method of another object taking (QObject* sender).
-void PublishEvent(QObject* object, const char* eventName, TNotifyEvent* slot);
+// Events are published by registering their slots on the component's
+// QObject. A handler is an invokable method of another object with the
+// event's parameters: the sender (QObject*) first, then the event's own,
+// those the handler may change by reference (WORD& key, bool& handled).
+namespace detail {
+struct EventSlot {
+    std::vector<QMetaType> parameters;  // after the sender
+    std::vector<bool> byReference;
+    // Makes the slot call the method (absolute index) of owner.
+    std::function<void(QObject* owner, int method)> bind;
+};
+void PublishEventSlot(QObject* object, const char* eventName, EventSlot slot);
+} // namespace detail
+
+template <typename... Args>
+void PublishEvent(QObject* object, const char* eventName, std::function<void(QObject*, Args...)>* slot)
+{
+    if (!slot)
+        return;
+    detail::EventSlot s;
+    s.parameters = {QMetaType::fromType<std::remove_cvref_t<Args>>()...};
+    s.byReference = {(std::is_lvalue_reference_v<Args> && !std::is_const_v<std::remove_reference_t<Args>>)...};
+    s.bind = [slot](QObject* owner, int method) {
+        QPointer<QObject> guard(owner);
+        *slot = [guard, method](QObject* sender, Args... args) {
+            if (!guard)
+                return;
+            void* argv[] = {nullptr, &sender,
+                            const_cast<void*>(static_cast<const void*>(std::addressof(args)))...};
+            QMetaObject::metacall(guard.data(), QMetaObject::InvokeMetaMethod, method, argv);
+        };
+    };
+    detail::PublishEventSlot(object, eventName, std::move(s));
+}
 // Whether object publishes an event of that name (case-insensitive).
 bool IsEventPublished(QObject* object, const char* eventName);
-// Binds object.eventName to handlerOwner.handlerName; false when either is unknown.
+// Binds object.eventName to handlerOwner.handlerName, a method with the
+// event's parameters; false when either is unknown or the shapes differ.
 bool BindEvent(QObject* object, const char* eventName, QObject* handlerOwner,
                const char* handlerName);
 

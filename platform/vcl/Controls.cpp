@@ -50,12 +50,15 @@ TControl::TControl(TComponent* owner) : QWidget(nullptr), TComponent(owner)
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     font_.OnChange = [this] { Perform(CM_FONTCHANGED); };
+    constraints_ = new TSizeConstraints(this);
     InstallDefaultHandlers();
+    PublishEvents();
 }
 
 TControl::~TControl()
 {
     BeginDestroy();
+    AbandonDrag();
     if (parent_)
         parent_->RemoveControl(this);
     parent_ = nullptr;
@@ -76,6 +79,10 @@ void TControl::InstallDefaultHandlers()
     OnMessage(CM_PARENTFONTCHANGED, &TControl::CMParentFontChanged);
     OnMessage(CM_MOUSEENTER, &TControl::CMMouseEnter);
     OnMessage(CM_MOUSELEAVE, &TControl::CMMouseLeave);
+    OnMessage(WM_CONTEXTMENU, &TControl::WMContextMenu);
+    OnMessage(WM_MOUSEWHEEL, &TControl::WMMouseWheel);
+    OnMessage(CM_PARENTSHOWHINTCHANGED, &TControl::CMParentShowHintChanged);
+    OnMessage(CM_PARENTBIDIMODECHANGED, &TControl::CMParentBiDiModeChanged);
     for (UINT m : {CM_ENABLEDCHANGED, CM_TEXTCHANGED})
         SetHandler(m, [this](Message& msg) {
             Invalidate();
@@ -292,6 +299,14 @@ void TControl::MouseMessage(Message& m)
     const int x = GET_X_LPARAM(m.lParam);
     const int y = GET_Y_LPARAM(m.lParam);
     TShiftState shift = KeysToShiftState(m.wParam);
+    const bool press = m.msg != WM_MOUSEMOVE && m.msg != WM_LBUTTONUP && m.msg != WM_RBUTTONUP &&
+                       m.msg != WM_MBUTTONUP;
+    if (press && MouseActivate(m))
+        return;  // eaten: the press reaches nothing
+    if (DragMouse(m)) {
+        controlState_ &= ~(csLButtonDown | csClicked);  // a drag is no click
+        return;
+    }
     switch (m.msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -338,6 +353,8 @@ void TControl::Click()
 {
     if (OnClick)
         OnClick(this);
+    else if (TBasicAction* action = Action())
+        action->Execute();
 }
 
 void TControl::DblClick()
@@ -416,6 +433,10 @@ void TControl::ParentChanged()
         Perform(CM_PARENTCOLORCHANGED);
     if (parentFont_)
         Perform(CM_PARENTFONTCHANGED);
+    if (parentShowHint_)
+        Perform(CM_PARENTSHOWHINTCHANGED);
+    if (parentBiDiMode_)
+        Perform(CM_PARENTBIDIMODECHANGED);
 }
 
 int TControl::Left() const
@@ -431,7 +452,8 @@ int TControl::Top() const
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     const POINT o = parent_ ? parent_->ClientOffset() : POINT{0, 0};
-    setGeometry(left + o.x, top + o.y, std::max(0, width), std::max(0, height));
+    const QSize size = constraints_->Constrain(QSize(std::max(0, width), std::max(0, height)));
+    setGeometry(left + o.x, top + o.y, size.width(), size.height());
     anchorBase_ = geometry();
     anchorParent_ = parent_ ? QSize(parent_->ClientWidth(), parent_->ClientHeight()) : QSize();
     if (parent_ && align_ != alNone)
@@ -675,6 +697,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner)
         return Perform(m, w, l);
     });
     OnMessage(WM_SETREDRAW, &TWinControl::WMSetRedraw);
+    InstallInputHandlers();
 }
 
 TWinControl::~TWinControl()

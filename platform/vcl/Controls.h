@@ -8,6 +8,12 @@
 // translator for this layer and platform/gui). No exception leaves a
 // handler.
 //
+// Every control publishes the class library's generic events and
+// properties for form files (ControlEvents.cpp): the mouse, key, focus
+// (enter and exit), context menu, wheel and activation events, dragging
+// one control onto another, ShowHint and BiDiMode that follow the parent,
+// size constraints and the link to an action.
+//
 // TWinControl is a windowed control: it has a handle in the one handle
 // table of platform/win, so posted and sent messages and timers reach its
 // WndProc, it can hold the focus and other controls, and a platform/gui
@@ -15,12 +21,16 @@
 // without a handle that never takes the focus. TCustomControl is a windowed
 // control that paints itself on its Canvas.
 #pragma once
+#include "Actions.h"
 #include "Classes.h"
 #include "Graphics.h"
 #include "Messages.h"
 #include "Services.h"
 
 #include <QWidget>
+
+#include <QMenu>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -30,6 +40,9 @@
 namespace vcl {
 
 class TWinControl;
+class TBasicAction;
+class TControlActionLink;
+class TSizeConstraints;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 using TAnchors = uint8_t;
@@ -101,6 +114,59 @@ using TMouseEvent = std::function<void(QObject* sender, TMouseButton, TShiftStat
 using TMouseMoveEvent = std::function<void(QObject* sender, TShiftState, int x, int y)>;
 using TKeyEvent = std::function<void(QObject* sender, WORD& key, TShiftState)>;
 using TKeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
+// A context menu asked for at a client point ((-1, -1) from the keyboard);
+// a handler that sets handled shows its own.
+using TContextPopupEvent = std::function<void(QObject* sender, POINT mousePos, bool& handled)>;
+// A button goes down over a control of a window that is not active.
+enum TMouseActivate { maDefault, maActivate, maActivateAndEat, maNoActivate, maNoActivateAndEat };
+using TMouseActivateEvent = std::function<void(QObject* sender, TMouseButton button, TShiftState shift, int x, int y,
+                                               int hitTest, TMouseActivate& mouseActivate)>;
+// The wheel turned over the control (120 a notch; mousePos in screen
+// coordinates); a handler that sets handled keeps it from the control.
+using TMouseWheelEvent =
+    std::function<void(QObject* sender, TShiftState shift, int wheelDelta, POINT mousePos, bool& handled)>;
+using TMouseWheelUpDownEvent = std::function<void(QObject* sender, TShiftState shift, POINT mousePos, bool& handled)>;
+// Makes the action link of a control (GetActionLinkClass).
+using TControlActionLinkClass = std::unique_ptr<TControlActionLink> (*)(TControl* client);
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+// Dragging one control onto another with the mouse (the class library's
+// drag, inside the program): an automatic drag starts with a left press.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragKind { dkDrag, dkDock };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// Over a control (client coordinates); accept starts true when the event is set.
+using TDragOverEvent =
+    std::function<void(QObject* sender, QObject* source, int x, int y, TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(QObject* sender, QObject* source, int x, int y)>;
+// The drag ended on target (null when nothing took it), at a point of it.
+using TEndDragEvent = std::function<void(QObject* sender, QObject* target, int x, int y)>;
+
+// The least and largest width and height a control may take (0: no limit).
+// A change applies to the control at once.
+class TSizeConstraints : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int MinWidth READ MinWidth WRITE SetMinWidth)
+    Q_PROPERTY(int MaxWidth READ MaxWidth WRITE SetMaxWidth)
+    Q_PROPERTY(int MinHeight READ MinHeight WRITE SetMinHeight)
+    Q_PROPERTY(int MaxHeight READ MaxHeight WRITE SetMaxHeight)
+public:
+    TSizeConstraints(TControl* control);
+    int MinWidth() const { return minWidth_; }
+    void SetMinWidth(int v) { Set(minWidth_, v); }
+    int MaxWidth() const { return maxWidth_; }
+    void SetMaxWidth(int v) { Set(maxWidth_, v); }
+    int MinHeight() const { return minHeight_; }
+    void SetMinHeight(int v) { Set(minHeight_, v); }
+    int MaxHeight() const { return maxHeight_; }
+    void SetMaxHeight(int v) { Set(maxHeight_, v); }
+    // A size within the limits.
+    QSize Constrain(QSize size) const;
+
+private:
+    void Set(int& field, int value);
+    TControl* control_;
+    int minWidth_ = 0, maxWidth_ = 0, minHeight_ = 0, maxHeight_ = 0;
+};
 
 class TControl : public QWidget, public TComponent {
     Q_OBJECT
@@ -121,8 +187,16 @@ class TControl : public QWidget, public TComponent {
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
     Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+    Q_PROPERTY(bool ParentShowHint READ ParentShowHint WRITE SetParentShowHint)
+    Q_PROPERTY(BiDiMode BiDiMode READ GetBiDiModeProp WRITE SetBiDiModeProp)
+    Q_PROPERTY(bool ParentBiDiMode READ ParentBiDiMode WRITE SetParentBiDiMode)
     Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
     Q_PROPERTY(qlonglong Tag READ GetTag WRITE SetTag)
+    Q_PROPERTY(vcl::TBasicAction* Action READ Action WRITE SetAction)
+    Q_PROPERTY(DragMode DragMode READ GetDragModeProp WRITE SetDragModeProp)
+    Q_PROPERTY(DragKind DragKind READ GetDragKindProp WRITE SetDragKindProp)
+    Q_PROPERTY(int DragCursor READ DragCursor WRITE SetDragCursor)
+    Q_PROPERTY(vcl::TSizeConstraints* Constraints READ Constraints)
 
 public:
     // The enumerations as form files name them.
@@ -134,6 +208,14 @@ public:
                       akBottom = vcl::akBottom };
     Q_DECLARE_FLAGS(Anchors, AnchorKind)
     Q_FLAG(Anchors)
+    enum BiDiMode { bdLeftToRight = vcl::bdLeftToRight, bdRightToLeft = vcl::bdRightToLeft,
+                    bdRightToLeftNoAlign = vcl::bdRightToLeftNoAlign,
+                    bdRightToLeftReadingOnly = vcl::bdRightToLeftReadingOnly };
+    Q_ENUM(BiDiMode)
+    enum DragMode { dmManual = vcl::dmManual, dmAutomatic = vcl::dmAutomatic };
+    Q_ENUM(DragMode)
+    enum DragKind { dkDrag = vcl::dkDrag, dkDock = vcl::dkDock };
+    Q_ENUM(DragKind)
 
     explicit TControl(TComponent* owner);
     ~TControl() override;
@@ -202,8 +284,47 @@ public:
     void SetText(const QString& text) { SetCaption(text); }
     QString Hint() const { return hint_; }
     void SetHint(const QString& hint) { hint_ = hint; }
+    // ShowHint follows the parent's while ParentShowHint is on (the
+    // default); setting ShowHint turns ParentShowHint off.
     bool ShowHint() const { return showHint_; }
-    void SetShowHint(bool on) { showHint_ = on; }
+    void SetShowHint(bool on);
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool on);
+    // Reading order and alignment: right to left mirrors the layout of the
+    // control and its children (Qt's layout direction). It follows the
+    // parent's while ParentBiDiMode is on (the default); setting BiDiMode
+    // turns ParentBiDiMode off.
+    TBiDiMode GetBiDiMode() const { return bidiMode_; }
+    void SetBiDiMode(TBiDiMode mode);
+    bool ParentBiDiMode() const { return parentBiDiMode_; }
+    void SetParentBiDiMode(bool on);
+    bool UseRightToLeftReading() const { return bidiMode_ != vcl::bdLeftToRight; }
+    // The least and largest size SetBounds allows (0: no limit).
+    TSizeConstraints* Constraints() const { return constraints_; }
+    // The action the control shows and runs (null for none): its changes
+    // reach the control through ActionChange.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* action);
+    // The menu a right click or the menu key shows when OnContextPopup does
+    // not handle the request (not owned; null for none).
+    QMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+    // Dragging the control onto others. Docking (dkDock) is kept as a value
+    // only: a drag of that kind does not start.
+    TDragMode GetDragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode mode) { dragMode_ = mode; }
+    TDragKind GetDragKind() const { return dragKind_; }
+    void SetDragKind(TDragKind kind) { dragKind_ = kind; }
+    TCursor DragCursor() const { return dragCursor_; }
+    void SetDragCursor(TCursor cursor) { dragCursor_ = cursor; }
+    // Starts a drag of the control with the mouse held: at once, or once
+    // the mouse has moved threshold pixels (-1: the platform's distance).
+    void BeginDrag(bool immediate, int threshold = -1);
+    // Whether this control is being dragged.
+    bool Dragging() const;
+    // Ends the drag of this control: dropped where it is when drop is set
+    // and the control under the mouse accepts it.
+    void EndDrag(bool drop);
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);
     bool Enabled() const { return enabledFlag_; }
@@ -247,6 +368,15 @@ public:
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
     TNotifyEvent OnResize;
+    TContextPopupEvent OnContextPopup;
+    TMouseActivateEvent OnMouseActivate;
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TNotifyEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
     // Which control a widget is (null for other widgets).
     static TControl* FromWidget(QWidget* widget);
@@ -263,6 +393,21 @@ protected:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void Resize();
+    // The action or one of its properties changed; checkDefaults (when the
+    // action is first linked) keeps what the control set for itself.
+    virtual void ActionChange(QObject* sender, bool checkDefaults);
+    // What links the control to its action.
+    virtual TControlActionLinkClass GetActionLinkClass() const;
+    // OnContextPopup; true when it handled the request.
+    virtual bool DoContextPopup(POINT mousePos);
+    // OnMouseWheel, then OnMouseWheelDown or OnMouseWheelUp; true when handled.
+    virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos);
+    // The drag: its start, a control it passes over (accept false unless
+    // OnDragOver is set, which then decides), the drop and the end.
+    virtual void DoStartDrag();
+    virtual void DragOver(QObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(QObject* source, int x, int y);
+    virtual void DoEndDrag(QObject* target, int x, int y);
     // Parent colour and font follow here.
     virtual void ParentChanged();
     // Messages arrive here from Qt.
@@ -286,6 +431,25 @@ private:
     void CMParentFontChanged(Message& m);
     void CMMouseEnter(Message& m);
     void CMMouseLeave(Message& m);
+    void WMContextMenu(Message& m);
+    void WMMouseWheel(Message& m);
+    void CMParentShowHintChanged(Message& m);
+    void CMParentBiDiModeChanged(Message& m);
+    // A press in a window that is not active: OnMouseActivate; true when
+    // the press is eaten.
+    bool MouseActivate(const Message& m);
+    void PublishEvents();
+    BiDiMode GetBiDiModeProp() const { return BiDiMode(bidiMode_); }
+    void SetBiDiModeProp(BiDiMode m) { SetBiDiMode(TBiDiMode(m)); }
+    void ApplyBiDiMode(TBiDiMode mode);
+    // The source's mouse drives its drag; true when the message was the drag's.
+    bool DragMouse(const Message& m);
+    // A control that goes while it is dragged ends its drag without a word.
+    void AbandonDrag();
+    DragMode GetDragModeProp() const { return DragMode(dragMode_); }
+    void SetDragModeProp(DragMode m) { dragMode_ = TDragMode(m); }
+    DragKind GetDragKindProp() const { return DragKind(dragKind_); }
+    void SetDragKindProp(DragKind k) { dragKind_ = TDragKind(k); }
     Align GetAlignProp() const { return Align(align_); }
     void SetAlignProp(Align a) { SetAlign(TAlign(a)); }
     Anchors GetAnchorsProp() const { return Anchors(int(anchors_)); }
@@ -311,6 +475,15 @@ private:
     QString caption_;
     QString hint_;
     bool showHint_ = false;
+    bool parentShowHint_ = true;
+    TBiDiMode bidiMode_ = vcl::bdLeftToRight;
+    bool parentBiDiMode_ = true;
+    TSizeConstraints* constraints_ = nullptr;
+    std::unique_ptr<TControlActionLink> actionLink_;
+    QPointer<QMenu> popupMenu_;
+    TDragMode dragMode_ = vcl::dmManual;
+    TDragKind dragKind_ = vcl::dkDrag;
+    TCursor dragCursor_ = crDrag;
     TCursor cursor_ = crDefault;
     bool enabledFlag_ = true;
     bool visibleFlag_ = true;
@@ -324,6 +497,8 @@ private:
     QSize anchorParent_;     // parent client size then
     friend class TWinControl;
     friend class TCustomForm;
+    friend class TControlActionLink;
+    friend struct DragDriver;
 };
 
 class TWinControl : public TControl {
@@ -378,7 +553,27 @@ public:
 
     void SetBounds(int left, int top, int width, int height) override;
 
+    // Keys reach OnKeyDown, OnKeyUp and OnKeyPress before the control
+    // handles them; a handler that sets the key to 0 takes it away.
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+    // The focus came into the control (or a control inside it) from another
+    // control of its window, or left it for one.
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+
+    // Fires the key events for a key message (WM_KEYDOWN, WM_SYSKEYDOWN,
+    // WM_KEYUP, WM_SYSKEYUP, WM_CHAR); a changed key is written back into
+    // the message. True when a handler took the key away.
+    bool DoKeyMessage(Message& m);
+    // A control that wraps a Qt widget hands that widget's keys and context
+    // menu requests to its own events.
+    void ForwardInput(QWidget* inner);
+
 protected:
+    virtual void DoEnter();
+    virtual void DoExit();
     bool Windowed() const override { return true; }
     HWND MessageHandle() const override { return handle_; }
     // Anchored and aligned children follow a new client size.
@@ -392,6 +587,7 @@ protected:
     void DefaultHandler(Message& m) override;
 
 private:
+    void InstallInputHandlers();
     void InsertControl(TControl* c);
     void RemoveControl(TControl* c);
     void WMSetRedraw(Message& m);

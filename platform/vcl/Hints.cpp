@@ -87,13 +87,10 @@ TControl* ControlOf(QWidget* w)
     return nullptr;
 }
 
-// Hints show over a control when it or a parent asks for them.
+// Hints show over a control that asks for them (by default as its parent does).
 bool ShowsHints(TControl* c)
 {
-    for (; c; c = c->Parent())
-        if (c->ShowHint())
-            return true;
-    return false;
+    return c && c->ShowHint();
 }
 
 // The hint of a control, or of the nearest parent that has one.

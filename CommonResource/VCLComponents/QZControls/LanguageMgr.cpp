@@ -1,16 +1,26 @@
 #include "LanguageMgr.h"
 
-#include "WinText.h"
+#include "Classes.h"
+#include "Controls.h"
+#include "Forms.h"
+#include "SkinColors.h"
+#include "XMLReader.h"
 #include "XmlDocument.h"
 
 #include <QMetaProperty>
 #include <QObject>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
+#include <stdexcept>
+
 namespace {
-QString ToQ(const std::u16string& s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
-std::u16string FromQ(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); }
+
+QString ToQ(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+// A language file nests as deep as it likes; the application stops here.
+constexpr int kMaxDepth = 32;
 
 struct ManagerHolder {
     TLanguageMgr* manager = nullptr;
@@ -20,6 +30,117 @@ struct ManagerHolder {
             manager->Free();
     }
 };
+
+struct Counter {
+    int& count;
+    explicit Counter(int& c) : count(c) { ++count; }
+    ~Counter() { --count; }
+};
+
+std::vector<IntfPtr<IXMLNode>> ChildElements(IXMLNode* node)
+{
+    std::vector<IntfPtr<IXMLNode>> out;
+    for (IntfPtr<IXMLNode> c = node->GetFirstChild(); c; c = c->GetNextSibling())
+        if (c->GetNodeType() == ELEMENT_NODE)
+            out.push_back(c);
+    return out;
+}
+
+QString PlainClassName(const QObject* object)
+{
+    const QString name = QString::fromLatin1(object->metaObject()->className());
+    return name.mid(name.lastIndexOf(':') + 1);
+}
+
+vcl::TComponent* AsComponent(QObject* object) { return dynamic_cast<vcl::TComponent*>(object); }
+
+// A component the owner holds by that name (letter case aside).
+QObject* OwnedComponent(QObject* owner, const QString& name)
+{
+    vcl::TComponent* component = AsComponent(owner);
+    vcl::TComponent* found = component ? component->FindComponent(name) : nullptr;
+    return found ? found->Object() : nullptr;
+}
+
+// The form and, depth first, every control inside it.
+void EachControl(vcl::TControl* control, const std::function<void(vcl::TControl*)>& visit)
+{
+    visit(control);
+    if (auto* container = dynamic_cast<vcl::TWinControl*>(control))
+        for (int i = 0; i < container->ControlCount(); ++i)
+            EachControl(container->Controls(i), visit);
+}
+
+qlonglong NumberOf(const QString& text, bool& ok)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith('$'))
+        return t.mid(1).toLongLong(&ok, 16);
+    if (t.startsWith("0x", Qt::CaseInsensitive))
+        return t.mid(2).toLongLong(&ok, 16);
+    return t.toLongLong(&ok, 10);
+}
+
+// An integer property's value: a number, else a colour name, else 0.
+int IntegerValue(const QString& text)
+{
+    bool ok = false;
+    const qlonglong number = NumberOf(text, ok);
+    if (ok && number >= INT32_MIN && number <= UINT32_MAX)
+        return int(number);
+    if (!text.trimmed().startsWith("cl", Qt::CaseInsensitive))
+        return 0;
+    TColor color = 0;
+    if (!IdentToColor(text.trimmed().toStdU16String(), color))
+        throw std::invalid_argument("not a colour name");
+    return int(color);
+}
+
+// Sets one published property from an attribute's text; false when that
+// failed (which ends the element's attributes).
+bool SetFromText(QObject* object, const QString& name, const QString& text)
+{
+    const int index = formkit::PublishedPropertyIndex(object->metaObject(), name);
+    if (index < 0)
+        return true;
+    const QMetaProperty property = object->metaObject()->property(index);
+    if (property.isEnumType())
+        return true;
+    QVariant value;
+    try {
+        switch (property.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            value = IntegerValue(text);
+            break;
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: {
+            bool ok = false;
+            value = NumberOf(text, ok);
+            if (!ok)
+                return false;
+            break;
+        }
+        case QMetaType::QString:
+            value = text;
+            break;
+        default:
+            return true;  // a kind a language does not set
+        }
+        if (!value.convert(property.metaType()))
+            return false;
+        return property.write(object, value);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsStringList(const QMetaProperty& property) { return property.typeId() == QMetaType::QStringList; }
+
 } // namespace
 
 TLanguageMgr& LanguageMgr()
@@ -38,7 +159,11 @@ bool TLanguageMgr::LoadLanguage(const std::u16string& fileName)
     if (!root || root->GetNodeName() != u"LanguageResource")
         return false;
     language->FontName = ToQ(root->GetAttribute(u"FontName"));
-    language->FontSize = QString(ToQ(root->GetAttribute(u"FontSize"))).toInt();
+    language->FontSize = ToQ(root->GetAttribute(u"FontSize")).toInt();
+    bool ok = false;
+    const int charset = ToQ(root->GetAttribute(u"FontCharset")).toInt(&ok);
+    if (ok && charset >= 0 && charset <= 255)
+        language->FontCharset = uint8_t(charset);
     language->Identifier = int(languages_.size()) + 1;
     languages_.push_back(std::move(language));
     current_ = languages_.back().get();
@@ -64,12 +189,12 @@ std::u16string TLanguageMgr::GetText(const std::u16string& key, const std::u16st
 
 IntfPtr<IXMLNode> TLanguageMgr::FormNode(TLanguageResource& language, QObject* form)
 {
-    std::u16string name = FromQ(form->objectName());
-    std::u16string byName = u"/LanguageResource/Forms/" + name;
-    std::u16string byClass = u"/LanguageResource/Forms/" + win::ToUtf16(form->metaObject()->className())
-        + u"[@name=\"" + name + u"\"]";
+    const std::u16string name = form->objectName().toStdU16String();
+    const std::u16string byName = u"/LanguageResource/Forms/" + name;
+    const std::u16string byClass = u"/LanguageResource/Forms/" + PlainClassName(form).toStdU16String() +
+                                   u"[@name=\"" + name + u"\"]";
     for (const std::u16string& path : {byName, byClass}) {
-        if (path == language.CachedPath)
+        if (path == language.CachedPath && language.CachedNode)
             return language.CachedNode;
         if (IntfPtr<IXMLNode> node = language.Document->SelectSingleNode(path)) {
             language.CachedPath = path;
@@ -82,67 +207,109 @@ IntfPtr<IXMLNode> TLanguageMgr::FormNode(TLanguageResource& language, QObject* f
     return nullptr;
 }
 
-// Attributes set published properties of the same name ("Name" aside);
-// child elements name components of the form, or of the object itself.
-void TLanguageMgr::ApplyNode(const IntfPtr<IXMLNode>& node, QObject* object, QObject* form, bool descend, int depth)
+void TLanguageMgr::ApplyNode(TLanguageResource& language, IXMLNode* node, QObject* object, QObject* form,
+                             bool descend, int depth)
 {
+    // Whoever answers the question applies the object in its own way.
+    if (language.Asking == 0) {
+        Counter asking(language.Asking);
+        bool taken = false;
+        if (auto* control = dynamic_cast<vcl::TControl*>(form))
+            EachControl(control, [&](vcl::TControl* c) {
+                if (!taken && dynamic_cast<vcl::TCustomForm*>(c))
+                    taken = c->Perform(LM_APPLYLANGUAGE, WPARAM(object), LPARAM(&language)) != 0;
+            });
+        if (taken)
+            return;
+    }
     IntfPtr<IXMLNamedNodeMap> attributes = node->GetAttributes();
     for (int32_t i = 0; attributes && i < attributes->GetLength(); ++i) {
         IntfPtr<IXMLNode> attribute = attributes->GetItem(i);
-        QString name = ToQ(attribute->GetNodeName());
+        const QString name = ToQ(attribute->GetNodeName());
         if (name.compare("Name", Qt::CaseInsensitive) == 0)
             continue;
-        int index = object->metaObject()->indexOfProperty(name.toUtf8().constData());
-        if (index < 0)
-            continue;
-        QMetaProperty property = object->metaObject()->property(index);
-        QVariant value(ToQ(attribute->GetNodeValue()));
-        if (property.typeId() == QMetaType::Int) {
-            bool ok = false;
-            int number = value.toString().toInt(&ok);
-            value = ok ? number : 0;
-        }
-        if (!property.write(object, value))
+        if (!SetFromText(object, name, ToQ(attribute->GetNodeValue())))
             break;
     }
-    if (!descend || depth > 32)
+    if (!descend || depth >= kMaxDepth)
         return;
-    IntfPtr<IXMLNodeList> children = node->GetChildNodes();
-    for (int32_t i = 0; i < children->GetLength(); ++i) {
-        IntfPtr<IXMLNode> child = children->GetItem(i);
-        if (child->GetNodeType() != 1)
-            continue;
-        QString name = ToQ(current_ && current_->ByNameAttribute ? child->GetAttribute(u"name") : child->GetNodeName());
-        QObject* target = form->findChild<QObject*>(name);
-        if (!target)
-            target = object->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
-        if (target)
-            ApplyNode(child, target, form, true, depth + 1);
+    for (const IntfPtr<IXMLNode>& child : ChildElements(node))
+        ApplyChild(language, child.get(), object, form, depth + 1);
+}
+
+void TLanguageMgr::ApplyChild(TLanguageResource& language, IXMLNode* child, QObject* object, QObject* form,
+                              int depth)
+{
+    const QString byAttribute = language.ByNameAttribute ? ToQ(child->GetAttribute(u"name")) : QString();
+    const QString name = byAttribute.isEmpty() ? ToQ(child->GetNodeName()) : byAttribute;
+
+    // A dotted path of the object's properties; its last step may be a
+    // string list.
+    const int dot = name.lastIndexOf('.');
+    QObject* owner = dot < 0 ? object : formkit::ObjectAtPath(object, name.left(dot));
+    const QString last = name.mid(dot + 1);
+    if (owner) {
+        const int index = formkit::PublishedPropertyIndex(owner->metaObject(), last);
+        if (index >= 0 && IsStringList(owner->metaObject()->property(index))) {
+            QStringList lines = ToQ(child->GetText()).split('\n');
+            for (QString& line : lines)
+                if (line.endsWith('\r'))
+                    line.chop(1);
+            owner->metaObject()->property(index).write(owner, lines);
+            return;
+        }
     }
+    QObject* target = formkit::ObjectAtPath(object, name);
+    if (!target)
+        target = OwnedComponent(form, name);
+    if (!target && object != form)
+        target = OwnedComponent(object, name);
+    if (!target)
+        return;
+    if (auto* collection = qobject_cast<vcl::TCollection*>(target)) {
+        const auto items = ChildElements(child);
+        for (int i = 0; i < collection->Count() && i < int(items.size()); ++i)
+            ApplyNode(language, items[size_t(i)].get(), collection->Items(i), form, true, depth);
+        return;
+    }
+    ApplyNode(language, child, target, form, true, depth);
+}
+
+void TLanguageMgr::Broadcast(TLanguageResource& language, QObject* form)
+{
+    auto* top = dynamic_cast<vcl::TControl*>(form);
+    if (!top || language.Broadcasting > 0)
+        return;
+    Counter broadcasting(language.Broadcasting);
+    EachControl(top, [&](vcl::TControl* control) {
+        const LRESULT answer = control->Perform(LM_LANGUAGECHANGED, WPARAM(language.Identifier), LPARAM(&language));
+        if (answer == 0 && !dynamic_cast<vcl::TCustomForm*>(control))
+            control->Perform(vcl::CM_SKINCHANGED);
+    });
 }
 
 bool TLanguageMgr::ApplyToForm(QObject* form)
 {
     if (!current_ || !form)
         return false;
-    if (auto* widget = qobject_cast<QWidget*>(form); widget && !current_->FontName.isEmpty()) {
-        QFont font = widget->font();
-        font.setFamily(current_->FontName);
-        if (current_->FontSize > 0)
-            font.setPointSize(current_->FontSize);
-        widget->setFont(font);
+    TLanguageResource& language = *current_;
+    if (auto* control = dynamic_cast<vcl::TControl*>(form)) {
+        vcl::TFont& font = control->Font();
+        font.SetCharset(language.FontCharset);
+        if (!language.FontName.isEmpty())
+            font.SetName(language.FontName);
+        if (language.FontSize > 0)
+            font.SetSize(language.FontSize);
     }
-    if (IntfPtr<IXMLNode> node = FormNode(*current_, form)) {
-        ApplyNode(node, form, form, false, 0);
-        IntfPtr<IXMLNodeList> children = node->GetChildNodes();
-        for (int32_t i = 0; i < children->GetLength(); ++i) {
-            IntfPtr<IXMLNode> child = children->GetItem(i);
-            if (child->GetNodeType() != 1)
-                continue;
-            QString name = ToQ(current_->ByNameAttribute ? child->GetAttribute(u"name") : child->GetNodeName());
-            if (QObject* component = form->findChild<QObject*>(name))
-                ApplyNode(child, component, form, true, 1);
+    if (IntfPtr<IXMLNode> node = FormNode(language, form)) {
+        ApplyNode(language, node.get(), form, form, false, 0);
+        for (const IntfPtr<IXMLNode>& child : ChildElements(node.get())) {
+            const QString byAttribute = language.ByNameAttribute ? ToQ(child->GetAttribute(u"name")) : QString();
+            const QString name = byAttribute.isEmpty() ? ToQ(child->GetNodeName()) : byAttribute;
+            if (QObject* component = OwnedComponent(form, name))
+                ApplyNode(language, child.get(), component, form, true, 1);
         }
     }
+    Broadcast(language, form);
     return true;
 }

@@ -38,6 +38,18 @@ std::filesystem::path WhitePicture()
     return path;
 }
 
+// Each manager carries profile settings of its own from its making to its
+// end; adding items leaves them as they are.
+TEST(MediaTaskMgr, CarriesProfileSettingsOfItsOwn)
+{
+    TMediaTaskMgr first;
+    TMediaTaskMgr second;
+    TCustomProfileSettings* settings = &first.ProfileSettings();
+    EXPECT_NE(settings, &second.ProfileSettings());
+    first.List().Add(u"/v/a.mp4", 0);
+    EXPECT_EQ(&first.ProfileSettings(), settings);
+}
+
 TEST(MediaTaskMgr, IdentifiersCountFromOneAndNeverBecomeZero)
 {
     TMediaTaskMgr mgr;

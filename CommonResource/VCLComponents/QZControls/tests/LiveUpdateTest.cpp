@@ -3,6 +3,7 @@
 // what's-new page; the update language manager.
 #include "Base64.h"
 #include "HttpTestSupport.h"
+#include "Forms.h"
 #include "LanguageMgr.h"
 #include "LiveUpdateCheck.h"
 #include "LiveUpdateMgr.h"
@@ -331,24 +332,24 @@ TEST_F(LiveUpdateTest, WhatsNewListsNonEmptyLinesEscaped)
 
 TEST(UpdateLanguage, BuiltInTextsWithoutALanguageAndFileTextsWithOne)
 {
-    QWidget form;
-    form.setObjectName("UpdateMainForm");
-    form.setWindowTitle("Live Update");
+    vcl::TForm form;
+    form.SetName("UpdateMainForm");
+    form.SetCaption("Live Update");
     {
         EXPECT_EQ(LanguageMgr().GetText(u"INF_UpdateLastVersion", u"Your current use is the latest version!"),
                   u"Your current use is the latest version!");
         EXPECT_FALSE(LanguageMgr().ApplyToForm(&form));
-        EXPECT_EQ(form.windowTitle(), "Live Update");
+        EXPECT_EQ(form.Caption(), "Live Update");
     }
     testsupport::TempDir dir;
     std::string file = (dir / "de.xml").string();
     testsupport::writeFile(file, "<LanguageResource><Strings><INF_UpdateVersion>Fassung:</INF_UpdateVersion></Strings>"
-                                 "<Forms><UpdateMainForm windowTitle=\"Aktualisierung\"/></Forms></LanguageResource>");
+                                 "<Forms><UpdateMainForm Caption=\"Aktualisierung\"/></Forms></LanguageResource>");
     ASSERT_TRUE(LanguageMgr().LoadLanguage(win::ToUtf16(file)));
     EXPECT_EQ(LanguageMgr().GetText(u"INF_UpdateVersion", u"Version:"), u"Fassung:");
     EXPECT_EQ(LanguageMgr().GetText(u"INF_Missing", u"Built in"), u"Built in");
     EXPECT_TRUE(LanguageMgr().ApplyToForm(&form));
-    EXPECT_EQ(form.windowTitle(), "Aktualisierung");
+    EXPECT_EQ(form.Caption(), "Aktualisierung");
     LanguageMgr().UnloadLanguages();
     EXPECT_EQ(LanguageMgr().GetText(u"INF_UpdateVersion", u"Version:"), u"Version:");
 }

@@ -229,6 +229,12 @@ void TGPGraphic::LoadFromStream(TStream& stream)
     StopAnimation();
 }
 
+void TGPGraphic::LoadFromResourceName(HMODULE instance, const std::u16string& name, const std::u16string& type)
+{
+    TResourceStream stream(instance, name, type);
+    LoadFromStream(stream);
+}
+
 void TGPGraphic::SetWidth(int value) { ChangeSize(value, data_->Height); }
 
 void TGPGraphic::SetHeight(int value) { ChangeSize(data_->Width, value); }

@@ -93,6 +93,9 @@ public:
     void SaveToFile(const std::u16string& fileName) override;
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
+    // Loads the bytes of a module's resource (RT_RCDATA and the like) as
+    // LoadFromStream does; EResNotFound when there is no such resource.
+    void LoadFromResourceName(HMODULE instance, const std::u16string& name, const std::u16string& type);
 
     bool BitmapMode() const { return bitmapMode_; }
     void SetBitmapMode(bool value);

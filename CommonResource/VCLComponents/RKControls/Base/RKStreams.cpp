@@ -252,3 +252,17 @@ int32_t TTempMemoryStream::Write(const void*, int32_t)
 {
     throw EStreamError("not support write.");
 }
+
+// ---- TResourceStream ----
+
+TResourceStream::TResourceStream(HMODULE instance, const std::u16string& name, const std::u16string& type)
+{
+    if (!LoadModuleResource(instance, name.c_str(), type.c_str(), bytes_))
+        throw EResNotFound(Format("Resource %s not found", win::ToUtf8(name).c_str()));
+    SetPointer(bytes_.data(), int64_t(bytes_.size()));
+}
+
+int32_t TResourceStream::Write(const void*, int32_t)
+{
+    throw EStreamError("Can't write to a read-only resource stream");
+}

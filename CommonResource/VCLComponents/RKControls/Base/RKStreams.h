@@ -3,6 +3,7 @@
 // caller owns. None of them is thread-safe.
 #pragma once
 #include "RKSysUtils.h"
+#include "WinResource.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -121,4 +122,17 @@ class TTempMemoryStream : public TCustomMemoryStream {
 public:
     TTempMemoryStream(const void* memory, int64_t size);
     int32_t Write(const void* buffer, int32_t count) override;
+};
+
+// A read-only stream over a resource of a module (WinResource.h), found by
+// name and type. A missing resource raises EResNotFound "Resource %s not
+// found". Writing raises EStreamError "Can't write to a read-only resource
+// stream".
+class TResourceStream : public TCustomMemoryStream {
+public:
+    TResourceStream(HMODULE instance, const std::u16string& name, const std::u16string& type);
+    int32_t Write(const void* buffer, int32_t count) override;
+
+private:
+    std::string bytes_;
 };

@@ -41,6 +41,7 @@ RK_DECLARE_EXCEPTION(EWriteError, EStreamError);
 RK_DECLARE_EXCEPTION(EThread, Exception);
 RK_DECLARE_EXCEPTION(EConvertError, Exception);
 RK_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
+RK_DECLARE_EXCEPTION(EResNotFound, Exception);
 
 // An operating-system error with its code.
 class EOSError : public Exception {

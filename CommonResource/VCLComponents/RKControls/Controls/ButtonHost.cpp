@@ -37,7 +37,6 @@ void HostButton(TControl* host, QAbstractButton* button, ButtonHostHooks hooks)
     button->show();
     new FillHost(host, button);
     host->setFocusProxy(button);
-    PublishControlEvents(host);
     QObject::connect(button, &QAbstractButton::clicked, host, [click = hooks.click] {
         if (click)
             click();
@@ -71,15 +70,6 @@ QWidget* ButtonBox(QWidget* button)
 {
     QWidget* parent = button ? button->parentWidget() : nullptr;
     return parent && parent->focusProxy() == button && TControl::FromWidget(parent) ? parent : button;
-}
-
-void PublishControlEvents(TControl* control)
-{
-    PublishEvent(control, "OnClick", &control->OnClick);
-    PublishEvent(control, "OnDblClick", &control->OnDblClick);
-    PublishEvent(control, "OnMouseEnter", &control->OnMouseEnter);
-    PublishEvent(control, "OnMouseLeave", &control->OnMouseLeave);
-    PublishEvent(control, "OnResize", &control->OnResize);
 }
 
 QImage GlyphFromData(const QByteArray& bytes)

@@ -53,7 +53,3 @@ std::vector<T*> SiblingButtons(T* button)
 // A glyph picture from a form file's "Glyph.Data": the bytes of a picture
 // file (PNG, BMP, ...); an empty or unreadable one gives no glyph.
 QImage GlyphFromData(const QByteArray& bytes);
-
-// Publishes the notify events every control has (OnClick, OnDblClick,
-// OnMouseEnter, OnMouseLeave, OnResize) for form files.
-void PublishControlEvents(vcl::TControl* control);

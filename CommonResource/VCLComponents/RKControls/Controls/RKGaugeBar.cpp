@@ -57,7 +57,6 @@ GaugeLayout LayOutGauge(int width, int height, int position, TGaugeMode mode)
 
 TRKGaugeBar::TRKGaugeBar(TComponent* owner) : TGraphicControl(owner)
 {
-    PublishControlEvents(this);
     InstallAccessibleControls();
     SetBounds(0, 0, 200, 16);
     SetHandler(vcl::CM_SKINCHANGED, [this](vcl::Message& m) {

@@ -9,7 +9,6 @@ using namespace vcl;
 
 TRKGroupBox::TRKGroupBox(TComponent* owner) : TCustomControl(owner)
 {
-    PublishControlEvents(this);
     InstallAccessibleControls();
     SetControlStyle(ControlStyle() | csAcceptsControls);
     SetBounds(0, 0, 185, 105);

@@ -76,7 +76,6 @@ QRect SkinImageRect(QSize client, QSize image, bool tile, bool stretch, bool pro
 
 TRKSkinImage::TRKSkinImage(TComponent* owner) : TGraphicControl(owner)
 {
-    PublishControlEvents(this);
     InstallAccessibleControls();
     SetBounds(0, 0, 105, 105);
     SetHandler(CM_SKINCHANGED, [this](Message& m) {
@@ -162,7 +161,6 @@ void TRKSkinImage::Paint()
 
 TRKImage::TRKImage(TComponent* owner) : TCustomControl(owner)
 {
-    PublishControlEvents(this);
     PublishEvent(this, "OnScroll", &OnScroll);
     PublishEvent(this, "OnZoomChange", &OnZoomChange);
     PublishEvent(this, "OnProgress", &OnProgress);

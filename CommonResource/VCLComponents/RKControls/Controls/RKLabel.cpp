@@ -11,7 +11,6 @@ using namespace vcl;
 
 TRKLabel::TRKLabel(TComponent* owner) : TGraphicControl(owner)
 {
-    PublishControlEvents(this);
     vcl::PublishEvent(this, "OnTrailLabelClick", &OnTrailLabelClick);
     InstallAccessibleControls();
     SetParentColor(true);

@@ -10,7 +10,6 @@ using namespace vcl;
 
 TRKPanel::TRKPanel(TComponent* owner) : TCustomControl(owner)
 {
-    PublishControlEvents(this);
     InstallAccessibleControls();
     SetControlStyle(ControlStyle() | csAcceptsControls);
     SetBounds(0, 0, 185, 41);

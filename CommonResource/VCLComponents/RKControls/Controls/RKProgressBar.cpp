@@ -12,7 +12,6 @@ using namespace vcl;
 
 TRKProgressBar::TRKProgressBar(TComponent* owner) : TGraphicControl(owner)
 {
-    PublishControlEvents(this);
     vcl::PublishEvent(this, "OnChange", &OnChange);
     InstallAccessibleControls();
     SetBounds(0, 0, 200, 16);

@@ -24,7 +24,6 @@ int64_t RoundDiv(int64_t n, int64_t d)
 
 TRKVideoTrackBar::TRKVideoTrackBar(TComponent* owner) : TGraphicControl(owner)
 {
-    PublishControlEvents(this);
     vcl::PublishEvent(this, "OnChanging", &OnChanging);
     vcl::PublishEvent(this, "OnChange", &OnChange);
     vcl::PublishEvent(this, "OnTrackButtonDown", &OnTrackButtonDown);

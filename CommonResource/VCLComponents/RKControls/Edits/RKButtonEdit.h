@@ -72,8 +72,6 @@ public:
     explicit TRKButtonEdit(vcl::TComponent* owner) : TRKCustomButtonEdit(owner)
     {
         vcl::PublishEvent(this, "OnChange", &OnChange);
-        vcl::PublishEvent(this, "OnEnter", &OnEnter);
-        vcl::PublishEvent(this, "OnExit", &OnExit);
         vcl::PublishEvent(this, "OnButtonClick", &OnButtonClick);
     }
     // Whether a form file holds SkinName: only when it differs from the

@@ -570,10 +570,6 @@ void TRKCustomEdit::AfterField(Message& m)
         SetPressed(false);
         break;
     case WM_SETFOCUS:
-        if (!entered_) {
-            entered_ = true;
-            DoEnter();
-        }
         RedrawFrame();
         break;
     case WM_KILLFOCUS:
@@ -581,11 +577,6 @@ void TRKCustomEdit::AfterField(Message& m)
         // its selection always takes it back.
         if (!hideSelection_ && keptSelection_.second > 0)
             field_->setSelection(keptSelection_.first, keptSelection_.second);
-        // Leaving the window keeps the field its window's focus: no exit.
-        if (entered_ && window()->focusWidget() != field_) {
-            entered_ = false;
-            DoExit();
-        }
         RedrawFrame();
         break;
     default:
@@ -616,14 +607,12 @@ void TRKCustomEdit::DoEnter()
 {
     if (autoSelect_)
         field_->selectAll();
-    if (OnEnter)
-        OnEnter(this);
+    TCustomControl::DoEnter();
 }
 
 void TRKCustomEdit::DoExit()
 {
-    if (OnExit)
-        OnExit(this);
+    TCustomControl::DoExit();
 }
 
 void TRKCustomEdit::TextChanged()

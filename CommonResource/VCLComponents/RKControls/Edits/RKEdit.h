@@ -115,10 +115,6 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
 
     vcl::TNotifyEvent OnChange;
-    vcl::TNotifyEvent OnEnter;
-    vcl::TNotifyEvent OnExit;
-    vcl::TKeyEvent OnKeyDown;
-    vcl::TKeyPressEvent OnKeyPress;
 
 protected:
     // What a subclass places right of the text (the whole control rectangle).
@@ -130,8 +126,9 @@ protected:
     virtual bool KeyUp(WORD key, vcl::TShiftState shift);
     // A typed character: answer false to drop it.
     virtual bool KeyPress(QChar& key);
-    virtual void DoEnter();
-    virtual void DoExit();
+    // The focus came in from another control of the window, or left for one.
+    void DoEnter() override;
+    void DoExit() override;
     virtual void TextChanged();
     void SetButtonLook(bool on);
     void SetHot(bool on);
@@ -192,7 +189,6 @@ private:
     bool buttonLook_ = false;
     bool hot_ = false;
     bool pressed_ = false;
-    bool entered_ = false;
     bool hideSelection_ = true;
     std::pair<int, int> keptSelection_{0, 0};  // start and length when the focus left
     TBevelEdges bevelEdges_ = TBevelEdges(beLeft | beTop | beRight | beBottom);
@@ -221,8 +217,6 @@ public:
     explicit TRKEdit(vcl::TComponent* owner) : TRKCustomEdit(owner)
     {
         vcl::PublishEvent(this, "OnChange", &OnChange);
-        vcl::PublishEvent(this, "OnEnter", &OnEnter);
-        vcl::PublishEvent(this, "OnExit", &OnExit);
     }
     // Whether a form file holds SkinName (it differs from the default).
     bool SkinNameStored() const { return SkinName().compare(QStringLiteral("Edit"), Qt::CaseInsensitive) != 0; }

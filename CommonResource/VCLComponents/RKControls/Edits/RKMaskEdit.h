@@ -90,7 +90,5 @@ public:
     explicit TRKMaskEdit(vcl::TComponent* owner) : TRKCustomMaskEdit(owner)
     {
         vcl::PublishEvent(this, "OnChange", &OnChange);
-        vcl::PublishEvent(this, "OnEnter", &OnEnter);
-        vcl::PublishEvent(this, "OnExit", &OnExit);
     }
 };

@@ -125,8 +125,6 @@ public:
     explicit TRKSpinEdit(vcl::TComponent* owner) : TRKCustomSpinEdit(owner)
     {
         vcl::PublishEvent(this, "OnChange", &OnChange);
-        vcl::PublishEvent(this, "OnEnter", &OnEnter);
-        vcl::PublishEvent(this, "OnExit", &OnExit);
     }
     // Whether a form file holds SkinName (it differs from the default).
     bool SkinNameStored() const

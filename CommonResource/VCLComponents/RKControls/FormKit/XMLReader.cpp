@@ -223,6 +223,25 @@ QString ObjectName(QObject* object, const QString& ownerName)
 
 } // namespace
 
+int PublishedPropertyIndex(const QMetaObject* meta, const QString& name)
+{
+    return FindProperty(meta, name);
+}
+
+QObject* ObjectAtPath(QObject* object, const QString& path)
+{
+    try {
+        for (const QString& step : path.split('.')) {
+            if (!object || step.isEmpty())
+                return nullptr;
+            object = ObjectProperty(object, step);
+        }
+        return object;
+    } catch (const EReadError&) {
+        return nullptr;
+    }
+}
+
 void RegisterNestedObject(const QString& propertyName, NestedObjectProvider provider)
 {
     std::lock_guard lock(g_nestedMutex);

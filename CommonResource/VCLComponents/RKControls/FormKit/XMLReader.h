@@ -84,6 +84,14 @@ QByteArray XmlHexToBytes(const QString& text);
 using NestedObjectProvider = std::function<QObject*(QObject* owner)>;
 void RegisterNestedObject(const QString& propertyName, NestedObjectProvider provider);
 
+// The index of a published property (one our classes declare, not Qt's own
+// such as QWidget's "font"), found ignoring case; -1 when there is none.
+int PublishedPropertyIndex(const QMetaObject* meta, const QString& name);
+// The object a dotted path of object properties names from object ("Font",
+// "Header.Font"): QObject properties and the nested objects registered
+// above. Null when a step names no object.
+QObject* ObjectAtPath(QObject* object, const QString& path);
+
 // Reads one form file into a component.
 class TXMLReader : public vcl::TReader {
 public:

@@ -74,7 +74,6 @@ public:
     QRect ButtonRect() const;
     QRect InnerRect() const;
 
-    vcl::TKeyPressEvent OnKeyPress;
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
 

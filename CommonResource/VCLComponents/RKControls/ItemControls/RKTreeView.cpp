@@ -5,10 +5,14 @@
 #include "SkinScrollBar.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
 
 using namespace vcl;
 
@@ -37,11 +41,60 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
+        if (element == PE_IndicatorBranch && DrawBranch(option, painter, widget))
+            return;
         if (element != PE_IndicatorItemViewItemCheck || !DrawSkinned(option, painter))
             QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        // RowSelect: the selection takes the whole row, branches included.
+        if (hint == SH_ItemView_ShowDecorationSelected)
+            if (const TRKCustomTreeView* view = ViewOf(widget))
+                return view->RowSelect();
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
 
 private:
+    static const TRKCustomTreeView* ViewOf(const QWidget* widget)
+    {
+        for (; widget; widget = widget->parentWidget())
+            if (auto* view = dynamic_cast<const TRKCustomTreeView*>(widget))
+                return view;
+        return nullptr;
+    }
+
+    // Dotted lines between the nodes (ShowLines) and the button of a node
+    // with children (ShowButtons, drawn by the platform's look).
+    bool DrawBranch(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+    {
+        const TRKCustomTreeView* view = ViewOf(widget);
+        if (!view)
+            return false;
+        if (view->ShowLines()) {
+            const QRect r = option->rect;
+            const int x = r.left() + r.width() / 2, y = r.top() + r.height() / 2;
+            painter->save();
+            QColor colour = option->palette.color(QPalette::Text);
+            colour.setAlpha(120);
+            QPen pen(colour, 1, Qt::DotLine);
+            pen.setCosmetic(true);
+            painter->setPen(pen);
+            if (option->state & State_Item)
+                painter->drawLine(x, y, r.right(), y);
+            if (option->state & (State_Item | State_Sibling))
+                painter->drawLine(x, r.top(), x, option->state & State_Sibling ? r.bottom() : y);
+            painter->restore();
+        }
+        if (view->ShowButtons() && (option->state & State_Children)) {
+            QStyleOption button = *option;
+            button.state &= ~(State_Item | State_Sibling);
+            QProxyStyle::drawPrimitive(PE_IndicatorBranch, &button, painter, widget);
+        }
+        return true;
+    }
+
     static bool DrawSkinned(const QStyleOption* option, QPainter* painter)
     {
         TSkinItemPart* part = SkinEngine().GetPart(u"CheckBox", option->state & State_On ? 0 : 1);
@@ -60,10 +113,23 @@ private:
 
 } // namespace
 
+// A node the view made: sorting compares nodes as the view does.
+class TTreeNodeItem : public QTreeWidgetItem {
+public:
+    TTreeNodeItem(TRKCustomTreeView* view, const QString& text) : QTreeWidgetItem(QStringList{text}), view_(view) {}
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        return view_->Compare(const_cast<TTreeNodeItem*>(this), const_cast<QTreeWidgetItem*>(&other)) < 0;
+    }
+
+private:
+    TRKCustomTreeView* view_;
+};
+
 // The wrapped tree: it lends its item options to the check-box hit test.
 class TTreeWidget : public QTreeWidget {
 public:
-    explicit TTreeWidget(QWidget* parent) : QTreeWidget(parent)
+    TTreeWidget(TRKCustomTreeView* view) : QTreeWidget(view), view_(view)
     {
         setHeaderHidden(true);
         setFrameShape(QFrame::NoFrame);
@@ -78,6 +144,56 @@ public:
         return option;
     }
     QModelIndex IndexOf(const QTreeWidgetItem* node) const { return indexFromItem(node); }
+
+protected:
+    // Without RightClickSelect a right click leaves the selection as it is;
+    // a node OnChanging refuses is not selected by the mouse.
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        const QModelIndex at = indexAt(e->position().toPoint());
+        if ((e->button() == Qt::RightButton && !view_->RightClickSelect) || !MayBecomeCurrent(at)) {
+            e->accept();
+            return;
+        }
+        QTreeWidget::mousePressEvent(e);
+    }
+    // Nor by the keys.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex next = QTreeWidget::moveCursor(action, modifiers);
+        return MayBecomeCurrent(next) ? next : currentIndex();
+    }
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            ShowTip(static_cast<QHelpEvent*>(e));
+            return true;
+        }
+        return QTreeWidget::viewportEvent(e);
+    }
+
+private:
+    bool MayBecomeCurrent(const QModelIndex& index)
+    {
+        return !index.isValid() || index == currentIndex() || view_->AllowChange(itemFromIndex(index));
+    }
+    // A node's text that the view cuts off shows whole beside the pointer.
+    void ShowTip(QHelpEvent* e)
+    {
+        QTreeWidgetItem* node = itemAt(e->pos());
+        if (!view_->ToolTips || !node) {
+            QToolTip::hideText();
+            return;
+        }
+        const QRect shown = visualItemRect(node);
+        const int needed = sizeHintForIndex(indexFromItem(node)).width();
+        if (shown.right() < viewport()->width() && shown.width() >= needed) {
+            QToolTip::hideText();
+            return;
+        }
+        QToolTip::showText(e->globalPos(), node->text(0), viewport(), shown);
+    }
+    TRKCustomTreeView* view_;
 };
 
 // Item heights, check-box places, and no toggling of a check box by the
@@ -116,6 +232,24 @@ public:
         if (state & vcl::cdsFocused)
             DrawFocusRectangle(*p, option.rect);
     }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        if (!owner_->AllowEdit(owner_->Tree()->itemFromIndex(index)))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* field = qobject_cast<QLineEdit*>(editor);
+        TTreeNode* node = owner_->Tree()->itemFromIndex(index);
+        if (!field || !node)
+            return QStyledItemDelegate::setModelData(editor, model, index);
+        QString text = field->text();
+        if (owner_->OnEdited)
+            owner_->OnEdited(owner_, node, text);
+        node->setText(0, text);
+    }
     bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override
     {
@@ -132,8 +266,16 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QPixmap picture = owner_->NodePicture(owner_->Tree()->itemFromIndex(index),
-                                                    option->state & QStyle::State_Selected);
+        TTreeNode* node = owner_->Tree()->itemFromIndex(index);
+        const bool selected = option->state & QStyle::State_Selected;
+        // The handlers may set the node's pictures now.
+        if (node && !selected && owner_->OnGetImageIndex)
+            owner_->OnGetImageIndex(owner_, node);
+        if (node && selected && owner_->OnGetSelectedIndex)
+            owner_->OnGetSelectedIndex(owner_, node);
+        if (owner_->HotTrack() && (option->state & QStyle::State_MouseOver))
+            option->font.setUnderline(true);
+        const QPixmap picture = owner_->NodePicture(node, selected);
         if (picture.isNull())
             return;
         // As the list gives it, selected or not.
@@ -181,6 +323,38 @@ TRKCustomTreeView::TRKCustomTreeView(TComponent* owner)
     : TWinControl(owner), tree_(new TTreeWidget(this)), delegate_(new TTreeItemDelegate(this))
 {
     tree_->setItemDelegate(delegate_);
+    ForwardInput(tree_);
+    changeTimer_ = new QTimer(this);
+    changeTimer_->setSingleShot(true);
+    connect(changeTimer_, &QTimer::timeout, this, [this] {
+        if (OnChange)
+            OnChange(this, Selected());
+    });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, &TRKCustomTreeView::CurrentChanged);
+    connect(tree_, &QTreeWidget::itemExpanded, this, &TRKCustomTreeView::NodeExpanded);
+    connect(tree_, &QTreeWidget::itemCollapsed, this, &TRKCustomTreeView::NodeCollapsed);
+    // Every node that goes is told, children first, however it goes.
+    auto deleted = [this](TTreeNode* node) {
+        std::function<void(TTreeNode*)> tell = [&](TTreeNode* n) {
+            for (int i = 0; i < n->childCount(); ++i)
+                tell(n->child(i));
+            if (OnDeletion)
+                OnDeletion(this, n);
+        };
+        tell(node);
+    };
+    connect(tree_->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this, deleted](const QModelIndex& parent, int first, int last) {
+                TTreeNode* owner = parent.isValid() ? tree_->itemFromIndex(parent) : nullptr;
+                for (int row = first; row <= last; ++row)
+                    deleted(owner ? owner->child(row) : tree_->topLevelItem(row));
+            });
+    connect(tree_->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this, deleted] {
+        for (int row = 0; row < tree_->topLevelItemCount(); ++row)
+            deleted(tree_->topLevelItem(row));
+    });
+    ApplyEditTriggers();
+    ApplySelectionLook();
     TSkinScrollBar::Install(tree_);
     tree_->setUniformRowHeights(false);
     setFocusProxy(tree_);
@@ -202,7 +376,12 @@ TRKCustomTreeView::TRKCustomTreeView(TComponent* owner)
     tree_->show();
 }
 
-TRKCustomTreeView::~TRKCustomTreeView() = default;
+TRKCustomTreeView::~TRKCustomTreeView()
+{
+    // The nodes that go with the view tell no one: the handlers may be gone.
+    tree_->model()->disconnect(this);
+    tree_->disconnect(this);
+}
 
 QTreeWidget* TRKCustomTreeView::Tree() const
 {
@@ -211,10 +390,265 @@ QTreeWidget* TRKCustomTreeView::Tree() const
 
 TTreeNode* TRKCustomTreeView::AddChild(TTreeNode* parent, const QString& text)
 {
-    auto* node = parent ? new QTreeWidgetItem(parent, QStringList{text}) : new QTreeWidgetItem(tree_, QStringList{text});
+    auto* node = new TTreeNodeItem(this, text);
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    const int count = parent ? parent->childCount() : tree_->topLevelItemCount();
+    int at = count;
+    if (sortType_ != stNone)
+        while (at > 0 && Compare(node, parent ? parent->child(at - 1) : tree_->topLevelItem(at - 1)) < 0)
+            --at;
+    if (parent)
+        parent->insertChild(at, node);
+    else
+        tree_->insertTopLevelItem(at, node);
     if (checkboxes_)
         node->setCheckState(0, Qt::Unchecked);
+    if (OnAddition)
+        OnAddition(this, node);
     return node;
+}
+
+void TRKCustomTreeView::Delete(TTreeNode* node)
+{
+    delete node;
+}
+
+QStringList TRKCustomTreeView::ItemLines() const
+{
+    QStringList lines;
+    std::function<void(TTreeNode*, int)> add = [&](TTreeNode* node, int level) {
+        lines << QString(level, '\t') + node->text(0);
+        for (int i = 0; i < node->childCount(); ++i)
+            add(node->child(i), level + 1);
+    };
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i)
+        add(tree_->topLevelItem(i), 0);
+    return lines;
+}
+
+void TRKCustomTreeView::SetItemLines(const QStringList& lines)
+{
+    tree_->clear();
+    std::vector<TTreeNode*> levels;  // the last node of each level
+    for (const QString& line : lines) {
+        int level = 0;
+        while (level < line.size() && line[level] == '\t')
+            ++level;
+        const QString text = line.mid(level).trimmed();
+        if (text.isEmpty())
+            continue;
+        // A line deeper than one below the last goes one below it.
+        level = std::min<int>(level, int(levels.size()));
+        levels.resize(size_t(level));
+        levels.push_back(AddChild(level > 0 ? levels.back() : nullptr, text));
+    }
+}
+
+namespace {
+constexpr int kDataRole = Qt::UserRole + 23;
+}
+
+intptr_t TRKCustomTreeView::NodeData(const TTreeNode* node)
+{
+    return node ? intptr_t(node->data(0, kDataRole).toLongLong()) : 0;
+}
+
+void TRKCustomTreeView::SetNodeData(TTreeNode* node, intptr_t data)
+{
+    if (node)
+        node->setData(0, kDataRole, qlonglong(data));
+}
+
+int TRKCustomTreeView::Compare(TTreeNode* a, TTreeNode* b) const
+{
+    if (OnCompare) {
+        int result = 0;
+        OnCompare(const_cast<TRKCustomTreeView*>(this), a, b, 0, result);
+        return result;
+    }
+    return QString::localeAwareCompare(a->text(0), b->text(0));
+}
+
+void TRKCustomTreeView::AlphaSort()
+{
+    // In place: the nodes keep their state, the view its current node.
+    tree_->sortItems(0, Qt::AscendingOrder);
+}
+
+void TRKCustomTreeView::SetSortType(TSortType type)
+{
+    if (type == sortType_)
+        return;
+    sortType_ = type;
+    if (type != stNone)
+        AlphaSort();
+}
+
+// ---- buttons, lines, selection and editing ----
+
+void TRKCustomTreeView::SetShowButtons(bool on)
+{
+    showButtons_ = on;
+    tree_->viewport()->update();
+}
+
+void TRKCustomTreeView::SetShowLines(bool on)
+{
+    showLines_ = on;
+    tree_->viewport()->update();
+}
+
+void TRKCustomTreeView::SetShowRoot(bool on)
+{
+    showRoot_ = on;
+    tree_->setRootIsDecorated(on);
+}
+
+void TRKCustomTreeView::SetChangeDelay(int ms)
+{
+    changeDelay_ = std::max(0, ms);
+}
+
+void TRKCustomTreeView::SetHideSelection(bool on)
+{
+    hideSelection_ = on;
+    ApplySelectionLook();
+}
+
+void TRKCustomTreeView::SetHotTrack(bool on)
+{
+    hotTrack_ = on;
+    tree_->viewport()->setAttribute(Qt::WA_Hover, on);
+    tree_->viewport()->update();
+}
+
+void TRKCustomTreeView::SetMultiSelect(bool on)
+{
+    multiSelect_ = on;
+    tree_->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void TRKCustomTreeView::SetReadOnly(bool on)
+{
+    readOnly_ = on;
+    ApplyEditTriggers();
+}
+
+void TRKCustomTreeView::ApplyEditTriggers()
+{
+    tree_->setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+}
+
+void TRKCustomTreeView::SetRowSelect(bool on)
+{
+    rowSelect_ = on;
+    tree_->viewport()->update();
+}
+
+int TRKCustomTreeView::Indent() const
+{
+    return tree_->indentation();
+}
+
+void TRKCustomTreeView::SetIndent(int pixels)
+{
+    tree_->setIndentation(std::max(0, pixels));
+}
+
+// HideSelection: a view without the focus shows no selection.
+void TRKCustomTreeView::ApplySelectionLook()
+{
+    QPalette pal = tree_->palette();
+    const QPalette active = pal;
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 hideSelection_ ? QColor(Qt::transparent) : active.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 hideSelection_ ? active.color(QPalette::Inactive, QPalette::Text)
+                                : active.color(QPalette::Active, QPalette::HighlightedText));
+    tree_->setPalette(pal);
+}
+
+bool TRKCustomTreeView::AllowChange(TTreeNode* node)
+{
+    bool allow = true;
+    if (OnChanging && node)
+        OnChanging(this, node, allow);
+    return allow;
+}
+
+bool TRKCustomTreeView::AllowEdit(TTreeNode* node)
+{
+    if (readOnly_ || !node)
+        return false;
+    bool allow = true;
+    if (OnEditing)
+        OnEditing(this, node, allow);
+    return allow;
+}
+
+void TRKCustomTreeView::CurrentChanged(TTreeNode* current, TTreeNode* previous)
+{
+    if (AutoExpand && current) {
+        // The branch left closes up to where it meets the new one.
+        auto holdsCurrent = [current](TTreeNode* n) {
+            for (TTreeNode* c = current; c; c = c->parent())
+                if (c == n)
+                    return true;
+            return false;
+        };
+        for (TTreeNode* n = previous; n && !holdsCurrent(n); n = n->parent())
+            n->setExpanded(false);
+        current->setExpanded(true);
+    }
+    FireChange();
+}
+
+void TRKCustomTreeView::FireChange()
+{
+    if (changeDelay_ > 0) {
+        changeTimer_->start(changeDelay_);
+        return;
+    }
+    changeTimer_->stop();
+    if (OnChange)
+        OnChange(this, Selected());
+}
+
+// Expansion and collapse are offered to the handlers as they happen; a
+// refused one goes back at once.
+void TRKCustomTreeView::NodeExpanded(TTreeNode* node)
+{
+    if (reverting_)
+        return;
+    bool allow = true;
+    if (OnExpanding)
+        OnExpanding(this, node, allow);
+    if (!allow) {
+        reverting_ = true;
+        node->setExpanded(false);
+        reverting_ = false;
+        return;
+    }
+    if (OnExpanded)
+        OnExpanded(this, node);
+}
+
+void TRKCustomTreeView::NodeCollapsed(TTreeNode* node)
+{
+    if (reverting_)
+        return;
+    bool allow = true;
+    if (OnCollapsing)
+        OnCollapsing(this, node, allow);
+    if (!allow) {
+        reverting_ = true;
+        node->setExpanded(true);
+        reverting_ = false;
+        return;
+    }
+    if (OnCollapsed)
+        OnCollapsed(this, node);
 }
 
 TTreeNode* TRKCustomTreeView::Selected() const
@@ -441,4 +875,26 @@ void TRKCustomTreeView::ViewportMouseAfter(Message& m)
         node->setExpanded(!node->isExpanded());
 }
 
-TRKTreeView::TRKTreeView(TComponent* owner) : TRKCustomTreeView(owner) {}
+TRKTreeView::TRKTreeView(TComponent* owner) : TRKCustomTreeView(owner)
+{
+    PublishEvent(this, "OnChange", &OnChange);
+    PublishEvent(this, "OnChanging", &OnChanging);
+    PublishEvent(this, "OnExpanding", &OnExpanding);
+    PublishEvent(this, "OnExpanded", &OnExpanded);
+    PublishEvent(this, "OnCollapsing", &OnCollapsing);
+    PublishEvent(this, "OnCollapsed", &OnCollapsed);
+    PublishEvent(this, "OnAddition", &OnAddition);
+    PublishEvent(this, "OnDeletion", &OnDeletion);
+    PublishEvent(this, "OnCompare", &OnCompare);
+    PublishEvent(this, "OnEditing", &OnEditing);
+    PublishEvent(this, "OnEdited", &OnEdited);
+    PublishEvent(this, "OnGetImageIndex", &OnGetImageIndex);
+    PublishEvent(this, "OnGetSelectedIndex", &OnGetSelectedIndex);
+    PublishEvent(this, "OnCheckItem", &OnCheckItem);
+}
+
+void TRKTreeView::DefineProperties(formkit::TXmlFiler& filer)
+{
+    filer.DefineProperty(
+        QStringLiteral("Items"), [this](const formkit::XmlCustomValue& value) { SetItemLines(value.items); }, true);
+}

@@ -4,10 +4,15 @@
 // toggling, and expansion by a single click. Its items are drawn by the
 // platform's look, which a custom-draw handler may give another brush and
 // font; the current item of the focused tree wears a focus frame that reads
-// on any colour.
+// on any colour. It keeps the tree view's own options and events: buttons,
+// lines and the root's, expansion of the selected node alone, tips for
+// cut-off texts, right-click selection, the delayed change event, sorting,
+// label editing, and the events around a change of the selection,
+// expansion, collapse, addition and deletion.
 #pragma once
 #include "Controls.h"
 #include "ImageList.h"
+#include "XMLReader.h"
 
 #include <QTreeWidget>
 #include <functional>
@@ -27,14 +32,72 @@ public:
     // or draw the item itself and clear defaultDraw.
     using TTVCustomDrawItemEvent = std::function<void(TRKCustomTreeView* sender, TTreeNode* node,
                                                       vcl::TCustomDrawState state, bool& defaultDraw)>;
+    using TTVChangedEvent = std::function<void(QObject* sender, TTreeNode* node)>;
+    using TTVChangingEvent = std::function<void(QObject* sender, TTreeNode* node, bool& allowChange)>;
+    using TTVExpandedEvent = std::function<void(QObject* sender, TTreeNode* node)>;
+    using TTVExpandingEvent = std::function<void(QObject* sender, TTreeNode* node, bool& allowExpansion)>;
+    using TTVCollapsingEvent = std::function<void(QObject* sender, TTreeNode* node, bool& allowCollapse)>;
+    using TTVCompareEvent =
+        std::function<void(QObject* sender, TTreeNode* node1, TTreeNode* node2, int data, int& compare)>;
+    using TTVEditingEvent = std::function<void(QObject* sender, TTreeNode* node, bool& allowEdit)>;
+    using TTVEditedEvent = std::function<void(QObject* sender, TTreeNode* node, QString& text)>;
+    enum TSortType { stNone, stData, stText, stBoth };
+    Q_ENUM(TSortType)
 
     explicit TRKCustomTreeView(vcl::TComponent* owner);
     ~TRKCustomTreeView() override;
 
     QTreeWidget* Tree() const;
-    // Nodes: a new last child of parent (a root node for none).
+    // Nodes: a new last child of parent (a root node for none), at its
+    // sorted place while SortType sorts; OnAddition tells of it.
     TTreeNode* AddChild(TTreeNode* parent, const QString& text);
+    // Deletes a node and its children; OnDeletion tells of each, children first.
+    void Delete(TTreeNode* node);
     TTreeNode* Selected() const;
+    // The nodes as lines of text, a tab for each level below the first.
+    QStringList ItemLines() const;
+    // Makes the nodes again from such lines (empty lines are skipped).
+    void SetItemLines(const QStringList& lines);
+    // Sorts the children of every node: by OnCompare when it is set (with
+    // data 0), else by text.
+    void AlphaSort();
+    // A node's data (stData sorting hands it to OnCompare).
+    static intptr_t NodeData(const TTreeNode* node);
+    static void SetNodeData(TTreeNode* node, intptr_t data);
+
+    // Buttons before nodes with children, lines between the nodes, and the
+    // root nodes' buttons and lines.
+    bool ShowButtons() const { return showButtons_; }
+    void SetShowButtons(bool on);
+    bool ShowLines() const { return showLines_; }
+    void SetShowLines(bool on);
+    bool ShowRoot() const { return showRoot_; }
+    void SetShowRoot(bool on);
+    // Selecting a node expands it and collapses the one selected before
+    // (unless it holds the new one).
+    bool AutoExpand = false;
+    // A node whose text is cut off shows it whole in a tip.
+    bool ToolTips = true;
+    // A right click selects the node under it.
+    bool RightClickSelect = false;
+    // Milliseconds between a change of the selection and OnChange.
+    int ChangeDelay() const { return changeDelay_; }
+    void SetChangeDelay(int ms);
+    TSortType SortType() const { return sortType_; }
+    void SetSortType(TSortType type);
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool on);
+    bool HotTrack() const { return hotTrack_; }
+    void SetHotTrack(bool on);
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool on);
+    // Labels are edited by a slow second click or F2 unless ReadOnly.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool on);
+    bool RowSelect() const { return rowSelect_; }
+    void SetRowSelect(bool on);
+    int Indent() const;
+    void SetIndent(int pixels);
 
     vcl::TColor BorderColor() const { return borderColor_; }
     void SetBorderColor(vcl::TColor c);
@@ -81,12 +144,38 @@ public:
     // How the node is to be drawn now: selected, focused (the current item
     // of the focused tree), hot, disabled.
     vcl::TCustomDrawState DrawStateOf(const TTreeNode* node, bool hot) const;
+    TTVChangingEvent OnChanging;
+    TTVChangedEvent OnChange;
+    TTVExpandingEvent OnExpanding;
+    TTVExpandedEvent OnExpanded;
+    TTVCollapsingEvent OnCollapsing;
+    TTVExpandedEvent OnCollapsed;
+    TTVExpandedEvent OnAddition;
+    TTVExpandedEvent OnDeletion;
+    TTVCompareEvent OnCompare;
+    TTVEditingEvent OnEditing;
+    TTVEditedEvent OnEdited;
+    TTVExpandedEvent OnGetImageIndex;
+    TTVExpandedEvent OnGetSelectedIndex;
 
 protected:
     void Paint() override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    friend class TTreeWidget;
+    friend class TTreeItemDelegate;
+    friend class TTreeNodeItem;
+    // From the wrapped tree.
+    bool AllowChange(TTreeNode* node);
+    void CurrentChanged(TTreeNode* current, TTreeNode* previous);
+    void NodeExpanded(TTreeNode* node);
+    void NodeCollapsed(TTreeNode* node);
+    bool AllowEdit(TTreeNode* node);
+    void FireChange();
+    int Compare(TTreeNode* a, TTreeNode* b) const;
+    void ApplyEditTriggers();
+    void ApplySelectionLook();
     bool ViewportMouse(vcl::Message& m);
     void ViewportMouseAfter(vcl::Message& m);
     int BorderWidth() const;
@@ -99,13 +188,27 @@ private:
     bool ctl3D_ = true;
     bool checkboxes_ = false;
     int itemHeight_ = -1;
+    bool showButtons_ = true;
+    bool showLines_ = true;
+    bool showRoot_ = true;
+    int changeDelay_ = 0;
+    TSortType sortType_ = stNone;
+    bool hideSelection_ = true;
+    bool hotTrack_ = false;
+    bool multiSelect_ = false;
+    bool readOnly_ = false;
+    bool rowSelect_ = false;
+    bool reverting_ = false;  // a refused expansion or collapse goes back
+    class QTimer* changeTimer_ = nullptr;
     void ImagesChanged();
     vcl::TImageLink images_, stateImages_;
     vcl::TCanvas drawCanvas_;
     friend class TTreeItemDelegate;
 };
 
-class TRKTreeView : public TRKCustomTreeView {
+// Publishes the tree view for form files; the nodes come as the lines of
+// "Items" (a tab for each level below the first).
+class TRKTreeView : public TRKCustomTreeView, public formkit::IXmlCustomProperties {
     Q_OBJECT
     Q_PROPERTY(int BorderColor READ BorderColorProp WRITE SetBorderColorProp)
     Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
@@ -114,9 +217,25 @@ class TRKTreeView : public TRKCustomTreeView {
     Q_PROPERTY(bool Checkboxes READ Checkboxes WRITE SetCheckboxes)
     Q_PROPERTY(bool ClickExpand MEMBER ClickExpand)
     Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
+    Q_PROPERTY(bool AutoExpand MEMBER AutoExpand)
+    Q_PROPERTY(int ChangeDelay READ ChangeDelay WRITE SetChangeDelay)
+    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
+    Q_PROPERTY(bool HotTrack READ HotTrack WRITE SetHotTrack)
+    Q_PROPERTY(int Indent READ Indent WRITE SetIndent)
+    Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool RightClickSelect MEMBER RightClickSelect)
+    Q_PROPERTY(bool RowSelect READ RowSelect WRITE SetRowSelect)
+    Q_PROPERTY(bool ShowButtons READ ShowButtons WRITE SetShowButtons)
+    Q_PROPERTY(bool ShowLines READ ShowLines WRITE SetShowLines)
+    Q_PROPERTY(bool ShowRoot READ ShowRoot WRITE SetShowRoot)
+    Q_PROPERTY(TSortType SortType READ SortType WRITE SetSortType)
+    Q_PROPERTY(bool ToolTips MEMBER ToolTips)
+    Q_PROPERTY(QStringList Items READ ItemLines WRITE SetItemLines STORED false)
 
 public:
     explicit TRKTreeView(vcl::TComponent* owner);
     int BorderColorProp() const { return int(BorderColor()); }
     void SetBorderColorProp(int c) { SetBorderColor(vcl::TColor(c)); }
+    void DefineProperties(formkit::TXmlFiler& filer) override;
 };

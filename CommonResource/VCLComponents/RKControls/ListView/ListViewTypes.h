@@ -33,7 +33,11 @@ enum TDisplayCode { drBounds, drIcon, drLabel, drSelectBounds };
 enum TListArrangement { arAlignBottom, arAlignLeft, arAlignRight, arAlignTop, arDefault, arSnapToGrid };
 enum TListHotTrackStyle { htHandPoint = 1, htUnderlineCold = 2, htUnderlineHot = 4 };
 using TListHotTrackStyles = uint32_t;
-enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// The drag states are the control base's.
+using vcl::TDragState;
+using vcl::dsDragEnter;
+using vcl::dsDragLeave;
+using vcl::dsDragMove;
 
 // The window's item state bits.
 constexpr uint32_t LVIS_FOCUSED = 0x1;

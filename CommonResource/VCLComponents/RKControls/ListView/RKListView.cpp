@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -594,6 +595,50 @@ void TRKCustomListView::SetBorderSingle(bool on)
     borderSingle_ = on;
     Resize();
     update();
+}
+
+void TRKCustomListView::ActionChange(QObject* sender, bool checkDefaults)
+{
+    TWinControl::ActionChange(sender, checkDefaults);
+    auto* list = qobject_cast<vcl::TCustomListAction*>(sender);
+    if (!list)
+        return;
+    if (auto* fixed = qobject_cast<vcl::TStaticListAction*>(list); fixed && (!checkDefaults || !SmallImages()))
+        SetSmallImages(fixed->Images());
+    if (!checkDefaults || GetItemIndex() >= 0)
+        SetItemIndex(list->ItemIndex());
+}
+
+void TRKCustomListView::PublishDragEvents()
+{
+    vcl::PublishEvent(this, "OnStartDrag", &OnStartDrag);
+    vcl::PublishEvent(this, "OnDragOver", &OnDragOver);
+    vcl::PublishEvent(this, "OnDragDrop", &OnDragDrop);
+    vcl::PublishEvent(this, "OnEndDrag", &OnEndDrag);
+}
+
+vcl::TControlActionLinkClass TRKCustomListView::GetActionLinkClass() const
+{
+    return &TRKListViewActionLink::Make;
+}
+
+std::unique_ptr<vcl::TControlActionLink> TRKListViewActionLink::Make(vcl::TControl* client)
+{
+    return std::make_unique<TRKListViewActionLink>(static_cast<TRKCustomListView*>(client));
+}
+
+void TRKListViewActionLink::AddItem(vcl::TListControlItem* item)
+{
+    TRKListItem* added = view_->Items()->Add();
+    added->SetCaption(item->Caption());
+    added->SetImageIndex(item->ImageIndex());
+    added->SetData(intptr_t(item->Data()));
+}
+
+void TRKListViewActionLink::SetImages(vcl::TImageList* images)
+{
+    if (IsImagesLinked())
+        view_->SetSmallImages(images);
 }
 
 void TRKCustomListView::SetBorderSelect(bool on)

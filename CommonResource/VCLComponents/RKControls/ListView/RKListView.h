@@ -112,6 +112,18 @@ public:
     void SetBorderColor(vcl::TColor c);
     bool BorderSingle() const { return borderSingle_; }
     void SetBorderSingle(bool on);
+    // BorderStyle as form files name it: bsSingle is the single border.
+    enum BorderStyle { bsNone, bsSingle };
+    Q_ENUM(BorderStyle)
+    BorderStyle GetBorderStyleProp() const { return borderSingle_ ? bsSingle : bsNone; }
+    void SetBorderStyleProp(BorderStyle b) { SetBorderSingle(b == bsSingle); }
+    // The view's scroll bars are the skin's (their look is the skin's
+    // whatever the flat style), and Qt paints every view through a buffer
+    // of its own: both are kept as the extended styles they stand for.
+    bool FlatScrollBars() const { return flatScrollBars_; }
+    void SetFlatScrollBars(bool on) { flatScrollBars_ = on; }
+    bool SysDoubleBuffered() const { return sysDoubleBuffered_; }
+    void SetSysDoubleBuffered(bool on) { sysDoubleBuffered_ = on; }
     bool BorderSelect() const { return borderSelect_; }
     void SetBorderSelect(bool on);
     bool Transparent() const { return ParentBackground(); }
@@ -312,6 +324,12 @@ protected:
     void Resize() override;
     // After a sort put the items in their new order.
     virtual void ItemsSorted() {}
+    // Form files bind the view's own drag events (they carry the drag's data).
+    void PublishDragEvents();
+    // A list action's images and item index reach the view (see
+    // TRKListViewActionLink).
+    void ActionChange(QObject* sender, bool checkDefaults) override;
+    vcl::TControlActionLinkClass GetActionLinkClass() const override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
@@ -428,6 +446,8 @@ private:
     TRKIconOptions iconOptions_;
     vcl::TColor borderColor_ = vcl::clWindowFrame;
     bool borderSingle_ = true;
+    bool flatScrollBars_ = false;
+    bool sysDoubleBuffered_ = true;
     bool borderSelect_ = false;
     bool noScroll_ = false;
     int hoverTime_ = -1;
@@ -492,7 +512,10 @@ class TRKListView : public TRKCustomListView, public formkit::IXmlCustomProperti
     Q_PROPERTY(bool GroupView READ GroupView WRITE SetGroupView)
     Q_PROPERTY(bool ShowWorkAreas READ ShowWorkAreas WRITE SetShowWorkAreas)
     Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(BorderStyle BorderStyle READ GetBorderStyleProp WRITE SetBorderStyleProp)
     Q_PROPERTY(bool BorderSelect READ BorderSelect WRITE SetBorderSelect)
+    Q_PROPERTY(bool FlatScrollBars READ FlatScrollBars WRITE SetFlatScrollBars)
+    Q_PROPERTY(bool SysDoubleBuffered READ SysDoubleBuffered WRITE SetSysDoubleBuffered)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
     Q_PROPERTY(bool ShowAnimate READ ShowAnimate WRITE SetShowAnimate)
     Q_PROPERTY(int HoverTime READ HoverTime WRITE SetHoverTime)
@@ -504,7 +527,7 @@ public:
     enum ViewStyle { rvsIcon = ::rvsIcon, rvsSmallIcon = ::rvsSmallIcon, rvsList = ::rvsList,
                      rvsReport = ::rvsReport };
     Q_ENUM(ViewStyle)
-    explicit TRKListView(vcl::TComponent* owner) : TRKCustomListView(owner) {}
+    explicit TRKListView(vcl::TComponent* owner) : TRKCustomListView(owner) { PublishDragEvents(); }
     void DefineProperties(formkit::TXmlFiler& filer) override;
 
 private:
@@ -513,5 +536,18 @@ private:
     vcl::TCollection* GroupsCollection() const { return Groups(); }
 };
 
-// Registers the list view classes for form files.
+// The link of a list view to a list action: the action's items become
+// list items (caption, image index, data) and its images the small images.
+class TRKListViewActionLink : public vcl::TListActionLink {
+public:
+    explicit TRKListViewActionLink(TRKCustomListView* view) : TListActionLink(view), view_(view) {}
+    static std::unique_ptr<vcl::TControlActionLink> Make(vcl::TControl* client);
+    void AddItem(vcl::TListControlItem* item) override;
+    void SetImages(vcl::TImageList* images) override;
+
+private:
+    TRKCustomListView* view_;
+};
+
+// Registers the list view classes (and the actions it links to) for form files.
 void RegisterListViewClasses();

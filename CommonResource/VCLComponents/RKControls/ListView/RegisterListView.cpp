@@ -9,4 +9,6 @@ void TRKListView::DefineProperties(formkit::TXmlFiler& filer)
 void RegisterListViewClasses()
 {
     vcl::RegisterClass<TRKListView>(QStringLiteral("TRKListView"));
+    // The list actions a list view may be linked to.
+    vcl::RegisterActionClasses();
 }

@@ -181,6 +181,9 @@ class TRKPhotoView : public TRKCustomPhotoView, public formkit::IXmlCustomProper
     Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
     Q_PROPERTY(bool BorderSelect READ BorderSelect WRITE SetBorderSelect)
     Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(BorderStyle BorderStyle READ GetBorderStyleProp WRITE SetBorderStyleProp)
+    Q_PROPERTY(bool FlatScrollBars READ FlatScrollBars WRITE SetFlatScrollBars)
+    Q_PROPERTY(bool SysDoubleBuffered READ SysDoubleBuffered WRITE SetSysDoubleBuffered)
     Q_PROPERTY(bool HotTrack READ HotTrack WRITE SetHotTrack)
     Q_PROPERTY(bool ShowColumnHeaders READ ShowColumnHeaders WRITE SetShowColumnHeaders)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
@@ -197,6 +200,7 @@ public:
     explicit TRKPhotoView(vcl::TComponent* owner) : TRKCustomPhotoView(owner)
     {
         vcl::PublishEvent(this, "OnSortFinished", &OnSortFinished);
+        PublishDragEvents();
     }
     void DefineProperties(formkit::TXmlFiler& filer) override;
 

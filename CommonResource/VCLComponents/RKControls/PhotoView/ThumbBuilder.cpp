@@ -2,8 +2,6 @@
 
 #include "WideFileUtils.h"
 
-#include <QPainterPath>
-
 #include <algorithm>
 
 TThumbBuilder::TThumbBuilder(const TThumbSettings& settings, IThumbSink& sink, TGuiCaller callOnGui)
@@ -135,28 +133,17 @@ QImage TThumbBuilder::DrawPlaceholder(const QImage& picture, uint64_t serial)
 
 QImage PhotoErrorPicture()
 {
-    QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    // A picture frame with hills and a sun, crossed out.
-    p.setPen(QPen(QColor(0x6B, 0x72, 0x80), 3));
-    p.setBrush(QColor(0xE6, 0xE9, 0xEE));
-    p.drawRoundedRect(QRectF(8.5, 14.5, 63, 51), 4, 4);
-    QPainterPath hills;
-    hills.moveTo(12, 60);
-    hills.lineTo(30, 38);
-    hills.lineTo(42, 50);
-    hills.lineTo(52, 42);
-    hills.lineTo(68, 60);
-    hills.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x9A, 0xA3, 0xB1));
-    p.drawPath(hills);
-    p.setBrush(QColor(0xC8, 0xCE, 0xD6));
-    p.drawEllipse(QPointF(56, 28), 5, 5);
-    p.setPen(QPen(QColor(0xD9, 0x3B, 0x3B), 6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(22, 22), QPointF(58, 58));
-    p.drawLine(QPointF(58, 22), QPointF(22, 58));
-    return image;
+    // Read once, on whichever thread first makes the placeholders.
+    static const QImage picture = [] {
+        QImage image;
+        try {
+            TPNGImage error;
+            error.LoadFromResourceName(nullptr, u"PhotoError", RT_RCDATA);
+            error.AssignTo(image);
+        } catch (const Exception&) {
+            // Without its picture the placeholder shows the frame alone.
+        }
+        return image;
+    }();
+    return picture;
 }

@@ -42,5 +42,6 @@ private:
 // The loader was told to stop while it waited for the GUI thread.
 RK_DECLARE_EXCEPTION(EThumbCancelled, Exception);
 
-// The built-in picture of a file that cannot be shown: 80 by 80.
+// The picture of a file that cannot be shown: the view's resource
+// "PhotoError" (RCDATA, an 80 by 80 PNG); a null image when it is missing.
 QImage PhotoErrorPicture();

@@ -3,6 +3,7 @@
 // and a verified installer that runs (a small script) once the user agrees.
 #include "../HttpTestSupport.h"
 #include "Base64.h"
+#include "LanguageMgr.h"
 #include "LiveUpdateCheck.h"
 #include "ModalAnswer.h"
 #include "RKButton.h"
@@ -448,6 +449,33 @@ TEST_F(UpdateWindow, TheWindowBelongsToTheOwnerTheCheckWasGiven)
     EXPECT_TRUE(Gone()) << "the owner takes its window along";
     EXPECT_EQ(TUpdateMainForm::Instance(), nullptr);
     SetUpdateWindowStarter({});
+}
+
+// The window as read from its form file takes a language that is current
+// when it opens: its font, its caption, texts and colours of the controls
+// it owns (wherever they sit), a 64-bit integer and an object property.
+TEST_F(UpdateWindow, ALanguageThatIsCurrentReachesTheWindowAsItOpens)
+{
+    const std::string file = (dir / "Deutsch.xml").string();
+    testsupport::writeFile(file, "<LanguageResource FontName=\"DejaVu Serif\" FontSize=\"10\" FontCharset=\"0\"><Forms>"
+                                 "<UpdateMainForm Caption=\"Aktualisierung\">"
+                                 "<btnCancel Caption=\"Abbrechen\" Color=\"clMaroon\"><Font Color=\"clYellow\"/></btnCancel>"
+                                 "<btnClose Caption=\"Schlie\u00dfen\"/>"
+                                 "<ProgressBar Tag=\"4294967296\"/>"
+                                 "</UpdateMainForm></Forms></LanguageResource>");
+    ASSERT_TRUE(LanguageMgr().LoadLanguage(win::ToUtf16(file)));
+    NewForm();
+    LanguageMgr().UnloadLanguages();
+    EXPECT_EQ(form->Caption(), "Aktualisierung");
+    EXPECT_EQ(form->Font().Name(), "DejaVu Serif");
+    EXPECT_EQ(form->Font().Size(), 10);
+    auto* cancel = Part<TRKButton>("btnCancel");
+    EXPECT_EQ(cancel->Caption(), "Abbrechen");
+    EXPECT_EQ(cancel->Color(), vcl::clMaroon);
+    EXPECT_EQ(cancel->Font().Color(), vcl::clYellow);
+    EXPECT_EQ(Part<TRKButton>("btnClose")->Caption(), QString::fromUtf8("Schlie\u00dfen"));
+    EXPECT_EQ(Part<TRKProgressBar>("ProgressBar")->GetTag(), 4294967296LL);
+    EXPECT_EQ(Part<TRKButton>("btnCancel2")->Caption(), "Cancel") << "what the file does not name stays";
 }
 
 } // namespace

@@ -392,6 +392,27 @@ TEST(Pictures, FailuresRaiseTheLayersException)
     png.Draw(nullptr, QRect(0, 0, 4, 4));
 }
 
+// "Swatch" (tests/test_resources.qrc): a 6 x 4 PNG, red left, blue right.
+TEST(Pictures, LoadFromTheModulesResources)
+{
+    TGPGraphic picture;
+    picture.LoadFromResourceName(nullptr, u"Swatch", RT_RCDATA);
+    EXPECT_EQ(picture.Width(), 6);
+    EXPECT_EQ(picture.Height(), 4);
+    EXPECT_TRUE(picture.RawFormat == ImageFormatPNG);
+    const QImage drawn = Drawn(picture, QSize(6, 4));
+    EXPECT_TRUE(Near(drawn.pixel(0, 0), qRgb(200, 30, 30), 0));
+    EXPECT_TRUE(Near(drawn.pixel(5, 3), qRgb(20, 40, 210), 0));
+
+    // A missing resource raises and leaves the picture as it was; bytes that
+    // are no picture fail as a file of them would.
+    EXPECT_EQ(ErrorOf([&] { picture.LoadFromResourceName(nullptr, u"Nothing", RT_RCDATA); }),
+              "Resource Nothing not found");
+    EXPECT_EQ(picture.Width(), 6);
+    EXPECT_THROW(picture.LoadFromResourceName(nullptr, u"Greeting", RT_RCDATA), EGPException);
+    EXPECT_TRUE(picture.Empty());
+}
+
 TEST(Pictures, BitmapsInAndOutAndTransparency)
 {
     QImage keyed(4, 4, QImage::Format_RGB32);

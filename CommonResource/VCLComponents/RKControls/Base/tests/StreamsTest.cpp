@@ -113,6 +113,27 @@ TEST(TempMemoryStream, ReadsTheCallersBlockAndRefusesWrites)
     EXPECT_EQ(s.Position(), 0);
 }
 
+// The test program's resources (tests/test_resources.qrc): "Greeting" is a
+// line of text.
+TEST(ResourceStream, ReadsTheModulesResourceAndNamesAMissingOne)
+{
+    TResourceStream s(nullptr, u"Greeting", RT_RCDATA);
+    EXPECT_EQ(ReadAll(s), "Hello from inside\n");
+    s.SetPosition(0);
+    EXPECT_EQ(MessageOf<EStreamError>([&] { s.Write("ab", 2); }), "Can't write to a read-only resource stream");
+
+    struct Missing {
+        const char16_t* name;
+        const char16_t* type;
+        const char* message;
+    };
+    for (const Missing& c : {Missing{u"Farewell", RT_RCDATA, "Resource Farewell not found"},
+                             Missing{u"Greeting", u"BITMAP", "Resource Greeting not found"},
+                             Missing{u"", RT_RCDATA, "Resource  not found"},
+                             Missing{u"../RCDATA/Greeting", RT_RCDATA, "Resource ../RCDATA/Greeting not found"}})
+        EXPECT_EQ(MessageOf<EResNotFound>([&] { TResourceStream(nullptr, c.name, c.type); }), c.message);
+}
+
 TEST(MemoryStream, GrowsWritesAndRoundTripsThroughFiles)
 {
     TempDir dir;

@@ -102,6 +102,9 @@ void ItemGallery::Show()
     tree->SetBorderColor(vcl::TColor(0x005C514A));
     tree->SetColor(vcl::TColor(0x00261F1E));
     tree->SetCheckboxes(true);
+    // As the storyboard shows its titlesets: no lines, the selection kept.
+    tree->SetShowLines(false);
+    tree->SetHideSelection(false);
     nodePictures.Add(NodePicture(true));
     nodePictures.Add(NodePicture(false));
     tree->SetImages(&nodePictures);

@@ -387,4 +387,73 @@ TEST(FormFiles, AListViewReadsItsColumnsAndItemsFromAFormFile)
     EXPECT_EQ(list->Items()->Item(0)->SubItems().Strings(0), "00:01");
 }
 
+// The border, the flat bars and the system buffering as form files give
+// them; a static list action linked by name fills the view with its items
+// and images and sets its item index.
+TEST(FormFiles, AListViewReadsItsStylesAndIsFilledByItsListAction)
+{
+    RegisterListViewClasses();
+    vcl::TForm form(nullptr);
+    formkit::TXMLReader reader;
+    ASSERT_TRUE(reader.LoadFromData(
+        "<?xml version=\"1.0\"?><xform><TForm Name='F'>"
+        "<TStaticListAction Name='acDiscs' ItemIndex='1'><Items ClassName='TCollection'>"
+        "<Item Caption='DVD-5' ImageIndex='0' Data='47'/><Item Caption='DVD-9' ImageIndex='1' Data='85'/>"
+        "</Items></TStaticListAction>"
+        "<TRKListView Name='list' ViewStyle='rvsList' BorderStyle='bsNone' FlatScrollBars='True'"
+        " SysDoubleBuffered='False' Action='acDiscs'/>"
+        "<TRKListView Name='framed'/>"
+        "</TForm></xform>"));
+    ASSERT_TRUE(reader.ReadRootComponent(&form));
+    auto* list = dynamic_cast<TRKListView*>(form.FindComponent("list"));
+    auto* framed = dynamic_cast<TRKListView*>(form.FindComponent("framed"));
+    auto* action = dynamic_cast<vcl::TStaticListAction*>(form.FindComponent("acDiscs"));
+    ASSERT_TRUE(list && framed && action);
+
+    EXPECT_FALSE(list->BorderSingle());
+    EXPECT_EQ(list->ClientRect().left, 0) << "no border: the items start at the edge";
+    EXPECT_EQ(framed->GetBorderStyleProp(), TRKCustomListView::bsSingle);
+    EXPECT_EQ(framed->ClientRect().left, 1);
+    EXPECT_TRUE(list->FlatScrollBars());
+    EXPECT_FALSE(list->SysDoubleBuffered());
+    EXPECT_FALSE(framed->FlatScrollBars());
+    EXPECT_TRUE(framed->SysDoubleBuffered());
+
+    EXPECT_EQ(list->Action(), action);
+    EXPECT_EQ(lvtest::Captions(*list), std::vector<QString>({"DVD-5", "DVD-9"}));
+    EXPECT_EQ(list->Items()->Item(1)->ImageIndex(), 1);
+    EXPECT_EQ(list->Items()->Item(1)->Data(), 85);
+    EXPECT_EQ(list->GetItemIndex(), -1) << "linking keeps a view with nothing selected as it is";
+
+    // Later changes of the action reach the view.
+    vcl::TImageList images;
+    action->SetImages(&images);
+    EXPECT_EQ(list->SmallImages(), &images);
+    action->AddItem("BD-25", 2, 250);
+    EXPECT_EQ(lvtest::Captions(*list), std::vector<QString>({"DVD-5", "DVD-9", "BD-25"}));
+    action->SetItemIndex(2);
+    EXPECT_EQ(list->GetItemIndex(), 2);
+    EXPECT_EQ(list->Selected()->Caption(), "BD-25");
+}
+
+// Linked once something is selected, the action's item index is taken; the
+// view keeps the images it has.
+TEST(FormFiles, AListActionSetsTheSelectionOfAViewThatHasOne)
+{
+    TRKListView view(nullptr);
+    for (const char* caption : {"a", "b", "c"})
+        view.Items()->Add()->SetCaption(caption);
+    view.SetItemIndex(0);
+    vcl::TImageList mine, theirs;
+    view.SetSmallImages(&mine);
+    vcl::TStaticListAction action(nullptr);
+    action.SetImages(&theirs);
+    action.SetItemIndex(2);
+    view.SetAction(&action);
+    EXPECT_EQ(view.GetItemIndex(), 2);
+    EXPECT_EQ(view.SmallImages(), &mine);
+    action.SetImages(&theirs);
+    EXPECT_EQ(view.SmallImages(), &theirs) << "a change of the action's images reaches it";
+}
+
 } // namespace

@@ -189,6 +189,31 @@ TEST_F(ThumbLoader, BuildsEveryThumbnailOnTheWorkerInRowBatches)
         EXPECT_FALSE(list->RequestThumbnail(list->Item(i), true)) << i;
 }
 
+// The error placeholder shows the view's own resource picture "PhotoError"
+// (an 80 x 80 PNG, a crossed-out picture) fitted into the box; the empty
+// frame beside it shows none.
+TEST_F(ThumbLoader, TheErrorPlaceholderShowsTheViewsResourcePicture)
+{
+    TPNGImage error;
+    error.LoadFromResourceName(nullptr, u"PhotoError", RT_RCDATA);
+    ASSERT_EQ(QSize(error.Width(), error.Height()), QSize(80, 80));
+    QImage picture;
+    error.AssignTo(picture);
+    const QColor cross = picture.pixelColor(40, 40);
+    EXPECT_GT(cross.red(), 180);
+    EXPECT_LT(cross.green(), 100);
+
+    list->AddFile("gone", Files::Get().Missing());
+    ASSERT_EQ(list->Images().Count(), 2);
+    const QImage placeholder = list->Images().Image(0);
+    const QImage frame = list->Images().Image(1);
+    ASSERT_EQ(placeholder.size(), QSize(42, 42));
+    EXPECT_GT(placeholder.pixelColor(21, 21).red(), 150);
+    EXPECT_LT(placeholder.pixelColor(21, 21).green(), 120);
+    EXPECT_EQ(frame.pixelColor(21, 21), site.settings.Color);
+    EXPECT_EQ(placeholder.pixelColor(0, 0), site.settings.BorderColor);
+}
+
 TEST_F(ThumbLoader, SlowBuildsOnTheInjectedClockAreRedrawnOneByOne)
 {
     clock->step = 300; // each build takes 300 ms on the clock

@@ -2,6 +2,7 @@
 // the skin's twice-size pictures and stays sharp.
 #include "../ItemGallery.h"
 #include "../ItemsTestSupport.h"
+#include "../TreeLooks.h"
 #include "RKComboBox.h"
 
 #include <cstdlib>
@@ -23,4 +24,12 @@ TEST(ItemGalleryScale2, ItemControlsMatchTheirReferenceAtScaleTwo)
     EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
     EXPECT_EQ(look.size(), QSize(960, 600));
     EXPECT_TRUE(itemtest::MatchesReference(look, "gallery-items-scale2"));
+}
+
+TEST(ItemGalleryScale2, TreeButtonsAndLinesMatchTheirReferenceAtScaleTwo)
+{
+    itemtest::UseDefaultSkin();
+    const QImage looks = TreeOptionLooks();
+    EXPECT_DOUBLE_EQ(looks.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(itemtest::MatchesReference(looks, "tree-options-scale2"));
 }

@@ -1,0 +1,332 @@
+// The tree view's published table: read from a form file with its handlers
+// bound, and each option and event in effect with real input: refusing a
+// change, an expansion or a collapse, the delayed change, expansion of the
+// selected branch alone, right-click selection, sorting, label editing,
+// deletions, tips for cut-off texts, a selection hidden without the focus,
+// and the look of buttons and lines.
+#include "ItemsTestSupport.h"
+#include "TreeLooks.h"
+#include "RKTreeView.h"
+#include "RegisterItemControls.h"
+#include "TestSupport.h"
+#include "XMLReader.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolTip>
+
+using namespace vcl;
+using namespace std::chrono_literals;
+
+// Texts in test messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// A form whose handlers the form file binds.
+class TTreeForm : public TPanelControl {
+    Q_OBJECT
+public:
+    TTreeForm() : TPanelControl(nullptr) { SetName("Form"); }
+    Q_INVOKABLE void tvExpanding(QObject*, QTreeWidgetItem* node, bool& allow)
+    {
+        heard << "expanding " + node->text(0);
+        allow = node->text(0) != "Locked";
+    }
+    Q_INVOKABLE void tvChange(QObject*, QTreeWidgetItem* node) { heard << "change " + (node ? node->text(0) : ""); }
+    Q_INVOKABLE void tvKeyUp(QObject*, WORD& key, vcl::TShiftState) { heard << QString("key %1").arg(key); }
+    Q_INVOKABLE void tvDeletion(QObject*, QTreeWidgetItem* node) { heard << "deleted " + node->text(0); }
+    QStringList heard;
+};
+
+struct TreeOptions : ::testing::Test {
+    TPanelControl form{nullptr};
+    TRKTreeView* tree = nullptr;
+    TTreeNode *root = nullptr, *first = nullptr, *second = nullptr, *other = nullptr;
+    QStringList heard;
+
+    void SetUp() override
+    {
+        itemtest::UseDefaultSkin();
+        itemtest::StyleForm(form);
+        tree = new TRKTreeView(&form);
+        tree->SetParent(&form);
+        tree->SetBounds(10, 10, 220, 160);
+        root = tree->AddChild(nullptr, "DVD-Video");
+        first = tree->AddChild(root, "Titleset1");
+        second = tree->AddChild(root, "Titleset2");
+        other = tree->AddChild(nullptr, "Extras");
+        tree->AddChild(other, "Trailer");
+        itemtest::ShowActive(form, 260, 200);
+        tree->SetFocus();
+    }
+    QTreeWidget* Tree() const { return tree->Tree(); }
+    QWidget* Viewport() const { return Tree()->viewport(); }
+    QPoint TextOf(TTreeNode* node) const { return Tree()->visualItemRect(node).center(); }
+    // The middle of a node's button, left of its text.
+    QPoint ButtonOf(TTreeNode* node) const
+    {
+        const QRect r = Tree()->visualItemRect(node);
+        return QPoint(r.left() - Tree()->indentation() / 2, r.center().y());
+    }
+};
+
+TEST(TreeFormFile, ThePublishedTableIsReadWithItsHandlers)
+{
+    itemtest::UseDefaultSkin();
+    RegisterItemControlClasses();
+    TTreeForm form;
+    formkit::TXMLReader reader;
+    ASSERT_TRUE(reader.LoadFromData(
+        "<?xml version=\"1.0\"?><xform><TTreeForm Name='Form'>"
+        "<TRKTreeView Name='tv' ShowButtons='False' ShowLines='False' ShowRoot='False' AutoExpand='True'"
+        " ToolTips='False' RightClickSelect='True' ChangeDelay='40' SortType='stText' HideSelection='False'"
+        " HotTrack='True' Indent='25' MultiSelect='True' ReadOnly='True' RowSelect='True'"
+        " Constraints.MinWidth='90' ParentShowHint='False' ShowHint='True' BiDiMode='bdRightToLeft'"
+        " OnExpanding='tvExpanding' OnChange='tvChange' OnKeyUp='tvKeyUp' OnDeletion='tvDeletion'>"
+        "<Items>Zeta\n\tLocked\n\t\tInside\nAlpha\n\tOpen\n\t\tLeaf</Items>"
+        "</TRKTreeView></TTreeForm></xform>"));
+    ASSERT_NE(reader.ReadRootComponent(&form), nullptr);
+    auto* tree = dynamic_cast<TRKTreeView*>(form.FindComponent("tv"));
+    ASSERT_NE(tree, nullptr);
+    tree->SetBounds(0, 0, 200, 150);
+    itemtest::ShowActive(form, 220, 170);
+
+    EXPECT_FALSE(tree->ShowButtons());
+    EXPECT_FALSE(tree->ShowLines());
+    EXPECT_FALSE(tree->Tree()->rootIsDecorated());
+    EXPECT_TRUE(tree->AutoExpand);
+    EXPECT_FALSE(tree->ToolTips);
+    EXPECT_TRUE(tree->RightClickSelect);
+    EXPECT_EQ(tree->ChangeDelay(), 40);
+    EXPECT_EQ(tree->SortType(), TRKCustomTreeView::stText);
+    EXPECT_FALSE(tree->HideSelection());
+    EXPECT_TRUE(tree->HotTrack());
+    EXPECT_EQ(tree->Tree()->indentation(), 25);
+    EXPECT_EQ(tree->Tree()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(tree->Tree()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(tree->RowSelect());
+    EXPECT_GE(tree->Width(), 90);
+    EXPECT_FALSE(tree->ParentShowHint());
+    EXPECT_EQ(tree->Tree()->layoutDirection(), Qt::RightToLeft);
+    // The nodes, sorted as they were read.
+    EXPECT_EQ(tree->ItemLines(), QStringList({"Alpha", "\tOpen", "\t\tLeaf", "Zeta", "\tLocked", "\t\tInside"}));
+
+    // The bound handlers hear what happens.
+    TTreeNode* alpha = tree->Tree()->topLevelItem(0);
+    TTreeNode* locked = tree->Tree()->topLevelItem(1)->child(0);
+    alpha->setExpanded(true);
+    locked->setExpanded(true);
+    EXPECT_FALSE(locked->isExpanded()) << "refused by the form's handler";
+    tree->Tree()->setCurrentItem(alpha->child(0));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form.heard.contains("change Open"); }));
+    tree->SetFocus();
+    QTest::keyClick(tree->Tree(), Qt::Key_F7);
+    tree->Delete(locked);
+    EXPECT_EQ(form.heard, QStringList({"expanding Alpha", "expanding Locked", "expanding Open", "change Open",
+                                       QString("key %1").arg(VK_F1 + 6), "deleted Inside", "deleted Locked"}));
+}
+
+TEST_F(TreeOptions, AChangeMayBeRefusedAndIsToldAfterTheDelay)
+{
+    root->setExpanded(true);
+    Tree()->setCurrentItem(root);
+    tree->OnChanging = [&](QObject*, TTreeNode* node, bool& allow) {
+        heard << "changing " + node->text(0);
+        allow = node != second;
+    };
+    tree->OnChange = [&](QObject*, TTreeNode* node) { heard << "change " + node->text(0); };
+
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, TextOf(second));
+    EXPECT_EQ(tree->Selected(), root) << "refused by a click";
+    QTest::keyClick(Tree(), Qt::Key_Down);
+    EXPECT_EQ(tree->Selected(), first);
+    QTest::keyClick(Tree(), Qt::Key_Down);
+    EXPECT_EQ(tree->Selected(), first) << "refused from the keyboard";
+    EXPECT_TRUE(Tree()->selectedItems() == QList<QTreeWidgetItem*>({first})) << "the refused node is not selected";
+    EXPECT_EQ(heard, QStringList({"changing Titleset2", "changing Titleset1", "change Titleset1",
+                                  "changing Titleset2"}));
+
+    // With a delay, quick changes are told once, after it.
+    heard.clear();
+    tree->OnChanging = nullptr;
+    tree->SetChangeDelay(60);
+    QTest::keyClick(Tree(), Qt::Key_Up);
+    QTest::keyClick(Tree(), Qt::Key_End);
+    EXPECT_TRUE(heard.isEmpty());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_EQ(heard, QStringList({"change Extras"}));
+}
+
+TEST_F(TreeOptions, ExpansionAndCollapseMayBeRefused)
+{
+    bool allow = false;
+    tree->OnExpanding = [&](QObject*, TTreeNode* node, bool& ok) {
+        heard << "expanding " + node->text(0);
+        ok = allow;
+    };
+    tree->OnExpanded = [&](QObject*, TTreeNode* node) { heard << "expanded " + node->text(0); };
+    tree->OnCollapsing = [&](QObject*, TTreeNode* node, bool& ok) {
+        heard << "collapsing " + node->text(0);
+        ok = allow;
+    };
+    tree->OnCollapsed = [&](QObject*, TTreeNode* node) { heard << "collapsed " + node->text(0); };
+
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, ButtonOf(root));
+    EXPECT_FALSE(root->isExpanded()) << "refused by a click on the button";
+    allow = true;
+    Tree()->setCurrentItem(root);
+    QTest::keyClick(Tree(), Qt::Key_Right);
+    EXPECT_TRUE(root->isExpanded());
+    allow = false;
+    QTest::keyClick(Tree(), Qt::Key_Left);
+    EXPECT_TRUE(root->isExpanded()) << "refused from the keyboard";
+    allow = true;
+    root->setExpanded(false);
+    EXPECT_EQ(heard, QStringList({"expanding DVD-Video", "expanding DVD-Video", "expanded DVD-Video",
+                                  "collapsing DVD-Video", "collapsing DVD-Video", "collapsed DVD-Video"}));
+}
+
+TEST_F(TreeOptions, AutoExpandOpensTheSelectedBranchAlone)
+{
+    tree->AutoExpand = true;
+    Tree()->setCurrentItem(other);
+    Tree()->setCurrentItem(root);
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_FALSE(other->isExpanded()) << "the branch left closes";
+    Tree()->setCurrentItem(first);
+    EXPECT_TRUE(root->isExpanded()) << "the branch holding the new node stays open";
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, TextOf(other));
+    EXPECT_TRUE(other->isExpanded());
+    EXPECT_FALSE(root->isExpanded());
+}
+
+TEST_F(TreeOptions, ARightClickSelectsOnlyWhenAsked)
+{
+    Tree()->setCurrentItem(root);
+    struct Case {
+        bool rightClickSelect;
+        TTreeNode* TreeOptions::*selected;
+    };
+    for (const Case& c : {Case{false, &TreeOptions::root}, Case{true, &TreeOptions::other}}) {
+        Tree()->setCurrentItem(root);
+        tree->RightClickSelect = c.rightClickSelect;
+        QTest::mouseClick(Viewport(), Qt::RightButton, {}, TextOf(other));
+        EXPECT_EQ(tree->Selected(), this->*c.selected) << c.rightClickSelect;
+    }
+}
+
+TEST_F(TreeOptions, SortedNodesStaySortedAndOnCompareMayDecide)
+{
+    root->setExpanded(true);
+    Tree()->setCurrentItem(second);
+    tree->AddChild(nullptr, "Archive");
+    tree->SetSortType(TRKCustomTreeView::stText);
+    tree->AddChild(root, "Titleset0");
+    tree->AddChild(nullptr, "Bonus");
+    EXPECT_EQ(tree->ItemLines(), QStringList({"Archive", "Bonus", "DVD-Video", "\tTitleset0", "\tTitleset1",
+                                              "\tTitleset2", "Extras", "\tTrailer"}));
+    EXPECT_EQ(tree->Selected(), second) << "sorting keeps the selected node";
+    EXPECT_TRUE(root->isExpanded()) << "and what was open";
+
+    // Longest text first, decided by the handler.
+    tree->OnCompare = [](QObject*, TTreeNode* a, TTreeNode* b, int, int& compare) {
+        compare = int(b->text(0).size()) - int(a->text(0).size());
+    };
+    tree->AlphaSort();
+    QStringList top;
+    for (int i = 0; i < Tree()->topLevelItemCount(); ++i)
+        top << Tree()->topLevelItem(i)->text(0);
+    EXPECT_EQ(top, QStringList({"DVD-Video", "Archive", "Extras", "Bonus"}));
+}
+
+TEST_F(TreeOptions, LabelsAreEditedUnlessReadOnlyOrRefused)
+{
+    Tree()->setCurrentItem(other);
+    bool allow = true;
+    tree->OnEditing = [&](QObject*, TTreeNode*, bool& ok) { ok = allow; };
+    tree->OnEdited = [&](QObject*, TTreeNode*, QString& text) { text = text.trimmed() + "!"; };
+    auto editor = [&] { return Viewport()->findChild<QLineEdit*>(); };
+
+    QTest::keyClick(Tree(), Qt::Key_F2);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return editor() && editor()->isVisible(); }));
+    editor()->selectAll();
+    QTest::keyClicks(editor(), " Bonus ");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return other->text(0) != "Extras"; }));
+    EXPECT_EQ(other->text(0), "Bonus!") << "the handler had the last word";
+
+    struct Case {
+        bool readOnly, allow;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        tree->SetReadOnly(c.readOnly);
+        allow = c.allow;
+        QTest::keyClick(Tree(), Qt::Key_F2);
+        QTest::qWait(50);
+        EXPECT_TRUE(!editor() || !editor()->isVisible()) << c.readOnly << c.allow;
+    }
+}
+
+TEST_F(TreeOptions, EveryNodeThatGoesIsToldChildrenFirst)
+{
+    tree->OnAddition = [&](QObject*, TTreeNode* node) { heard << "added " + node->text(0); };
+    tree->OnDeletion = [&](QObject*, TTreeNode* node) { heard << "deleted " + node->text(0); };
+    tree->AddChild(first, "Clip");
+    tree->Delete(root);
+    Tree()->clear();
+    EXPECT_EQ(heard, QStringList({"added Clip", "deleted Clip", "deleted Titleset1", "deleted Titleset2",
+                                  "deleted DVD-Video", "deleted Trailer", "deleted Extras"}));
+}
+
+TEST_F(TreeOptions, ACutOffTextShowsWholeInATip)
+{
+    TTreeNode* longNode = tree->AddChild(nullptr, "A titleset with a name far longer than the tree is wide");
+    auto tipAt = [&](TTreeNode* node) {
+        QToolTip::hideText();
+        EXPECT_TRUE(testsupport::pumpUntil([] { return !QToolTip::isVisible(); }));
+        const QPoint at = Tree()->visualItemRect(node).topLeft() + QPoint(30, 4);
+        QHelpEvent help(QEvent::ToolTip, at, Viewport()->mapToGlobal(at));
+        QApplication::sendEvent(Viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(longNode), longNode->text(0));
+    EXPECT_EQ(tipAt(other), "") << "a text shown whole needs no tip";
+    tree->ToolTips = false;
+    EXPECT_EQ(tipAt(longNode), "");
+}
+
+TEST_F(TreeOptions, HideSelectionHidesItWithoutTheFocus)
+{
+    Tree()->setCurrentItem(other);
+    auto rowColour = [&] {
+        const QRect r = Tree()->visualItemRect(other);
+        return Viewport()->grab().toImage().pixelColor(r.right() - 2, r.center().y());
+    };
+    const QColor focused = rowColour();
+    auto* away = new TRKTreeView(&form);
+    away->SetParent(&form);
+    away->SetBounds(10, 175, 50, 20);
+    away->SetFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !Tree()->hasFocus(); }));
+    EXPECT_NE(rowColour(), focused);
+    EXPECT_EQ(rowColour(), Viewport()->grab().toImage().pixelColor(Viewport()->width() - 2, Viewport()->height() - 2))
+        << "like the empty field below the nodes";
+    tree->SetHideSelection(false);
+    EXPECT_NE(rowColour(), Viewport()->grab().toImage().pixelColor(Viewport()->width() - 2, Viewport()->height() - 2));
+}
+
+TEST(TreeLooks, ButtonsAndLinesLookAsTheirReference)
+{
+    itemtest::UseDefaultSkin();
+    EXPECT_TRUE(itemtest::MatchesReference(TreeOptionLooks(), "tree-options"));
+}
+
+} // namespace
+
+#include "TreeOptionsTest.moc"
