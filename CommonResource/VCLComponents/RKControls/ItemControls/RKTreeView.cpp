@@ -29,15 +29,6 @@ QPoint PointOf(LPARAM l)
 // platform's look where the skin has no such item.
 class TSkinCheckStyle : public QProxyStyle {
 public:
-    // As the platform's tree: the selection marks the item, not the
-    // branch lines beside it.
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* data) const override
-    {
-        if (hint == SH_ItemView_ShowDecorationSelected)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, data);
-    }
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
@@ -49,7 +40,8 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override
     {
-        // RowSelect: the selection takes the whole row, branches included.
+        // The selection marks the item, not the branch lines beside it,
+        // unless RowSelect gives it the whole row.
         if (hint == SH_ItemView_ShowDecorationSelected)
             if (const TRKCustomTreeView* view = ViewOf(widget))
                 return view->RowSelect();
