@@ -428,7 +428,6 @@ public:
     void btnAddPictureClick();
     void btnAddThumbClick();
     void lbldownloadmenuClick();
-    void btnEditBtnClick();
     void btnDownloadClick();
     void RKSkinButton1Click();
     // The menu area (the designer's window; null before the page first opens),

@@ -148,7 +148,6 @@ void TMainForm::ConnectMenuPage()
     click("btnAddPicture", &TMainForm::btnAddPictureClick);
     click("btnAddThumb", &TMainForm::btnAddThumbClick);
     click("lbldownloadmenu", &TMainForm::lbldownloadmenuClick);
-    click("btnEditBtn", &TMainForm::btnEditBtnClick);
     click("btnDownload", &TMainForm::btnDownloadClick);
     click("RKSkinButton1", &TMainForm::RKSkinButton1Click);
     const struct {
@@ -380,26 +379,6 @@ void TMainForm::EditMenuText()
         return;
     content->Field()->setFocus(Qt::OtherFocusReason);
     content->SelectAll();
-}
-
-// Edit Button: the pictures of the chosen navigation button (of the play
-// button when no navigation button is chosen) are listed, and the list takes
-// the focus, where a double click or Return applies one.
-void TMainForm::btnEditBtnClick()
-{
-    if (!Menu)
-        return;
-    const int mode = Menu->ListMode();
-    if (mode < mlPrevButtons || mode > mlNextButtons)
-        Menu->SetFocus(mkPlayButton);
-    // After the designer's word on the choice, which lists the pictures.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (auto* v = Control<TRKPhotoView>("pvMenu"); v && v->ItemView() && v->isVisible())
-                v->ItemView()->setFocus(Qt::OtherFocusReason);
-        },
-        Qt::QueuedConnection);
 }
 
 // ---- text items ----

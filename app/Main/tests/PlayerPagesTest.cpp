@@ -1069,8 +1069,7 @@ TEST_F(MenuKeysTest, TheChosenTextsPanelIsReachedByTab)
 }
 
 // The buttons under the menu act on the item chosen by keyboard: Set
-// Thumbnail on the chosen title, Edit Button on the chosen navigation button
-// (its pictures listed and the list given the focus, where Return applies one).
+// Thumbnail gives the chosen title its picture.
 TEST_F(MenuKeysTest, ThePagesButtonsActOnTheChosenItem)
 {
     TabToTheMenuArea();
@@ -1084,25 +1083,6 @@ TEST_F(MenuKeysTest, ThePagesButtonsActOnTheChosenItem)
     WCHAR slot[MAX_PATH + 1] = {};
     TLGetTitleThumbnailPath(form->Menu->TitleList(), 1, slot);
     EXPECT_EQ(std::u16string(slot), testclips::Wide(picture)) << "the second title's picture";
-
-    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlMenu")));
-    Key(Qt::Key_End);
-    ASSERT_EQ(form->MenuTemplateKind(), int(mlPlayButtons));
-    WCHAR before[MAX_PATH + 1] = {};
-    MDGetButtonImage(form->Menu->CurrentPage(), 1, before, MAX_PATH);
-    ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnEditBtn")));
-    Key(Qt::Key_Space);
-    auto* list = form->Control<TRKPhotoView>("pvMenu");
-    ASSERT_TRUE(pumpUntil([&] { return list->ItemView()->hasFocus(); })) << "the button pictures take the focus";
-    EXPECT_EQ(form->Control<TRKComboBox>("cbTemplates")->ItemIndex(), 2);
-    Key(Qt::Key_Home);
-    Key(Qt::Key_Right);
-    ASSERT_EQ(list->SelectedPhotos().size(), 1u);
-    Key(Qt::Key_Return);
-    WCHAR after[MAX_PATH + 1] = {};
-    MDGetButtonImage(form->Menu->CurrentPage(), 1, after, MAX_PATH);
-    EXPECT_NE(std::u16string(after), std::u16string(before)) << "the play button took the picture chosen";
-    EXPECT_EQ(QString::fromStdU16String(after), QString::fromStdU16String(list->SelectedPhotos().at(0)->FileName()));
 }
 
 // The page is drawn in the shape the disc's 4:3 screen gives it, in the
