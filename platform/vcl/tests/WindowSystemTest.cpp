@@ -75,6 +75,8 @@ TEST(WindowSystem, AModalFormStaysAboveItsOwnerWhenTheOwnerIsClicked)
     });
     EXPECT_EQ(dialog.ShowModal(), mrOk);
     EXPECT_TRUE(checked);
+    // The window manager lets the closed form go before it comes again.
+    ASSERT_TRUE(pumpUntil([&] { return !Managed(&dialog); }));
     // Owned but not modal: still above its owner, no longer modal.
     ShowAt(dialog, 250, 250, 200, 150);
     ASSERT_TRUE(pumpUntil([&] { return Managed(&dialog); }));
@@ -83,6 +85,7 @@ TEST(WindowSystem, AModalFormStaysAboveItsOwnerWhenTheOwnerIsClicked)
     EXPECT_FALSE(x11::hasState(x11::windowOf(&dialog), "_NET_WM_STATE_MODAL"));
     // Set free, it is a window of its own again.
     dialog.SetVisible(false);
+    ASSERT_TRUE(pumpUntil([&] { return !Managed(&dialog); }));
     dialog.SetOwnerWindow(nullptr);
     ShowAt(dialog, 250, 250, 200, 150);
     ASSERT_TRUE(pumpUntil([&] { return Managed(&dialog); }));
