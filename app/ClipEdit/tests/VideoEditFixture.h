@@ -6,6 +6,7 @@
 #include "VideoEditForm.h"
 
 #include "ClipEditClips.h"
+#include "ClipEditKeys.h"
 #include "ClipEditUser.h"
 #include "MediaTaskMgr.h"
 #include "RKPageControl.h"
@@ -95,6 +96,22 @@ protected:
         item->WatermarkImageFile = testclips::Wide(markFile);
         item->WatermarkSize = size;
         return item;
+    }
+
+    // The dialog over an item whose every control is in use: a picture mark,
+    // the subtitle in the user's own style; paused in the middle, where both
+    // trim point buttons apply, the focus on OK.
+    void OpenEverythingInUse(const testsupport::TempDir& dir)
+    {
+        TMediaTask* item = AddItemWithMark(dir, SIZE{40, 30}, SubtitledClip());
+        ASSERT_TRUE(item->HasSubtitles);
+        item->SubtitleEnabled = true;
+        item->SubtitleUserStyle = true;
+        Open(item);
+        Pause();
+        form->vtbPlayer->SetPosition(2);
+        form->btnOk->SetFocus();
+        ASSERT_TRUE(pumpUntil([&] { return FocusedControl() == "btnOk"; }));
     }
 
     // The dialog shown (not modal) over the item, its player playing.

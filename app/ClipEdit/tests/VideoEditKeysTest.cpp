@@ -24,21 +24,7 @@ const QStringList kTop = {"PlayWindow",  "OutputWindow", "vtbPlayer",   "btnPlay
 
 class VideoEditKeysTest : public VideoEditFormTest {
 protected:
-    // An item whose every control is in use: a picture mark, the subtitle
-    // in the user's own style; paused in the middle, where both trim point
-    // buttons apply.
-    void OpenEverythingInUse()
-    {
-        TMediaTask* item = AddItemWithMark(dir, SIZE{40, 30}, cliptest::SubtitledClip());
-        ASSERT_TRUE(item->HasSubtitles);
-        item->SubtitleEnabled = true;
-        item->SubtitleUserStyle = true;
-        Open(item);
-        Pause();
-        form->vtbPlayer->SetPosition(2);
-        form->btnOk->SetFocus();
-        ASSERT_TRUE(pumpUntil([&] { return FocusedControl() == "btnOk"; }));
-    }
+    void OpenEverythingInUse() { VideoEditFormTest::OpenEverythingInUse(dir); }
     testsupport::TempDir dir;
 };
 

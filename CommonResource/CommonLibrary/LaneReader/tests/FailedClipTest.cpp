@@ -88,6 +88,21 @@ struct Ending {
     }
 };
 
+// Encodes the timeline's pictures and sound into a DVD title at out, as a
+// job does; the encoder's last word, its end callbacks in ending.
+int EncodeTitle(VideoDecoder* video, AudioDecoder* audio, const fs::path& out, Ending& ending)
+{
+    void* enc = QECreate(video, audio);
+    EncodeParam param = MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 7200000, 192000});
+    QESetOutputFile(enc, win::ToUtf16(out.string()).c_str());
+    QESetEncodeParam(enc, &param);
+    const int started = QEStart(enc, 0.0, 0.0, nullptr, &Ending::Callback, &ending);
+    EXPECT_EQ(started, 0);
+    const int end = started == 0 ? QEWaitForEnd(enc, -1) : -1;
+    QEDestroy(enc);
+    return end;
+}
+
 std::u16string Got(int (*get)(void*, WCHAR*, int), void* source)
 {
     const int n = get(source, nullptr, 0);
@@ -124,16 +139,9 @@ TEST(FailedClip, ATitleWithAClipThatCannotBeReadFailsNamingTheFile)
         AudioDecoder* audio = MTDAudioCreate(tl.doc(), 48000, 2);
         ASSERT_TRUE(video && audio);
         const fs::path out = dir / "Slide0.mpg";
-        void* enc = QECreate(video, audio);
-        EncodeParam param =
-            MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 7200000, 192000});
-        QESetOutputFile(enc, win::ToUtf16(out.string()).c_str());
-        QESetEncodeParam(enc, &param);
         Ending ending;
         LogWatch log;
-        ASSERT_EQ(QEStart(enc, 0.0, 0.0, nullptr, &Ending::Callback, &ending), 0);
-        EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFailed);
-        QEDestroy(enc);
+        EXPECT_EQ(EncodeTitle(video, audio, out, ending), kConvertFailed);
         EXPECT_EQ(ending.ends, std::vector<int>{kConvertFailed}) << "never reported as finished";
         EXPECT_FALSE(fs::exists(out)) << "the partial title is removed";
 
@@ -232,15 +240,8 @@ TEST(FailedClip, ClipsOfFewPicturesASecondAreEncodedWhole)
         AudioDecoder* audio = MTDAudioCreate(tl.doc(), 48000, 2);
         ASSERT_TRUE(video && audio);
         const fs::path out = dir / "slide0.mpg";
-        void* enc = QECreate(video, audio);
-        EncodeParam param =
-            MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 7200000, 192000});
-        QESetOutputFile(enc, win::ToUtf16(out.string()).c_str());
-        QESetEncodeParam(enc, &param);
         Ending ending;
-        ASSERT_EQ(QEStart(enc, 0.0, 0.0, nullptr, &Ending::Callback, &ending), 0);
-        EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFinished);
-        QEDestroy(enc);
+        EXPECT_EQ(EncodeTitle(video, audio, out, ending), kConvertFinished);
         EXPECT_FALSE(SourceFailed(video->GetVideoInfo())) << win::ToUtf8(Got(MTDGetLastError, video));
         std::error_code ec;
         EXPECT_GT(fs::file_size(out, ec), 100000u);

@@ -73,13 +73,7 @@ class VideoEditScale2Test : public cliptest::VideoEditFormTest {};
 TEST_F(VideoEditScale2Test, EveryTabStopShowsTheFocus)
 {
     testsupport::TempDir dir;
-    TMediaTask* item = AddItemWithMark(dir, SIZE{40, 30}, cliptest::SubtitledClip());
-    item->SubtitleEnabled = true;
-    item->SubtitleUserStyle = true;
-    Open(item);
-    Pause();
-    form->vtbPlayer->SetPosition(2);
-    form->btnOk->SetFocus();
+    OpenEverythingInUse(dir);
     ASSERT_TRUE(cliptest::TabTo(form.get(), "cbZoom"));
     for (int page = 0; page < 5; ++page) {
         SCOPED_TRACE(form->PgControl->ActivePage()->objectName().toStdString());
