@@ -5,7 +5,8 @@
 // the user's steps of a file "steps". Without the variable every call does
 // nothing.
 //
-// "steps" holds one step a line, taken in order, each once it can be done,
+// "steps" (written whole, then renamed into place: it is read and removed as
+// soon as it is there) holds one step a line, taken in order, each once it can be done,
 // given as the input a user gives (posted, so that a step opening a modal
 // window does not hold up the next):
 //   drop <file>      the file dropped on the main window

@@ -86,8 +86,13 @@ protected:
     {
         return testsupport::pumpUntil([&] { return std::filesystem::exists(Hooks() / name); }, timeout);
     }
-    // The user's steps, given by the program's test hooks (TestHooks.h).
-    void Steps(const std::string& steps) { std::ofstream(Hooks() / "steps") << steps; }
+    // The user's steps, given by the program's test hooks (TestHooks.h). The
+    // file comes whole, by a rename: the program takes it as soon as it is there.
+    void Steps(const std::string& steps)
+    {
+        std::ofstream(Hooks() / "steps.tmp") << steps;
+        std::filesystem::rename(Hooks() / "steps.tmp", Hooks() / "steps");
+    }
     std::vector<std::string> Answers() const
     {
         std::vector<std::string> lines;
@@ -420,7 +425,8 @@ TEST_F(ProgramTest, ClosingDuringAJobAsksToStopItThenEnds)
 
     // The job's window asks first; once the job has stopped, the changed
     // project is asked about, and the program ends.
-    EXPECT_TRUE(process.waitForFinished(90000)) << "the program stayed";
+    EXPECT_TRUE(process.waitForFinished(90000))
+        << "the program stayed at the step " << testsupport::readFile(Hooks() / "step");
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     maintest::UseProgramSkinAndLanguage();
