@@ -212,23 +212,18 @@ bool normalUser()
 
 void runAsNormalUser()
 {
-    constexpr const char* kNobody = "65534";
-    QProcess probe;
-    probe.start("setpriv", {"--reuid", kNobody, "--regid", kNobody, "--clear-groups", "true"});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "the unprivileged user cannot be taken here";
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QString("%1.%2").arg(test->test_suite_name(), test->name());
+    const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+    const std::vector<std::string> command =
+        asNormalUser({QCoreApplication::applicationFilePath().toStdString(), "--gtest_filter=" + filter});
+    if (command.empty())
+        GTEST_SKIP() << "no user without privileges can be taken here";
+    QStringList arguments;
+    for (size_t i = 1; i < command.size(); ++i)
+        arguments << QString::fromStdString(command[i]);
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // What belongs to the privileged user is no place for the test's files.
-    env.insert("HOME", "/tmp");
-    env.remove("XDG_RUNTIME_DIR");
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory("/tmp");
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start("setpriv", {"--reuid", kNobody, "--regid", kNobody, "--clear-groups",
-                          QCoreApplication::applicationFilePath(), "--gtest_filter=" + filter});
+    run.start(QString::fromStdString(command[0]), arguments);
     ASSERT_TRUE(run.waitForFinished(240000));
     const QString output = QString::fromLocal8Bit(run.readAll());
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();

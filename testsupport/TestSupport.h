@@ -67,12 +67,12 @@ std::filesystem::path smallDisk();
 void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size);
 
 // True when the test runs without the privileges that pass every permission
-// bit: as a normal user, or as the unprivileged user runAsNormalUser takes.
+// bit: as a normal user, or as the user runAsNormalUser takes.
 bool normalUser();
-// Runs the current test again as a process of its own as the unprivileged
-// user "nobody" and checks that it passed there, so that a folder's
-// permission bits (a folder of mode 555) hold as they do for a user. Skips
-// where that user cannot be taken. A test starts with
+// Runs the current test again as a process of its own through asNormalUser
+// (below) and checks that it passed there, so that a folder's permission
+// bits (a folder of mode 555) hold as they do for a user. Skips where no
+// such user can be taken. A test starts with
 //   if (!testsupport::normalUser()) return testsupport::runAsNormalUser();
 void runAsNormalUser();
 
