@@ -235,6 +235,25 @@ TEST_F(SkinForm, ButtonStateChangesRepaintLaterNeverInline)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return paints > 0; }));
 }
 
+
+namespace {
+
+// The form printed (WM_PRINT, all of it) onto a 200 x 120 picture of magenta.
+QImage Printed(TSkinForm& f)
+{
+    QImage printed(200, 120, QImage::Format_ARGB32);
+    printed.fill(QColor(255, 0, 255));
+    QPainter p(&printed);
+    TCanvas canvas;
+    canvas.BeginOn(&p);
+    EXPECT_EQ(f.Perform(WM_PRINT, WPARAM(canvas.Handle()), PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN), 1);
+    canvas.End();
+    p.end();
+    return printed;
+}
+
+} // namespace
+
 TEST_F(SkinForm, PrintingAShapedFormClipsToItsShapeWithoutReadingTheScreen)
 {
     TSkinForm f;
@@ -246,15 +265,7 @@ TEST_F(SkinForm, PrintingAShapedFormClipsToItsShapeWithoutReadingTheScreen)
     QApplication::processEvents();
     const QImage shown = f.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 
-    QImage printed(200, 120, QImage::Format_ARGB32);
-    printed.fill(QColor(255, 0, 255));
-    {
-        QPainter p(&printed);
-        TCanvas canvas;
-        canvas.BeginOn(&p);
-        EXPECT_EQ(f.Perform(WM_PRINT, WPARAM(canvas.Handle()), PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN), 1);
-        canvas.End();
-    }
+    const QImage printed = Printed(f);
     EXPECT_EQ(printed.pixel(0, 0), qRgb(255, 0, 255)) << "outside the shape the target stays";
     EXPECT_EQ(printed.pixel(199, 119), qRgb(255, 0, 255));
     for (const QPoint p : {QPoint(100, 2), QPoint(100, 15), QPoint(3, 60), QPoint(100, 60), QPoint(180, 15)})
@@ -290,15 +301,7 @@ TEST_F(SkinForm, PrintingAShapedFormShowsTheScreenUnderItOutsideItsShape)
     })) << "the shape shows the window under the form";
     const QImage shown = f.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 
-    QImage printed(200, 120, QImage::Format_ARGB32);
-    printed.fill(QColor(255, 0, 255));
-    {
-        QPainter p(&printed);
-        TCanvas canvas;
-        canvas.BeginOn(&p);
-        EXPECT_EQ(f.Perform(WM_PRINT, WPARAM(canvas.Handle()), PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN), 1);
-        canvas.End();
-    }
+    const QImage printed = Printed(f);
     EXPECT_EQ(QColor(printed.pixel(0, 0)), red) << "outside the shape: the screen under the form";
     EXPECT_EQ(QColor(printed.pixel(199, 119)), red);
     for (const QPoint p : {QPoint(100, 2), QPoint(100, 15), QPoint(3, 60), QPoint(100, 60), QPoint(180, 15)})
