@@ -357,7 +357,7 @@ struct DragDriver {
 void TControl::BeginDrag(bool immediate, int threshold)
 {
     DragRun& d = Drag();
-    if (d.source || dragKind_ != dkDrag)
+    if (d.source || dragKind_ != vcl::dkDrag)
         return;
     d.source = this;
     // Asked for while the left button is held: measured from where it went down.
@@ -395,8 +395,8 @@ bool TControl::DragMouse(const Message& m)
     const QPoint global(s.x, s.y);
     if (m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK)
         LastPress() = global;
-    if ((m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic && !d.source &&
-        dragKind_ == dkDrag) {
+    if ((m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK) && dragMode_ == vcl::dmAutomatic && !d.source &&
+        dragKind_ == vcl::dkDrag) {
         BeginDrag(true);
         DragDriver::DragTo(d, global);
         return true;
