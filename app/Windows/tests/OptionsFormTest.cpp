@@ -21,6 +21,17 @@
 
 namespace {
 
+// Chooses the folder in the file dialog by typing its path, as a user does:
+// choosing it in the list would wait for the dialog's folder model, which
+// reads the disk at its own pace (until then the choice is the folder shown).
+void ChooseTyped(QFileDialog* files, const QString& path)
+{
+    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    static_cast<QDialog*>(files)->accept();
+}
+
 using testsupport::pumpUntil;
 
 std::u16string Stored(const char16_t* key)
@@ -198,9 +209,7 @@ TEST_F(OptionsTest, TheFolderButtonsPickAnExistingFolderForTheJobsAndTheSnapshot
                 ASSERT_TRUE(pumpUntil([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
                 auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 EXPECT_EQ(files->windowTitle(), "Select a folder");
-                files->setDirectory(chosen);
-                files->selectFile(chosen);
-                static_cast<QDialog*>(files)->accept();
+                ChooseTyped(files, chosen);
             });
             auto* edit = qobject_cast<TRKButtonEdit*>(d.FindComponent(c.edit)->Object());
             QTest::mouseClick(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
@@ -287,9 +296,7 @@ TEST_F(OptionsTest, ATemporaryFolderThatTakesNoFilesIsRefusedWhenChosenAndAtOk)
                 return;
             files->setProperty("answered", true);
             if (++dialogsShown == 1) {
-                files->setDirectory("/proc");
-                files->selectFile("/proc");
-                static_cast<QDialog*>(files)->accept();
+                ChooseTyped(files, "/proc");
             } else {
                 static_cast<QDialog*>(files)->reject();
             }
