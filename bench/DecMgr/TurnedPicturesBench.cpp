@@ -11,16 +11,14 @@
 
 #include "WinText.h"
 
+#include "../RunProgram.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -30,21 +28,9 @@ double ProcessCpuSeconds()
 {
     rusage r{};
     getrusage(RUSAGE_SELF, &r);
-    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    return bench::CpuSeconds(r);
 }
 
-bool Run(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The stored clip and its turned copy, made once.
 const fs::path& Clip(bool turned)
@@ -56,7 +42,7 @@ const fs::path& Clip(bool turned)
         const std::vector<std::string> quiet{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
         auto with = [&](std::vector<std::string> args) {
             args.insert(args.begin(), quiet.begin(), quiet.end());
-            return Run(args);
+            return bench::RunProgram(args);
         };
         return (fs::exists(stored) ||
                 with({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=3", "-c:v", "libx264",

@@ -10,6 +10,8 @@
 #include "GuiWindows.h"
 #include "WinText.h"
 
+#include "../RunProgram.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -18,13 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -32,29 +30,8 @@ namespace {
 
 constexpr double kSeconds = 10.0;
 
-double CpuSeconds(const rusage& r)
-{
-    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs a program to its end; false when it fails. cpu gets the child's CPU time.
-bool Run(const std::vector<std::string>& args, double* cpu = nullptr)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    if (cpu)
-        *cpu = CpuSeconds(usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench::CpuSeconds;
+using bench::RunProgram;
 
 double SelfCpu()
 {
@@ -75,7 +52,7 @@ int main(int argc, char** argv)
     fs::create_directories(dir);
     const fs::path clip = dir / "clip1080.mp4";
     if (!fs::exists(clip) &&
-        !Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+        !RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
               "testsrc2=size=1920x1080:rate=30:duration=11", "-f", "lavfi", "-i",
               "sine=frequency=440:sample_rate=48000:duration=11", "-c:v", "libx264", "-preset",
               "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip.string()})) {
@@ -137,7 +114,7 @@ int main(int argc, char** argv)
 
     double ffmpegCpu = 0;
     const bool ffmpegOk =
-        Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-t",
+        RunProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-t",
              std::to_string(kSeconds), "-i", clip.string(), "-f", "null", "-"},
             &ffmpegCpu);
 
