@@ -391,12 +391,14 @@ void TControl::EndDrag(bool drop)
 bool TControl::DragMouse(const Message& m)
 {
     DragRun& d = Drag();
+    const bool press = m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK;
+    if (!press && d.source != this)
+        return false;  // every other control's mouse moves pass at no cost
     const POINT s = ClientToScreen(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
     const QPoint global(s.x, s.y);
-    if (m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK)
+    if (press)
         LastPress() = global;
-    if ((m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK) && dragMode_ == vcl::dmAutomatic && !d.source &&
-        dragKind_ == vcl::dkDrag) {
+    if (press && dragMode_ == vcl::dmAutomatic && !d.source && dragKind_ == vcl::dkDrag) {
         BeginDrag(true);
         DragDriver::DragTo(d, global);
         return true;
