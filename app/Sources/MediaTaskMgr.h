@@ -50,6 +50,9 @@ public:
 
     TMediaTaskList& List() { return list_; }
     TCustomProfileSettings& ProfileSettings() { return *profileSettings_; }
+    // A flag byte of the manager: 1 from its making; nothing reads it yet.
+    uint8_t Flag() const { return flag_; }
+    void SetFlag(uint8_t flag) { flag_ = flag; }
     // The next identifier: one above the last, after the largest value back
     // to 1; never kNoMediaTaskId and never one an item still has.
     int32_t NextId();
@@ -61,4 +64,5 @@ private:
     TMediaTaskList list_;
     std::unique_ptr<TCustomProfileSettings> profileSettings_;
     int32_t lastId_ = 0;
+    uint8_t flag_ = 1;
 };

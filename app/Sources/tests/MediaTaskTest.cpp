@@ -38,16 +38,20 @@ std::filesystem::path WhitePicture()
     return path;
 }
 
-// Each manager carries profile settings of its own from its making to its
-// end; adding items leaves them as they are.
-TEST(MediaTaskMgr, CarriesProfileSettingsOfItsOwn)
+// Each manager carries profile settings and a flag byte of its own from its
+// making to its end; adding items leaves them as they are.
+TEST(MediaTaskMgr, CarriesProfileSettingsAndAFlagOfItsOwn)
 {
     TMediaTaskMgr first;
     TMediaTaskMgr second;
     TCustomProfileSettings* settings = &first.ProfileSettings();
     EXPECT_NE(settings, &second.ProfileSettings());
+    EXPECT_EQ(first.Flag(), 1);
+    second.SetFlag(0);
     first.List().Add(u"/v/a.mp4", 0);
     EXPECT_EQ(&first.ProfileSettings(), settings);
+    EXPECT_EQ(first.Flag(), 1);
+    EXPECT_EQ(second.Flag(), 0);
 }
 
 TEST(MediaTaskMgr, IdentifiersCountFromOneAndNeverBecomeZero)
