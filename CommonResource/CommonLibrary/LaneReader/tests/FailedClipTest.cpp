@@ -225,18 +225,20 @@ TEST(FailedClip, ClipsOfFewPicturesASecondAreEncodedWhole)
         const char* name;
         const char* rate;
         std::vector<std::string> codec;
+        int lastPicture;  // of the clip's six seconds
     } cases[] = {
-        {"lane_1fps.mp4", "1", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
-        {"lane_1fps.mkv", "1", {"-c:v", "ffv1"}},
-        {"lane_half_fps.mp4", "1/2", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
-        {"lane_3fps.avi", "3", {"-c:v", "mpeg4", "-q:v", "2"}},
+        {"lane_1fps.mp4", "1", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, 5},
+        {"lane_1fps.mkv", "1", {"-c:v", "ffv1"}, 5},
+        {"lane_half_fps.mp4", "1/2", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, 2},
+        {"lane_3fps.avi", "3", {"-c:v", "mpeg4", "-q:v", "2"}, 17},
     };
+    const double rate = 30000.0 / 1001.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path clip = testclips::Numbered(c.name, 160, 120, c.rate, 6.0, c.codec);
         Timeline tl;
         tl.Add(clip, 6.0);
-        VideoDecoder* video = MTDVideoCreate(tl.doc(), 720, 480, 30000.0 / 1001.0, 1);
+        VideoDecoder* video = MTDVideoCreate(tl.doc(), 720, 480, rate, 1);
         AudioDecoder* audio = MTDAudioCreate(tl.doc(), 48000, 2);
         ASSERT_TRUE(video && audio);
         const fs::path out = dir / "slide0.mpg";
@@ -247,6 +249,15 @@ TEST(FailedClip, ClipsOfFewPicturesASecondAreEncodedWhole)
         EXPECT_GT(fs::file_size(out, ec), 100000u);
         MTDVideoDestroy(video);
         MTDAudioDestroy(audio);
+        // The title lasts the six seconds the timeline states, to a picture,
+        // and the clip's last picture shows to its end.
+        auto probe = ProbeFile(out);
+        const int frames = std::atoi(probe[VideoKey(probe, "nb_read_frames")].c_str());
+        EXPECT_NEAR(frames, std::lround(6.0 * rate), 1);
+        Decoded title(out);
+        const MediaFrame* last = title.Frame(frames - 1);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(testclips::FrameOfLuma(LumaAt(last, 360, 240)), c.lastPicture);
         fs::remove(out, ec);
     }
 }

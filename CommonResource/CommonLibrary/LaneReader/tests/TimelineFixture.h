@@ -2,6 +2,7 @@
 #pragma once
 #include "Fadeworks.h"
 #include "LaneReader.h"
+#include "QZ_DecMgr.h"
 #include "QZ_Timeline.h"
 #include "TestClips.h"
 
@@ -105,6 +106,37 @@ inline std::map<std::string, std::string> ProbeFile(const std::filesystem::path&
     }
     return values;
 }
+
+// The key of the video stream's value in what ProbeFile answers.
+inline std::string VideoKey(const std::map<std::string, std::string>& probe, const std::string& key)
+{
+    for (int i = 0; i < 4; ++i) {
+        const std::string k = "streams_stream_" + std::to_string(i) + "_";
+        auto it = probe.find(k + "codec_type");
+        if (it != probe.end() && it->second == "video")
+            return k + key;
+    }
+    return "missing";
+}
+
+// Picture k of an encoded title, through the decoder library.
+struct Decoded {
+    VideoDecoder* dec;
+    explicit Decoded(const std::filesystem::path& file)
+        : dec(QVDCreate(testclips::Wide(file).c_str(), 0, nullptr, nullptr))
+    {
+    }
+    ~Decoded() { QVDDestroy(dec); }
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
+    const MediaFrame* Frame(int k)
+    {
+        if (!dec)
+            return nullptr;
+        dec->SeekFrame(k, 1);
+        return dec->GetFrame();
+    }
+};
 
 inline int LumaAt(const MediaFrame* f, int x, int y)
 {

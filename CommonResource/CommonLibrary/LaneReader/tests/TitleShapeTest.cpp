@@ -165,34 +165,6 @@ std::filesystem::path EncodeTitle(const std::filesystem::path& clip, const Title
     return out;
 }
 
-std::string VideoKey(const std::map<std::string, std::string>& probe, const std::string& key)
-{
-    for (int i = 0; i < 4; ++i) {
-        const std::string k = "streams_stream_" + std::to_string(i) + "_";
-        auto it = probe.find(k + "codec_type");
-        if (it != probe.end() && it->second == "video")
-            return k + key;
-    }
-    return "missing";
-}
-
-// Picture k of an encoded title, through the decoder library.
-struct Decoded {
-    VideoDecoder* dec;
-    explicit Decoded(const std::filesystem::path& file)
-        : dec(QVDCreate(testclips::Wide(file).c_str(), 0, nullptr, nullptr))
-    {
-    }
-    ~Decoded() { QVDDestroy(dec); }
-    const MediaFrame* Frame(int k)
-    {
-        if (!dec)
-            return nullptr;
-        dec->SeekFrame(k, 1);
-        return dec->GetFrame();
-    }
-};
-
 void SetZoom(TimelineClip* clip, int zoom)
 {
     TCSetResizeStyle(clip, zoom);
