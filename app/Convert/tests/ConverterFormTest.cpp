@@ -867,17 +867,17 @@ TEST_F(ConverterJob, APowerOffTheSystemRefusesIsToldWithItsReason)
     EXPECT_EQ(boxes.shown[0].type, MB_OK | MB_ICONWARNING);
 }
 
-// The window's own handlers through real input: its close box asks as
-// Cancel does (the published btnCloseClick, as a form file binds it, too),
-// and a press on the step picture moves the window as its caption does.
-TEST_F(ConverterJob, TheCloseBoxActsAsCancelAndTheStepPictureMovesTheWindow)
+// The window's own handlers through real input: its close box and Alt+F4
+// ask as Cancel does (the published btnCloseClick, as a form file binds it,
+// too), and a press on the step picture moves the window as its caption does.
+TEST_F(ConverterJob, TheCloseBoxAndAltF4ActAsCancelAndTheStepPictureMovesTheWindow)
 {
     Titles titles;
     titles.Add({Clip(5, 2.0)}, 2.0);
     info.OutputType = kOutputFolder;
-    boxes.answers = {IDNO, IDNO};
+    boxes.answers = {IDNO, IDNO, IDNO};
     int step = 0;
-    size_t afterCloseBox = 0, afterHandler = 0;
+    size_t afterCloseBox = 0, afterHandler = 0, afterAltF4 = 0;
     int drags = -1;
     QPoint movedBy;
     Run(titles, 1, 0, [&](TConverterForm& f) {
@@ -901,7 +901,12 @@ TEST_F(ConverterJob, TheCloseBoxActsAsCancelAndTheStepPictureMovesTheWindow)
             ASSERT_TRUE(QMetaObject::invokeMethod(&f, "btnCloseClick", Q_ARG(QObject*, nullptr)));
             afterHandler = boxes.shown.size();
             break;
-        case 3: {
+        case 3:
+            // Alt+F4 where the focus is, as a user presses it.
+            QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_F4, Qt::AltModifier);
+            afterAltF4 = boxes.shown.size();
+            break;
+        case 4: {
             ASSERT_TRUE(picture->isVisible());
             const QPoint before = f.pos();
             const int dragsBefore = f.LastDragRequest().count;
@@ -914,18 +919,19 @@ TEST_F(ConverterJob, TheCloseBoxActsAsCancelAndTheStepPictureMovesTheWindow)
             movedBy = f.pos() - before;
             break;
         }
-        case 4:
+        case 5:
             QTest::mouseClick(pause, Qt::LeftButton);
             break;
         default: return;
         }
         ++step;
     });
-    EXPECT_EQ(step, 5);
-    ASSERT_GE(boxes.shown.size(), 2u);
+    EXPECT_EQ(step, 6);
+    ASSERT_GE(boxes.shown.size(), 3u);
     EXPECT_EQ(afterCloseBox, 1u);
     EXPECT_EQ(afterHandler, 2u);
-    for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(afterAltF4, 3u);
+    for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(boxes.shown[i].text, "Do you want to cancel the conversion?") << i;
     EXPECT_EQ(drags, 1);
     EXPECT_EQ(movedBy, QPoint(40, 25));
@@ -1051,7 +1057,7 @@ TEST_F(ConverterJob, WhileTheJobCannotStopOnlyTheCloseBoxIsOff)
             for (int x = min.left(); x <= min.right(); ++x)
                 drawn += shot.pixel(x, y) != shot.pixel(x - 2 * min.width(), y);
         EXPECT_GT(drawn, 10) << "the minimise box is not drawn";
-        f->Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
+        QTest::keyClick(f->focusWidget() ? f->focusWidget() : f, Qt::Key_F4, Qt::AltModifier);
         EXPECT_TRUE(f->isVisible());
         EXPECT_EQ(f->ModalResult(), vcl::mrNone) << "Alt+F4 closed a job that cannot stop";
     };
