@@ -1,6 +1,7 @@
 #include "RealDisplay.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -171,12 +172,38 @@ bool stackedAbove(uint32_t above, uint32_t below)
     return a != order.end() && b != order.end() && a > b;
 }
 
-bool click(QPoint screen)
+namespace {
+
+bool Xdotool(const QStringList& args)
 {
     QProcess xdotool;
-    xdotool.start("xdotool", {"mousemove", "--sync", QString::number(screen.x()), QString::number(screen.y()),
-                              "click", "1"});
+    xdotool.start("xdotool", args);
     return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+// A move of the pointer from where it is to a screen point, waiting until the
+// server has it there (a move to where it is already does not wait: no motion
+// would ever come).
+QStringList MoveTo(QPoint screen, QPoint from)
+{
+    QStringList move{"mousemove"};
+    if (screen != from)
+        move << "--sync";
+    return move << QString::number(screen.x()) << QString::number(screen.y());
+}
+
+} // namespace
+
+bool click(QPoint screen)
+{
+    return Xdotool(MoveTo(screen, QCursor::pos()) << "click" << "1");
+}
+
+bool drag(QPoint from, QPoint to)
+{
+    const QPoint middle = (from + to) / 2;
+    return Xdotool(MoveTo(from, QCursor::pos()) << "mousedown" << "1" << MoveTo(middle, from) << MoveTo(to, middle)
+                                                << "mouseup" << "1");
 }
 
 } // namespace x11

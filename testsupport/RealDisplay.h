@@ -38,6 +38,8 @@ bool stackedAbove(uint32_t above, uint32_t below);
 // A press and release of the left button at a screen point, through the X
 // server as a user's click (the window manager sees it first).
 bool click(QPoint screen);
+// The left button pressed at from, the mouse moved to to, and let go there.
+bool drag(QPoint from, QPoint to);
 
 } // namespace x11
 } // namespace testsupport
