@@ -1,6 +1,7 @@
 // What every control publishes beyond its bounds and looks: the key, focus,
-// context menu, wheel and activation events, ShowHint and BiDiMode that
-// follow the parent, size constraints and the link to an action.
+// context menu, wheel and activation events, ShowHint, BiDiMode and Ctl3D
+// that follow the parent, size constraints, padding and the input method,
+// and the link to an action.
 #include "Controls.h"
 #include "Forms.h"
 
@@ -16,14 +17,14 @@ namespace vcl {
 
 TSizeConstraints::TSizeConstraints(TControl* control) : QObject(control), control_(control) {}
 
-QSize TSizeConstraints::Constrain(QSize size) const
+QSize TSizeConstraints::Constrain(QSize size, int minWidth, int minHeight, int maxWidth, int maxHeight)
 {
-    int w = std::max(size.width(), minWidth_);
-    int h = std::max(size.height(), minHeight_);
-    if (maxWidth_ > 0)
-        w = std::min(w, std::max(maxWidth_, minWidth_));
-    if (maxHeight_ > 0)
-        h = std::min(h, std::max(maxHeight_, minHeight_));
+    int w = std::max(size.width(), minWidth);
+    int h = std::max(size.height(), minHeight);
+    if (maxWidth > 0)
+        w = std::min(w, std::max(maxWidth, minWidth));
+    if (maxHeight > 0)
+        h = std::min(h, std::max(maxHeight, minHeight));
     return QSize(w, h);
 }
 
@@ -38,6 +39,19 @@ void TSizeConstraints::Set(int& field, int value)
     control_->setMinimumSize(Constrain(QSize(0, 0)));
     control_->setMaximumSize(std::min(most.width(), QWIDGETSIZE_MAX), std::min(most.height(), QWIDGETSIZE_MAX));
     control_->SetBounds(control_->Left(), control_->Top(), control_->Width(), control_->Height());
+}
+
+// ---- padding -------------------------------------------------------------------------
+
+TPadding::TPadding(TWinControl* control) : QObject(control), control_(control) {}
+
+void TPadding::Set(int& field, int value)
+{
+    value = std::max(value, 0);
+    if (field == value)
+        return;
+    field = value;
+    control_->Realign();
 }
 
 // ---- published events -------------------------------------------------------------
@@ -65,6 +79,29 @@ void TControl::PublishEvents()
     PublishEvent(this, "OnDragOver", &OnDragOver);
     PublishEvent(this, "OnDragDrop", &OnDragDrop);
     PublishEvent(this, "OnEndDrag", &OnEndDrag);
+    PublishEvent(this, "OnStartDock", &OnStartDock);
+    PublishEvent(this, "OnEndDock", &OnEndDock);
+}
+
+void TWinControl::PublishDockSiteEvents()
+{
+    // Handlers name the site's rectangle by the system's name.
+    static const bool named = (qRegisterMetaType<RECT>("RECT"), true);
+    (void)named;
+    PublishEvent(this, "OnDockOver", &OnDockOver);
+    PublishEvent(this, "OnDockDrop", &OnDockDrop);
+    PublishEvent(this, "OnGetSiteInfo", &OnGetSiteInfo);
+    PublishEvent(this, "OnUnDock", &OnUnDock);
+}
+
+void TWinControl::PublishResizeAndAlignEvents()
+{
+    static const bool named = (qRegisterMetaType<RECT>("RECT"), true);
+    (void)named;
+    PublishEvent(this, "OnCanResize", &OnCanResize);
+    PublishEvent(this, "OnConstrainedResize", &OnConstrainedResize);
+    PublishEvent(this, "OnAlignInsertBefore", &OnAlignInsertBefore);
+    PublishEvent(this, "OnAlignPosition", &OnAlignPosition);
 }
 
 // ---- hints and reading order that follow the parent ----------------------------------
@@ -137,6 +174,99 @@ void TControl::ApplyBiDiMode(TBiDiMode mode)
             c->Perform(CM_PARENTBIDIMODECHANGED);
 }
 
+// ---- the 3-D look, the border and the input method --------------------------------------
+
+void TWinControl::SetCtl3D(bool on)
+{
+    parentCtl3D_ = false;
+    ApplyCtl3D(on);
+}
+
+void TWinControl::SetParentCtl3D(bool on)
+{
+    if (on == parentCtl3D_)
+        return;
+    parentCtl3D_ = on;
+    if (on)
+        Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::CMParentCtl3DChanged(Message& m)
+{
+    if (parentCtl3D_ && Parent())
+        ApplyCtl3D(Parent()->Ctl3D());
+    Inherited(m);
+}
+
+void TWinControl::ApplyCtl3D(bool on)
+{
+    if (on == ctl3D_)
+        return;
+    ctl3D_ = on;
+    Perform(CM_CTL3DCHANGED);
+    for (TControl* c : controls_)
+        c->Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::SetBorderWidth(int width)
+{
+    width = std::max(width, 0);
+    if (width == borderWidth_)
+        return;
+    borderWidth_ = width;
+    Perform(CM_BORDERCHANGED);
+    Realign();
+    Invalidate();
+}
+
+namespace {
+
+// What the input method mode changed on a widget, to be undone.
+constexpr char kImeOff[] = "_vcl_imeOff";
+constexpr char kImeLatin[] = "_vcl_imeLatin";
+
+// The windowed control a widget belongs to (itself, or the nearest above).
+TWinControl* OwningControl(QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto* c = dynamic_cast<TWinControl*>(w))
+            return c;
+    return nullptr;
+}
+
+} // namespace
+
+void TWinControl::SetImeMode(TImeMode mode)
+{
+    imeMode_ = mode;
+    ApplyImeMode(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (OwningControl(w) == this)
+            ApplyImeMode(w);
+}
+
+// Off: the widget takes no input method (Qt asks the focus widget); Latin
+// modes: Latin hints; the others leave the widget to the desktop.
+void TWinControl::ApplyImeMode(QWidget* w) const
+{
+    if (!w || (!w->testAttribute(Qt::WA_InputMethodEnabled) && !w->property(kImeOff).toBool()))
+        return;
+    const bool off = imeMode_ == vcl::imDisable || imeMode_ == vcl::imClose;
+    if (off != w->property(kImeOff).toBool()) {
+        w->setAttribute(Qt::WA_InputMethodEnabled, !off);
+        w->setProperty(kImeOff, off);
+    }
+    const bool latin = imeMode_ == vcl::imSAlpha || imeMode_ == vcl::imAlpha;
+    const Qt::InputMethodHints hints = w->inputMethodHints();
+    if (latin && !(hints & Qt::ImhLatinOnly)) {
+        w->setInputMethodHints(hints | Qt::ImhLatinOnly);
+        w->setProperty(kImeLatin, true);
+    } else if (!latin && w->property(kImeLatin).toBool()) {
+        w->setInputMethodHints(hints & ~Qt::ImhLatinOnly);
+        w->setProperty(kImeLatin, false);
+    }
+}
+
 // ---- actions -------------------------------------------------------------------------
 
 TBasicAction* TControl::Action() const
@@ -180,6 +310,19 @@ void TControl::ActionChange(QObject* sender, bool checkDefaults)
 
 // ---- context menu, wheel, activation ----------------------------------------------------
 
+void TControl::SetPopupMenu(TPopupMenu* menu)
+{
+    popupMenu_ = menu;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        QWidget* owner = w->parentWidget();
+        while (owner && !FromWidget(owner))
+            owner = owner->parentWidget();
+        const Qt::ContextMenuPolicy policy = w->contextMenuPolicy();
+        if (owner == this && !FromWidget(w) && (policy == Qt::DefaultContextMenu || policy == Qt::NoContextMenu))
+            w->setContextMenuPolicy(menu ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    }
+}
+
 bool TControl::DoContextPopup(POINT mousePos)
 {
     bool handled = false;
@@ -202,9 +345,10 @@ void TControl::WMContextMenu(Message& m)
         m.result = 1;
         return;
     }
-    if (popupMenu_) {
+    if (popupMenu_ && popupMenu_->AutoPopup()) {
         const POINT at = keyboard ? ClientToScreen(POINT{ClientWidth() / 2, ClientHeight() / 2}) : screen;
-        popupMenu_->popup(QPoint(at.x, at.y));
+        popupMenu_->SetPopupComponent(this);
+        popupMenu_->Popup(at.x, at.y);
         m.result = 1;
         return;
     }
@@ -250,202 +394,6 @@ bool TControl::MouseActivate(const Message& m)
     OnMouseActivate(this, button, KeysToShiftState(m.wParam), GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam),
                     HTCLIENT, answer);
     return answer == maActivateAndEat || answer == maNoActivateAndEat;
-}
-
-// ---- dragging one control onto another ----------------------------------------------------
-
-namespace {
-
-// The drag under way: one at a time, driven by the source's mouse.
-struct DragRun {
-    QPointer<TControl> source;
-    QPointer<TControl> target;  // the control under the mouse
-    QPoint start;               // where the mouse was when it was asked for (screen)
-    int threshold = 0;
-    bool started = false;
-    bool accepted = false;
-};
-
-DragRun& Drag()
-{
-    static DragRun run;
-    return run;
-}
-
-// Where the left button last went down over a control (screen).
-QPoint& LastPress()
-{
-    static QPoint at;
-    return at;
-}
-
-TControl* ControlAt(QPoint global)
-{
-    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
-        if (TControl* c = TControl::FromWidget(w))
-            return c;
-    return nullptr;
-}
-
-QPoint ClientPoint(TControl* control, QPoint global)
-{
-    const POINT p = control->ScreenToClient(POINT{global.x(), global.y()});
-    return QPoint(p.x, p.y);
-}
-
-void ShowDragCursor(TCursor cursor)
-{
-    const QCursor shape = CursorTable::Instance().Cursor(cursor);
-    if (QApplication::overrideCursor())
-        QApplication::changeOverrideCursor(shape);
-    else
-        QApplication::setOverrideCursor(shape);
-}
-
-} // namespace
-
-// Runs the drag; a friend of the controls it calls.
-struct DragDriver {
-    // The source starts moving: it hears of it, the cursor says no drop yet.
-    static void StartDrag(DragRun& d)
-    {
-        d.started = true;
-        d.source->DoStartDrag();
-        ShowDragCursor(crNoDrop);
-    }
-
-    // Over a control: it leaves the last one, enters or moves over this one.
-    static void DragTo(DragRun& d, QPoint global)
-    {
-        TControl* over = ControlAt(global);
-        TDragState state = dsDragMove;
-        if (over != d.target) {
-            if (d.target) {
-                bool ignored = false;
-                const QPoint at = ClientPoint(d.target, global);
-                d.target->DragOver(d.source, at.x(), at.y(), dsDragLeave, ignored);
-            }
-            d.target = over;
-            state = dsDragEnter;
-        }
-        d.accepted = false;
-        if (over) {
-            const QPoint at = ClientPoint(over, global);
-            over->DragOver(d.source, at.x(), at.y(), state, d.accepted);
-        }
-        ShowDragCursor(d.accepted ? d.source->DragCursor() : crNoDrop);
-    }
-
-    static void FinishDrag(QPoint global, bool drop)
-    {
-        DragRun d = Drag();
-        Drag() = DragRun();
-        if (!d.started)
-            return;
-        QApplication::restoreOverrideCursor();  // also when the source went meanwhile
-        if (!d.source)
-            return;
-        TControl* target = drop && d.accepted ? d.target.data() : nullptr;
-        QPoint at = target ? ClientPoint(target, global) : QPoint();
-        if (target)
-            target->DragDrop(d.source, at.x(), at.y());
-        if (d.source)
-            d.source->DoEndDrag(target, at.x(), at.y());
-    }
-};
-
-void TControl::BeginDrag(bool immediate, int threshold)
-{
-    DragRun& d = Drag();
-    if (d.source || dragKind_ != vcl::dkDrag)
-        return;
-    d.source = this;
-    // Asked for while the left button is held: measured from where it went down.
-    d.start = (ControlState() & csLButtonDown) ? LastPress() : QCursor::pos();
-    d.threshold = threshold < 0 ? QApplication::startDragDistance() : threshold;
-    if (immediate)
-        DragDriver::StartDrag(d);
-}
-
-void TControl::AbandonDrag()
-{
-    DragRun& d = Drag();
-    if (d.source != this)
-        return;
-    if (d.started)
-        QApplication::restoreOverrideCursor();
-    d = DragRun();
-}
-
-bool TControl::Dragging() const
-{
-    return Drag().source == this && Drag().started;
-}
-
-void TControl::EndDrag(bool drop)
-{
-    if (Drag().source == this)
-        DragDriver::FinishDrag(QCursor::pos(), drop);
-}
-
-bool TControl::DragMouse(const Message& m)
-{
-    DragRun& d = Drag();
-    const bool press = m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK;
-    if (!press && d.source != this)
-        return false;  // every other control's mouse moves pass at no cost
-    const POINT s = ClientToScreen(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
-    const QPoint global(s.x, s.y);
-    if (press)
-        LastPress() = global;
-    if (press && dragMode_ == vcl::dmAutomatic && !d.source && dragKind_ == vcl::dkDrag) {
-        BeginDrag(true);
-        DragDriver::DragTo(d, global);
-        return true;
-    }
-    if (d.source != this)
-        return false;
-    if (m.msg == WM_MOUSEMOVE) {
-        if (!d.started && (global - d.start).manhattanLength() < d.threshold)
-            return false;
-        if (!d.started)
-            DragDriver::StartDrag(d);
-        DragDriver::DragTo(d, global);
-        return true;
-    }
-    if (m.msg == WM_LBUTTONUP) {
-        const bool started = d.started;
-        DragDriver::FinishDrag(global, true);
-        return started;
-    }
-    return false;
-}
-
-void TControl::DoStartDrag()
-{
-    if (OnStartDrag)
-        OnStartDrag(this);
-}
-
-void TControl::DragOver(QObject* source, int x, int y, TDragState state, bool& accept)
-{
-    accept = false;
-    if (OnDragOver) {
-        accept = true;
-        OnDragOver(this, source, x, y, state, accept);
-    }
-}
-
-void TControl::DragDrop(QObject* source, int x, int y)
-{
-    if (OnDragDrop)
-        OnDragDrop(this, source, x, y);
-}
-
-void TControl::DoEndDrag(QObject* target, int x, int y)
-{
-    if (OnEndDrag)
-        OnEndDrag(this, target, x, y);
 }
 
 // ---- keys ---------------------------------------------------------------------------
@@ -570,6 +518,9 @@ void TWinControl::InstallInputHandlers()
         return QApplication::focusWidget() == this && DoKeyMessage(m);
     });
     SetHandler(CM_ENTER, [this](Message& m) {
+        // The widget taking the focus may be new (a combo's edit): it takes the mode now.
+        if (QWidget* focus = QApplication::focusWidget(); focus && OwningControl(focus) == this)
+            ApplyImeMode(focus);
         DoEnter();
         Inherited(m);
     });

@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "Docking.h"
 
 #include "GuiEvents.h"
 #include "Services.h"
@@ -59,6 +60,8 @@ TControl::~TControl()
 {
     BeginDestroy();
     AbandonDrag();
+    if (hostDockSite_)
+        hostDockSite_->RemoveDockClient(this);
     if (parent_)
         parent_->RemoveControl(this);
     parent_ = nullptr;
@@ -437,6 +440,8 @@ void TControl::ParentChanged()
         Perform(CM_PARENTSHOWHINTCHANGED);
     if (parentBiDiMode_)
         Perform(CM_PARENTBIDIMODECHANGED);
+    if (auto* self = dynamic_cast<TWinControl*>(this); self && self->parentCtl3D_)
+        Perform(CM_PARENTCTL3DCHANGED);
 }
 
 int TControl::Left() const
@@ -451,13 +456,75 @@ int TControl::Top() const
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (!CheckNewSize(width, height))
+        return;  // refused: the control stays where it is
     const POINT o = parent_ ? parent_->ClientOffset() : POINT{0, 0};
-    const QSize size = constraints_->Constrain(QSize(std::max(0, width), std::max(0, height)));
-    setGeometry(left + o.x, top + o.y, size.width(), size.height());
+    setGeometry(left + o.x, top + o.y, width, height);
     anchorBase_ = geometry();
     anchorParent_ = parent_ ? QSize(parent_->ClientWidth(), parent_->ClientHeight()) : QSize();
-    if (parent_ && align_ != alNone)
+    if (parent_ && (align_ != alNone || parent_->AutoSize()))
         parent_->Realign();
+}
+
+bool TControl::CheckNewSize(int& width, int& height)
+{
+    int w = width, h = height;
+    if (autoSize_)
+        CanAutoSize(w, h);
+    if (!CanResize(w, h))
+        return false;
+    int minWidth = constraints_->MinWidth(), minHeight = constraints_->MinHeight();
+    int maxWidth = constraints_->MaxWidth(), maxHeight = constraints_->MaxHeight();
+    ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
+    const QSize size =
+        TSizeConstraints::Constrain(QSize(std::max(0, w), std::max(0, h)), minWidth, minHeight, maxWidth, maxHeight);
+    width = size.width();
+    height = size.height();
+    return true;
+}
+
+bool TControl::CanAutoSize(int&, int&)
+{
+    return true;
+}
+
+bool TControl::CanResize(int& newWidth, int& newHeight)
+{
+    bool resize = true;
+    if (OnCanResize)
+        OnCanResize(this, newWidth, newHeight, resize);
+    return resize;
+}
+
+void TControl::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)
+{
+    if (OnConstrainedResize)
+        OnConstrainedResize(this, minWidth, minHeight, maxWidth, maxHeight);
+}
+
+void TControl::SetAutoSize(bool on)
+{
+    if (on == autoSize_)
+        return;
+    autoSize_ = on;
+    AdjustSize();
+}
+
+void TControl::Loaded()
+{
+    TComponent::Loaded();
+    AdjustSize();
+}
+
+void TControl::AdjustSize()
+{
+    if (!autoSize_ || adjustingSize_ || Loading())
+        return;
+    adjustingSize_ = true;
+    SetBounds(Left(), Top(), Width(), Height());
+    adjustingSize_ = false;
 }
 
 RECT TControl::ClientRect() const
@@ -697,12 +764,20 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner)
         return Perform(m, w, l);
     });
     OnMessage(WM_SETREDRAW, &TWinControl::WMSetRedraw);
+    OnMessage(CM_PARENTCTL3DCHANGED, &TWinControl::CMParentCtl3DChanged);
+    OnMessage(CM_DOCKCLIENT, &TWinControl::CMDockClient);
+    OnMessage(CM_UNDOCKCLIENT, &TWinControl::CMUnDockClient);
+    padding_ = new TPadding(this);
     InstallInputHandlers();
 }
 
 TWinControl::~TWinControl()
 {
     BeginDestroy();
+    SetDockSite(false);
+    for (TControl* c : dockClients_)
+        c->hostDockSite_ = nullptr;
+    dockClients_.clear();
     UnregisterWindowHandle(handle_);
     handle_ = nullptr;
     for (TControl* c : controls_)
@@ -766,12 +841,34 @@ void TWinControl::Realign()
 {
     if (alignLock_ > 0 || Destroying())
         return;
-    AlignChildren();
+    if (aligning_) {
+        alignAgain_ = true;  // a child moved while being placed: once more afterwards
+        return;
+    }
+    aligning_ = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        alignAgain_ = false;
+        AlignChildren();
+        if (!alignAgain_)
+            break;
+    }
+    aligning_ = false;
+    AdjustSize();
 }
 
+void TWinControl::AdjustClientRect(RECT& rect) const
+{
+    rect.left += borderWidth_ + padding_->Left();
+    rect.top += borderWidth_ + padding_->Top();
+    rect.right -= borderWidth_ + padding_->Right();
+    rect.bottom -= borderWidth_ + padding_->Bottom();
+}
+
+// Widget coordinates: the client offset is in them.
 void TWinControl::AlignChildren()
 {
     RECT rem = ClientRect();
+    AdjustClientRect(rem);
     const POINT o = ClientOffset();
     rem = RECT{rem.left + o.x, rem.top + o.y, rem.right + o.x, rem.bottom + o.y};
     auto placeAll = [&](int align, auto order, auto place) {
@@ -783,8 +880,16 @@ void TWinControl::AlignChildren()
         for (TControl* c : list)
             place(c);
     };
+    // An aligned control is sized as SetBounds would (OnCanResize and the
+    // limits): a refused size keeps the one it has.
     auto set = [](TControl* c, int l, int t, int w, int h) {
-        c->setGeometry(l, t, std::max(0, w), std::max(0, h));
+        w = std::max(0, w);
+        h = std::max(0, h);
+        if (!c->CheckNewSize(w, h)) {
+            w = c->Width();
+            h = c->Height();
+        }
+        c->setGeometry(l, t, w, h);
         c->anchorBase_ = c->geometry();
     };
     placeAll(alTop, [](TControl* a, TControl* b) { return a->Top() < b->Top(); }, [&](TControl* c) {
@@ -807,6 +912,89 @@ void TWinControl::AlignChildren()
              });
     placeAll(alClient, [](TControl*, TControl*) { return false; },
              [&](TControl* c) { set(c, rem.left, rem.top, rem.right - rem.left, rem.bottom - rem.top); });
+    AlignCustom(rem);
+    if (dockManager_)
+        dockManager_->ResetBounds();
+}
+
+// alCustom children in the order OnAlignInsertBefore gives (each goes
+// before the first it is to precede), where OnAlignPosition puts them.
+void TWinControl::AlignCustom(RECT& rect)
+{
+    std::vector<TControl*> list;
+    for (TControl* c : controls_) {
+        if (c->align_ != alCustom || !c->visibleFlag_)
+            continue;
+        auto at = list.begin();
+        while (at != list.end()) {
+            bool before = false;
+            if (OnAlignInsertBefore)
+                OnAlignInsertBefore(this, c, *at, before);
+            if (before)
+                break;
+            ++at;
+        }
+        list.insert(at, c);
+    }
+    const POINT o = ClientOffset();
+    for (TControl* c : list) {
+        int left = c->Left(), top = c->Top(), width = c->Width(), height = c->Height();
+        RECT clientRect{rect.left - o.x, rect.top - o.y, rect.right - o.x, rect.bottom - o.y};
+        if (OnAlignPosition)
+            OnAlignPosition(this, c, left, top, width, height, clientRect);
+        rect = RECT{clientRect.left + o.x, clientRect.top + o.y, clientRect.right + o.x, clientRect.bottom + o.y};
+        if (!c->CheckNewSize(width, height)) {
+            width = c->Width();
+            height = c->Height();
+        }
+        c->setGeometry(left + o.x, top + o.y, width, height);
+        c->anchorBase_ = c->geometry();
+    }
+}
+
+// What the visible children need: the right and bottom edges of the
+// placed ones and the widths (heights) of those aligned left or right (top
+// or bottom), with the margins aligned children keep.
+bool TWinControl::CanAutoSize(int& newWidth, int& newHeight)
+{
+    const TAlign own = GetAlign();
+    if (own == vcl::alClient)
+        return true;
+    RECT margins{0, 0, 0, 0};
+    AdjustClientRect(margins);  // left and top positive, right and bottom negative
+    int placedRight = 0, placedBottom = 0, sideWidths = 0, bandHeights = 0;
+    bool horizontal = false, vertical = false;
+    for (TControl* c : controls_) {
+        if (!c->visibleFlag_)
+            continue;
+        switch (c->align_) {
+        case alNone:
+        case alCustom:
+            placedRight = std::max(placedRight, c->Left() + c->Width() - margins.right);
+            placedBottom = std::max(placedBottom, c->Top() + c->Height() - margins.bottom);
+            horizontal = vertical = true;
+            break;
+        case alLeft:
+        case alRight:
+            sideWidths += c->Width();
+            horizontal = true;
+            break;
+        case alTop:
+        case alBottom:
+            bandHeights += c->Height();
+            vertical = true;
+            break;
+        default:
+            break;
+        }
+    }
+    const int frameWidth = Width() - ClientWidth();
+    const int frameHeight = Height() - ClientHeight();
+    if (horizontal && own != vcl::alTop && own != vcl::alBottom)
+        newWidth = frameWidth + std::max(placedRight, sideWidths + margins.left - margins.right);
+    if (vertical && own != vcl::alLeft && own != vcl::alRight)
+        newHeight = frameHeight + std::max(placedBottom, bandHeights + margins.top - margins.bottom);
+    return true;
 }
 
 void TWinControl::AnchorChildren(QSize oldSize)
@@ -831,6 +1019,8 @@ void TWinControl::AnchorChildren(QSize oldSize)
             g.moveTop(g.top() + dy);
         else if (!(a & akTop))
             g.moveTop(g.top() + dy / 2);
+        int w = g.width(), h = g.height();
+        g.setSize(c->CheckNewSize(w, h) ? QSize(w, h) : c->size());
         c->setGeometry(g);  // the base stays: anchors measure from where the control was put
     }
     (void)oldSize;

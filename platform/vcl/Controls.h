@@ -12,7 +12,10 @@
 // properties for form files (ControlEvents.cpp): the mouse, key, focus
 // (enter and exit), context menu, wheel and activation events, dragging
 // one control onto another, ShowHint and BiDiMode that follow the parent,
-// size constraints and the link to an action.
+// size constraints and the link to an action. Dragging a control onto
+// another and docking it into a dock site share one drag (Dragging.cpp);
+// docking (Docking.h) moves the control into the site or, dropped on no
+// site, into a floating window of its own.
 //
 // TWinControl is a windowed control: it has a handle in the one handle
 // table of platform/win, so posted and sent messages and timers reach its
@@ -24,6 +27,7 @@
 #include "Actions.h"
 #include "Classes.h"
 #include "Graphics.h"
+#include "Menus.h"
 #include "Messages.h"
 #include "Services.h"
 
@@ -43,6 +47,8 @@ class TWinControl;
 class TBasicAction;
 class TControlActionLink;
 class TSizeConstraints;
+class TPadding;
+class TDockTree;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 using TAnchors = uint8_t;
@@ -140,6 +146,26 @@ using TDragOverEvent =
 using TDragDropEvent = std::function<void(QObject* sender, QObject* source, int x, int y)>;
 // The drag ended on target (null when nothing took it), at a point of it.
 using TEndDragEvent = std::function<void(QObject* sender, QObject* target, int x, int y)>;
+// Docking (dkDock): a dock site asked whether it takes a client at a
+// screen point (influenceRect, in screen coordinates, is where it does);
+// a client leaving a site for another (null: floating), which may refuse.
+using TGetSiteInfoEvent =
+    std::function<void(QObject* sender, QObject* dockClient, RECT& influenceRect, POINT mousePos, bool& canDock)>;
+using TUnDockEvent = std::function<void(QObject* sender, QObject* client, QObject* newTarget, bool& allow)>;
+// A new size asked for: the handler may change it or refuse it; then the
+// limits it is kept within, which the handler may change.
+using TCanResizeEvent = std::function<void(QObject* sender, int& newWidth, int& newHeight, bool& resize)>;
+using TConstrainedResizeEvent =
+    std::function<void(QObject* sender, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)>;
+// Children aligned alCustom: whether c1 goes before c2, and where control
+// goes (alignRect is what is left of the client area, for the next ones).
+using TAlignInsertBeforeEvent = std::function<void(QObject* sender, QObject* c1, QObject* c2, bool& insertBefore)>;
+using TAlignPositionEvent = std::function<void(QObject* sender, QObject* control, int& newLeft, int& newTop,
+                                               int& newWidth, int& newHeight, RECT& alignRect)>;
+// The input method of a control that takes text: off (imDisable, imClose),
+// Latin letters only (imSAlpha, imAlpha), or the desktop's choice.
+enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese,
+                imSHanguel, imHanguel };
 
 // The least and largest width and height a control may take (0: no limit).
 // A change applies to the control at once.
@@ -160,12 +186,38 @@ public:
     int MaxHeight() const { return maxHeight_; }
     void SetMaxHeight(int v) { Set(maxHeight_, v); }
     // A size within the limits.
-    QSize Constrain(QSize size) const;
+    QSize Constrain(QSize size) const { return Constrain(size, minWidth_, minHeight_, maxWidth_, maxHeight_); }
+    static QSize Constrain(QSize size, int minWidth, int minHeight, int maxWidth, int maxHeight);
 
 private:
     void Set(int& field, int value);
     TControl* control_;
     int minWidth_ = 0, maxWidth_ = 0, minHeight_ = 0, maxHeight_ = 0;
+};
+
+// The room a windowed control keeps free inside its client area for the
+// children it aligns. A change realigns them.
+class TPadding : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Left READ Left WRITE SetLeft)
+    Q_PROPERTY(int Top READ Top WRITE SetTop)
+    Q_PROPERTY(int Right READ Right WRITE SetRight)
+    Q_PROPERTY(int Bottom READ Bottom WRITE SetBottom)
+public:
+    explicit TPadding(TWinControl* control);
+    int Left() const { return left_; }
+    void SetLeft(int v) { Set(left_, v); }
+    int Top() const { return top_; }
+    void SetTop(int v) { Set(top_, v); }
+    int Right() const { return right_; }
+    void SetRight(int v) { Set(right_, v); }
+    int Bottom() const { return bottom_; }
+    void SetBottom(int v) { Set(bottom_, v); }
+
+private:
+    void Set(int& field, int value);
+    TWinControl* control_;
+    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
 };
 
 class TControl : public QWidget, public TComponent {
@@ -307,10 +359,20 @@ public:
     void SetAction(TBasicAction* action);
     // The menu a right click or the menu key shows when OnContextPopup does
     // not handle the request (not owned; null for none).
-    QMenu* PopupMenu() const { return popupMenu_; }
-    void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
-    // Dragging the control onto others. Docking (dkDock) is kept as a value
-    // only: a drag of that kind does not start.
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    // While it has one, the Qt widgets the control wraps leave the request
+    // to the control (no edit menu of their own).
+    void SetPopupMenu(TPopupMenu* menu);
+    // With AutoSize on the control takes the size CanAutoSize gives it
+    // (a windowed control: the size its children need).
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on);
+    // Takes that size now (when AutoSize is on).
+    void AdjustSize();
+    // Read from a form file: the size AutoSize gives is taken now.
+    void Loaded() override;
+    // Dragging the control: onto other controls (dkDrag), or, docking
+    // (dkDock), into a dock site or off it into a floating window.
     TDragMode GetDragMode() const { return dragMode_; }
     void SetDragMode(TDragMode mode) { dragMode_ = mode; }
     TDragKind GetDragKind() const { return dragKind_; }
@@ -320,11 +382,27 @@ public:
     // Starts a drag of the control with the mouse held: at once, or once
     // the mouse has moved threshold pixels (-1: the platform's distance).
     void BeginDrag(bool immediate, int threshold = -1);
+    // The same driven by another control's mouse (a press on a page
+    // control's tab drags the control docked there), asked for with the
+    // mouse at a screen point.
+    void BeginDragBy(TControl* mouse, POINT start, bool immediate = false, int threshold = -1);
     // Whether this control is being dragged.
     bool Dragging() const;
     // Ends the drag of this control: dropped where it is when drop is set
-    // and the control under the mouse accepts it.
+    // and the control under the mouse accepts it (a dock drag dropped on no
+    // site floats the control there). Esc ends it without a drop.
     void EndDrag(bool drop);
+    // The dock site the control is docked in (null when it is not docked).
+    TWinControl* HostDockSite() const { return hostDockSite_; }
+    // Docked in a floating window of its own.
+    bool Floating() const;
+    // Docks the control into site as a drop there would (onto dropOnControl,
+    // on its side align, for a site with a dock manager); false when the
+    // site or the control's present site refuses.
+    bool ManualDock(TWinControl* site, TControl* dropOnControl = nullptr, TAlign align = vcl::alNone);
+    // Undocks the control into a floating window of its own whose client
+    // area is screenRect; false when its present site refuses.
+    bool ManualFloat(const RECT& screenRect);
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);
     bool Enabled() const { return enabledFlag_; }
@@ -377,6 +455,10 @@ public:
     TDragOverEvent OnDragOver;
     TDragDropEvent OnDragDrop;
     TEndDragEvent OnEndDrag;
+    TNotifyEvent OnStartDock;
+    TEndDragEvent OnEndDock;
+    TCanResizeEvent OnCanResize;
+    TConstrainedResizeEvent OnConstrainedResize;
 
     // Which control a widget is (null for other widgets).
     static TControl* FromWidget(QWidget* widget);
@@ -408,6 +490,22 @@ protected:
     virtual void DragOver(QObject* source, int x, int y, TDragState state, bool& accept);
     virtual void DragDrop(QObject* source, int x, int y);
     virtual void DoEndDrag(QObject* target, int x, int y);
+    // A dock drag's start and end (target: the site it docked in, null when
+    // it floats or the drag was cancelled).
+    virtual void DoStartDock();
+    virtual void DoEndDock(QObject* target, int x, int y);
+    // The size AutoSize gives; false keeps the size asked for.
+    virtual bool CanAutoSize(int& newWidth, int& newHeight);
+    // OnCanResize; false refuses the new size.
+    virtual bool CanResize(int& newWidth, int& newHeight);
+    // OnConstrainedResize with the limits of Constraints (0: none).
+    virtual void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
+    // The size a resize to width x height gives (AutoSize, OnCanResize, the
+    // limits); false when it is refused.
+    bool CheckNewSize(int& width, int& height);
+    // The mouse of a drag this control drives (its own, or that of a window
+    // it was started from) at a screen point: true when it was the drag's.
+    bool DragMouseAt(UINT msg, QPoint global);
     // Parent colour and font follow here.
     virtual void ParentChanged();
     // Messages arrive here from Qt.
@@ -480,7 +578,10 @@ private:
     bool parentBiDiMode_ = true;
     TSizeConstraints* constraints_ = nullptr;
     std::unique_ptr<TControlActionLink> actionLink_;
-    QPointer<QMenu> popupMenu_;
+    QPointer<TPopupMenu> popupMenu_;
+    bool autoSize_ = false;
+    bool adjustingSize_ = false;
+    QPointer<TWinControl> hostDockSite_;
     TDragMode dragMode_ = vcl::dmManual;
     TDragKind dragKind_ = vcl::dkDrag;
     TCursor dragCursor_ = crDrag;
@@ -509,6 +610,13 @@ class TWinControl : public TControl {
     Q_PROPERTY(bool ParentBackground READ ParentBackground WRITE SetParentBackground)
 
 public:
+    // The input method modes as form files name them.
+    enum ImeMode { imDisable = vcl::imDisable, imClose = vcl::imClose, imOpen = vcl::imOpen,
+                   imDontCare = vcl::imDontCare, imSAlpha = vcl::imSAlpha, imAlpha = vcl::imAlpha,
+                   imHira = vcl::imHira, imSKata = vcl::imSKata, imKata = vcl::imKata, imChinese = vcl::imChinese,
+                   imSHanguel = vcl::imSHanguel, imHanguel = vcl::imHanguel };
+    Q_ENUM(ImeMode)
+
     explicit TWinControl(TComponent* owner);
     ~TWinControl() override;
 
@@ -553,6 +661,44 @@ public:
 
     void SetBounds(int left, int top, int width, int height) override;
 
+    // The 3-D look; it follows the parent's while ParentCtl3D is on (the
+    // default), and setting it turns ParentCtl3D off. A change reaches the
+    // control as CM_CTL3DCHANGED.
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool on);
+    bool ParentCtl3D() const { return parentCtl3D_; }
+    void SetParentCtl3D(bool on);
+    // What aligned children leave free: BorderWidth on every side, then
+    // Padding. A new BorderWidth reaches the control as CM_BORDERCHANGED.
+    int BorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int width);
+    TPadding* Padding() const { return padding_; }
+    // The input method of the control and the Qt widgets inside it that
+    // take text, applied now and whenever the focus comes into the control.
+    // The name is kept only: the desktop chooses the input method.
+    TImeMode GetImeMode() const { return imeMode_; }
+    void SetImeMode(TImeMode mode);
+    QString ImeName() const { return imeName_; }
+    void SetImeName(const QString& name) { imeName_ = name; }
+
+    // A dock site takes controls dragged onto it with DragKind dkDock. With
+    // UseDockManager its dock manager lays them out; without it a control
+    // stays where it was dropped, at its size.
+    bool DockSite() const { return dockSite_; }
+    void SetDockSite(bool on);
+    bool UseDockManager() const { return useDockManager_; }
+    void SetUseDockManager(bool on);
+    TDockTree* DockManager() const { return dockManager_.get(); }
+    // The controls docked here, in the order they came.
+    int DockClientCount() const { return int(dockClients_.size()); }
+    TControl* DockClients(int index) const { return dockClients_.at(size_t(index)); }
+    TDragOverEvent OnDockOver;
+    TDragDropEvent OnDockDrop;
+    TGetSiteInfoEvent OnGetSiteInfo;
+    TUnDockEvent OnUnDock;
+    TAlignInsertBeforeEvent OnAlignInsertBefore;
+    TAlignPositionEvent OnAlignPosition;
+
     // Keys reach OnKeyDown, OnKeyUp and OnKeyPress before the control
     // handles them; a handler that sets the key to 0 takes it away.
     TKeyEvent OnKeyDown;
@@ -572,8 +718,44 @@ public:
     void ForwardInput(QWidget* inner);
 
 protected:
+    // ImeMode as form files name it.
+    ImeMode GetImeModeProp() const { return ImeMode(imeMode_); }
+    void SetImeModeProp(ImeMode mode) { SetImeMode(TImeMode(mode)); }
     virtual void DoEnter();
     virtual void DoExit();
+    // The rectangle aligned children share: the client rectangle less
+    // BorderWidth and Padding.
+    virtual void AdjustClientRect(RECT& rect) const;
+    // A windowed control takes the size its visible children need.
+    bool CanAutoSize(int& newWidth, int& newHeight) override;
+    // Docking, as a dock site. Whether the site takes client at a screen
+    // point (OnGetSiteInfo may say no or change where, influenceRect).
+    virtual void GetSiteInfo(TControl* client, RECT& influenceRect, POINT mousePos, bool& canDock);
+    // Where client would lie when dropped at a screen point: dockRect
+    // (screen) comes in as where it would float and goes out as where it
+    // docks; with a dock manager also onto which docked control, on which
+    // side.
+    virtual void PositionDockRect(TControl* client, POINT mousePos, RECT& dockRect, TControl*& dropOn,
+                                  TAlign& align);
+    // The client passes over the site (client coordinates): OnDockOver may
+    // refuse it (accept starts true).
+    virtual void DockOver(TControl* source, int x, int y, TDragState state, bool& accept);
+    // The client leaves for newTarget (null: floating): OnUnDock, then
+    // CM_UNDOCKCLIENT; false when either refuses.
+    virtual bool DoUnDock(TWinControl* newTarget, TControl* client);
+    // The client was dropped here: CM_DOCKCLIENT docks it (lParam: the
+    // drop, a TDockDrop), then OnDockDrop.
+    void DockDrop(TControl* source, POINT mousePos, const RECT& dockRect, TControl* dropOn, TAlign align);
+    // Records a control as docked here (or no longer): what the
+    // CM_DOCKCLIENT and CM_UNDOCKCLIENT handlers of a site call.
+    void AddDockClient(TControl* client);
+    void RemoveDockClient(TControl* client);
+    // The events of a dock site (OnDockOver, OnDockDrop, OnGetSiteInfo,
+    // OnUnDock) and of resizing and custom alignment (OnCanResize,
+    // OnConstrainedResize, OnAlignInsertBefore, OnAlignPosition), for the
+    // classes that publish them.
+    void PublishDockSiteEvents();
+    void PublishResizeAndAlignEvents();
     bool Windowed() const override { return true; }
     HWND MessageHandle() const override { return handle_; }
     // Anchored and aligned children follow a new client size.
@@ -591,12 +773,20 @@ private:
     void InsertControl(TControl* c);
     void RemoveControl(TControl* c);
     void WMSetRedraw(Message& m);
+    void CMParentCtl3DChanged(Message& m);
+    void CMDockClient(Message& m);
+    void CMUnDockClient(Message& m);
+    void ApplyCtl3D(bool on);
+    void ApplyImeMode(QWidget* widget) const;
     void AlignChildren();
+    void AlignCustom(RECT& rect);
     void AnchorChildren(QSize oldSize);
 
     HWND handle_ = nullptr;
     std::vector<TControl*> controls_;
     int alignLock_ = 0;
+    bool aligning_ = false;
+    bool alignAgain_ = false;
     bool tabStop_ = false;
     int tabOrder_ = -1;
     bool doubleBuffered_ = false;
@@ -604,7 +794,27 @@ private:
     DWORD exStyle_ = 0;
     int redrawLock_ = 0;
     QSize lastClientSize_;
+    bool ctl3D_ = true;
+    bool parentCtl3D_ = true;
+    int borderWidth_ = 0;
+    TPadding* padding_ = nullptr;
+    TImeMode imeMode_ = vcl::imDontCare;
+    QString imeName_;
+    bool dockSite_ = false;
+    bool useDockManager_ = false;
+    std::unique_ptr<TDockTree> dockManager_;
+    std::vector<TControl*> dockClients_;
     friend class TControl;
+    friend struct DragDriver;
+    friend class TDockTree;
+};
+
+// lParam of CM_DOCKCLIENT: where a client dropped on a dock site goes.
+struct TDockDrop {
+    POINT mousePos;        // screen
+    RECT dockRect;         // screen: the rectangle it is to take
+    TControl* dropOn;      // the docked control it was dropped onto (dock manager)
+    TAlign align;          // on which side of it
 };
 
 // A windowed control that draws itself: Paint on Canvas.

@@ -216,9 +216,10 @@ TEST(ControlEvents, TheContextMenuGoesToTheHandlerThenToThePopupMenu)
 {
     auto panel = ShownPanel();
     auto* c = Place<TKeyed>(panel.get(), 10, 10, 100, 60);
-    QMenu menu;
+    TPopupMenu popup(nullptr);
+    QMenu& menu = *popup.Menu();
     menu.addAction("Remove");
-    c->SetPopupMenu(&menu);
+    c->SetPopupMenu(&popup);
     std::vector<QPoint> asked;
     bool handle = true;
     c->OnContextPopup = [&](QObject*, POINT at, bool& handled) {
@@ -234,13 +235,37 @@ TEST(ControlEvents, TheContextMenuGoesToTheHandlerThenToThePopupMenu)
     EXPECT_FALSE(menu.isVisible()) << "the handler showed its own";
 
     handle = false;
+    int popups = 0;
+    popup.OnPopup = [&](QObject* sender) {
+        EXPECT_EQ(sender, &popup);
+        ++popups;
+    };
     request(QContextMenuEvent::Keyboard, QPoint(0, 0));
     EXPECT_EQ(asked.back(), QPoint(-1, -1)) << "from the keyboard there is no point";
     ASSERT_TRUE(testsupport::pumpUntil([&] { return menu.isVisible(); }));
     EXPECT_TRUE(menu.geometry().contains(c->mapToGlobal(QPoint(50, 30)) + QPoint(1, 1)) ||
                 menu.pos() == c->mapToGlobal(QPoint(50, 30)))
         << "shown at the control's centre";
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(popup.PopupComponent(), c);
     menu.hide();
+
+    // A wrapped text field leaves the request to the control while it has a
+    // menu (its own edit menu otherwise); without AutoPopup nothing shows.
+    auto* field = new QLineEdit(c);
+    c->SetPopupMenu(&popup);
+    EXPECT_EQ(field->contextMenuPolicy(), Qt::NoContextMenu);
+    QContextMenuEvent onField(QContextMenuEvent::Mouse, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(field, &onField);
+    EXPECT_EQ(asked.back(), QPoint(2, 2));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return menu.isVisible(); }));
+    menu.hide();
+    popup.SetAutoPopup(false);
+    request(QContextMenuEvent::Mouse, QPoint(8, 9));
+    EXPECT_EQ(popups, 2);
+    EXPECT_FALSE(menu.isVisible());
+    c->SetPopupMenu(nullptr);
+    EXPECT_EQ(field->contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
 TEST(ControlEvents, TheWheelAsksTheHandlersThenTheParent)
@@ -391,7 +416,7 @@ TEST(ControlEvents, APressIntoAWindowThatIsNotActiveAsksFirst)
     EXPECT_EQ(downs, 2);
 }
 
-TEST(ControlEvents, ShowHintAndBiDiModeFollowTheParentUntilSet)
+TEST(ControlEvents, ShowHintBiDiModeAndCtl3DFollowTheParentUntilSet)
 {
     TPanelControl form(nullptr);
     auto* panel = Place<TKeyed>(&form, 0, 0, 200, 100);
@@ -421,6 +446,98 @@ TEST(ControlEvents, ShowHintAndBiDiModeFollowTheParentUntilSet)
     form.SetBiDiMode(bdLeftToRight);
     EXPECT_EQ(panel->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(child->GetBiDiMode(), bdRightToLeftReadingOnly);
+
+    int changes = 0;
+    child->AddHook(HookStage::After, [&](Message& m) {
+        changes += m.msg == CM_CTL3DCHANGED;
+        return false;
+    });
+    EXPECT_TRUE(child->Ctl3D());
+    form.SetCtl3D(false);
+    EXPECT_FALSE(form.ParentCtl3D());
+    EXPECT_FALSE(child->Ctl3D());
+    EXPECT_TRUE(child->ParentCtl3D());
+    EXPECT_EQ(changes, 1) << "the control hears of its new look";
+    child->SetCtl3D(true);
+    EXPECT_FALSE(child->ParentCtl3D());
+    form.SetCtl3D(true);
+    form.SetCtl3D(false);
+    EXPECT_TRUE(child->Ctl3D()) << "set for itself, it no longer follows";
+    child->SetParentCtl3D(true);
+    EXPECT_FALSE(child->Ctl3D());
+    EXPECT_FALSE(Place<TKeyed>(panel, 0, 80)->Ctl3D()) << "placed later, it takes its parent's";
+}
+
+// The size asked for goes to OnCanResize, which may change or refuse it,
+// then within the limits OnConstrainedResize gives; aligned controls too.
+TEST(ControlEvents, ResizingAsksTheHandlersWithinTheLimits)
+{
+    TPanelControl form(nullptr);
+    form.SetBounds(0, 0, 500, 500);
+    auto* c = Place<TKeyed>(&form, 0, 0, 100, 50);
+    c->Constraints()->SetMinWidth(50);
+    std::vector<std::string> heard;
+    bool allow = true;
+    c->OnCanResize = [&](QObject*, int& width, int& height, bool& resize) {
+        heard.push_back("can " + std::to_string(width) + "x" + std::to_string(height));
+        width = std::min(width, 300);
+        resize = allow;
+    };
+    c->OnConstrainedResize = [&](QObject*, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
+        heard.push_back("limits " + std::to_string(minWidth) + " " + std::to_string(minHeight) + " " +
+                        std::to_string(maxWidth) + " " + std::to_string(maxHeight));
+        maxHeight = 80;
+    };
+    c->SetBounds(5, 6, 400, 200);
+    EXPECT_EQ(heard, std::vector<std::string>({"can 400x200", "limits 50 0 0 0"}));
+    EXPECT_EQ(QRect(c->Left(), c->Top(), c->Width(), c->Height()), QRect(5, 6, 300, 80));
+    c->SetBounds(5, 6, 20, 20);
+    EXPECT_EQ(QSize(c->Width(), c->Height()), QSize(50, 20)) << "the least width holds";
+    allow = false;
+    c->SetBounds(9, 9, 120, 60);
+    EXPECT_EQ(QRect(c->Left(), c->Top(), c->Width(), c->Height()), QRect(5, 6, 50, 20)) << "refused: it stays";
+    allow = true;
+    c->SetAlign(alClient);
+    EXPECT_EQ(QSize(c->Width(), c->Height()), QSize(300, 80)) << "aligned within the same limits";
+}
+
+// The input method of a control that takes text follows ImeMode: off,
+// Latin only, or the desktop's; a widget the focus comes into later takes
+// it then; the widgets of other controls inside keep theirs.
+TEST(ControlEvents, TheInputMethodFollowsImeMode)
+{
+    auto panel = ShownPanel();
+    auto* wrapper = Place<TKeyed>(panel.get(), 10, 10, 200, 40);
+    auto* field = new QLineEdit(wrapper);
+    field->show();
+    auto* inner = Place<TKeyed>(wrapper, 100, 0, 100, 40);
+    auto* innerField = new QLineEdit(inner);
+    auto enabled = [](QWidget* w) { return w->testAttribute(Qt::WA_InputMethodEnabled); };
+    auto latin = [](QWidget* w) { return (w->inputMethodHints() & Qt::ImhLatinOnly) != 0; };
+    EXPECT_EQ(wrapper->GetImeMode(), imDontCare);
+
+    wrapper->setProperty("ImeMode", QStringLiteral("imDisable"));  // not published by this class
+    EXPECT_EQ(wrapper->GetImeMode(), imDontCare);
+    for (TImeMode off : {imDisable, imClose}) {
+        wrapper->SetImeMode(off);
+        EXPECT_FALSE(enabled(field));
+        EXPECT_TRUE(enabled(innerField)) << "another control's own";
+    }
+    wrapper->SetImeMode(imSAlpha);
+    EXPECT_TRUE(enabled(field));
+    EXPECT_TRUE(latin(field));
+    wrapper->SetImeMode(imHira);
+    EXPECT_TRUE(enabled(field));
+    EXPECT_FALSE(latin(field));
+    EXPECT_EQ(wrapper->GetImeMode(), imHira) << "read and kept";
+
+    wrapper->SetImeMode(imDisable);
+    auto* later = new QLineEdit(wrapper);
+    later->show();
+    EXPECT_TRUE(enabled(later));
+    later->setFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return later->hasFocus(); }));
+    EXPECT_FALSE(enabled(later)) << "switched off as the focus came in";
 }
 
 TEST(ControlEvents, ConstraintsKeepTheSizeWithinTheirLimits)

@@ -321,6 +321,59 @@ TEST(Controls, AlignmentAndAnchorsFollowTheParent)
     EXPECT_EQ(right.Left(), 150) << "and comes back";
 }
 
+// Aligned children keep out of the border and the padding; alCustom ones go
+// in the order and to the places the parent's handlers give; a parent with
+// AutoSize takes the size its children need.
+TEST(Controls, AlignmentKeepsPaddingAndBorderAndAsksForCustomPlaces)
+{
+    TPanelControl panel(nullptr);
+    panel.SetBounds(0, 0, 200, 100);
+    panel.SetBorderWidth(2);
+    panel.Padding()->setProperty("Left", 10);
+    panel.Padding()->SetTop(5);
+    TBase top(nullptr), first(nullptr), second(nullptr);
+    first.setObjectName("first");
+    second.setObjectName("second");
+    for (TBase* x : {&top, &first, &second})
+        x->SetParent(&panel);
+    top.SetHeight(20);
+    top.SetAlign(alTop);
+    EXPECT_EQ(QRect(top.Left(), top.Top(), top.Width(), top.Height()), QRect(12, 7, 186, 20));
+
+    std::vector<std::string> placed;
+    panel.OnAlignInsertBefore = [&](QObject*, QObject* c1, QObject* c2, bool& before) {
+        before = c1 == &second && c2 == &first;  // the second goes first
+    };
+    panel.OnAlignPosition = [&](QObject* sender, QObject* control, int& left, int& top, int& width, int&,
+                                RECT& rest) {
+        EXPECT_EQ(sender, &panel);
+        placed.push_back(control->objectName().toStdString());
+        left = rest.left;
+        top = rest.top;
+        width = 30;
+        rest.left += 30;
+    };
+    first.SetBounds(0, 0, 10, 10);
+    second.SetBounds(0, 0, 10, 10);
+    first.SetAlign(alCustom);
+    placed.clear();
+    second.SetAlign(alCustom);
+    EXPECT_EQ(placed, std::vector<std::string>({"second", "first"}));
+    EXPECT_EQ(QPoint(second.Left(), second.Top()), QPoint(12, 27)) << "below the top band";
+    EXPECT_EQ(QPoint(first.Left(), first.Top()), QPoint(42, 27));
+    EXPECT_EQ(first.Width(), 30);
+
+    // The size the children need: the top band's height and the custom
+    // ones' bottom, with the margins on the right and at the bottom.
+    panel.Padding()->SetBottom(4);
+    panel.SetAutoSize(true);
+    EXPECT_EQ(panel.Height(), 27 + 10 + 4 + 2);
+    EXPECT_EQ(panel.Width(), 42 + 30 + 2);
+    EXPECT_EQ(top.Width(), 74 - 14) << "the band follows the new size";
+    first.SetBounds(first.Left(), first.Top(), 30, 40);
+    EXPECT_EQ(panel.Height(), 27 + 40 + 4 + 2) << "and grows with a child";
+}
+
 TEST(Controls, ColourAndFontFollowTheParentUntilSetThemselves)
 {
     TPanelControl panel(nullptr);
