@@ -134,6 +134,8 @@ private:
 
 class TRKButton : public vcl::TCustomControl, public formkit::IXmlCustomProperties {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(bool Transparent READ ParentBackground WRITE SetParentBackground)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(QString GlyphSkinName READ GlyphSkinName WRITE SetGlyphSkinName)

@@ -14,6 +14,11 @@ TRKGroupBox::TRKGroupBox(TComponent* owner) : TCustomControl(owner)
     SetBounds(0, 0, 185, 105);
     OnMessage(CM_SKINCHANGED, &TRKGroupBox::OnSkinChanged);
     OnMessage(CM_TEXTCHANGED, &TRKGroupBox::OnTextChanged);
+    SetHandler(CM_CTL3DCHANGED, [this](Message& m) {
+        Invalidate();
+        Realign();
+        Inherited(m);
+    });
     for (UINT msg : {CM_MOUSEENTER, CM_MOUSELEAVE})
         SetHandler(msg, [this, msg](Message& m) {
             hot_ = msg == CM_MOUSEENTER;
@@ -36,12 +41,6 @@ void TRKGroupBox::SetSkinName(const QString& name)
         return;
     skin_.SetSkinName(name);
     ReadSkin();
-}
-
-void TRKGroupBox::SetCtl3D(bool on)
-{
-    ctl3D_ = on;
-    Invalidate();
 }
 
 void TRKGroupBox::ReadSkin()
@@ -113,7 +112,7 @@ void TRKGroupBox::Paint()
         p.setClipRegion(QRegion(rect()).subtracted(QRegion(caption.adjusted(-2, 0, 2, 0))));
     if (TSkinItemState* s = skin_.Part ? skin_.Part->GetState(Enabled(), hot_, false) : nullptr) {
         s->Draw(p, frame);
-    } else if (ctl3D_) {
+    } else if (Ctl3D()) {
         // Etched in the theme's light and mid shades, so that a dark theme
         // gets no white frame.
         p.setPen(palette().color(QPalette::Light));

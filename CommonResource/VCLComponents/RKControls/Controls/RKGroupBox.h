@@ -10,6 +10,10 @@ class QShortcut;
 
 class TRKGroupBox : public vcl::TCustomControl, public IAccessibleControl {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(bool ParentCtl3D READ ParentCtl3D WRITE SetParentCtl3D)
+    Q_PROPERTY(bool DockSite READ DockSite WRITE SetDockSite)
+    Q_PROPERTY(vcl::TPadding* Padding READ Padding)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
     Q_PROPERTY(bool Transparent READ ParentBackground WRITE SetParentBackground)
@@ -19,8 +23,6 @@ public:
     ~TRKGroupBox() override;
     QString SkinName() const { return skin_.GetSkinName(); }
     void SetSkinName(const QString& name);
-    bool Ctl3D() const { return ctl3D_; }
-    void SetCtl3D(bool on);
     // Where the caption goes (empty without one) and the frame below it.
     QRect CaptionRect() const;
     QRect FrameRect() const;
@@ -37,7 +39,6 @@ private:
     void OnTextChanged(vcl::Message& m);
     void FocusFirstChild();
     TControlSkinPart skin_;
-    bool ctl3D_ = true;
     bool hot_ = false;
     QShortcut* accelerator_ = nullptr;
 };

@@ -19,6 +19,8 @@ QRect SkinImageRect(QSize client, QSize image, bool tile, bool stretch, bool pro
 
 class TRKSkinImage : public vcl::TGraphicControl, public IAccessibleControl {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(bool Center READ Center WRITE SetCenter)
     Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
@@ -75,6 +77,9 @@ private:
 
 class TRKImage : public vcl::TCustomControl, public IAccessibleControl, public formkit::IXmlCustomProperties {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(vcl::TPadding* Padding READ Padding)
+    Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(double Zoom READ Zoom WRITE SetZoom)
     Q_PROPERTY(double Rotation READ Rotation WRITE SetRotation)
     Q_PROPERTY(bool Center READ Center WRITE SetCenter)

@@ -13,6 +13,8 @@ enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 class TRKLabel : public vcl::TGraphicControl, public IAccessibleControl {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(bool IsHyperLink READ IsHyperLink WRITE SetIsHyperLink)
     Q_PROPERTY(QString HyperLink READ HyperLink WRITE SetHyperLink)
     Q_PROPERTY(QString TrailLabel READ TrailLabel WRITE SetTrailLabel)

@@ -17,6 +17,9 @@ TRKPanel::TRKPanel(TComponent* owner) : TCustomControl(owner)
     SetParentColor(true);
     OnMessage(CM_SKINCHANGED, &TRKPanel::OnSkinChanged);
     OnMessage(WM_ERASEBKGND, &TRKPanel::OnEraseBkgnd);
+    SetUseDockManager(true);
+    PublishDockSiteEvents();
+    PublishResizeAndAlignEvents();
     skin_.Init(this);
     skin_.SetSkinName(QStringLiteral("Panel"));
     ReadSkin();

@@ -130,6 +130,8 @@ private:
 
 class TRKSkinButton : public vcl::TGraphicControl, public formkit::IXmlCustomProperties {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(bool ThemedFrame READ ThemedFrame WRITE SetThemedFrame)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
     Q_PROPERTY(LayoutKind Layout READ Layout WRITE SetLayout)

@@ -25,6 +25,9 @@ using TDrawTickEvent = std::function<bool(QObject* sender, QPoint location, int 
 
 class TRKVideoTrackBar : public vcl::TGraphicControl, public IAccessibleControl {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+    Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(int Min READ Min WRITE SetMin)
     Q_PROPERTY(int Max READ Max WRITE SetMax)
     Q_PROPERTY(int Position READ Position WRITE SetPosition)

@@ -13,6 +13,7 @@
 
 void RegisterControlClasses()
 {
+    vcl::RegisterMenuClasses();
     vcl::RegisterClass<TRKButton>("TRKButton");
     vcl::RegisterClass<TRKSkinButton>("TRKSkinButton");
     vcl::RegisterClass<TRKCheckBox>("TRKCheckBox");

@@ -36,6 +36,11 @@ TRKCustomEdit::TRKCustomEdit(TComponent* owner, QLineEdit* field)
     OnMessage(CM_MOUSELEAVE, &TRKCustomEdit::OnMouseLeave);
     OnMessage(WM_ERASEBKGND, &TRKCustomEdit::OnEraseBkgnd);
     OnMessage(WM_PRINT, &TRKCustomEdit::Print);
+    SetHandler(CM_CTL3DCHANGED, [this](Message& m) {
+        LayoutField();
+        update();
+        Inherited(m);
+    });
     InstallHooks();
     connect(field_, &QLineEdit::textChanged, this, [this] { TextChanged(); });
     SkinEngine().AddListener(this);
@@ -95,13 +100,6 @@ void TRKCustomEdit::SetBorderStyle(TBorderStyle s)
     update();
 }
 
-void TRKCustomEdit::SetCtl3D(bool on)
-{
-    ctl3D_ = on;
-    LayoutField();
-    update();
-}
-
 void TRKCustomEdit::SetAutoSize(bool on)
 {
     autoSize_ = on;
@@ -141,7 +139,7 @@ int TRKCustomEdit::BorderWidth() const
 {
     if (borderStyle_ == bsNone)
         return 0;
-    return ctl3D_ ? 2 : 1;
+    return Ctl3D() ? 2 : 1;
 }
 
 QRect TRKCustomEdit::FieldRect() const
@@ -212,8 +210,8 @@ void TRKCustomEdit::PaintBevel(QPainter& p)
             return;
         if (c != bvSpace) {
             TColor topLeft, bottomRight;
-            if (bevelKind_ == bkFlat || !ctl3D_) {
-                topLeft = bottomRight = ctl3D_ ? (outer ? clBtnShadow : clBtnFace) : (outer ? clWindowFrame : clWindow);
+            if (bevelKind_ == bkFlat || !Ctl3D()) {
+                topLeft = bottomRight = Ctl3D() ? (outer ? clBtnShadow : clBtnFace) : (outer ? clWindowFrame : clWindow);
             } else if (c == bvLowered) {
                 topLeft = outer ? clBtnShadow : cl3DDkShadow;
                 bottomRight = outer ? clBtnHighlight : cl3DLight;
@@ -408,7 +406,7 @@ bool TRKCustomEdit::CustomTextBackground() const
 {
     if (field_->hasFocus() && !buttonLook_)
         return false;
-    if (item_ && borderStyle_ == bsSingle && ctl3D_)
+    if (item_ && borderStyle_ == bsSingle && Ctl3D())
         return true;
     return Transparent() && borderStyle_ == bsNone;
 }
@@ -428,7 +426,7 @@ void TRKCustomEdit::PaintFrame(QPainter& p)
         p.fillRect(rect(), color);
     PaintBevel(p);
     const QRect r = BevelInnerRect();
-    if (borderStyle_ == bsSingle && ctl3D_) {
+    if (borderStyle_ == bsSingle && Ctl3D()) {
         if (TSkinItemState* state = FrameState()) {
             state->Draw(p, r);
         } else {

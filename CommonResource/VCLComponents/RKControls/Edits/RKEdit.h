@@ -60,8 +60,6 @@ public:
     void SetTransparent(bool on);
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle s);
-    bool Ctl3D() const { return ctl3D_; }
-    void SetCtl3D(bool on);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
     bool AutoSelect() const { return autoSelect_; }
@@ -180,7 +178,6 @@ private:
     bool numberOnly_ = false;
     int alignment_ = 0;
     TBorderStyle borderStyle_ = bsSingle;
-    bool ctl3D_ = true;
     bool autoSize_ = true;
     bool autoSelect_ = true;
     int maxLength_ = 0;
@@ -201,6 +198,11 @@ private:
 // The published edit.
 class TRKEdit : public TRKCustomEdit {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(bool ParentCtl3D READ ParentCtl3D WRITE SetParentCtl3D)
+    Q_PROPERTY(vcl::TWinControl::ImeMode ImeMode READ GetImeModeProp WRITE SetImeModeProp)
+    Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
+    Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(QString Text READ Text WRITE SetText)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)

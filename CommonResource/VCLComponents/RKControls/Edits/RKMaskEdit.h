@@ -75,6 +75,11 @@ private:
 
 class TRKMaskEdit : public TRKCustomMaskEdit {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(bool ParentCtl3D READ ParentCtl3D WRITE SetParentCtl3D)
+    Q_PROPERTY(vcl::TWinControl::ImeMode ImeMode READ GetImeModeProp WRITE SetImeModeProp)
+    Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
+    Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(QString EditMask READ EditMask WRITE SetEditMask)
     Q_PROPERTY(QString Text READ Text WRITE SetText)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)

@@ -21,6 +21,10 @@ TRKCustomMemo::TRKCustomMemo(TComponent* owner) : TCustomControl(owner), field_(
     SetTabStop(true);
     SetColor(clWindow);
     SetBounds(0, 0, 185, 89);
+    SetHandler(CM_CTL3DCHANGED, [this](Message& m) {
+        Relayout();
+        Inherited(m);
+    });
     field_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollBar_ = std::make_unique<formkit::TNCScrollBar>(this, &SkinEngine());
@@ -95,12 +99,6 @@ void TRKCustomMemo::SetBorderColor(TColor c)
 void TRKCustomMemo::SetBorderStyle(TBorderStyle s)
 {
     borderStyle_ = s;
-    Relayout();
-}
-
-void TRKCustomMemo::SetCtl3D(bool on)
-{
-    ctl3D_ = on;
     Relayout();
 }
 
@@ -186,7 +184,7 @@ int TRKCustomMemo::BorderWidth() const
 {
     if (borderStyle_ == bsNone)
         return 0;
-    return ctl3D_ ? 2 : 1;
+    return Ctl3D() ? 2 : 1;
 }
 
 QRect TRKCustomMemo::FieldRect() const
@@ -231,7 +229,7 @@ void TRKCustomMemo::Paint()
     p.fillRect(r, vcl::ToQColor(Color()));
     if (borderStyle_ != bsSingle)
         return;
-    if (!ctl3D_) {
+    if (!Ctl3D()) {
         DrawBorderFrame(p, r, clNone, borderColor_, false);
         return;
     }
@@ -266,7 +264,7 @@ void TRKCustomMemo::Print(Message& m)
         return;
     }
     render(p, QPoint(0, 0), QRegion(rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    if ((m.lParam & PRF_NONCLIENT) && borderStyle_ == bsSingle && !ctl3D_)
+    if ((m.lParam & PRF_NONCLIENT) && borderStyle_ == bsSingle && !Ctl3D())
         DrawBorderFrame(*p, rect(), clNone, borderColor_, false);
     m.result = 1;
 }

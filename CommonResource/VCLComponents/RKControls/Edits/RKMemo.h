@@ -34,8 +34,6 @@ public:
     void SetBorderColor(vcl::TColor c);
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle s);
-    bool Ctl3D() const { return ctl3D_; }
-    void SetCtl3D(bool on);
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool on);
     bool ReadOnly() const { return field_->isReadOnly(); }
@@ -81,7 +79,6 @@ private:
     QPlainTextEdit* field_;
     vcl::TColor borderColor_ = vcl::clWindowFrame;
     TBorderStyle borderStyle_ = bsSingle;
-    bool ctl3D_ = true;
     bool wordWrap_ = true;
     bool wantReturns_ = true;
     TScrollStyle scrollBars_ = ssNone;

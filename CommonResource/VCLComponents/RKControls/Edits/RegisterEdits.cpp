@@ -8,6 +8,7 @@
 
 void RegisterEditClasses()
 {
+    vcl::RegisterMenuClasses();
     vcl::RegisterClass<TRKEdit>("TRKEdit");
     vcl::RegisterClass<TRKButtonEdit>("TRKButtonEdit");
     vcl::RegisterClass<TRKSpinEdit>("TRKSpinEdit");

@@ -580,8 +580,11 @@ TRKPageControl::TRKPageControl(TComponent* owner) : TRKCustomTabControl(owner)
     shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, false);
     shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, false);
     SetHandler(CM_DOCKCLIENT, [this](Message& m) { m.result = DockClient(reinterpret_cast<TControl*>(m.wParam)); });
-    SetHandler(CM_UNDOCKCLIENT,
-               [this](Message& m) { m.result = UndockClient(reinterpret_cast<TControl*>(m.wParam)); });
+    SetHandler(CM_UNDOCKCLIENT, [this](Message& m) {
+        UndockClient(reinterpret_cast<TControl*>(m.lParam));
+        m.result = 0;
+    });
+    PublishDockSiteEvents();
 }
 
 TRKPageControl::~TRKPageControl()
@@ -654,7 +657,7 @@ QString FirstLine(const QString& text)
 
 bool TRKPageControl::DockClient(TControl* control)
 {
-    if (!dockSite_ || !control || control == this)
+    if (!DockSite() || !control || control == this)
         return false;
     if (TRKTabSheet* sheet = DockedSheet(control)) {
         MovePage(sheet, PageCount() - 1);
@@ -671,6 +674,7 @@ bool TRKPageControl::DockClient(TControl* control)
         return false;
     });
     docked_.push_back(Docked{control, sheet, hook});
+    AddDockClient(control);
     sheet->SetTabVisible(visible);
     if (visible)
         SetActivePage(sheet);
@@ -685,15 +689,29 @@ bool TRKPageControl::UndockClient(TControl* control)
     const Docked d = *it;
     docked_.erase(it);
     if (d.control) {
+        RemoveDockClient(d.control);
         d.control->RemoveHook(d.hook);
         d.control->SetAlign(vcl::alNone);
+        // Off the sheet, which goes: where it docks next takes it.
         d.control->SetParent(nullptr);
     }
     d.sheet->deleteLater();
     d.sheet->SetPageControl(nullptr);
-    if (OnUnDock)
-        OnUnDock(this);
     return true;
+}
+
+void TRKPageControl::GetSiteInfo(TControl* client, RECT& influenceRect, POINT mousePos, bool& canDock)
+{
+    canDock = DockedSheet(client) == nullptr;
+    TRKCustomTabControl::GetSiteInfo(client, influenceRect, mousePos, canDock);
+}
+
+void TRKPageControl::PositionDockRect(TControl*, POINT, RECT& dockRect, TControl*& dropOn, vcl::TAlign& align)
+{
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    dockRect = Bounds(topLeft.x(), topLeft.y(), Width(), Height());
+    dropOn = nullptr;
+    align = vcl::alClient;
 }
 
 // A docked control renamed or shown or hidden: its sheet follows.
@@ -711,14 +729,18 @@ void TRKPageControl::DockedChanged(TRKTabSheet* sheet, Message& m)
 void TRKPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     TRKCustomTabControl::MouseDown(button, shift, x, y);
-    if (button != mbLeft || !(shift & ssDouble))
+    TRKTabSheet* sheet = button == mbLeft ? PageOfTab(TabAt(QPoint(x, y))) : nullptr;
+    const auto it = std::find_if(docked_.begin(), docked_.end(), [sheet](const Docked& d) { return d.sheet == sheet; });
+    if (!sheet || it == docked_.end() || !it->control)
         return;
-    if (TRKTabSheet* sheet = PageOfTab(TabAt(QPoint(x, y))))
-        for (const Docked& d : docked_)
-            if (d.sheet == sheet) {
-                UndockClient(d.control);
-                return;
-            }
+    TControl* control = it->control;
+    if (shift & ssDouble) {
+        // Floats where it lies now.
+        const QPoint topLeft = control->mapToGlobal(QPoint(0, 0));
+        control->ManualFloat(Bounds(topLeft.x(), topLeft.y(), control->Width(), control->Height()));
+    } else if (Style() == tsTabs) {
+        control->BeginDragBy(this, ClientToScreen(POINT{x, y}));
+    }
 }
 
 void TRKPageControl::DisplayChanged()

@@ -183,20 +183,20 @@ public:
 
     void Loaded() override;
 
-    // Docking, while DockSite is on: a control docked in (CM_DOCKCLIENT,
-    // wParam the control) gets a sheet of its own named after its text (up
-    // to a line break), with a tab while the control is visible, made
-    // active when it is; docked again, its sheet only moves to the end. A
-    // control undocked (CM_UNDOCKCLIENT) goes back to its own alignment and
-    // its sheet goes; the next page is selected. A double click on a docked
-    // control's tab undocks it.
-    bool DockSite() const { return dockSite_; }
-    void SetDockSite(bool on) { dockSite_ = on; }
+    // Docking, while DockSite is on (the class library's docking): a
+    // control docked in (CM_DOCKCLIENT, wParam the control) gets a sheet of
+    // its own named after its text (up to a line break), with a tab while
+    // the control is visible, made active when it is; docked again, its
+    // sheet only moves to the end. A control undocked (CM_UNDOCKCLIENT,
+    // lParam the control) goes back to its own alignment and its sheet
+    // goes; the next page is selected. A press on a docked control's tab
+    // drags the control (tab style only); a double click floats it. A
+    // control dragged over the page control would take its whole window;
+    // one docked here already does not dock again.
     bool DockClient(vcl::TControl* control);
     bool UndockClient(vcl::TControl* control);
     // The sheet a docked control lies on (null when it is not docked here).
     TRKTabSheet* DockedSheet(const vcl::TControl* control) const;
-    vcl::TNotifyEvent OnUnDock;
 
 protected:
     void Change() override;
@@ -205,6 +205,9 @@ protected:
     void DisplayChanged() override;
     // Makes the page of the current tab the active page.
     virtual void UpdateActivePage();
+    void GetSiteInfo(vcl::TControl* client, RECT& influenceRect, POINT mousePos, bool& canDock) override;
+    void PositionDockRect(vcl::TControl* client, POINT mousePos, RECT& dockRect, vcl::TControl*& dropOn,
+                          vcl::TAlign& align) override;
 
 private:
     friend class TRKTabSheet;
@@ -219,7 +222,6 @@ private:
     std::vector<TRKTabSheet*> pages_;
     TRKTabSheet* activePage_ = nullptr;
     bool settingActive_ = false;
-    bool dockSite_ = false;
     struct Docked {
         QPointer<vcl::TControl> control;
         TRKTabSheet* sheet;

@@ -363,6 +363,12 @@ TRKCustomTreeView::TRKCustomTreeView(TComponent* owner)
         Inherited(m);
         ApplyColours();
     });
+    for (UINT msg : {CM_CTL3DCHANGED, CM_BORDERCHANGED})
+        SetHandler(msg, [this](Message& m) {
+            PlaceTree();
+            update();
+            Inherited(m);
+        });
     ApplyColours();
     PlaceTree();
     tree_->show();
@@ -664,16 +670,16 @@ vcl::TCustomDrawState TRKCustomTreeView::DrawStateOf(const TTreeNode* node, bool
 
 // ---- border and colours ----
 
-int TRKCustomTreeView::BorderWidth() const
+int TRKCustomTreeView::FrameWidth() const
 {
     if (borderStyle_ == bsNone)
         return 0;
-    return ctl3D_ ? 2 : 1;
+    return Ctl3D() ? 2 : 1;
 }
 
 void TRKCustomTreeView::PlaceTree()
 {
-    const int b = BorderWidth();
+    const int b = FrameWidth() + BorderWidth();
     tree_->setGeometry(rect().adjusted(b, b, -b, -b));
 }
 
@@ -694,13 +700,6 @@ void TRKCustomTreeView::SetBorderColor(TColor c)
 void TRKCustomTreeView::SetBorderStyle(TBorderStyle b)
 {
     borderStyle_ = b;
-    PlaceTree();
-    update();
-}
-
-void TRKCustomTreeView::SetCtl3D(bool on)
-{
-    ctl3D_ = on;
     PlaceTree();
     update();
 }
@@ -730,7 +729,7 @@ void TRKCustomTreeView::Paint()
         DrawParentBackground(this, p);
     if (borderStyle_ != bsSingle)
         return;
-    if (!ctl3D_) {
+    if (!Ctl3D()) {
         DrawBorderFrame(p, rect(), Color(), borderColor_, false);
         return;
     }

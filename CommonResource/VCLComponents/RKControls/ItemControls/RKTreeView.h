@@ -103,8 +103,6 @@ public:
     void SetBorderColor(vcl::TColor c);
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle b);
-    bool Ctl3D() const { return ctl3D_; }
-    void SetCtl3D(bool on);
     bool Transparent() const { return ParentBackground(); }
     void SetTransparent(bool on);
     bool Checkboxes() const { return checkboxes_; }
@@ -178,14 +176,15 @@ private:
     void ApplySelectionLook();
     bool ViewportMouse(vcl::Message& m);
     void ViewportMouseAfter(vcl::Message& m);
-    int BorderWidth() const;
+    // The frame's width (BorderStyle, Ctl3D); the tree lies inside it and
+    // the base's BorderWidth.
+    int FrameWidth() const;
     void PlaceTree();
     void ApplyColours();
     TTreeWidget* tree_;
     TTreeItemDelegate* delegate_;
     vcl::TColor borderColor_ = vcl::clWindowFrame;
     TBorderStyle borderStyle_ = bsSingle;
-    bool ctl3D_ = true;
     bool checkboxes_ = false;
     int itemHeight_ = -1;
     bool showButtons_ = true;
@@ -210,6 +209,10 @@ private:
 // "Items" (a tab for each level below the first).
 class TRKTreeView : public TRKCustomTreeView, public formkit::IXmlCustomProperties {
     Q_OBJECT
+    // The base's, published here.
+    Q_PROPERTY(int BorderWidth READ BorderWidth WRITE SetBorderWidth)
+    Q_PROPERTY(bool ParentCtl3D READ ParentCtl3D WRITE SetParentCtl3D)
+    Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(int BorderColor READ BorderColorProp WRITE SetBorderColorProp)
     Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)

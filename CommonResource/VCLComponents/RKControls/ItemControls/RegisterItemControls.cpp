@@ -7,6 +7,7 @@
 
 void RegisterItemControlClasses()
 {
+    vcl::RegisterMenuClasses();
     vcl::RegisterClass<TRKComboBox>("TRKComboBox");
     vcl::RegisterClass<TRKPageControl>("TRKPageControl");
     vcl::RegisterClass<TRKTabSheet>("TRKTabSheet");

@@ -3,6 +3,7 @@
 // inside the form: a click reaches the bound handler, tab order and anchors
 // hold, and a modal result closes a modal form.
 #include "ControlsTestSupport.h"
+#include "Docking.h"
 #include "Forms.h"
 #include "RKButton.h"
 #include "RKCheckBox.h"
@@ -32,6 +33,35 @@ public:
     Q_INVOKABLE void TrailClick(QObject* sender) { calls.push_back({"TrailClick", sender}); }
     Q_INVOKABLE void ProgressChange(QObject* sender) { calls.push_back({"ProgressChange", sender}); }
     Q_INVOKABLE void TrackChange(QObject* sender) { calls.push_back({"TrackChange", sender}); }
+    // The base's events.
+    Q_INVOKABLE void StartDock(QObject* sender) { calls.push_back({"StartDock", sender}); }
+    Q_INVOKABLE void EndDock(QObject* sender, QObject*, int, int) { calls.push_back({"EndDock", sender}); }
+    Q_INVOKABLE void DockOver(QObject* sender, QObject*, int, int, vcl::TDragState, bool&)
+    {
+        calls.push_back({"DockOver", sender});
+    }
+    Q_INVOKABLE void DockDrop(QObject* sender, QObject*, int, int) { calls.push_back({"DockDrop", sender}); }
+    Q_INVOKABLE void GetSiteInfo(QObject* sender, QObject*, RECT&, POINT, bool&)
+    {
+        calls.push_back({"GetSiteInfo", sender});
+    }
+    Q_INVOKABLE void UnDock(QObject* sender, QObject*, QObject*, bool&) { calls.push_back({"UnDock", sender}); }
+    Q_INVOKABLE void CanResize(QObject* sender, int&, int&, bool&) { calls.push_back({"CanResize", sender}); }
+    Q_INVOKABLE void ConstrainedResize(QObject* sender, int&, int&, int&, int&)
+    {
+        calls.push_back({"ConstrainedResize", sender});
+    }
+    Q_INVOKABLE void AlignInsertBefore(QObject* sender, QObject*, QObject*, bool&)
+    {
+        calls.push_back({"AlignInsertBefore", sender});
+    }
+    Q_INVOKABLE void AlignPosition(QObject* sender, QObject*, int& left, int& top, int&, int&, RECT& rest)
+    {
+        left = rest.left;  // side by side from the top left
+        top = rest.top;
+        rest.left += 20;
+        calls.push_back({"AlignPosition", sender});
+    }
     std::vector<std::pair<QString, QObject*>> calls;
 };
 
@@ -255,6 +285,97 @@ TEST_F(FormFileTest, ModalResultOfAButtonClosesTheModalForm)
     EXPECT_EQ(form->ShowModal(), vcl::mrCancel);
     EXPECT_EQ(cancelClicks, 1);
     EXPECT_TRUE(form->calls.empty());
+}
+
+// The class library's properties the controls publish, read with their
+// defaults where the file says nothing.
+TEST_F(FormFileTest, TheBasePropertiesAreReadWithTheirDefaults)
+{
+    auto* panel = Find<TRKPanel>("pnlButtons");
+    auto* dock = Find<TRKPanel>("pnlDock");
+    auto* tool = Find<TRKPanel>("pnlTool");
+    auto* group = Find<TRKGroupBox>("grpOutput");
+    auto* label = Find<TRKLabel>("lblDockA");
+    auto* track = Find<TRKVideoTrackBar>("trkBase");
+    auto* menu = Find<vcl::TPopupMenu>("pmDock");
+    ASSERT_FALSE(HasFailure());
+
+    EXPECT_TRUE(panel->UseDockManager());
+    EXPECT_FALSE(panel->DockSite());
+    EXPECT_FALSE(panel->AutoSize());
+    EXPECT_EQ(panel->BorderWidth(), 0);
+    EXPECT_TRUE(panel->Ctl3D());
+    EXPECT_TRUE(panel->ParentCtl3D());
+    EXPECT_EQ(panel->PopupMenu(), nullptr);
+    EXPECT_EQ(QRect(panel->Padding()->Left(), panel->Padding()->Top(), panel->Padding()->Right(),
+                    panel->Padding()->Bottom()),
+              QRect(0, 0, 0, 0));
+
+    EXPECT_TRUE(dock->DockSite());
+    EXPECT_FALSE(dock->UseDockManager());
+    EXPECT_EQ(dock->DockManager(), nullptr);
+    EXPECT_EQ(dock->BorderWidth(), 3);
+    EXPECT_FALSE(dock->Ctl3D());
+    EXPECT_FALSE(dock->ParentCtl3D());
+    EXPECT_EQ(dock->PopupMenu(), menu);
+    EXPECT_EQ(label->PopupMenu(), menu);
+    EXPECT_EQ(track->PopupMenu(), menu);
+    EXPECT_TRUE(track->AutoSize());
+    EXPECT_EQ(dock->Padding()->Bottom(), 6);
+    // The custom-aligned labels lie side by side inside the border and the padding.
+    EXPECT_EQ(QPoint(label->Left(), label->Top()), QPoint(3 + 4, 3 + 2));
+    EXPECT_EQ(Find<TRKLabel>("lblDockB")->Left(), 3 + 4 + 20);
+
+    EXPECT_TRUE(tool->AutoSize());
+    EXPECT_EQ(QSize(tool->Width(), tool->Height()), QSize(44, 20)) << "the size its label needs";
+    EXPECT_EQ(tool->GetDragKind(), vcl::dkDock);
+
+    EXPECT_TRUE(group->DockSite());
+    EXPECT_EQ(group->Padding()->Top(), 6);
+    EXPECT_FALSE(group->ParentCtl3D()) << "its Ctl3D is its own";
+}
+
+// The base's events bound in the form file, each fired by what the user does.
+TEST_F(FormFileTest, TheBaseEventsFireOnWhatTheUserDoes)
+{
+    ShowForm();
+    auto* dock = Find<TRKPanel>("pnlDock");
+    auto* tool = Find<TRKPanel>("pnlTool");
+    ASSERT_FALSE(HasFailure());
+    auto dragTo = [&](QPoint screen) {
+        QTest::mousePress(tool, Qt::LeftButton, {}, QPoint(1, 1));
+        QTest::mouseMove(tool, QPoint(14, 1));
+        QTest::mouseMove(tool, tool->mapFromGlobal(screen));
+        QTest::mouseRelease(tool, Qt::LeftButton, {}, tool->mapFromGlobal(screen));
+    };
+    struct Step {
+        const char* action;
+        std::function<void()> act;
+        QStringList calls;  // handlers that ran, in the order each first ran (others may run between)
+    } steps[] = {
+        {"drag the tool into the dock panel", [&] { dragTo(dock->mapToGlobal(QPoint(150, 40))); },
+         {"StartDock", "GetSiteInfo", "DockOver", "DockDrop", "EndDock"}},
+        {"drag it out onto the form", [&] { dragTo(form->mapToGlobal(QPoint(300, 110))); },
+         {"StartDock", "GetSiteInfo", "DockOver", "UnDock", "EndDock"}},
+        {"widen the window, and with it the dock panel",
+         [&] { form->SetWidth(form->Width() + 30); },
+         {"CanResize", "ConstrainedResize", "AlignInsertBefore", "AlignPosition"}},
+    };
+    for (const Step& step : steps) {
+        form->calls.clear();
+        step.act();
+        QStringList firsts;
+        for (const auto& [name, sender] : form->calls)
+            if (!firsts.contains(name))
+                firsts << name;
+        QStringList inOrder;
+        for (const QString& name : firsts)
+            if (step.calls.contains(name))
+                inOrder << name;
+        EXPECT_EQ(inOrder, step.calls) << step.action << ": " << firsts.join(' ').toStdString();
+    }
+    EXPECT_TRUE(tool->Floating());
+    delete vcl::FloatingHost(tool);
 }
 
 TEST_F(FormFileTest, EveryPublishedControlIsRegistered)

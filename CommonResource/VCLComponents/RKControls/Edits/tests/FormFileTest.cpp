@@ -2,6 +2,7 @@
 // properties and events bound by name.
 #include "EditsFixture.h"
 #include "RKButtonEdit.h"
+#include "RKEdit.h"
 #include "RKMaskEdit.h"
 #include "RKMemo.h"
 #include "RKSpinEdit.h"
@@ -22,6 +23,15 @@ TEST(EditsFormFile, AFormFileMakesTheTextControlsWithTheirProperties)
     testsupport::writeFile(path, R"(<?xml version="1.0" encoding="UTF-8"?>
 <xform>
   <TPanelControl Name="page" Width="300" Height="200">
+    <TPopupMenu Name="pmField"/>
+    <TRKEdit Name="edtBase" Left="160" Top="8" ImeMode="imDisable" ImeName="Pinyin" ParentCtl3D="False"
+             PopupMenu="pmField"/>
+    <TRKButtonEdit Name="bedBase" Left="160" Top="40" ImeMode="imSAlpha" ImeName="Pinyin" ParentCtl3D="False"
+                   PopupMenu="pmField"/>
+    <TRKSpinEdit Name="sedBase" Left="160" Top="72" ImeMode="imClose" ImeName="Pinyin" ParentCtl3D="False"
+                 PopupMenu="pmField"/>
+    <TRKMaskEdit Name="medBase" Left="160" Top="104" ImeMode="imHira" ImeName="Pinyin" ParentCtl3D="False"
+                 PopupMenu="pmField"/>
     <TRKSpinEdit Name="sedCopies" Left="8" Top="8" Width="60" MinValue="1" MaxValue="100" Value="3"/>
     <TRKMaskEdit Name="meCutStart" Left="8" Top="40" EditMask="!99:99:99;1;0" Text="00:01:30"/>
     <TRKButtonEdit Name="edtFolder" Left="8" Top="72" ButtonCaption="..." Text="/home/videos" HideSelection="False"
@@ -39,6 +49,32 @@ TEST(EditsFormFile, AFormFileMakesTheTextControlsWithTheirProperties)
     auto* button = dynamic_cast<TRKButtonEdit*>(page.FindComponent("edtFolder"));
     auto* memo = dynamic_cast<TRKMemo*>(page.FindComponent("memErrors"));
     ASSERT_TRUE(spin && mask && button && memo);
+    // The class library's properties: as the file gives them, else their
+    // defaults; the input method mode reaches the field that takes the text.
+    auto* menu = dynamic_cast<vcl::TPopupMenu*>(page.FindComponent("pmField"));
+    ASSERT_NE(menu, nullptr);
+    struct Base {
+        const char* name;
+        vcl::TImeMode mode;
+        bool inputMethod, latin;
+    } bases[] = {{"edtBase", imDisable, false, false}, {"bedBase", imSAlpha, true, true},
+                 {"sedBase", imClose, false, false}, {"medBase", imHira, true, false}};
+    for (const Base& b : bases) {
+        auto* edit = dynamic_cast<TRKCustomEdit*>(page.FindComponent(b.name));
+        ASSERT_NE(edit, nullptr) << b.name;
+        EXPECT_EQ(edit->GetImeMode(), b.mode) << b.name;
+        EXPECT_EQ(edit->ImeName(), "Pinyin") << b.name;
+        EXPECT_FALSE(edit->ParentCtl3D()) << b.name;
+        EXPECT_EQ(edit->PopupMenu(), menu) << b.name;
+        EXPECT_EQ(edit->Field()->testAttribute(Qt::WA_InputMethodEnabled), b.inputMethod) << b.name;
+        EXPECT_EQ((edit->Field()->inputMethodHints() & Qt::ImhLatinOnly) != 0, b.latin) << b.name;
+        EXPECT_EQ(edit->Field()->contextMenuPolicy(), Qt::NoContextMenu) << "the menu is the control's";
+    }
+    EXPECT_EQ(spin->GetImeMode(), imDontCare);
+    EXPECT_EQ(spin->ImeName(), "");
+    EXPECT_TRUE(spin->ParentCtl3D());
+    EXPECT_EQ(spin->PopupMenu(), nullptr);
+    EXPECT_TRUE(spin->Field()->testAttribute(Qt::WA_InputMethodEnabled));
     EXPECT_EQ(spin->Value(), 3);
     EXPECT_EQ(spin->MinValue(), 1);
     EXPECT_EQ(mask->Text(), "00:01:30");

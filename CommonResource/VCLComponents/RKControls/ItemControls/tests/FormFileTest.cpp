@@ -8,6 +8,8 @@
 #include "RegisterItemControls.h"
 #include "XMLReader.h"
 
+#include <QLineEdit>
+
 TEST(ItemFormFile, TheControlsAreReadWithTheirPublishedProperties)
 {
     itemtest::UseDefaultSkin();
@@ -19,6 +21,11 @@ TEST(ItemFormFile, TheControlsAreReadWithTheirPublishedProperties)
     formkit::TXMLReader reader;
     ASSERT_TRUE(reader.LoadFromData(
         "<?xml version=\"1.0\"?><xform><TPanelControl Name='Form'>"
+        "<TPopupMenu Name='pmItems'/>"
+        "<TRKComboBox Name='cbBase' Style='csDropDown' Ctl3D='False' ImeMode='imAlpha' ImeName='Pinyin'"
+        "  PopupMenu='pmItems'/>"
+        "<TRKTreeView Name='tvBase' ParentCtl3D='False' PopupMenu='pmItems' BorderWidth='4'/>"
+        "<TRKPageControl Name='pcBase' DockSite='True'/>"
         "<TRKComboBox Name='cbDisc' Style='csDropDownList' AutoCompleteDelay='300' SkinName='ComboBox(2)'/>"
         "<TRKPageControl Name='pcEdit' TabPosition='tpBottom' Transparent='True' ActivePage='tsWatermark'>"
         "  <TRKTabSheet Name='tsCrop' Caption='Crop'/>"
@@ -30,8 +37,32 @@ TEST(ItemFormFile, TheControlsAreReadWithTheirPublishedProperties)
         "</TPanelControl></xform>"));
     ASSERT_NE(reader.ReadRootComponent(&form), nullptr);
 
+    // The class library's properties.
+    auto* menu = dynamic_cast<vcl::TPopupMenu*>(form.FindComponent("pmItems"));
+    auto* baseCombo = dynamic_cast<TRKComboBox*>(form.FindComponent("cbBase"));
+    auto* baseTree = dynamic_cast<TRKTreeView*>(form.FindComponent("tvBase"));
+    auto* dockPages = dynamic_cast<TRKPageControl*>(form.FindComponent("pcBase"));
+    ASSERT_TRUE(menu && baseCombo && baseTree && dockPages);
+    EXPECT_FALSE(baseCombo->Ctl3D());
+    EXPECT_FALSE(baseCombo->ParentCtl3D());
+    EXPECT_EQ(baseCombo->GetImeMode(), vcl::imAlpha);
+    EXPECT_EQ(baseCombo->ImeName(), "Pinyin");
+    EXPECT_EQ(baseCombo->PopupMenu(), menu);
+    ASSERT_NE(baseCombo->ComboWidget()->lineEdit(), nullptr);
+    EXPECT_TRUE(baseCombo->ComboWidget()->lineEdit()->inputMethodHints() & Qt::ImhLatinOnly);
+    EXPECT_FALSE(baseTree->ParentCtl3D());
+    EXPECT_TRUE(baseTree->Ctl3D());
+    EXPECT_EQ(baseTree->PopupMenu(), menu);
+    EXPECT_EQ(baseTree->BorderWidth(), 4);
+    EXPECT_EQ(baseTree->Tree()->geometry(), baseTree->rect().adjusted(6, 6, -6, -6))
+        << "inside the frame (2) and the border";
+    EXPECT_TRUE(dockPages->DockSite());
+
     auto* combo = dynamic_cast<TRKComboBox*>(form.FindComponent("cbDisc"));
     ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetImeMode(), vcl::imDontCare);
+    EXPECT_TRUE(combo->ParentCtl3D());
+    EXPECT_EQ(combo->PopupMenu(), nullptr);
     EXPECT_EQ(combo->Style(), TRKCustomComboBox::csDropDownList);
     EXPECT_EQ(combo->AutoCompleteDelay, 300);
     EXPECT_EQ(combo->SkinName(), "ComboBox");

@@ -1,5 +1,6 @@
 // The page control: which skin part draws tabs and page area, hot tabs and
 // the band they repaint, hidden tabs, page indexes, Ctrl+Tab and the arrows.
+#include "Docking.h"
 #include "ItemsTestSupport.h"
 #include "RKPageControl.h"
 #include "RKSysUtils.h"
@@ -311,7 +312,11 @@ TEST_F(PageFixture, ADockedControlHasASheetThatFollowsItsTextAndVisibility)
     notes->SetCaption("Notes\nand more");
     notes->SetParent(&form);
     int undocked = 0;
-    pages->OnUnDock = [&](QObject*) { ++undocked; };
+    pages->OnUnDock = [&](QObject*, QObject* client, QObject* target, bool&) {
+        EXPECT_EQ(client, notes);
+        EXPECT_EQ(target, nullptr) << "off to a window of its own";
+        ++undocked;
+    };
     EXPECT_EQ(pages->Perform(CM_DOCKCLIENT, WPARAM(notes), 0), 0) << "not a dock site";
     pages->SetDockSite(true);
     ASSERT_EQ(pages->Perform(CM_DOCKCLIENT, WPARAM(notes), 0), 1);
@@ -336,15 +341,74 @@ TEST_F(PageFixture, ADockedControlHasASheetThatFollowsItsTextAndVisibility)
     EXPECT_EQ(pages->DockedSheet(notes), sheet) << "docked again: the same sheet";
     EXPECT_EQ(sheet->PageIndex(), 3) << "moved to the end";
 
-    // A double click on its tab undocks it.
+    // A double click on its tab floats it in a window of its own.
     const QPoint tab = pages->TabRect(pages->TabOfPage(sheet)).center();
     QTest::mouseDClick(pages, Qt::LeftButton, {}, tab);
     EXPECT_EQ(pages->DockedSheet(notes), nullptr);
     EXPECT_EQ(undocked, 1);
-    EXPECT_EQ(notes->Parent(), nullptr);
-    EXPECT_EQ(notes->GetAlign(), vcl::alNone);
+    EXPECT_TRUE(notes->Floating());
+    EXPECT_EQ(notes->Parent(), vcl::FloatingHost(notes));
+    EXPECT_EQ(pages->DockClientCount(), 0);
     EXPECT_EQ(pages->PageCount(), 3);
     delete notes;
+}
+
+// The mouse docks a control into the page control (a sheet of its own) and
+// drags it off again by its tab; one docked already does not dock twice.
+TEST_F(PageFixture, AControlDraggedOntoThePagesDocksOnASheetAndItsTabDragsItOff)
+{
+    itemtest::UseDefaultSkin();
+    Build();
+    form.SetBounds(40, 40, 500, 200);
+    pages->SetDockSite(true);
+    auto* notes = new TPanelControl(&form);
+    notes->SetParent(&form);
+    notes->SetBounds(400, 20, 60, 40);
+    notes->SetCaption("Notes");
+    notes->SetDragKind(vcl::dkDock);
+    notes->SetDragMode(vcl::dmAutomatic);
+    std::vector<std::string> heard;
+    pages->OnGetSiteInfo = [&](QObject*, QObject* client, RECT& influence, POINT, bool& canDock) {
+        const QRect whole(pages->mapToGlobal(QPoint(0, 0)), pages->size());
+        EXPECT_EQ(ToQRect(influence), whole.adjusted(-10, -10, 10, 10));
+        if (!canDock && (heard.empty() || heard.back() != "docked already"))
+            heard.push_back("docked already");
+    };
+    pages->OnDockOver = [&](QObject*, QObject*, int, int, vcl::TDragState state, bool&) {
+        heard.push_back("over " + std::to_string(state));
+    };
+    pages->OnDockDrop = [&](QObject*, QObject* source, int, int) {
+        EXPECT_EQ(source, notes);
+        heard.push_back("drop");
+    };
+    pages->OnUnDock = [&](QObject*, QObject*, QObject* target, bool&) {
+        heard.push_back(target ? "undock to another" : "undock to float");
+    };
+    auto drag = [](QWidget* by, QPoint from, QPoint toScreen) {
+        QTest::mousePress(by, Qt::LeftButton, {}, from);
+        QTest::mouseMove(by, from + QPoint(12, 0));
+        QTest::mouseMove(by, by->mapFromGlobal(toScreen));
+        QTest::mouseRelease(by, Qt::LeftButton, {}, by->mapFromGlobal(toScreen));
+    };
+
+    drag(notes, QPoint(5, 5), pages->mapToGlobal(QPoint(100, 80)));
+    TRKTabSheet* sheet = pages->DockedSheet(notes);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(notes->HostDockSite(), pages);
+    EXPECT_EQ(notes->Parent(), sheet);
+    EXPECT_EQ(pages->ActivePage(), sheet);
+    EXPECT_EQ(sheet->Caption(), "Notes");
+    EXPECT_EQ(heard, std::vector<std::string>({"over 0", "drop"}));
+
+    // By its tab, over the pages (where it lies already) and off them: it floats.
+    heard.clear();
+    const QPoint tab = pages->TabRect(pages->TabOfPage(sheet)).center();
+    drag(pages, tab, form.mapToGlobal(QPoint(420, 150)));
+    EXPECT_EQ(heard, std::vector<std::string>({"docked already", "undock to float"}));
+    EXPECT_EQ(pages->DockedSheet(notes), nullptr);
+    EXPECT_TRUE(notes->Floating());
+    EXPECT_EQ(pages->PageCount(), 3);
+    delete vcl::FloatingHost(notes);
 }
 
 TEST_F(PageFixture, TabsShowTheImagesOfTheirSheets)
