@@ -317,6 +317,8 @@ bool Fits(const QMetaMethod& m, const detail::EventSlot& slot)
 {
     if (m.parameterCount() != int(slot.parameters.size()) + 1 || m.parameterType(0) != QMetaType::QObjectStar)
         return false;
+    if (slot.answer.isValid() && m.returnMetaType() != slot.answer)
+        return false;
     for (int i = 0; i < int(slot.parameters.size()); ++i) {
         const QByteArray name = m.parameterTypeName(i + 1);
         const bool reference = name.endsWith('&');

@@ -23,7 +23,10 @@ public:
     explicit TTestButton(TComponent* owner) : TGraphicControl(owner)
     {
         PublishEvent(this, "OnClick", &OnClick);
+        PublishEvent(this, "OnAsk", &OnAsk);
     }
+    // An event that asks its handler for an answer.
+    std::function<bool(QObject*, int)> OnAsk;
     Kind GetKind() const { return kind_; }
     void SetKind(Kind k) { kind_ = k; }
     void Loaded() override
@@ -44,6 +47,8 @@ public:
     explicit TTestForm(TComponent* owner) : TPanelControl(owner) {}
     Q_INVOKABLE void ButtonClick(QObject* sender) { clicks.push_back(sender); }
     Q_INVOKABLE void WrongShape(int) {}
+    Q_INVOKABLE bool Ask(QObject*, int n) { return n > 2; }
+    Q_INVOKABLE void AskWithoutAnswer(QObject*, int) {}
     void Loaded() override
     {
         TPanelControl::Loaded();
@@ -133,6 +138,11 @@ TEST(Classes, RegisteredClassesAreMadeByNameAndTakePropertiesAndHandlersByName)
     button->Press();
     ASSERT_EQ(form.clicks.size(), 1u);
     EXPECT_EQ(form.clicks[0], button);
+    // An event that asks takes a handler that answers, with the answer's type.
+    EXPECT_FALSE(BindEvent(button, "OnAsk", &form, "AskWithoutAnswer"));
+    ASSERT_TRUE(BindEvent(button, "OnAsk", &form, "Ask"));
+    EXPECT_TRUE(button->OnAsk(button, 3));
+    EXPECT_FALSE(button->OnAsk(button, 1));
 
     // Two components of one owner cannot share a name.
     TTestButton other(&form);
