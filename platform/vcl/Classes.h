@@ -223,6 +223,15 @@ TComponent* CreateComponent(const QString& className, TComponent* owner);
 bool SetPublishedProperty(TComponent* component, const char* name, const QVariant& value);
 QVariant PublishedProperty(TComponent* component, const char* name);
 std::vector<QByteArray> PublishedPropertyNames(TComponent* component);
+// A published property's value as a form file writes it: "bsNone",
+// "[akLeft,akTop]", "True", "12", "*" ("" for no character); "" for an
+// unknown name.
+QString PublishedPropertyText(TComponent* component, const char* name);
+// Whether a form file holds the property: never one declared STORED false,
+// nor one whose value is the default its class declares, as
+//   Q_CLASSINFO("Default.BorderStyle", "bsSingle")
+// (the text PublishedPropertyText gives; a derived class may declare its own).
+bool IsPropertyStored(TComponent* component, const char* name);
 
 // Events are published by registering their slots on the component's
 // QObject. A handler is an invokable method of another object with the

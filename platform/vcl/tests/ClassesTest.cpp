@@ -16,6 +16,7 @@ std::vector<QString>* g_loaded = nullptr;
 
 class TTestButton : public TGraphicControl {
     Q_OBJECT
+    Q_CLASSINFO("Default.Kind", "bkCustom")
     Q_PROPERTY(Kind Kind READ GetKind WRITE SetKind)
 public:
     enum Kind { bkCustom, bkOK, bkCancel };
@@ -125,6 +126,15 @@ TEST(Classes, RegisteredClassesAreMadeByNameAndTakePropertiesAndHandlersByName)
     EXPECT_EQ(button->GetAnchors(), TAnchors(akLeft | akRight));
     EXPECT_EQ(button->Color(), clRed);
     EXPECT_EQ(PublishedProperty(button, "Top").toInt(), 7);
+    // As a form file writes them; one at the default its class declares is not written.
+    EXPECT_EQ(PublishedPropertyText(button, "Kind"), "bkOK");
+    EXPECT_EQ(PublishedPropertyText(button, "Anchors"), "[akLeft,akRight]");
+    EXPECT_EQ(PublishedPropertyText(button, "Caption"), "&OK");
+    EXPECT_TRUE(IsPropertyStored(button, "Kind"));
+    EXPECT_TRUE(IsPropertyStored(button, "Caption")) << "no default declared";
+    ASSERT_TRUE(SetPublishedProperty(button, "Kind", QString("bkCustom")));
+    EXPECT_FALSE(IsPropertyStored(button, "Kind"));
+    EXPECT_FALSE(IsPropertyStored(button, "NoSuchProperty"));
     const auto names = PublishedPropertyNames(button);
     EXPECT_NE(std::find(names.begin(), names.end(), QByteArray("Kind")), names.end());
 
