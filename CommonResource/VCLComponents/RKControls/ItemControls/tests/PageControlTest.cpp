@@ -354,7 +354,11 @@ TEST_F(PageFixture, TabsShowTheImagesOfTheirSheets)
     QPixmap red(12, 12), green(12, 12);
     red.fill(Qt::red);
     green.fill(Qt::green);
-    pages->SetImages({red, green});
+    auto images = std::make_unique<TImageList>();
+    images->Size = QSize(12, 12);
+    images->Add(red);
+    images->Add(green);
+    pages->SetImages(images.get());
     sheets[0]->SetImageIndex(1);
     sheets[1]->SetImageIndex(0);
     sheets[2]->SetImageIndex(5);  // no such image
@@ -375,6 +379,12 @@ TEST_F(PageFixture, TabsShowTheImagesOfTheirSheets)
     pages->Invalidate();
     EXPECT_FALSE(shows(0, Qt::green)) << "the event has the last word";
     EXPECT_EQ(pages->TabRect(0).width(), wide - 12 - 4);
+    // A list that goes leaves the tabs without images.
+    pages->OnGetImageIndex = nullptr;
+    EXPECT_TRUE(shows(0, Qt::green));
+    images.reset();
+    EXPECT_EQ(pages->Images(), nullptr);
+    EXPECT_FALSE(shows(0, Qt::green));
 }
 
 } // namespace
