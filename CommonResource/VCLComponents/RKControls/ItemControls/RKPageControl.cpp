@@ -822,13 +822,11 @@ void TRKPageControl::SetActivePage(TRKTabSheet* page)
     if (page) {
         page->raise();
         page->SetVisible(true);
-        page->Showing(true);
     }
     if (old) {
         if (hadFocus)
             setFocus();
         old->SetVisible(false);
-        old->Showing(false);
     }
     if (page && hadFocus) {
         page->focusNextChild();
@@ -970,6 +968,20 @@ void TRKTabSheet::SetHighlighted(bool on)
     highlighted_ = on;
     if (pageControl_)
         pageControl_->RebuildTabs();
+}
+
+// The sheet starts showing when it is made visible on a showing page
+// control, or its window is shown with it; it stops when either is hidden.
+void TRKTabSheet::showEvent(QShowEvent* e)
+{
+    TWinControl::showEvent(e);
+    Showing(true);
+}
+
+void TRKTabSheet::hideEvent(QHideEvent* e)
+{
+    TWinControl::hideEvent(e);
+    Showing(false);
 }
 
 void TRKTabSheet::Showing(bool on)

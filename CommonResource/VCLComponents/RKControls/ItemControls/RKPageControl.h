@@ -272,8 +272,13 @@ public:
     vcl::TNotifyEvent OnShow;
     vcl::TNotifyEvent OnHide;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
 private:
     friend class TRKPageControl;
+    // OnShow or OnHide when the sheet starts or stops showing.
     void Showing(bool on);
     void OnTextChanged(vcl::Message& m);
     void OnEraseBkgnd(vcl::Message& m);

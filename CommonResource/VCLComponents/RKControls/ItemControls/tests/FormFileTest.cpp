@@ -245,6 +245,11 @@ TEST_F(ItemEvents, ThePageControlsEventsFireFromTheTabsAndTheKeys)
              form.allowPages = true;
          },
          {"pcEdit.OnChanging"}},
+        {"the window hidden and shown again", [&] {
+             form.hide();
+             form.show();
+         },
+         {"tsCrop.OnHide", "tsCrop.OnShow"}},
         {"owner-drawn tabs painted", [&] { drawn->grab(); }, {"pcDrawn.OnDrawTab 0 active", "pcDrawn.OnDrawTab 1"}},
     });
     EXPECT_EQ(pages->ActivePage()->Name(), "tsCrop");
