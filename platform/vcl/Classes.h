@@ -223,37 +223,60 @@ TComponent* CreateComponent(const QString& className, TComponent* owner);
 bool SetPublishedProperty(TComponent* component, const char* name, const QVariant& value);
 QVariant PublishedProperty(TComponent* component, const char* name);
 std::vector<QByteArray> PublishedPropertyNames(TComponent* component);
+// A published property's value as a form file writes it: "bsNone",
+// "[akLeft,akTop]", "True", "12", "*" ("" for no character); "" for an
+// unknown name.
+QString PublishedPropertyText(TComponent* component, const char* name);
+// Whether a form file holds the property: never one declared STORED false,
+// nor one whose value is the default its class declares, as
+//   Q_CLASSINFO("Default.BorderStyle", "bsSingle")
+// (the text PublishedPropertyText gives; a derived class may declare its own).
+bool IsPropertyStored(TComponent* component, const char* name);
 
 // Events are published by registering their slots on the component's
 // QObject. A handler is an invokable method of another object with the
 // event's parameters: the sender (QObject*) first, then the event's own,
 // those the handler may change by reference (WORD& key, bool& handled).
+// An event that asks for an answer takes a handler returning that type.
 namespace detail {
 struct EventSlot {
     std::vector<QMetaType> parameters;  // after the sender
     std::vector<bool> byReference;
+    QMetaType answer;  // what a handler answers (none for a procedure)
     // Makes the slot call the method (absolute index) of owner.
     std::function<void(QObject* owner, int method)> bind;
 };
 void PublishEventSlot(QObject* object, const char* eventName, EventSlot slot);
 } // namespace detail
 
-template <typename... Args>
-void PublishEvent(QObject* object, const char* eventName, std::function<void(QObject*, Args...)>* slot)
+template <typename R, typename... Args>
+void PublishEvent(QObject* object, const char* eventName, std::function<R(QObject*, Args...)>* slot)
 {
     if (!slot)
         return;
     detail::EventSlot s;
     s.parameters = {QMetaType::fromType<std::remove_cvref_t<Args>>()...};
     s.byReference = {(std::is_lvalue_reference_v<Args> && !std::is_const_v<std::remove_reference_t<Args>>)...};
+    if constexpr (!std::is_void_v<R>)
+        s.answer = QMetaType::fromType<R>();
     s.bind = [slot](QObject* owner, int method) {
         QPointer<QObject> guard(owner);
-        *slot = [guard, method](QObject* sender, Args... args) {
-            if (!guard)
-                return;
-            void* argv[] = {nullptr, &sender,
-                            const_cast<void*>(static_cast<const void*>(std::addressof(args)))...};
-            QMetaObject::metacall(guard.data(), QMetaObject::InvokeMetaMethod, method, argv);
+        *slot = [guard, method](QObject* sender, Args... args) -> R {
+            if constexpr (std::is_void_v<R>) {
+                if (!guard)
+                    return;
+                void* argv[] = {nullptr, &sender,
+                                const_cast<void*>(static_cast<const void*>(std::addressof(args)))...};
+                QMetaObject::metacall(guard.data(), QMetaObject::InvokeMetaMethod, method, argv);
+            } else {
+                R answer{};
+                if (!guard)
+                    return answer;
+                void* argv[] = {&answer, &sender,
+                                const_cast<void*>(static_cast<const void*>(std::addressof(args)))...};
+                QMetaObject::metacall(guard.data(), QMetaObject::InvokeMetaMethod, method, argv);
+                return answer;
+            }
         };
     };
     detail::PublishEventSlot(object, eventName, std::move(s));

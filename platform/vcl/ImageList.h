@@ -1,8 +1,11 @@
 // An image list: pictures of one size, kept by a form or a control and
 // shown by other controls (list views, tree views, tabs). The controls that
-// show it hear of its changes and drop it when it goes.
+// show it hear of its changes and drop it when it goes. A form file places
+// one as a component ("TImageList", its Width and Height) that controls
+// name in their Images; the program adds the pictures.
 #pragma once
-#include <QObject>
+#include "Classes.h"
+
 #include <QPixmap>
 #include <QSize>
 #include <QVector>
@@ -11,12 +14,18 @@
 
 namespace vcl {
 
-class TImageList : public QObject {
+class TImageList : public TComponentObject {
     Q_OBJECT
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+    Q_PROPERTY(int Height READ Height WRITE SetHeight)
 public:
-    explicit TImageList(QObject* parent = nullptr) : QObject(parent) {}
+    explicit TImageList(TComponent* owner = nullptr) : TComponentObject(owner) {}
 
     QSize Size{16, 16};
+    int Width() const { return Size.width(); }
+    void SetWidth(int w) { Size.setWidth(w); }
+    int Height() const { return Size.height(); }
+    void SetHeight(int h) { Size.setHeight(h); }
     QVector<QPixmap> Images;
 
     int Count() const { return int(Images.size()); }

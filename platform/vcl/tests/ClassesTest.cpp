@@ -16,6 +16,7 @@ std::vector<QString>* g_loaded = nullptr;
 
 class TTestButton : public TGraphicControl {
     Q_OBJECT
+    Q_CLASSINFO("Default.Kind", "bkCustom")
     Q_PROPERTY(Kind Kind READ GetKind WRITE SetKind)
 public:
     enum Kind { bkCustom, bkOK, bkCancel };
@@ -23,7 +24,10 @@ public:
     explicit TTestButton(TComponent* owner) : TGraphicControl(owner)
     {
         PublishEvent(this, "OnClick", &OnClick);
+        PublishEvent(this, "OnAsk", &OnAsk);
     }
+    // An event that asks its handler for an answer.
+    std::function<bool(QObject*, int)> OnAsk;
     Kind GetKind() const { return kind_; }
     void SetKind(Kind k) { kind_ = k; }
     void Loaded() override
@@ -44,6 +48,8 @@ public:
     explicit TTestForm(TComponent* owner) : TPanelControl(owner) {}
     Q_INVOKABLE void ButtonClick(QObject* sender) { clicks.push_back(sender); }
     Q_INVOKABLE void WrongShape(int) {}
+    Q_INVOKABLE bool Ask(QObject*, int n) { return n > 2; }
+    Q_INVOKABLE void AskWithoutAnswer(QObject*, int) {}
     void Loaded() override
     {
         TPanelControl::Loaded();
@@ -120,6 +126,15 @@ TEST(Classes, RegisteredClassesAreMadeByNameAndTakePropertiesAndHandlersByName)
     EXPECT_EQ(button->GetAnchors(), TAnchors(akLeft | akRight));
     EXPECT_EQ(button->Color(), clRed);
     EXPECT_EQ(PublishedProperty(button, "Top").toInt(), 7);
+    // As a form file writes them; one at the default its class declares is not written.
+    EXPECT_EQ(PublishedPropertyText(button, "Kind"), "bkOK");
+    EXPECT_EQ(PublishedPropertyText(button, "Anchors"), "[akLeft,akRight]");
+    EXPECT_EQ(PublishedPropertyText(button, "Caption"), "&OK");
+    EXPECT_TRUE(IsPropertyStored(button, "Kind"));
+    EXPECT_TRUE(IsPropertyStored(button, "Caption")) << "no default declared";
+    ASSERT_TRUE(SetPublishedProperty(button, "Kind", QString("bkCustom")));
+    EXPECT_FALSE(IsPropertyStored(button, "Kind"));
+    EXPECT_FALSE(IsPropertyStored(button, "NoSuchProperty"));
     const auto names = PublishedPropertyNames(button);
     EXPECT_NE(std::find(names.begin(), names.end(), QByteArray("Kind")), names.end());
 
@@ -133,6 +148,11 @@ TEST(Classes, RegisteredClassesAreMadeByNameAndTakePropertiesAndHandlersByName)
     button->Press();
     ASSERT_EQ(form.clicks.size(), 1u);
     EXPECT_EQ(form.clicks[0], button);
+    // An event that asks takes a handler that answers, with the answer's type.
+    EXPECT_FALSE(BindEvent(button, "OnAsk", &form, "AskWithoutAnswer"));
+    ASSERT_TRUE(BindEvent(button, "OnAsk", &form, "Ask"));
+    EXPECT_TRUE(button->OnAsk(button, 3));
+    EXPECT_FALSE(button->OnAsk(button, 1));
 
     // Two components of one owner cannot share a name.
     TTestButton other(&form);

@@ -1,6 +1,7 @@
 #include "RKEdit.h"
 
 #include "FieldStyle.h"
+#include "OemText.h"
 #include "SkinRoutines.h"
 
 #include <QApplication>
@@ -75,10 +76,10 @@ void TRKCustomEdit::SetBorderColor(TColor c)
     RedrawFrame();
 }
 
-void TRKCustomEdit::SetAlignment(int a)
+void TRKCustomEdit::SetAlignment(TAlignment a)
 {
     alignment_ = a;
-    const Qt::Alignment h = a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    const Qt::Alignment h = a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
     field_->setAlignment(h | Qt::AlignVCenter);
 }
 
@@ -133,8 +134,32 @@ void TRKCustomEdit::SetPasswordChar(QChar c)
 void TRKCustomEdit::SetCharCase(TEditCharCase c)
 {
     charCase_ = c;
-    if (c != ecNormal)
-        SetText(c == ecUpperCase ? Text().toUpper() : Text().toLower());
+    ApplyCharCase();
+}
+
+// One for one, as the platform's edit converts: the caret, the selection
+// and the modified mark stay.
+void TRKCustomEdit::ApplyCharCase()
+{
+    if (charCase_ == ecNormal || fixingCase_)
+        return;
+    QString text = field_->text();
+    for (QChar& c : text)
+        c = charCase_ == ecUpperCase ? c.toUpper() : c.toLower();
+    if (text == field_->text())
+        return;
+    fixingCase_ = true;
+    const int caret = field_->cursorPosition();
+    const int start = field_->selectionStart();
+    const int length = int(field_->selectedText().size());
+    const bool modified = field_->isModified();
+    field_->setText(text);
+    field_->setModified(modified);
+    if (length > 0)
+        field_->setSelection(caret == start ? start + length : start, caret == start ? -length : length);
+    else
+        field_->setCursorPosition(caret);
+    fixingCase_ = false;
 }
 
 int TRKCustomEdit::BorderWidth() const
@@ -570,6 +595,10 @@ void TRKCustomEdit::AfterField(Message& m)
         SetPressed(false);
         break;
     case WM_SETFOCUS:
+        // The line edit selects everything when tabbed into; without
+        // AutoSelect the text is entered unselected.
+        if (!autoSelect_ && field_->hasSelectedText() && field_->selectedText() == field_->text())
+            field_->deselect();
         RedrawFrame();
         break;
     case WM_KILLFOCUS:
@@ -596,6 +625,10 @@ bool TRKCustomEdit::KeyUp(WORD, TShiftState)
 
 bool TRKCustomEdit::KeyPress(QChar& key)
 {
+    if (oemConvert_ && key != QChar(0x08)) {
+        const QString oem = vcl::OemConvert(QString(key), Services().OemCodePage());
+        key = oem.size() == 1 ? oem[0] : QChar('?');
+    }
     if (charCase_ == ecUpperCase)
         key = key.toUpper();
     else if (charCase_ == ecLowerCase)
@@ -617,6 +650,9 @@ void TRKCustomEdit::DoExit()
 
 void TRKCustomEdit::TextChanged()
 {
+    if (fixingCase_)
+        return;
+    ApplyCharCase();
     if (OnChange)
         OnChange(this);
 }

@@ -11,12 +11,22 @@
 
 #include <QLineEdit>
 
-enum TBorderStyle { bsNone, bsSingle };
-enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
-
 class TRKCustomEdit : public vcl::TCustomControl, private ISkinListener {
     Q_OBJECT
     // Published by every edit of the form files.
+    Q_CLASSINFO("Default.BorderStyle", "bsSingle")
+    Q_CLASSINFO("Default.CharCase", "ecNormal")
+    Q_CLASSINFO("Default.PasswordChar", "")
+    Q_CLASSINFO("Default.OEMConvert", "False")
+    Q_CLASSINFO("Default.AutoSelect", "True")
+    Q_CLASSINFO("Default.MaxLength", "0")
+    Q_CLASSINFO("Default.NumberOnly", "False")
+    Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(TEditCharCase CharCase READ CharCase WRITE SetCharCase)
+    Q_PROPERTY(QChar PasswordChar READ PasswordChar WRITE SetPasswordChar)
+    Q_PROPERTY(bool OEMConvert READ OEMConvert WRITE SetOEMConvert)
+    Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
+    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
     Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
     Q_PROPERTY(TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
     Q_PROPERTY(TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
@@ -25,6 +35,12 @@ class TRKCustomEdit : public vcl::TCustomControl, private ISkinListener {
     Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
 
 public:
+    enum TBorderStyle { bsNone, bsSingle };
+    Q_ENUM(TBorderStyle)
+    enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+    Q_ENUM(TEditCharCase)
+    enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+    Q_ENUM(TAlignment)
     // The bevel around the border: its two cuts, its look and its sides.
     enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
     Q_ENUM(TBevelCut)
@@ -53,9 +69,8 @@ public:
     void SetBorderColor(vcl::TColor c);
     bool NumberOnly() const { return numberOnly_; }
     void SetNumberOnly(bool on) { numberOnly_ = on; }
-    // taLeftJustify 0, taRightJustify 1, taCenter 2.
-    int Alignment() const { return alignment_; }
-    void SetAlignment(int a);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
     bool Transparent() const { return ParentBackground(); }
     void SetTransparent(bool on);
     TBorderStyle BorderStyle() const { return borderStyle_; }
@@ -70,10 +85,17 @@ public:
     void SetReadOnly(bool on);
     int MaxLength() const { return maxLength_; }
     virtual void SetMaxLength(int n);
+    // Shown in place of each character of the text (none: the text shows).
     QChar PasswordChar() const { return passwordChar_; }
     void SetPasswordChar(QChar c);
+    // Upper or lower case: every character that enters the text (typed,
+    // pasted or set) is converted, one for one.
     TEditCharCase CharCase() const { return charCase_; }
     void SetCharCase(TEditCharCase c);
+    // Typed characters go through the OEM character set and back
+    // (vcl::OemConvert), so the text holds only what that set can say.
+    bool OEMConvert() const { return oemConvert_; }
+    void SetOEMConvert(bool on) { oemConvert_ = on; }
     // True: the selection shows only while the edit has the focus.
     bool HideSelection() const { return hideSelection_; }
     void SetHideSelection(bool on);
@@ -170,6 +192,8 @@ private:
     void OnEraseBkgnd(vcl::Message& m);
     void ApplySelectionLook();
     void BevelChanged();
+    // The text in the case CharCase asks for.
+    void ApplyCharCase();
     void PaintBevel(QPainter& p);
 
     QLineEdit* field_;
@@ -178,7 +202,7 @@ private:
     bool frameLayout_ = false;
     vcl::TColor borderColor_ = vcl::clWindowFrame;
     bool numberOnly_ = false;
-    int alignment_ = 0;
+    TAlignment alignment_ = taLeftJustify;
     TBorderStyle borderStyle_ = bsSingle;
     bool ctl3D_ = true;
     bool autoSize_ = true;
@@ -186,6 +210,8 @@ private:
     int maxLength_ = 0;
     QChar passwordChar_;
     TEditCharCase charCase_ = ecNormal;
+    bool fixingCase_ = false;
+    bool oemConvert_ = false;
     bool buttonLook_ = false;
     bool hot_ = false;
     bool pressed_ = false;
@@ -205,13 +231,11 @@ class TRKEdit : public TRKCustomEdit {
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
     Q_PROPERTY(bool NumberOnly READ NumberOnly WRITE SetNumberOnly)
-    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(TAlignment Alignment READ Alignment WRITE SetAlignment)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
-    Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
-    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
 
 public:
     explicit TRKEdit(vcl::TComponent* owner) : TRKCustomEdit(owner)

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextOption>
 
 using namespace vcl;
 
@@ -109,6 +110,14 @@ void TRKCustomMemo::SetWordWrap(bool on)
     wordWrap_ = on;
     field_->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     SetScrollBars(scrollBars_);
+}
+
+void TRKCustomMemo::SetAlignment(TAlignment a)
+{
+    alignment_ = a;
+    QTextOption option = field_->document()->defaultTextOption();
+    option.setAlignment(a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+    field_->document()->setDefaultTextOption(option);
 }
 
 void TRKCustomMemo::SetScrollBars(TScrollStyle s)

@@ -5,6 +5,8 @@
 #include "RKToolBar.h"
 #include "RKTreeView.h"
 
+#include "ImageList.h"
+
 void RegisterItemControlClasses()
 {
     vcl::RegisterClass<TRKComboBox>("TRKComboBox");
@@ -12,4 +14,6 @@ void RegisterItemControlClasses()
     vcl::RegisterClass<TRKTabSheet>("TRKTabSheet");
     vcl::RegisterClass<TRKTreeView>("TRKTreeView");
     vcl::RegisterClass<TRKToolBar>("TRKToolBar");
+    // The pictures a page control's tabs show (Images).
+    vcl::RegisterClass<vcl::TImageList>("TImageList");
 }
