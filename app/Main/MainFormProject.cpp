@@ -304,7 +304,7 @@ bool TMainForm::WriteProject(const std::u16string& path)
     saveTooLong_ = result.status == TSaveStatus::TextTooLong ? result.tooLong : std::u16string();
     // A write the system refused is told with its reason.
     saveRefusal_.clear();
-    if (result.status == TSaveStatus::WriteFailed && result.systemError == ERROR_DISK_FULL)
+    if (result.status == TSaveStatus::WriteFailed && win::ErrorKind(result.systemError) == ERROR_DISK_FULL)
         saveRefusal_ = Fill(Lang(u"INF_NoSpaceForFolder"), "%s",
                             QString::fromStdString(std::filesystem::path(path).parent_path().string()));
     else if (result.status == TSaveStatus::WriteFailed && result.systemError != 0)

@@ -71,6 +71,19 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         return testsupport::asNormalUser(command);
     }
+    // The program's command where the folder is a read-only file system: in
+    // a user and mount namespace of its own, the folder bound read-only over
+    // itself. Empty where the system gives no such namespaces.
+    std::vector<std::string> OnReadOnlyFolder(const std::filesystem::path& folder) const
+    {
+        QProcess probe;
+        probe.start("unshare", {"--user", "--map-root-user", "--mount", "true"});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            return {};
+        return {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$1\"", folder.string(),
+                program.string()};
+    }
     // Ends a started copy that may still run, and forgets its hooks.
     void Finish(QProcess& process)
     {
@@ -161,35 +174,47 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds)
     Quit(first);
 }
 
-// A settings folder the user may not write to: every start writes a setting,
-// and its refusal is told once over the main window, with the file and the
-// system's reason; the program goes on and ends normally.
-TEST_F(ProgramTest, ASettingsFolderThatRefusesWritesIsToldOnceAndTheProgramGoesOn)
+// A settings folder the user may not write to, or on a file system mounted
+// read-only: every start writes a setting, and its refusal is told once over
+// the main window, with the file and the system's own words; the program
+// goes on and ends normally.
+TEST_F(ProgramTest, ASettingsFolderThatRefusesWritesIsToldOnceInTheSystemsWords)
 {
-    const std::vector<std::string> command = AsNormalUser();
-    if (command.empty())
-        GTEST_SKIP() << "no way to run the program as a normal user here";
     const std::string defaults = ReadFile(maintest::ProgramFolder() / "reelpress.ini");
-    std::filesystem::create_directories(Settings().parent_path());
-    testsupport::writeFile(Settings(), defaults);
-    std::filesystem::permissions(Settings().parent_path(), std::filesystem::perms::owner_read |
-                                                              std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::replace);
-    QProcess process;
-    StartCommand(process, command);
-    ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
-    Steps("answer OK\n");
-    ASSERT_TRUE(WaitFor("steps-done", 10s));
-    EXPECT_EQ(ReadFile(Hooks() / "title"), "Norvale Reelpress Studio");
-    Quit(process);
-    std::filesystem::permissions(Settings().parent_path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    const std::vector<std::string> answers = Answers();
-    ASSERT_FALSE(answers.empty());
-    EXPECT_EQ(answers[0], "Your settings could not be saved in " + Settings().string() + ". Access is denied.");
-    EXPECT_EQ(ReadFile(Settings()), defaults);
-    EXPECT_NE(Log().find("Settings not saved: " + Settings().string() + " [System] "), std::string::npos) << Log();
-    EXPECT_NE(Log().find(": Access is denied.\n"), std::string::npos) << Log();
+    const std::filesystem::path folder = Settings().parent_path();
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        std::filesystem::perms mode;
+        const char* words;
+    } cases[] = {
+        {"a folder of mode 555", AsNormalUser(), std::filesystem::perms(0555), "Permission denied."},
+        {"a read-only file system", OnReadOnlyFolder(folder), std::filesystem::perms(0755), "Read-only file system."},
+    };
+    for (const auto& c : cases)
+        if (c.command.empty())
+            GTEST_SKIP() << "no way to run the program on " << c.name << " here";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(folder);
+        testsupport::writeFile(Settings(), defaults);
+        std::filesystem::permissions(folder, c.mode, std::filesystem::perm_options::replace);
+        QProcess process;
+        StartCommand(process, c.command);
+        ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
+        Steps("answer OK\n");
+        ASSERT_TRUE(WaitFor("steps-done", 10s));
+        EXPECT_EQ(ReadFile(Hooks() / "title"), "Norvale Reelpress Studio");
+        Quit(process);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        const std::vector<std::string> answers = Answers();
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers[0], "Your settings could not be saved in " + Settings().string() + ". " + c.words);
+        EXPECT_EQ(ReadFile(Settings()), defaults);
+        EXPECT_NE(Log().find("Settings not saved: " + Settings().string() + " [System] "), std::string::npos) << Log();
+        EXPECT_NE(Log().find(std::string(": ") + c.words + "\n"), std::string::npos) << Log();
+        Finish(process);
+    }
 }
 
 // The first start on a full disk goes on with the defaults in memory and
@@ -220,7 +245,7 @@ TEST_F(ProgramTest, AFirstStartOnAFullDiskGoesOnWithTheDefaultsAndLeavesNoEmptyS
     Quit(first);
     ASSERT_FALSE(Answers().empty());
     EXPECT_EQ(Answers()[0],
-              "Your settings could not be saved in " + settings.string() + ". There is not enough space on the disk.");
+              "Your settings could not be saved in " + settings.string() + ". No space left on device.");
     EXPECT_FALSE(std::filesystem::exists(settings));
     EXPECT_TRUE(std::filesystem::is_empty(settings.parent_path()));
 
@@ -285,17 +310,13 @@ TEST_F(ProgramTest, AnEmptyLockFileLeftByAKilledCopyDoesNotStopTheStart)
 // and in the log, and ends at once with an error, never silently.
 TEST_F(ProgramTest, AStartThatCannotTakeItsLockSaysWhyAndEnds)
 {
-    QProcess probe;
-    probe.start("unshare", {"--user", "--map-root-user", "--mount", "true"});
-    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+    const std::vector<std::string> command = OnReadOnlyFolder(home.home() / "run");
+    if (command.empty())
         GTEST_SKIP() << "no user and mount namespaces here for a read-only runtime folder";
-    const std::string run = (home.home() / "run").string();
     QProcess process;
     QElapsedTimer clock;
     clock.start();
-    StartCommand(process, {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-                    "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$1\"", run,
-                    program.string()});
+    StartCommand(process, command);
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_LT(clock.elapsed(), 8000) << "the start waited before it gave up";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

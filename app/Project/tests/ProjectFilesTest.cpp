@@ -603,7 +603,7 @@ TEST_F(ProjectFilesTest, AFullDiskRefusesTheSaveWithItsReasonAndKeepsTheOldFile)
     testsupport::writeFile(disk / "a.rlp", old);
     const TSaveResult result = SaveProject(Work(), win::ToUtf16((disk / "a.rlp").string()));
     EXPECT_EQ(result.status, TSaveStatus::WriteFailed);
-    EXPECT_EQ(result.systemError, ERROR_DISK_FULL);
+    EXPECT_EQ(win::ErrorKind(result.systemError), ERROR_DISK_FULL);
     EXPECT_EQ(testsupport::readFile(disk / "a.rlp"), old);
     EXPECT_EQ(Entries(disk), (std::vector<std::string>{"a.rlp"}));
 }
