@@ -332,9 +332,8 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
     HighlightPageButton(mpEdit);
     ShowPage(mpEdit, false);
     ProcessMessages();
+    // The clip files left out, each with why, then the menu's files that are gone.
     QStringList missing;
-    for (const std::u16string& file : MissingClipFiles(project))
-        missing << QString::fromStdU16String(file);
 
     // The storyboard and the menu's titles are emptied; one titleset
     // remains, with a new timeline. The menu takes its titles and pages
@@ -357,7 +356,8 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
             CurrentTitleset = AddTitleset();
         for (const ClipInfo& record : project.titles[size_t(r)]) {
             ProcessMessages();
-            PlaceProjectClip(CurrentTitleset, record);
+            if (const QString leftOut = PlaceProjectClip(CurrentTitleset, record); !leftOut.isEmpty())
+                missing << leftOut;
         }
         if (TimelineWindow* timeline = CurrentTimeline())
             UpdateTimeline(timeline);

@@ -5,6 +5,7 @@
 #include "MainForm.h"
 
 #include "ClipShelfWrapper.h"
+#include "FieldText.h"
 #include "GuiDraw.h"
 #include "GuiWindows.h"
 #include "Menu.h"
@@ -196,11 +197,11 @@ int TMainForm::AddTitleset()
     return TitlesetCount() - 1;
 }
 
-void TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
+QString TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
 {
     TimelineDocument* doc = TitlesetTimelineDoc(titleset);
     if (!doc || !ClipShelf)
-        return;
+        return {};
     const TProjectClipResult placed =
         AddProjectClipToTimeline(doc, MediaTasks()->List(), *ClipShelf, record,
                                  LangText(u"VF_VideoFilter", {}).toStdU16String(),
@@ -210,6 +211,11 @@ void TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
         AddSourceListItem(QString::fromStdU16String(
                               std::filesystem::path(ClipShelf->GetFilePath(placed.newLibraryIndex)).filename().u16string()),
                           ClipShelf->GetThumbnailName(placed.newLibraryIndex));
+    // A clip that names no file is no file left out.
+    const QString file = QString::fromStdU16String(std::u16string(FieldText(record.szFileName)));
+    if (placed.refusal == SourceRefusal::None || file.trimmed().isEmpty())
+        return {};
+    return file + QStringLiteral(": ") + RefusalText(placed.refusal);
 }
 
 void TMainForm::ResetStoryboardTree()
