@@ -23,6 +23,7 @@
 #include "RKTreeView.h"
 #include "SourceFiles.h"
 #include "StoryboardClips.h"
+#include "SettingsRoutines.h"
 #include "SysConfigs.h"
 #include "TextRoutines.h"
 #include "VideoEditForm.h"
@@ -62,14 +63,6 @@ void SetLabel(TMainForm* form, const char* name, const QString& text)
 {
     if (auto* l = form->Control<TRKLabel>(name))
         l->SetCaption(text);
-}
-
-// The products whose project files a drop opens; any other product lets
-// every dropped file through to the decoders.
-bool KnownProduct(const std::u16string& product)
-{
-    return product == u"Norvale Reelpress Studio" || product == u"Norvale Reelpress Basic" ||
-           product == u"Tellbrook Platterwise";
 }
 
 // Hands the picture file to the clip as a bitmap of its own; false when the
@@ -793,7 +786,7 @@ intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
     const std::u16string filter = LangText(u"VF_VideoFilter", {}).toStdU16String();
     const std::u16string product = SysConfig.ReadString(u"System", u"FullName", u"");
     const bool refused =
-        !IsAcceptedVideoFile(path, filter) && KnownProduct(product) && !OpensAsProject(product, path);
+        !IsAcceptedVideoFile(path, filter) && IsKnownProductName(product) && !OpensAsProject(product, path);
     if (refused) {
     } else if (!FileThere(path)) {
         if (ShowInfoMessage)

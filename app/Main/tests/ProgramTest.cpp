@@ -9,6 +9,7 @@
 #include "ToolContract.h"
 #include "WinOwnedNames.h"
 
+#include "NetTestServer.h"
 #include "TestClips.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <unistd.h>
 
@@ -290,6 +292,75 @@ TEST_F(ProgramTest, ASettingsFileLackingWhatTheProgramNeedsIsCompletedFromTheDef
             EXPECT_NE(settings.find("Mine=kept\n"), std::string::npos) << settings;
         Finish(process);
     }
+}
+
+// Values the program cannot use, an empty or cut product name and an empty
+// product id, give way to the shipped ones, and the log says which: the
+// title and the project given at start are as with a whole file. A skin
+// folder that does not exist is kept; the windows are drawn without a skin,
+// and the log says that too.
+TEST_F(ProgramTest, SettingsValuesThatCannotBeUsedGiveWayToTheShippedOnesAndAreLogged)
+{
+    const std::filesystem::path project = home.home() / "trip.rlp";
+    testsupport::writeFile(project, "<Reelpress version=\"1.0\"><DiscScribeParam><VolumeLabel>Trip</VolumeLabel>"
+                                    "</DiscScribeParam><StoryPanel><Slideshow/></StoryPanel></Reelpress>");
+    const std::string defaults = ReadFile(maintest::ProgramFolder() / "reelpress.ini");
+    const size_t at = defaults.find("\nProductID=");
+    const std::string productId =
+        at == std::string::npos ? "ProductID= (none shipped)" : defaults.substr(at + 1, defaults.find('\n', at + 1) - at - 1);
+    const struct {
+        const char* content;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"[System]\nFullName=\nProductID=\n",
+         {"[System] FullName=\"\" cannot be used", "[System] ProductID=\"\" cannot be used"}},
+        {"[System]\nFullName=Norv\nDefSkin=Nowhere\n",
+         {"[System] FullName=\"Norv\" cannot be used", "Skin/Nowhere does not exist"}},
+    };
+    std::filesystem::create_directories(Settings().parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        testsupport::writeFile(Settings(), c.content);
+        std::filesystem::remove(home.home() / ".local/state/Reelpress/Log/Log.txt");
+        QProcess process;
+        StartCommand(process, {program.string(), project.string()});
+        ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
+        EXPECT_EQ(ReadFile(Hooks() / "title"), "Norvale Reelpress Studio - " + project.string());
+        Quit(process);
+        const std::string settings = ReadFile(Settings());
+        for (const std::string& line : {std::string("FullName=Norvale Reelpress Studio\n"), productId + "\n"})
+            EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+        const std::string log = Log();
+        for (const std::string& part : c.logged)
+            EXPECT_NE(log.find(part), std::string::npos) << part << " in\n" << log;
+        Finish(process);
+    }
+}
+
+// The update check at start asks for the shipped product's updates: the
+// request names the product id of the shipped settings.
+TEST_F(ProgramTest, TheUpdateCheckAtStartNamesTheShippedProduct)
+{
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    nettest::LoopbackServer server(nettest::Serve([&](const nettest::HttpRequest& r, nettest::ServerConnection&) {
+        std::lock_guard lock(mutex);
+        asked.push_back(r.target);
+        return nettest::Response(404, "", {}, false);
+    }));
+    std::filesystem::create_directories(Settings().parent_path());
+    testsupport::writeFile(Settings(), "[System]\nUpdatePeriod=1\n[Http]\nUpdateUrl=" + server.Url("/check?p=%s&v=%s") +
+                                           "\n");
+    QProcess process;
+    Start(process, program);
+    ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        std::lock_guard lock(mutex);
+        return !asked.empty();
+    }));
+    Quit(process);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(asked[0].substr(0, asked[0].find("&v=")), "/check?p=ReelpressStudio");
 }
 
 // The lock of a copy that died is free whatever its file holds: an empty
