@@ -158,8 +158,15 @@ void TLiveUpdateMgr::RemoveUnfinishedDownload()
 {
     if (downloadFolder_.empty())
         return;
+    // The worker of a cancelled download may still be ending it, and remove
+    // its part of the file at the same moment: an entry gone already is no
+    // failure (remove_all would give up and leave the folder).
     std::error_code ec;
-    std::filesystem::remove_all(downloadFolder_, ec);
+    for (std::filesystem::directory_iterator it(downloadFolder_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
+    std::filesystem::remove(downloadFolder_, ec);
     downloadFolder_.clear();
 }
 
