@@ -312,7 +312,7 @@ void TConverterForm::SlideDone(int status, int index)
         // The encoder ended the title by itself: the job cannot go on, and
         // the other titles stop with it.
         QString text = Tr("INF_Converterfaild", "Failed to convert the video.");
-        const QString why = QEGetLastError(ConverterLib(), (*it)->encoder) == ERROR_DISK_FULL ? NoSpaceText()
+        const QString why = win::ErrorKind(QEGetLastError(ConverterLib(), (*it)->encoder)) == ERROR_DISK_FULL ? NoSpaceText()
                                                                                           : SourceError(**it);
         if (!why.isEmpty())
             text += "\n" + why;

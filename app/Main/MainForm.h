@@ -5,6 +5,7 @@
 #pragma once
 #include "SkinForm.h"
 #include "MainMessages.h"
+#include "SourceFiles.h"
 #include "SourcesCache.h"
 #include "BurnInfo.h"
 #include "ProjectFiles.h"
@@ -203,9 +204,12 @@ public:
     // Shows the files that failed to load under its heading, each line the
     // file's name and why (FailedFileLine); tests replace it.
     std::function<void(const QStringList& failed)> ShowFailedFiles;
-    // "name: reason" for a file that did not load: refused by the video
-    // filter (acceptedKind false), or why the decoder library did not take it.
+    // "name: reason" for a file that did not load: what the file itself has
+    // against it, its kind refused by the video filter (acceptedKind false),
+    // or why the decoder library did not take it (WhyNotLoadable).
     static QString FailedFileLine(const std::u16string& file, bool acceptedKind);
+    // The language's words for why a file was not taken.
+    static QString RefusalText(SourceRefusal why);
     Q_INVOKABLE void acLoadFilesExecute(QObject* sender = nullptr);
     // Loads the files into the clip library and the source list, in order;
     // loaded files are skipped, failed ones listed afterwards.
@@ -258,8 +262,10 @@ public:
     // Adds a titleset after the last (its timeline, its tree node, selected)
     // and answers its index.
     int AddTitleset();
-    // Places a loaded project's clip record on titleset i's timeline.
-    void PlaceProjectClip(int titleset, const ClipInfo& record);
+    // Places a loaded project's clip record on titleset i's timeline; a clip
+    // whose file is left out answers "file: reason" for the load's error
+    // window, "" otherwise.
+    QString PlaceProjectClip(int titleset, const ClipInfo& record);
     // Fills the tree with "DVD-Video" and "Titleset1", the child selected.
     void ResetStoryboardTree();
     void SelectTitlesetNode(int index);

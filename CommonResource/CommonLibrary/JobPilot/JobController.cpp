@@ -186,7 +186,7 @@ int JobController::EncodeStill(const BITMAPINFOHEADER* picture, AudioDecoder* mu
         std::filesystem::file_size(output, ec) == 0) {
         Failed(step_, refusal ? output.string() + " cannot be written: " + win::SystemErrorText(refusal)
                               : "the encoder made no " + output.string());
-        return refusal == ERROR_DISK_FULL ? JOBPILOT_DISK_FULL : 20;
+        return win::ErrorKind(refusal) == ERROR_DISK_FULL ? JOBPILOT_DISK_FULL : 20;
     }
     return 0;
 }

@@ -357,7 +357,7 @@ TEST_F(OutputPageTest, ASettingsWriteOnAFullDiskIsToldOnceAndTheChoiceIsKept)
     EXPECT_TRUE(folder.endsWith(QStringLiteral("/Documents/Reelpress/DVD"))) << folder.toStdString();
     EXPECT_EQ(QString::fromStdU16String(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")), folder);
     EXPECT_TRUE(answer.seen[0].text.startsWith(QString::fromStdString(
-        "Your settings could not be saved in " + file.string() + ". There is not enough space on the disk.\n")))
+        "Your settings could not be saved in " + file.string() + ". No space left on device.\n")))
         << answer.seen[0].text.toStdString();
     EXPECT_EQ(answer.seen[0].icon, QMessageBox::Warning);
 
