@@ -4,6 +4,8 @@
 #include "ForgeUtil.h"
 #include "QZLog.h"
 #include "ToolContract.h"
+#include "VideoTsCheck.h"
+#include "WinNewNames.h"
 #include "WinText.h"
 #include "XmlHelper.h"
 
@@ -186,14 +188,19 @@ int DVDAuthor::PrepareDvdFolder()
         }
     }
     if (kind_ == 2) {
-        dvdFolder_ += u"/" + U(TimeStamp());
-        qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
-        if (std::filesystem::create_directory(FsPath(dvdFolder_), ec))
-            made_.push_back(FsPath(dvdFolder_));
-        else if (ec) {
-            control_.Fail("the folder " + FsPath(dvdFolder_).string() + " cannot be made: " + ec.message());
+        // The stamped folder is made new: a name that is taken (by a folder,
+        // a file or a link someone put there) gives the next free one, and
+        // nothing is ever written into what was there.
+        const auto wanted = base / TimeStamp();
+        const auto made = win::MakeNewFolder(wanted);
+        if (made.empty()) {
+            const std::string why = std::strerror(errno);
+            control_.Fail("the folder " + wanted.string() + " cannot be made: " + why);
             return MK_FOLDER_FAILED;
         }
+        made_.push_back(made);
+        dvdFolder_ = U(made.string());
+        qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
     } else {
         qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
     }
@@ -407,8 +414,9 @@ int DVDAuthor::RunVobSmith()
     return 0;
 }
 
-// dvdauthor may end without an error and make nothing: the disc is taken as
-// made only when its files are there, each with something in it.
+// dvdauthor may end without an error and make nothing, or half of it: the
+// disc is taken as made only when its files are there and it reads as a
+// player reads it.
 int DVDAuthor::CheckMade() const
 {
     const auto videoTs = FsPath(dvdFolder_) / "VIDEO_TS";
@@ -422,7 +430,12 @@ int DVDAuthor::CheckMade() const
                       videoTs.string());
         return MK_NOTHING_MADE;
     }
-    return 0;
+    const std::string problem = VideoTsProblem(FsPath(dvdFolder_));
+    if (problem.empty())
+        return 0;
+    qzlog::Format("DVDAuthor: dvdauthor ended without an error but the disc does not play: %s.", problem.c_str());
+    control_.Fail("dvdauthor ended without an error but the disc in " + videoTs.string() + " does not play: " + problem);
+    return MK_NOTHING_MADE;
 }
 
 // The block goes as soon as VobSmith has ended: its name is removed with it.

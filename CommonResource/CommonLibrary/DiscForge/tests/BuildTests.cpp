@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 
@@ -159,6 +160,34 @@ TEST_F(Build, AFolderBuildGoesIntoATimeStampedSubFolder)
     EXPECT_EQ(ReadDisc(out.output).titles, 3);
 }
 
+// Links planted at the names of the coming minutes in the DVD folder (the
+// stamp is predictable to the second): the build makes its folder new, at
+// the next free name, and nothing goes where the links point.
+TEST_F(Build, AFolderBuildNeverGoesThroughALinkAtItsTimeStamp)
+{
+    CopyStreams(kNtsc43, temp);
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(dvd);
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 2; t < now + 120; ++t) {
+        std::tm local{};
+        char stamp[32] = {};
+        localtime_r(&t, &local);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+        fs::create_directory_symlink(elsewhere, dvd / stamp);
+    }
+    const Outcome out = Run(kNtsc43, 2);
+    ASSERT_EQ(out.result, 0) << out.error;
+    EXPECT_EQ(out.output.parent_path(), dvd);
+    EXPECT_FALSE(fs::is_symlink(out.output));
+    EXPECT_TRUE(fs::is_symlink(fs::path(out.output.string().substr(0, out.output.string().size() - 2))))
+        << out.output << " is the next free name after a link";
+    EXPECT_EQ(out.output.filename().string().substr(17), "-2");
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing was written through a link";
+    EXPECT_EQ(ReadDisc(out.output).titles, 3);
+}
+
 // ---- failures: reported by the result and the log, never as success ----
 
 TEST_F(Build, AnExistingVideoTsIsRefusedWithError10)
@@ -297,7 +326,7 @@ TEST_F(Build, AToolThatMakesNothingOrFailsIsToldInItsOwnWords)
     struct Case {
         const char* what;
         const char* tool;
-        const char* script;
+        std::string script;
         int result;
         std::vector<std::string> words;
     } cases[] = {
@@ -305,6 +334,26 @@ TEST_F(Build, AToolThatMakesNothingOrFailsIsToldInItsOwnWords)
          {"dvdauthor ended without an error but made no VIDEO_TS.IFO in "}},
         {"spumux says yes and writes nothing", "spumux", "exit 0\n", MK_MENU_FAILED,
          {"ButtonLoom ended with code 5:", "ButtonLoom: spumux ended without an error but wrote nothing"}},
+        // Half a stream is spumux's failure, not left for dvdauthor to find.
+        {"spumux says yes and writes half a pack", "spumux", "/usr/bin/spumux \"$@\" | head -c 30000\n",
+         MK_MENU_FAILED, {"spumux ended without an error but wrote 30000 bytes, a stream cut within a pack"}},
+        {"spumux says yes and writes whole packs, too few", "spumux", "/usr/bin/spumux \"$@\" | head -c 4096\n",
+         MK_MENU_FAILED, {"spumux ended without an error but wrote 2 packs, fewer than the "}},
+        {"spumux says yes and writes no program stream", "spumux", "head -c \"$(wc -c)\" /dev/zero\n",
+         MK_MENU_FAILED, {"spumux ended without an error but wrote no program stream: pack 1 of "}},
+        // A disc read as a player reads it: dvdauthor said yes and made half.
+        {"dvdauthor says yes and writes half a title VOB", "dvdauthor",
+         "/usr/bin/dvdauthor \"$@\" || exit $?\nf=\"" + (dvd / "VIDEO_TS/VTS_01_1.VOB").string() +
+             "\"\ntruncate -s $(( $(stat -c %s \"$f\") / 2 )) \"$f\"\n",
+         MK_NOTHING_MADE, {"does not play: title set 1: cell ", " of the titles ends at sector ", "VTS_01_1.VOB"}},
+        {"dvdauthor says yes and cuts an IFO", "dvdauthor",
+         "/usr/bin/dvdauthor \"$@\" || exit $?\ntruncate -s 1000 \"" + (dvd / "VIDEO_TS/VTS_01_0.IFO").string() + "\"\n",
+         MK_NOTHING_MADE,
+         {"does not play: title set 1: VTS_01_0.IFO (1000 bytes) differs from its backup VTS_01_0.BUP ("}},
+        {"dvdauthor says yes and cuts an IFO and its backup", "dvdauthor",
+         "/usr/bin/dvdauthor \"$@\" || exit $?\ntruncate -s 1000 \"" + (dvd / "VIDEO_TS/VTS_01_0.IFO").string() +
+             "\" \"" + (dvd / "VIDEO_TS/VTS_01_0.BUP").string() + "\"\n",
+         MK_NOTHING_MADE, {"does not play: title set 1: VTS_01_0.IFO cannot be read"}},
         {"dvdauthor fails", "dvdauthor", "echo 'ERR:  Cannot write VTS_01_1.VOB: No space left on device' >&2\nexit 1\n",
          MK_AUTHORING_FAILED,
          {"VobSmith ended with code 5:", "ERR:  Cannot write VTS_01_1.VOB: No space left on device",
