@@ -84,8 +84,8 @@ uint64_t VobSectors(const fs::path& videoTs, int titleSet, bool menu)
     return sectors;
 }
 
-// Every cell of the table lies within the VOB files.
-std::string CellsProblem(const c_adt_t* cells, uint64_t sectors, const std::string& what, const std::string& vobs)
+// Every cell of the table lies within the VOB files ("<files> hold(s)").
+std::string CellsProblem(const c_adt_t* cells, uint64_t sectors, const std::string& what, const std::string& vobsHold)
 {
     if (!cells || cells->last_byte + 1 < C_ADT_SIZE)
         return {};
@@ -94,8 +94,7 @@ std::string CellsProblem(const c_adt_t* cells, uint64_t sectors, const std::stri
         const cell_adr_t& cell = cells->cell_adr_table[i];
         if (uint64_t(cell.last_sector) >= sectors)
             return "cell " + std::to_string(cell.cell_id) + " of " + what + " ends at sector " +
-                   std::to_string(cell.last_sector) + ", but " + vobs + " " + (sectors == 1 ? "holds " : "hold ") +
-                   std::to_string(sectors) + " sectors";
+                   std::to_string(cell.last_sector) + ", but " + vobsHold + " " + std::to_string(sectors) + " sectors";
     }
     return {};
 }
@@ -115,13 +114,15 @@ std::string PartProblem(dvd_reader_t* dvd, const fs::path& videoTs, int titleSet
     if (!ifo)
         return Part(titleSet) + ": " + ifoName + " cannot be read" + (said.empty() ? "" : " (" + said + ")");
     const std::string menuVob = titleSet == 0 ? "VIDEO_TS.VOB" : Name("VTS_%02d_0.VOB", titleSet);
-    if (std::string why = CellsProblem(ifo->menu_c_adt, VobSectors(videoTs, titleSet, true), "the menus", menuVob);
+    if (std::string why =
+            CellsProblem(ifo->menu_c_adt, VobSectors(videoTs, titleSet, true), "the menus", menuVob + " holds");
         !why.empty())
         return Part(titleSet) + ": " + why;
     if (titleSet == 0)
         return {};
-    const std::string titleVobs = Name("VTS_%02d_", titleSet) + "1.VOB" +
-                                  (fs::exists(videoTs / (Name("VTS_%02d_", titleSet) + "2.VOB")) ? " and after" : "");
+    const std::string titleVobs = fs::exists(videoTs / (Name("VTS_%02d_", titleSet) + "2.VOB"))
+                                      ? "the title VOB files " + Name("VTS_%02d_", titleSet) + "1.VOB and after hold"
+                                      : Name("VTS_%02d_", titleSet) + "1.VOB holds";
     if (std::string why = CellsProblem(ifo->vts_c_adt, VobSectors(videoTs, titleSet, false), "the titles", titleVobs);
         !why.empty())
         return Part(titleSet) + ": " + why;

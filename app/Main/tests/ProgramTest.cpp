@@ -5,6 +5,7 @@
 #include "MainTestSupport.h"
 #include "Folders.h"
 #include "ProgramMain.h"
+#include "QzBurn.h"
 #include "SingleInstance.h"
 #include "ToolContract.h"
 #include "WinOwnedNames.h"
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -342,9 +344,13 @@ TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHold
         std::filesystem::path path;
         bool folder;
     };
+    const std::filesystem::path images = home.home() / "Documents/Reelpress/ISO";
+    ASSERT_TRUE(std::filesystem::is_directory(images));
     auto leftovers = [&](int owner) {
         const std::string block = std::string(toolcontract::kVobSmithBlock) + "-" + std::to_string(::getuid());
         return std::vector<Leftover>{
+            {temp / (win::OwnedPrefix(QZBURN_TOOL_OUTPUT_PREFIX, owner) + "j1k2l3"), false},
+            {images / (win::OwnedPrefix(QZBURN_PARTIAL_IMAGE_PREFIX, owner) + "2026-01-02-030405.iso.m4n5o6"), false},
             {"/dev/shm/" + win::OwnedPrefix(block, owner) + "1", false},
             {"/dev/shm/" + win::OwnedPrefix(std::string(toolcontract::kButtonLoomBlock) + "-" +
                                                 std::to_string(::getuid()), owner) + "2", false},
@@ -386,6 +392,63 @@ TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHold
 
 // A project named on the command line that is no file is told for what it
 // is (none there, a folder), and the program goes on with an empty project.
+// A program killed while its job writes the ISO image: the tool writing it
+// ends with the program, what the job kept while it worked carries the
+// program's id (the image in the image folder, the tool's output in the
+// temporary folder), and the next start removes it.
+TEST_F(ProgramTest, AKilledJobLeavesNoToolWorkingAndTheNextStartRemovesItsFiles)
+{
+    const std::filesystem::path temp = home.home() / "tmp";
+    std::filesystem::create_directories(temp);
+    const std::pair<QString, QString> tmp = {"TMPDIR", QString::fromStdString(temp.string())};
+    const auto clip = testclips::Make("killed-job.mkv", [] {
+        auto args = testclips::Lavfi("testsrc=s=64x48:r=25:d=1");
+        args.insert(args.end(), {"-c:v", "ffv1"});
+        return args;
+    }());
+    // genisoimage answers the size of the image, then writes it for ever.
+    const std::filesystem::path writing = home.home() / "writing";
+    testsupport::StandInTool genisoimage(
+        "genisoimage", "case \"$*\" in *-print-size*) exec /usr/bin/genisoimage \"$@\";; esac\n"
+                       "echo $$ > '" + writing.string() + ".tmp' && mv '" + writing.string() + ".tmp' '" +
+                           writing.string() + "'\nexec sleep 1000\n");
+    QProcess process;
+    StartCommand(process, {program.string()}, {tmp});
+    ASSERT_TRUE(WaitFor("shown"));
+    const int owner = int(process.processId());
+    Steps("drop " + clip.string() + "\nclick btnAddall\nclick btnBurn\nclick rbISO\nclick btnStart\n");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return std::filesystem::exists(writing); }, 180s))
+        << "the image was never written; the program stayed at the step " << testsupport::readFile(Hooks() / "step");
+    const int tool = std::atoi(testsupport::readFile(writing).c_str());
+    ASSERT_GT(tool, 0);
+
+    auto ownedBy = [](const std::filesystem::path& folder, const char* prefix, int pid) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (win::OwnerOf(entry.path().filename().string(), prefix) == pid)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::filesystem::path images = home.home() / "Documents/Reelpress/ISO";
+    EXPECT_EQ(ownedBy(images, QZBURN_PARTIAL_IMAGE_PREFIX, owner).size(), 1u) << "the image being written";
+    EXPECT_EQ(ownedBy(temp, QZBURN_TOOL_OUTPUT_PREFIX, owner).size(), 1u) << "genisoimage's output";
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return testsupport::processEnded(tool); }, 10s))
+        << "genisoimage works on for a program that is gone";
+    if (!testsupport::processEnded(tool))
+        ::kill(tool, SIGKILL);
+    std::filesystem::remove_all(Hooks());
+
+    QProcess next;
+    StartCommand(next, {program.string()}, {tmp});
+    ASSERT_TRUE(WaitFor("shown"));
+    Quit(next);
+    EXPECT_TRUE(ownedBy(images, QZBURN_PARTIAL_IMAGE_PREFIX, owner).empty());
+    EXPECT_TRUE(ownedBy(temp, QZBURN_TOOL_OUTPUT_PREFIX, owner).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(images)) << "nothing of the killed job is left";
+}
+
 TEST_F(ProgramTest, AProjectNamedOnTheCommandLineThatIsNoFileIsToldWhy)
 {
     maintest::UseProgramSkinAndLanguage();
