@@ -20,12 +20,27 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return -1;
-    // A file system without the flag: a second name for the file (made only
-    // where none is), then the first one goes.
-    if (::link(from.c_str(), to.c_str()) != 0)
+    // A file system without the flag: a second name for a file (made only
+    // where none is), then the first one goes; a folder takes the place of
+    // an empty folder made new for it (rename never goes through a link
+    // that might take that place meanwhile: it fails).
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0)
         return -1;
-    ::unlink(from.c_str());
-    return 0;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return -1;
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (::mkdir(to.c_str(), 0700) != 0)
+        return -1;
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return 0;
+    const int error = errno;
+    ::rmdir(to.c_str());
+    errno = error;
+    return -1;
 }
 
 bool IsRegularFile(const std::filesystem::path& path)

@@ -17,10 +17,11 @@ std::filesystem::path NumberedName(const std::filesystem::path& path, int n, boo
 // empty (errno telling why) when none could be.
 std::filesystem::path MakeNewFolder(const std::filesystem::path& path);
 
-// Moves the file from (in the same folder) to path without taking over what
-// is there: a regular file at path is replaced only when replaceFile is set
-// (never a link or anything else), else the next free name is used. The name
-// the file has now, empty (errno telling why) when it could not be moved.
+// Moves the file or folder from (in the same folder) to path without taking
+// over what is there: a regular file at path is replaced by a file only when
+// replaceFile is set (never a link or anything else), else the next free name
+// is used. The name it has now, empty (errno telling why) when it could not
+// be moved.
 std::filesystem::path MoveToNewName(const std::filesystem::path& from, const std::filesystem::path& path,
                                     bool replaceFile);
 

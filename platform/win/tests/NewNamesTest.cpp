@@ -58,27 +58,36 @@ TEST(NewNames, AFolderIsMadeNewWhereverTheNameIsTaken)
 }
 
 // A file put in place takes the place of a regular file only when asked (the
-// user agreed to replace it), never of a link or a folder.
-TEST(NewNames, AFileTakesTheNextFreeNameUnlessItMayReplaceARegularFile)
+// user agreed to replace it), never of a link or a folder; a folder put in
+// place (a disc built under a hidden name) takes the place of nothing.
+TEST(NewNames, WhatIsPutInPlaceTakesTheNextFreeNameUnlessAFileMayReplaceARegularFile)
 {
-    for (const bool replace : {false, true})
-        for (const Planted& p : kPlanted) {
-            SCOPED_TRACE(std::string(p.what) + (replace ? ", replacing" : ""));
-            testsupport::TempDir dir;
-            const fs::path elsewhere = dir / "elsewhere";
-            fs::create_directory(elsewhere);
-            testsupport::writeFile(elsewhere / "victim", "victim");
-            p.plant(dir / "disc.iso", elsewhere);
-            testsupport::writeFile(dir / ".part", "image");
-            const bool replaces = replace && std::string(p.what) == "a file";
-            const fs::path made = win::MoveToNewName(dir / ".part", dir / "disc.iso", replace);
-            EXPECT_EQ(made, replaces ? dir / "disc.iso" : dir / "disc-2.iso");
-            EXPECT_EQ(testsupport::readFile(made), "image");
-            EXPECT_FALSE(fs::is_symlink(made));
-            EXPECT_FALSE(fs::exists(dir / ".part"));
-            EXPECT_EQ(testsupport::readFile(elsewhere / "victim"), "victim");
-            EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), {}), 1);
-        }
+    for (const bool folder : {false, true})
+        for (const bool replace : {false, true})
+            for (const Planted& p : kPlanted) {
+                SCOPED_TRACE(std::string(folder ? "a folder over " : "a file over ") + p.what +
+                             (replace ? ", replacing" : ""));
+                testsupport::TempDir dir;
+                const fs::path elsewhere = dir / "elsewhere";
+                fs::create_directory(elsewhere);
+                testsupport::writeFile(elsewhere / "victim", "victim");
+                p.plant(dir / "disc.iso", elsewhere);
+                const fs::path part = dir / ".part";
+                if (folder)
+                    fs::create_directory(part);
+                testsupport::writeFile(folder ? part / "VIDEO_TS.IFO" : part, "image");
+                const bool replaces = replace && !folder && std::string(p.what) == "a file";
+                const fs::path made = win::MoveToNewName(part, dir / "disc.iso", replace);
+                EXPECT_EQ(made, replaces ? dir / "disc.iso" : dir / "disc-2.iso");
+                EXPECT_EQ(testsupport::readFile(folder ? made / "VIDEO_TS.IFO" : made), "image");
+                EXPECT_FALSE(fs::is_symlink(made));
+                EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+                EXPECT_EQ(testsupport::readFile(elsewhere / "victim"), "victim");
+                EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), {}), 1);
+                if (!replaces && std::string(p.what) == "a file") {
+                    EXPECT_EQ(testsupport::readFile(dir / "disc.iso"), "mine");
+                }
+            }
 }
 
 } // namespace
