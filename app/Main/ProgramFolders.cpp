@@ -116,6 +116,10 @@ void RemoveLeftoversOfGoneCopies()
     if (!images.empty())
         win::RemoveLeftoversOfGoneProcesses(std::filesystem::is_directory(images, ec) ? images : images.parent_path(),
                                             QZBURN_PARTIAL_IMAGE_PREFIX);
+    // The DVD folder ([System] DVDFolderOutPath): a disc being built.
+    const std::filesystem::path discs(win::ToUtf8(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")));
+    if (!discs.empty())
+        win::RemoveLeftoversOfGoneProcesses(discs, toolcontract::kDiscFolder);
 }
 
 } // namespace programfolders

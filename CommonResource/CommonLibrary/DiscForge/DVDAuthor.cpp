@@ -6,6 +6,7 @@
 #include "ToolContract.h"
 #include "VideoTsCheck.h"
 #include "WinNewNames.h"
+#include "WinOwnedNames.h"
 #include "WinText.h"
 #include "XmlHelper.h"
 
@@ -161,6 +162,7 @@ int DVDAuthor::Make()
         [this] { return PrepareDvdFolder(); }, [this] { return WriteDescription(); },
         [this] { return CheckStreams(); },     [this] { return MakeVideoFolders(); },
         [this] { return HandOver(); },         [this] { return RunVobSmith(); },
+        [this] { return PutDvdFolderInPlace(); },
     };
     for (const auto& step : steps) {
         if (error)
@@ -188,22 +190,47 @@ int DVDAuthor::PrepareDvdFolder()
         }
     }
     if (kind_ == 2) {
-        // The stamped folder is made new: a name that is taken (by a folder,
-        // a file or a link someone put there) gives the next free one, and
-        // nothing is ever written into what was there.
-        const auto wanted = base / TimeStamp();
-        const auto made = win::MakeNewFolder(wanted);
+        // The disc is built in a hidden folder of its own, named with our
+        // process id, and gets its time-stamped name only once it plays
+        // (PutDvdFolderInPlace): a build cut short, the program killed too,
+        // never leaves a half-made disc under a name that looks made. The
+        // folder is made new: a name that is taken (by a folder, a file or a
+        // link someone put there) gives the next free one, and nothing is
+        // ever written into what was there.
+        const std::string stamp = TimeStamp();
+        stampedFolder_ = base / stamp;
+        const auto building = base / (win::OwnedPrefix(kDiscFolder) + stamp);
+        const auto made = win::MakeNewFolder(building);
         if (made.empty()) {
             const std::string why = std::strerror(errno);
-            control_.Fail("the folder " + wanted.string() + " cannot be made: " + why);
+            control_.Fail("the folder " + building.string() + " cannot be made: " + why);
             return MK_FOLDER_FAILED;
         }
         made_.push_back(made);
         dvdFolder_ = U(made.string());
-        qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
-    } else {
-        qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
     }
+    qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
+    return 0;
+}
+
+// The disc of a DVD-folder build plays: its folder takes the time-stamped
+// name, or the next free one where that is taken, never replacing anything.
+int DVDAuthor::PutDvdFolderInPlace()
+{
+    if (!stampedFolder_.empty()) {
+        const auto building = FsPath(dvdFolder_);
+        const auto made = win::MoveToNewName(building, stampedFolder_, false);
+        if (made.empty()) {
+            const std::string why = std::strerror(errno);
+            qzlog::Format("DVDAuthor: cannot name the disc %s (%s).", stampedFolder_.c_str(), why.c_str());
+            control_.Fail("the disc built in " + building.string() + " cannot be named " +
+                          stampedFolder_.string() + ": " + why);
+            return MK_FOLDER_FAILED;
+        }
+        dvdFolder_ = U(made.string());
+        qzlog::Format("DVDAuthor: the disc is in %s.", made.c_str());
+    }
+    made_.clear(); // the disc is complete: it stays
     return 0;
 }
 
@@ -408,10 +435,7 @@ int DVDAuthor::RunVobSmith()
         control_.Fail(why);
         return MK_AUTHORING_FAILED;
     }
-    if (const int made = CheckMade(); made != 0)
-        return made;
-    made_.clear(); // the disc is complete: it stays
-    return 0;
+    return CheckMade();
 }
 
 // dvdauthor may end without an error and make nothing, or half of it: the

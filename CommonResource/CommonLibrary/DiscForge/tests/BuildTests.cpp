@@ -4,17 +4,21 @@
 #include "ForgeFixture.h"
 #include "ForgeUtil.h"
 #include "MenuMux.h"
+#include "ToolContract.h"
 #include "WinProcess.h"
 #include "WinMessages.h"
+#include "WinOwnedNames.h"
 #include "WinText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace forgetest {
 namespace {
@@ -149,20 +153,66 @@ TEST_F(Build, AMenuWithMusicLoopsInsteadOfStopping)
     EXPECT_TRUE(disc.menus[1].postLoops);
 }
 
-TEST_F(Build, AFolderBuildGoesIntoATimeStampedSubFolder)
+// The disc is built in a hidden folder named with the process id, and named
+// with the time stamp only once it plays: a build cut short (the program
+// killed, say) never leaves a half-made disc under a name that looks made,
+// and one that fails leaves nothing.
+TEST_F(Build, AFolderBuildGoesIntoATimeStampedSubFolderOnlyOnceTheDiscPlays)
 {
-    CopyStreams(kNtsc43, temp);
     fs::create_directories(dvd / "AUDIO_TS"); // an earlier disc's folder stays untouched
-    const Outcome out = Run(kNtsc43, 2);
-    ASSERT_EQ(out.result, 0);
-    EXPECT_EQ(out.output.parent_path(), dvd);
-    EXPECT_EQ(out.output.filename().string().size(), 17u) << out.output; // 2024-01-31-235959
-    EXPECT_EQ(ReadDisc(out.output).titles, 3);
+    auto names = [](const std::vector<std::string>& listed) {
+        std::vector<std::string> sorted = listed;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    };
+    auto inDvd = [&] {
+        std::vector<std::string> listed;
+        for (const auto& entry : fs::directory_iterator(dvd))
+            listed.push_back(entry.path().filename().string());
+        return names(listed);
+    };
+    const fs::path seen = dir / "seen";
+    const struct {
+        const char* what;
+        std::string script;
+        int result;
+    } cases[] = {
+        {"a disc that plays", "ls -A '" + dvd.string() + "' > '" + seen.string() + "'\nexec /usr/bin/dvdauthor \"$@\"\n", 0},
+        {"a disc without its title VOB",
+         "/usr/bin/dvdauthor \"$@\" || exit $?\nrm '" + dvd.string() + "'/.reel-dvd-*/VIDEO_TS/VTS_01_1.VOB\n",
+         MK_NOTHING_MADE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp);
+        CopyStreams(kNtsc43, temp);
+        const std::vector<std::string> before = inDvd();
+        StandInTool dvdauthor("dvdauthor", c.script);
+        const Outcome out = Run(kNtsc43, 2);
+        ASSERT_EQ(out.result, c.result) << out.error;
+        if (c.result != 0) {
+            EXPECT_EQ(inDvd(), before) << "nothing of a failed build is left";
+            continue;
+        }
+        EXPECT_EQ(out.output.parent_path(), dvd);
+        EXPECT_EQ(out.output.filename().string().size(), 17u) << out.output; // 2024-01-31-235959
+        EXPECT_EQ(ReadDisc(out.output).titles, 3);
+        EXPECT_EQ(inDvd(), names({out.output.filename().string(), "AUDIO_TS"}));
+        // While dvdauthor wrote: the earlier disc's folder, and the one it
+        // wrote into, hidden with our id and the stamp.
+        std::vector<std::string> during;
+        std::istringstream listed(testsupport::readFile(seen));
+        for (std::string name; std::getline(listed, name);)
+            during.push_back(name);
+        EXPECT_EQ(names(during),
+                  names({win::OwnedPrefix(toolcontract::kDiscFolder) + out.output.filename().string(), "AUDIO_TS"}));
+    }
 }
 
 // Links planted at the names of the coming minutes in the DVD folder (the
-// stamp is predictable to the second): the build makes its folder new, at
-// the next free name, and nothing goes where the links point.
+// stamp is predictable to the second, the hidden name too): the build makes
+// its folders new, at the next free name, and nothing goes where the links
+// point.
 TEST_F(Build, AFolderBuildNeverGoesThroughALinkAtItsTimeStamp)
 {
     CopyStreams(kNtsc43, temp);
@@ -176,6 +226,7 @@ TEST_F(Build, AFolderBuildNeverGoesThroughALinkAtItsTimeStamp)
         localtime_r(&t, &local);
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
         fs::create_directory_symlink(elsewhere, dvd / stamp);
+        fs::create_directory_symlink(elsewhere, dvd / (win::OwnedPrefix(toolcontract::kDiscFolder) + stamp));
     }
     const Outcome out = Run(kNtsc43, 2);
     ASSERT_EQ(out.result, 0) << out.error;
