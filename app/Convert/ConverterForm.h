@@ -147,6 +147,7 @@ private:
     void StartDVDBuild();
     void JobProgress(WPARAM value);
     void JobNotify(WPARAM kind, LPARAM result);
+    void ShowBuildStep(int step);
     void StartImage();
     void CheckDisc();
     void ImageProgress(TObject* thread, int position, int maximum);

@@ -1,10 +1,12 @@
 #include "ProgramFolders.h"
 
 #include "Folders.h"
+#include "QzBurn.h"
 #include "SettingsRoutines.h"
 #include "SysConfigs.h"
 #include "ToolContract.h"
 #include "WinFileReplace.h"
+#include "WinOwnedNames.h"
 #include "WinSystem.h"
 #include "WinText.h"
 
@@ -135,7 +137,19 @@ void InitWorkFolders()
 void RemoveLeftoversOfGoneCopies()
 {
     toolcontract::RemoveLeftoversOfGoneCallers();
+    win::RemoveLeftoversOfGoneProcesses(win::TempFolder(), QZBURN_TOOL_OUTPUT_PREFIX);
     RemoveKilledJobFiles(win::ToUtf8(SysConfig.ReadString(u"System", u"TempPath", u"")));
+    // The image folder: [System] ISOOutPath holds it (or, from the reset-path
+    // dialog, an image file in it).
+    const std::filesystem::path images(win::ToUtf8(SysConfig.ReadString(u"System", u"ISOOutPath", u"")));
+    std::error_code ec;
+    if (!images.empty())
+        win::RemoveLeftoversOfGoneProcesses(std::filesystem::is_directory(images, ec) ? images : images.parent_path(),
+                                            QZBURN_PARTIAL_IMAGE_PREFIX);
+    // The DVD folder ([System] DVDFolderOutPath): a disc being built.
+    const std::filesystem::path discs(win::ToUtf8(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")));
+    if (!discs.empty())
+        win::RemoveLeftoversOfGoneProcesses(discs, toolcontract::kDiscFolder);
 }
 
 } // namespace programfolders

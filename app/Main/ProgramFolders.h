@@ -41,8 +41,10 @@ void InitWorkFolders();
 
 // Removes what copies of the program that are gone (killed during a job)
 // left: the files of a job in the work folder ([System] TempPath), the
-// hand-over blocks of the authoring tools and the tools' folders and files
-// in the temporary folder. What belongs to a copy that runs stays.
+// hand-over blocks of the authoring tools, the tools' folders and output
+// files in the temporary folder, an image being written in the image folder
+// ([System] ISOOutPath) and a disc being built in the DVD folder ([System]
+// DVDFolderOutPath). What belongs to a copy that runs stays.
 void RemoveLeftoversOfGoneCopies();
 
 } // namespace programfolders

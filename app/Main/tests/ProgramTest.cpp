@@ -4,10 +4,13 @@
 // and a clean stop when a library it needs is missing.
 #include "MainTestSupport.h"
 #include "Folders.h"
+#include "IniUtils.h"
 #include "ProgramMain.h"
+#include "QzBurn.h"
 #include "SingleInstance.h"
 #include "ToolContract.h"
 #include "WinOwnedNames.h"
+#include "WinText.h"
 
 #include "NetTestServer.h"
 #include "TestClips.h"
@@ -18,6 +21,7 @@
 #include <QString>
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -404,8 +408,8 @@ TEST_F(ProgramTest, AStartThatCannotTakeItsLockSaysWhyAndEnds)
 
 // What a copy killed during a job left, all named with its id (its job's
 // files in the work folder, its hand-over blocks, its tools' folders and
-// output file), goes at the next start; what a copy that runs beside it
-// holds stays.
+// output file, the image or disc it was making in the user's folders), goes
+// at the next start; what a copy that runs beside it holds stays.
 TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHolds)
 {
     const std::filesystem::path temp = home.home() / "tmp";
@@ -434,9 +438,18 @@ TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHold
         std::filesystem::path path;
         bool folder;
     };
+    const std::filesystem::path images = home.home() / "Documents/Reelpress/ISO";
+    ASSERT_TRUE(std::filesystem::is_directory(images));
+    // The DVD folder the user chose.
+    const std::filesystem::path discs = home.home() / "My Discs";
+    std::filesystem::create_directories(discs);
+    IniWriteString(win::ToUtf16(Settings().string()), u"System", u"DVDFolderOutPath", win::ToUtf16(discs.string()));
     auto leftovers = [&](int owner) {
         const std::string block = std::string(toolcontract::kVobSmithBlock) + "-" + std::to_string(::getuid());
         return std::vector<Leftover>{
+            {temp / (win::OwnedPrefix(QZBURN_TOOL_OUTPUT_PREFIX, owner) + "j1k2l3"), false},
+            {images / (win::OwnedPrefix(QZBURN_PARTIAL_IMAGE_PREFIX, owner) + "2026-01-02-030405.iso.m4n5o6"), false},
+            {discs / (win::OwnedPrefix(toolcontract::kDiscFolder, owner) + "2026-01-02-030405"), true},
             {"/dev/shm/" + win::OwnedPrefix(block, owner) + "1", false},
             {"/dev/shm/" + win::OwnedPrefix(std::string(toolcontract::kButtonLoomBlock) + "-" +
                                                 std::to_string(::getuid()), owner) + "2", false},
@@ -474,6 +487,95 @@ TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHold
     EXPECT_EQ(inWork, std::vector<std::string>{kWorkFolderMarker});
     running.kill();
     running.waitForFinished(10000);
+}
+
+// A program killed while its job writes the ISO image or builds the DVD
+// folder: the tool at work ends with the program, what the job kept while it
+// worked carries the program's id (the image being written in the image
+// folder, the disc being built in the DVD folder, the tools' files in the
+// temporary folder), nothing lies under a name that looks made, and the next
+// start removes it.
+TEST_F(ProgramTest, AKilledJobLeavesNoToolWorkingAndTheNextStartRemovesItsFiles)
+{
+    const std::filesystem::path temp = home.home() / "tmp";
+    std::filesystem::create_directories(temp);
+    const std::pair<QString, QString> tmp = {"TMPDIR", QString::fromStdString(temp.string())};
+    const auto clip = testclips::Make("killed-job.mkv", [] {
+        auto args = testclips::Lavfi("testsrc=s=64x48:r=25:d=1");
+        args.insert(args.end(), {"-c:v", "ffv1"});
+        return args;
+    }());
+    const std::filesystem::path writing = home.home() / "writing";
+    // The tool says it is at work (its id), then works for ever.
+    const std::string working = "echo $$ > '" + writing.string() + ".tmp' && mv '" + writing.string() + ".tmp' '" +
+                                writing.string() + "'\nexec sleep 1000\n";
+    struct Owned {
+        std::filesystem::path folder;
+        const char* prefix;
+        const char* what;
+    };
+    const std::filesystem::path images = home.home() / "Documents/Reelpress/ISO";
+    const std::filesystem::path discs = home.home() / "Documents/Reelpress/DVD";
+    const struct {
+        const char* output;
+        const char* tool;
+        std::string script;
+        std::filesystem::path outputFolder;
+        std::vector<Owned> owned;
+    } cases[] = {
+        // genisoimage answers the size of the image, then writes it.
+        {"rbISO", "genisoimage", "case \"$*\" in *-print-size*) exec /usr/bin/genisoimage \"$@\";; esac\n" + working,
+         images,
+         {{images, QZBURN_PARTIAL_IMAGE_PREFIX, "the image being written"},
+          {temp, QZBURN_TOOL_OUTPUT_PREFIX, "genisoimage's output"}}},
+        {"rbDVDFolder", "dvdauthor", working, discs,
+         {{discs, toolcontract::kDiscFolder, "the disc being built"},
+          {temp, toolcontract::kVobSmithFolder, "VobSmith's folder"}}},
+    };
+    auto ownedBy = [](const std::filesystem::path& folder, const char* prefix, int pid) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (win::OwnerOf(entry.path().filename().string(), prefix) == pid)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        std::filesystem::remove(writing);
+        testsupport::StandInTool tool(c.tool, c.script);
+        QProcess process;
+        StartCommand(process, {program.string()}, {tmp});
+        ASSERT_TRUE(WaitFor("shown"));
+        const int owner = int(process.processId());
+        Steps("drop " + clip.string() + "\nclick btnAddall\nclick btnBurn\nclick " + c.output + "\nclick btnStart\n");
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return std::filesystem::exists(writing); }, 180s))
+            << c.tool << " never began; the program stayed at the step " << testsupport::readFile(Hooks() / "step");
+        const int pid = std::atoi(testsupport::readFile(writing).c_str());
+        ASSERT_GT(pid, 0);
+        for (const Owned& o : c.owned)
+            EXPECT_EQ(ownedBy(o.folder, o.prefix, owner).size(), 1u) << o.what;
+        std::vector<std::string> visible;
+        for (const auto& entry : std::filesystem::directory_iterator(c.outputFolder))
+            if (entry.path().filename().string()[0] != '.')
+                visible.push_back(entry.path().filename().string());
+        EXPECT_EQ(visible, std::vector<std::string>{}) << "nothing half made looks made";
+        process.kill();
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return testsupport::processEnded(pid); }, 10s))
+            << c.tool << " works on for a program that is gone";
+        if (!testsupport::processEnded(pid))
+            ::kill(pid, SIGKILL);
+        std::filesystem::remove_all(Hooks());
+
+        QProcess next;
+        StartCommand(next, {program.string()}, {tmp});
+        ASSERT_TRUE(WaitFor("shown"));
+        Quit(next);
+        std::filesystem::remove_all(Hooks());
+        for (const Owned& o : c.owned)
+            EXPECT_TRUE(ownedBy(o.folder, o.prefix, owner).empty()) << o.what;
+        EXPECT_TRUE(std::filesystem::is_empty(c.outputFolder)) << "nothing of the killed job is left";
+    }
 }
 
 // A project named on the command line that is no file is told for what it
