@@ -22,10 +22,10 @@
 // peak memory. At the end a table of every case, to be pasted as it stands.
 // REEL_ROAD_ROUNDS sets the rounds (default 3).
 //
-//   build/bench/reel_main_road_bench                               # every case
-//   build/bench/reel_main_road_bench --benchmark_filter='/8/'       # 8 titles
-//   build/bench/reel_main_road_bench --benchmark_filter='/8/2$'     # 8 titles, 2 cores
-// (the second argument is the cores; 0 stands for all of them).
+//   build/bench/reel_main_road_bench                                       # every case
+//   build/bench/reel_main_road_bench --benchmark_filter='titles:8/'         # 8 titles
+//   build/bench/reel_main_road_bench --benchmark_filter='titles:8/cores:2/' # 8 titles, 2 cores
+// (cores:0 stands for all the cores the benchmark was given).
 #include "../Median.h"
 #include <QColor>
 #include <QFont>
