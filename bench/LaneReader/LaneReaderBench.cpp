@@ -187,6 +187,9 @@ Title MakeClip(const Kind& k, const Norm& n)
     std::string graph = Replace(k.graph, "{R}", n.rate);
     graph = Replace(graph, "{W}", std::to_string(t.width));
     graph = Replace(graph, "{H}", std::to_string(t.height));
+    // Pictures of the title's size have the title's pixel shape (4:3 here).
+    if (!k.width)
+        graph += n.pal ? ",setsar=16/15" : ",setsar=8/9";
     if (!fs::exists(t.clip))
         Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", graph, "-t",
              std::to_string(kKindSeconds), "-c:v", "libx264", "-preset", "veryfast", "-crf", "12", "-pix_fmt",
