@@ -19,6 +19,7 @@
 #include "WindowForms.h"
 #include "JobPilot.h"
 #include "WinMessages.h"
+#include "WinSystem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@
 #include <QWindow>
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <map>
 #include <set>
 
@@ -280,6 +282,48 @@ TEST(ConverterEncodeParam, TitlesAndJobFollowTheStandardAndAspect)
             }
         }
     }
+}
+
+// The cores are split between titles side by side and the threads of each
+// title's encoder; on 2 cores (the program narrowed as taskset does) 8
+// titles run 2 at a time on a thread each, not 8 encoders at once.
+TEST(ConverterCores, TitlesAndThreadsFollowTheCoresTheProgramIsGiven)
+{
+    struct Case {
+        int cores, titles, atMost, atOnce, threads;
+    };
+    for (const Case& c : {Case{8, 8, 8, 8, 1}, Case{8, 1, 8, 1, 8}, Case{8, 3, 8, 3, 2}, Case{4, 8, 4, 4, 1},
+                          Case{2, 8, 2, 2, 1}, Case{8, 8, 3, 3, 2}, Case{1, 8, 1, 1, 1}}) {
+        const TitleSplit split = SplitCores(c.cores, c.titles, c.atMost);
+        EXPECT_EQ(split.atOnce, c.atOnce) << c.cores << " cores, " << c.titles << " titles";
+        EXPECT_EQ(split.threads, c.threads) << c.cores << " cores, " << c.titles << " titles";
+    }
+
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    ASSERT_EQ(sched_getaffinity(0, sizeof given, &given), 0);
+    if (CPU_COUNT(&given) < 3)
+        GTEST_SKIP() << "needs more than 2 cores to narrow them to 2";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < 2; ++c)
+        if (CPU_ISSET(c, &given)) {
+            CPU_SET(c, &two);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const int cores = win::CoresGiven();
+    const int atOnce = TitlesAtOnce();
+    const TitleSplit eight = SplitCores(cores, 8, atOnce);
+    const TitleSplit one = SplitCores(cores, 1, atOnce);
+    sched_setaffinity(0, sizeof given, &given);
+    EXPECT_EQ(cores, 2);
+    EXPECT_GE(atOnce, 1);
+    EXPECT_LE(atOnce, 2);
+    EXPECT_LE(eight.atOnce * eight.threads, 2);
+    EXPECT_EQ(one.atOnce, 1);
+    EXPECT_EQ(one.threads, 2);
+    EXPECT_EQ(win::CoresGiven(), CPU_COUNT(&given));
 }
 
 // Two titles into a DVD folder (NTSC 4:3): each title is encoded into the

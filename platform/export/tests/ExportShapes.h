@@ -96,6 +96,7 @@ inline constexpr ExportShape kExportShapes[] = {
     {"QADCreate", "sipp"}, {"QADDestroy", "o"}, {"QADGetAudioInfo", "o"}, {"QEAbort", "hii"},
     {"QECreate", "oo"}, {"QEDestroy", "h"}, {"QEEnablePreview", "hi"}, {"QEGetDiskFreeSpace", "s"},
     {"QEGetEncodeParam", "hp"}, {"QEGetLastError", "h"}, {"QEPause", "h"}, {"QEResume", "h"}, {"QESetEncodeParam", "hp"},
+    {"QESetThreadCount", "hi"},
     {"QESetOutputFile", "hs"}, {"QEStart", "hddwfp"}, {"QEStop", "h"}, {"QEWaitForEnd", "hi"},
     {"QVDCreate", "sipp"}, {"QVDDestroy", "o"}, {"QVDGetVideoInfo", "o"}, {"QZLog", "s"},
     {"QZLogInit", "siii"}, {"QZOutput", "s"}, {"QzBurn_Eject", "a"}, {"QzBurn_Erase", "a"},
