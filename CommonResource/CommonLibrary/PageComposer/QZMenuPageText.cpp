@@ -54,6 +54,9 @@ int QZMenuPage::AddTextItem()
     items_.push_back(std::move(text));
     KeepNameTextsLast(items_);
     Notify(kNotifyChanged, kKindText);
+    // The new text is the chosen one: whoever shows the chosen item's
+    // settings hears of it as of a click.
+    Notify(kNotifySelected, kKindText);
     return TextItemCount() - 1;
 }
 
@@ -78,6 +81,7 @@ int QZMenuPage::SetTextStyle(int code, int on)
     if (code >= 0 && code <= 3) {
         const DWORD bit = DWORD(1) << code;
         text->style = on ? (text->style | bit) : (text->style & ~bit);
+        FitText(text);
     }
     Notify(kNotifyChanged, kKindText);
     return 1;
@@ -98,8 +102,8 @@ int QZMenuPage::SetTextFontSize(int size)
     QZRegionText* text = FocusedText();
     if (!text)
         return 0;
-    text->Remeasure(float(size));
-    text->UpdateWindowRect(scaleX_, scaleY_);
+    text->fontSize = float(size);
+    FitText(text);
     Notify(kNotifyChanged, kKindText);
     return 1;
 }
@@ -108,6 +112,7 @@ int QZMenuPage::SetTextFont(const std::u16string& name)
 {
     if (QZRegionText* text = FocusedText()) {
         text->fontName = name;
+        FitText(text);
         Notify(kNotifyChanged, kKindText);
     }
     return 0;
@@ -119,8 +124,7 @@ int QZMenuPage::SetTextContent(const std::u16string& content)
     if (!text || text->content == content)
         return 0;
     text->content = content;
-    text->Remeasure(text->fontSize);
-    text->UpdateWindowRect(scaleX_, scaleY_);
+    FitText(text);
     Notify(kNotifyChanged, kKindText);
     return 0;
 }

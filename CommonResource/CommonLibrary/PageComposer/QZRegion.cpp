@@ -472,3 +472,33 @@ void QZRegionText::Remeasure(float size)
     }
     fontSize = size;
 }
+
+namespace {
+
+// Half of v, rounded down (also for a negative v).
+long long FloorHalf(long long v)
+{
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+
+} // namespace
+
+void QZRegionText::FitCentred()
+{
+    if (content.empty())
+        return;
+    const auto measured = textrender::Measure(fontName, fontSize, style, content);
+    const int width = measured.width ? measured.width : 25;
+    const int height = measured.height ? measured.height : 25;
+    // The centre rounded down stays the centre rounded down of the new box,
+    // so fitting again and again never walks the text aside.
+    const long long x = FloorHalf((long long)pageRect.left + pageRect.right);
+    const long long y = FloorHalf((long long)pageRect.top + pageRect.bottom);
+    pageRect.left = LONG(x - width / 2);
+    pageRect.right = pageRect.left + width;
+    pageRect.top = LONG(y - height / 2);
+    pageRect.bottom = pageRect.top + height;
+    remeasure = 0;
+    picture.reset();
+}
+
