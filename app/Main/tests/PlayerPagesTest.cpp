@@ -733,23 +733,27 @@ TEST_F(MenuPageTest, TheTitleTypedOnOnePageIsEveryPages)
             all << page.texts.value(0);
         return all;
     };
-    auto typeTitle = [&](const QString& text) {
+    // Typed on page (counted from 0), turned to with the page buttons.
+    auto typeTitle = [&](int page, const QString& text) {
+        while (Button("btnPrevMenuPage")->Enabled())
+            Click(Button("btnPrevMenuPage"));
+        for (int p = 0; p < page; ++p)
+            Click(Button("btnNextMenuPage"));
         ClickItem(QStringLiteral("Text"), 0);
         ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }));
         Type(form->Control<TRKEdit>("edtSlideText"), text);
     };
     ASSERT_EQ(EveryPage().size(), 3u) << "nine titles, four a page";
-    typeTitle(QStringLiteral("Walk Disc B"));
+    typeTitle(0, QStringLiteral("Walk Disc B"));
     EXPECT_EQ(titles(), QStringList(3, QStringLiteral("Walk Disc B shown")));
     const std::vector<PageLook> before = EveryPage();
-    typeTitle(QStringLiteral("New Heading X"));
+    typeTitle(0, QStringLiteral("New Heading X"));
     const std::vector<PageLook> after = EveryPage();
     EXPECT_EQ(titles(), QStringList(3, QStringLiteral("New Heading X shown")));
     for (size_t p = 0; p < after.size(); ++p)
         EXPECT_NE(after[p].picture, before[p].picture) << "the disc's page " << p;
 
-    Click(Button("btnNextMenuPage"));
-    typeTitle(QStringLiteral("Holidays"));
+    typeTitle(1, QStringLiteral("Holidays"));
     EXPECT_EQ(titles(), QStringList(3, QStringLiteral("Holidays shown"))) << "typed on the second page";
 
     for (int i = 0; i < 4; ++i)
