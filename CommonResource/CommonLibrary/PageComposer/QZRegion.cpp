@@ -113,6 +113,12 @@ int QZRegionBkg::BuildImage(int force)
 
 namespace {
 
+// Half of v, rounded down (also for a negative v).
+long long FloorHalf(long long v)
+{
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+
 // Loads path into a picture of the region's page size; a missing path gives a
 // blank picture resized the same way, a failed load a blank 40 x 30.
 int BuildItemPicture(const std::u16string& path, const RECT& pageRect, std::optional<QImage>& picture,
@@ -473,16 +479,6 @@ void QZRegionText::Remeasure(float size)
     fontSize = size;
 }
 
-namespace {
-
-// Half of v, rounded down (also for a negative v).
-long long FloorHalf(long long v)
-{
-    return v >= 0 ? v / 2 : -((1 - v) / 2);
-}
-
-} // namespace
-
 void QZRegionText::FitCentred()
 {
     if (content.empty())
@@ -501,4 +497,3 @@ void QZRegionText::FitCentred()
     remeasure = 0;
     picture.reset();
 }
-

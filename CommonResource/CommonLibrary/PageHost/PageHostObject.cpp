@@ -36,6 +36,23 @@ LRESULT TitleListCallBack(LPARAM userData, UINT code, WPARAM kind, LPARAM reserv
 
 MTRect RectOf(const double pos[4]) { return MTRect{pos[0], pos[1], pos[2], pos[3]}; }
 
+// What the user typed into the template's free text k of a page; none
+// while it reads the template's own word; false past the template's texts.
+bool TypedTemplateText(MDPageHandle page, int k, std::optional<std::u16string>& typed)
+{
+    const int size = MDGetTemplateText(page, k, nullptr, 0);
+    if (size < 0)
+        return false;
+    typed.reset();
+    if (size > 0) {
+        std::u16string text(size_t(size), u'\0');
+        MDGetTemplateText(page, k, text.data(), size);
+        text.resize(size_t(size) - 1);
+        typed = text;
+    }
+    return true;
+}
+
 } // namespace
 
 PageHost::PageHost()
@@ -148,27 +165,6 @@ MDPageHandle PageHost::NewPageLike(MDPageHandle model)
     CopyTemplateTexts(model, page);
     return page;
 }
-
-namespace {
-
-// What the user typed into the template's free text k of a page; none
-// while it reads the template's own word; false past the template's texts.
-bool TypedTemplateText(MDPageHandle page, int k, std::optional<std::u16string>& typed)
-{
-    const int size = MDGetTemplateText(page, k, nullptr, 0);
-    if (size < 0)
-        return false;
-    typed.reset();
-    if (size > 0) {
-        std::u16string text(size_t(size), u'\0');
-        MDGetTemplateText(page, k, text.data(), size);
-        text.resize(size_t(size) - 1);
-        typed = text;
-    }
-    return true;
-}
-
-} // namespace
 
 bool PageHost::CopyTemplateTexts(MDPageHandle from, MDPageHandle to)
 {
