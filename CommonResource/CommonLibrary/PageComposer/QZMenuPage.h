@@ -123,6 +123,8 @@ public:
 
     // ---- texts
     int AddTextItem();
+    // The focused free text goes (one of the template's is emptied and kept
+    // hidden in its place); -1 for a name text or nothing focused.
     int RemoveCurrentTextItem();
     int TextItemCount();
     int SetTextStyle(int code, int on);

@@ -270,6 +270,8 @@ int QZMenuPage::SetTemplateText(int k, const std::u16string* text)
     if (own->content == shown)
         return 0;
     own->content = shown;
+    if (!shown.empty())
+        own->isVisible = 1;
     FitText(own);
     Notify(kNotifyChanged, kKindText);
     return 1;

@@ -66,6 +66,16 @@ int QZMenuPage::RemoveCurrentTextItem()
     if (!text || dynamic_cast<QZRegionFrameText*>(text))
         return -1;
     text->isVisible = 0;
+    // A text of the template's (the menu's title, say) keeps its place,
+    // emptied and hidden, so that the page's texts still stand for the
+    // template's own and the pages can follow it.
+    if (TemplateTextOf(text)) {
+        text->content.clear();
+        text->isSel = text->isFocus = 0;
+        text->picture.reset();
+        Notify(kNotifyChanged, kKindText);
+        return 0;
+    }
     Notify(kNotifyChanged, kKindText);
     auto at = std::find_if(items_.begin(), items_.end(), [&](auto& r) { return r.get() == text; });
     if (at != items_.end())
@@ -124,6 +134,10 @@ int QZMenuPage::SetTextContent(const std::u16string& content)
     if (!text || text->content == content)
         return 0;
     text->content = content;
+    // Typed into a text that was removed (a template's, kept hidden), it
+    // shows again.
+    if (!content.empty())
+        text->isVisible = 1;
     FitText(text);
     Notify(kNotifyChanged, kKindText);
     return 0;

@@ -291,6 +291,37 @@ TEST(PageHost, TheTitleTypedOnOnePageIsEveryPages)
     EXPECT_EQ(TitlesOfPages(menu), (std::vector<std::string>(4, "Walk Disc B"))) << "a page added later";
 }
 
+// The menu's title removed on one page goes from every page, and a text the
+// user added there is not taken for it; typed again on another page it
+// shows on every page, the first again too.
+TEST(PageHost, TheTitleRemovedOnOnePageGoesFromEveryPage)
+{
+    Menu menu;
+    menu.AddTitles(13);
+    auto shownTexts = [&](int page) {
+        while (MGPrevMenuPage(menu.host)) {
+        }
+        for (int p = 0; p < page; ++p)
+            MGNextMenuPage(menu.host);
+        return MDGetTextItemCount(MGGetCurrentPage(menu.host));
+    };
+    const int texts = shownTexts(1);
+    shownTexts(0);
+    MDPageHandle first = MGGetCurrentPage(menu.host);
+    MDAddTextItem(first);
+    MDSetTextContent(first, u"Summer");
+    MGSetMDFocus(menu.host, 6, 0);
+    ASSERT_EQ(MDRemoveCurrentTextItem(first), 0);
+    EXPECT_EQ(TitlesOfPages(menu), std::vector<std::string>(3, "")) << "no page took the added text for its title";
+    EXPECT_EQ(shownTexts(0), texts) << "the title gone, the added text there";
+
+    MGNextMenuPage(menu.host);
+    MGSetMDFocus(menu.host, 6, 0);
+    MDSetTextContent(MGGetCurrentPage(menu.host), u"Walk Disc B");
+    EXPECT_EQ(TitlesOfPages(menu), std::vector<std::string>(3, "Walk Disc B"));
+    EXPECT_EQ(shownTexts(0), texts + 1) << "the first page shows its title again";
+}
+
 // A menu saved while each page kept the title typed on it (a project of an
 // earlier version) reads back with the first title typed on every page.
 TEST(PageHost, AMenuWhosePagesHeldTheirOwnTitlesReadsBackWithOne)
