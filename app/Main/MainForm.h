@@ -408,6 +408,9 @@ public:
     void OpenMenuPage();
     // The total length in seconds of the menu pages' music.
     double SumMenuMusic() const;
+    // MenuMusicLength counted again from the menu's pages, and the gauge
+    // with it: after the music changed, pages went, or a project came.
+    void RecountMenuMusic();
     // The file the user picks for the filter (a language key's text);
     // empty when cancelled. Tests replace it.
     std::function<std::u16string(const QString& filter)> ChooseFile;
@@ -505,6 +508,10 @@ private:
     int MenuTitleCount() const;
     void PlayPreviewPageMusic(int page);
     void CloseMusicOfPreview();
+    // The edit page's player, which plays the menu's music, closed: what
+    // played there ends as a stop ends it, so that the player no longer
+    // counts as playing (its notices are then a menu title's).
+    void CloseMusicPlayer();
     void ResetMenuTitleTime();
     bool menuDragging_ = false;
     bool menuPressAborted_ = false;
@@ -540,7 +547,8 @@ public:
     static int64_t JobBytesNeeded(double seconds, int quality);
     // The sum of the titleset lengths above 0 and the menu music.
     double TotalProgramSeconds() const;
-    void RefreshUsageGauge(double extraSeconds);
+    // The gauge and the time label: the titlesets and the menu's music.
+    void RefreshUsageGauge();
     void RefreshSpaceLabels();
     // Runs the click handler of the selected output kind again.
     void RerunOutputKind();

@@ -381,7 +381,8 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
                         QString::number(project.titlesLeftOut)),
                    Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
     ListLoadProblems(project, missing);
-    RefreshUsageGauge(0);
+    // The gauge counts the opened menu's music too.
+    RecountMenuMusic();
     return true;
 }
 

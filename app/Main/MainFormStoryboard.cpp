@@ -421,7 +421,8 @@ void TMainForm::acDelSlideExecute(QObject*)
     RefreshTitlesetLabels();
     ShowOverlayPicture(0);
     SetLabel(this, "lblPlaytimeinfo", QStringLiteral("00:00:00 / 00:00:00"));
-    RefreshUsageGauge(0);
+    // A menu page the titles no longer fill went with its music.
+    RecountMenuMusic();
     button->SetEnabled(TitlesetCount() > 1);
 }
 
@@ -503,7 +504,7 @@ void TMainForm::btnClipEditClick(QObject*)
     if (result != TClipEditResult::Applied)
         return;
     SetLabel(this, "lblClipLength", LengthText(TCGetLength(clip)));
-    RefreshUsageGauge(0);
+    RefreshUsageGauge();
     UpdateTimeline(CurrentTimeline());
 }
 
@@ -614,7 +615,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
     case kTimelineEventContent:
         GetCurrentTimelineDoc();
         UpdateTitleThumbnail(true);
-        RefreshUsageGauge(0);
+        RefreshUsageGauge();
         break;
     case kTimelineEventOrder:
         GetCurrentTimelineDoc();
@@ -647,7 +648,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
                 UpdateTitleThumbnail(false);
         }
         SetLabel(this, "lblPlaytimeinfo", QStringLiteral("00:00:00 / 00:00:00"));
-        RefreshUsageGauge(0);
+        RefreshUsageGauge();
         break;
     }
     case kTimelineEventDropBegins:

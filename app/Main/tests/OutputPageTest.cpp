@@ -126,12 +126,12 @@ TEST_F(OutputPageTest, OneHourAtTheFirstQualityFillsTheGaugeTo2250MB)
 {
     form->cbDVDType->SetItemIndex(0);
     form->cbVideoquality->SetItemIndex(0);
-    form->RefreshUsageGauge(3600);
-    EXPECT_EQ(form->gbDVDVolume->Position(), 2250);
-    EXPECT_TRUE(form->lblTimerInfo->Caption().startsWith(QStringLiteral("60/122 ")));
     // The menu music counts into the program's length, and the bytes asked
     // of the converting window follow from it.
     form->MenuMusicLength = 3600;
+    form->RefreshUsageGauge();
+    EXPECT_EQ(form->gbDVDVolume->Position(), 2250);
+    EXPECT_TRUE(form->lblTimerInfo->Caption().startsWith(QStringLiteral("60/122 ")));
     EXPECT_DOUBLE_EQ(form->TotalProgramSeconds(), 3600);
     EXPECT_EQ(TMainForm::JobBytesNeeded(form->TotalProgramSeconds(), 0), int64_t(3600) * 5120 * 1024 / 8);
     // A higher quality index asks for more room.
