@@ -12,4 +12,7 @@ void RegisterItemControlClasses()
     vcl::RegisterClass<TRKTabSheet>("TRKTabSheet");
     vcl::RegisterClass<TRKTreeView>("TRKTreeView");
     vcl::RegisterClass<TRKToolBar>("TRKToolBar");
+    // What they show: image lists (tree nodes) and main menus (tool bars).
+    vcl::RegisterImageListClass();
+    vcl::RegisterMainMenuClass();
 }
