@@ -575,6 +575,36 @@ QByteArray PhotoFormFile()
            "</TRKPhotoView></TPhotoForm></xform>";
 }
 
+TEST_F(PhotoView, TheDefaultsAreThoseItPublishes)
+{
+    TRKPhotoView made(nullptr);
+    TRKCustomPhotoView& view = made;
+    EXPECT_EQ(view.ViewStyle(), rvsThumbnail);
+    EXPECT_EQ(view.ThumbnailSize(), ts40x30);
+    EXPECT_EQ(view.ThumbQuality(), 0);
+    EXPECT_TRUE(view.ThumbBorder());
+    EXPECT_EQ(view.ThumbBorderColor(), vcl::TColor(0xEED4CA));
+    EXPECT_FALSE(view.HideLabels() || view.CanChangeOrder() || view.CanDragPhoto() || view.AcceptDropFiles());
+    EXPECT_EQ(view.IconMargins(), QMargins());
+    EXPECT_TRUE(view.BorderSelect() && view.DoubleBuffered() && view.SysDoubleBuffered());
+    EXPECT_FALSE(view.HideSelection());
+    EXPECT_TRUE(view.IconOptions().AutoArrange);
+    // The list view's, as it sets them.
+    EXPECT_EQ(view.AllocBy(), 0);
+    EXPECT_TRUE(view.AllowColumnResize() && view.ColumnClick() && view.OwnerDrawHeader() && view.ProgLabelCenter());
+    EXPECT_FALSE(view.Checkboxes() || view.ColLines() || view.RowLines() || view.FullDrag() || view.GridLines());
+    EXPECT_FALSE(view.RowSelect() || view.GroupView() || view.NoScroll() || view.OwnerDraw() || view.ShowAnimate());
+    EXPECT_FALSE(view.ShowWorkAreas());
+    EXPECT_EQ(view.HeaderHeight(), -1);
+    EXPECT_EQ(view.HotTrackStyles(), 0u);
+    EXPECT_EQ(view.LinesColor(), vcl::TColor(15592941));
+    EXPECT_EQ(view.LinesWidth(), 1);
+    EXPECT_EQ(view.ProgressColumn(), -1);
+    EXPECT_EQ(view.SortType(), stNone);
+    EXPECT_EQ(view.StateImages(), nullptr);
+    EXPECT_EQ(view.HoverTime(), -1);
+}
+
 // The published table of the photo view (the list view's and its own),
 // every event bound by name, and each event fired by what the user (or,
 // where no user acts, the program) does.
