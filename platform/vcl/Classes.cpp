@@ -325,20 +325,25 @@ EventMap* EventsOf(QObject* o)
     return o ? static_cast<EventMap*>(o->property(kEventsProperty).value<void*>()) : nullptr;
 }
 
-// Whether a method takes the sender and then the slot's parameters.
+// Whether a method takes the sender (when the event has one) and then the
+// slot's parameters, and answers what the event answers.
 bool Fits(const QMetaMethod& m, const detail::EventSlot& slot)
 {
-    if (m.parameterCount() != int(slot.parameters.size()) + 1 || m.parameterType(0) != QMetaType::QObjectStar)
+    const int first = slot.sender ? 1 : 0;
+    if (m.parameterCount() != int(slot.parameters.size()) + first)
         return false;
-    if (slot.answer.isValid() && m.returnMetaType() != slot.answer)
+    if (slot.sender && m.parameterType(0) != QMetaType::QObjectStar)
+        return false;
+    if (slot.result.isValid() && m.returnMetaType() != slot.result)
         return false;
     for (int i = 0; i < int(slot.parameters.size()); ++i) {
-        const QByteArray name = m.parameterTypeName(i + 1);
+        const QByteArray name = m.parameterTypeName(i + first);
         const bool reference = name.endsWith('&');
         if (reference != slot.byReference[size_t(i)])
             return false;
         // A reference parameter has no type of its own: its name tells.
-        const QMetaType type = reference ? QMetaType::fromName(name.chopped(1).trimmed()) : m.parameterMetaType(i + 1);
+        const QMetaType type =
+            reference ? QMetaType::fromName(name.chopped(1).trimmed()) : m.parameterMetaType(i + first);
         if (type != slot.parameters[size_t(i)])
             return false;
     }

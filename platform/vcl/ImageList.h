@@ -1,11 +1,12 @@
 // An image list: pictures of one size, kept by a form or a control and
 // shown by other controls (list views, tree views, tabs). The controls that
-// show it hear of its changes and drop it when it goes. A form file places
-// one as a component ("TImageList", its Width and Height) that controls
-// name in their Images; the program adds the pictures.
+// show it hear of its changes and drop it when it goes. In a form file it is
+// a component the controls name (Images="ilNodes"); its pictures come from
+// the program.
 #pragma once
 #include "Classes.h"
 
+#include <QObject>
 #include <QPixmap>
 #include <QSize>
 #include <QVector>
@@ -23,9 +24,9 @@ public:
 
     QSize Size{16, 16};
     int Width() const { return Size.width(); }
-    void SetWidth(int w) { Size.setWidth(w); }
+    void SetWidth(int w);
     int Height() const { return Size.height(); }
-    void SetHeight(int h) { Size.setHeight(h); }
+    void SetHeight(int h);
     QVector<QPixmap> Images;
 
     int Count() const { return int(Images.size()); }
@@ -38,6 +39,9 @@ public:
 signals:
     void Changed();
 };
+
+// Makes TImageList known to the form files.
+void RegisterImageListClass();
 
 // A control's hold on an image list it shows: changed runs on every change
 // of the list and when the list goes (the hold then lets it go).

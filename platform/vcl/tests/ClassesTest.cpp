@@ -24,10 +24,15 @@ public:
     explicit TTestButton(TComponent* owner) : TGraphicControl(owner)
     {
         PublishEvent(this, "OnClick", &OnClick);
-        PublishEvent(this, "OnAsk", &OnAsk);
+        PublishEvent(this, "OnPaintFace", &OnPaintFace);
+        PublishEvent(this, "OnCanPress", &OnCanPress);
+        PublishEvent(this, "OnMeasure", &OnMeasure);
     }
-    // An event that asks its handler for an answer.
-    std::function<bool(QObject*, int)> OnAsk;
+    // An event whose sender is the button's own class, one that answers,
+    // and one without a sender.
+    std::function<void(TTestButton* sender, const QRect& rect, bool& defaultDraw)> OnPaintFace;
+    std::function<bool(QObject* sender, const QString& why)> OnCanPress;
+    std::function<void(int& width, int& height)> OnMeasure;
     Kind GetKind() const { return kind_; }
     void SetKind(Kind k) { kind_ = k; }
     void Loaded() override
@@ -48,8 +53,18 @@ public:
     explicit TTestForm(TComponent* owner) : TPanelControl(owner) {}
     Q_INVOKABLE void ButtonClick(QObject* sender) { clicks.push_back(sender); }
     Q_INVOKABLE void WrongShape(int) {}
-    Q_INVOKABLE bool Ask(QObject*, int n) { return n > 2; }
-    Q_INVOKABLE void AskWithoutAnswer(QObject*, int) {}
+    Q_INVOKABLE void PaintFace(QObject* sender, const QRect& rect, bool& defaultDraw)
+    {
+        clicks.push_back(sender);
+        defaultDraw = rect.width() > 10;
+    }
+    Q_INVOKABLE bool CanPress(QObject*, const QString& why) { return why == "ok"; }
+    Q_INVOKABLE void CanPressWithoutAnswer(QObject*, const QString&) {}
+    Q_INVOKABLE void Measure(int& width, int& height)
+    {
+        width *= 2;
+        height = 7;
+    }
     void Loaded() override
     {
         TPanelControl::Loaded();
@@ -148,11 +163,25 @@ TEST(Classes, RegisteredClassesAreMadeByNameAndTakePropertiesAndHandlersByName)
     button->Press();
     ASSERT_EQ(form.clicks.size(), 1u);
     EXPECT_EQ(form.clicks[0], button);
-    // An event that asks takes a handler that answers, with the answer's type.
-    EXPECT_FALSE(BindEvent(button, "OnAsk", &form, "AskWithoutAnswer"));
-    ASSERT_TRUE(BindEvent(button, "OnAsk", &form, "Ask"));
-    EXPECT_TRUE(button->OnAsk(button, 3));
-    EXPECT_FALSE(button->OnAsk(button, 1));
+    // A sender of the event's own class reaches the handler as the sender;
+    // an answer comes back; an event without a sender binds a handler of
+    // its parameters alone.
+    ASSERT_TRUE(BindEvent(button, "OnPaintFace", &form, "PaintFace"));
+    bool defaultDraw = true;
+    button->OnPaintFace(button, QRect(0, 0, 5, 5), defaultDraw);
+    EXPECT_FALSE(defaultDraw);
+    ASSERT_EQ(form.clicks.size(), 2u);
+    EXPECT_EQ(form.clicks[1], button);
+    EXPECT_FALSE(BindEvent(button, "OnCanPress", &form, "CanPressWithoutAnswer")) << "the answer is part of the shape";
+    ASSERT_TRUE(BindEvent(button, "OnCanPress", &form, "CanPress"));
+    EXPECT_TRUE(button->OnCanPress(button, "ok"));
+    EXPECT_FALSE(button->OnCanPress(button, "no"));
+    EXPECT_FALSE(BindEvent(button, "OnMeasure", &form, "ButtonClick"));
+    ASSERT_TRUE(BindEvent(button, "OnMeasure", &form, "Measure"));
+    int width = 20, height = 0;
+    button->OnMeasure(width, height);
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 7);
 
     // Two components of one owner cannot share a name.
     TTestButton other(&form);

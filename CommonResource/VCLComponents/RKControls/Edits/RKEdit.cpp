@@ -180,40 +180,36 @@ QRect TRKCustomEdit::FieldRect() const
 
 QRect TRKCustomEdit::BevelInnerRect() const
 {
-    if (bevelKind_ == bkNone)
-        return rect();
-    const int edge = (bevelInner_ != bvNone ? bevelWidth_ : 0) + (bevelOuter_ != bvNone ? bevelWidth_ : 0);
-    return rect().adjusted(bevelEdges_ & beLeft ? edge : 0, bevelEdges_ & beTop ? edge : 0,
-                           bevelEdges_ & beRight ? -edge : 0, bevelEdges_ & beBottom ? -edge : 0);
+    return bevel_.InnerRect(rect());
 }
 
 void TRKCustomEdit::SetBevelEdges(TBevelEdges edges)
 {
-    bevelEdges_ = edges;
+    bevel_.Edges = edges;
     BevelChanged();
 }
 
 void TRKCustomEdit::SetBevelInner(TBevelCut cut)
 {
-    bevelInner_ = cut;
+    bevel_.Inner = cut;
     BevelChanged();
 }
 
 void TRKCustomEdit::SetBevelOuter(TBevelCut cut)
 {
-    bevelOuter_ = cut;
+    bevel_.Outer = cut;
     BevelChanged();
 }
 
 void TRKCustomEdit::SetBevelKind(TBevelKind kind)
 {
-    bevelKind_ = kind;
+    bevel_.Kind = kind;
     BevelChanged();
 }
 
 void TRKCustomEdit::SetBevelWidth(int width)
 {
-    bevelWidth_ = qMax(1, width);
+    bevel_.Width = qMax(1, width);
     BevelChanged();
 }
 
@@ -221,46 +217,6 @@ void TRKCustomEdit::BevelChanged()
 {
     LayoutField();
     update();
-}
-
-// Each cut is a line pair of BevelWidth on the bevel's sides: a lowered cut
-// dark above and left, light below and right; a raised one the other way
-// round; a flat bevel in the shadow colour all round; a space takes room
-// only. The outer cut lies outside the inner one.
-void TRKCustomEdit::PaintBevel(QPainter& p)
-{
-    if (bevelKind_ == bkNone)
-        return;
-    QRect r = rect();
-    auto cut = [&](TBevelCut c, bool outer) {
-        if (c == bvNone)
-            return;
-        if (c != bvSpace) {
-            TColor topLeft, bottomRight;
-            if (bevelKind_ == bkFlat || !ctl3D_) {
-                topLeft = bottomRight = ctl3D_ ? (outer ? clBtnShadow : clBtnFace) : (outer ? clWindowFrame : clWindow);
-            } else if (c == bvLowered) {
-                topLeft = outer ? clBtnShadow : cl3DDkShadow;
-                bottomRight = outer ? clBtnHighlight : cl3DLight;
-            } else {
-                topLeft = outer ? cl3DLight : clBtnHighlight;
-                bottomRight = outer ? cl3DDkShadow : clBtnShadow;
-            }
-            const int w = bevelWidth_;
-            if (bevelEdges_ & beLeft)
-                p.fillRect(QRect(r.left(), r.top(), w, r.height()), vcl::ToQColor(topLeft));
-            if (bevelEdges_ & beTop)
-                p.fillRect(QRect(r.left(), r.top(), r.width(), w), vcl::ToQColor(topLeft));
-            if (bevelEdges_ & beRight)
-                p.fillRect(QRect(r.right() + 1 - w, r.top(), w, r.height()), vcl::ToQColor(bottomRight));
-            if (bevelEdges_ & beBottom)
-                p.fillRect(QRect(r.left(), r.bottom() + 1 - w, r.width(), w), vcl::ToQColor(bottomRight));
-        }
-        r.adjust(bevelEdges_ & beLeft ? bevelWidth_ : 0, bevelEdges_ & beTop ? bevelWidth_ : 0,
-                 bevelEdges_ & beRight ? -bevelWidth_ : 0, bevelEdges_ & beBottom ? -bevelWidth_ : 0);
-    };
-    cut(bevelOuter_, true);
-    cut(bevelInner_, false);
 }
 
 // ---- selection ----
@@ -451,7 +407,7 @@ void TRKCustomEdit::PaintFrame(QPainter& p)
         DrawParentBackground(this, p);
     else if (Color() != clNone)
         p.fillRect(rect(), color);
-    PaintBevel(p);
+    bevel_.Paint(p, rect(), ctl3D_);
     const QRect r = BevelInnerRect();
     if (borderStyle_ == bsSingle && ctl3D_) {
         if (TSkinItemState* state = FrameState()) {

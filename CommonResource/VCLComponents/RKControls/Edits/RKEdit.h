@@ -5,6 +5,7 @@
 // spin edit). Behind the text the frame picture shows while the edit is not
 // focused; a focused edit shows its colour.
 #pragma once
+#include "Bevel.h"
 #include "ControlSkinPart.h"
 #include "Controls.h"
 #include "SkinEngine.h"
@@ -28,10 +29,10 @@ class TRKCustomEdit : public vcl::TCustomControl, private ISkinListener {
     Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
     Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
     Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
-    Q_PROPERTY(TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
-    Q_PROPERTY(TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
-    Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
-    Q_PROPERTY(TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
+    Q_PROPERTY(vcl::TBevel::TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
+    Q_PROPERTY(vcl::TBevel::TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
+    Q_PROPERTY(vcl::TBevel::TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
+    Q_PROPERTY(vcl::TBevel::TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
     Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
 
 public:
@@ -42,13 +43,12 @@ public:
     enum TAlignment { taLeftJustify, taRightJustify, taCenter };
     Q_ENUM(TAlignment)
     // The bevel around the border: its two cuts, its look and its sides.
-    enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
-    Q_ENUM(TBevelCut)
-    enum TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
-    Q_ENUM(TBevelKind)
-    enum TBevelEdge { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };
-    Q_DECLARE_FLAGS(TBevelEdges, TBevelEdge)
-    Q_FLAG(TBevelEdges)
+    using TBevelCut = vcl::TBevel::TBevelCut;
+    using enum vcl::TBevel::TBevelCut;
+    using TBevelKind = vcl::TBevel::TBevelKind;
+    using enum vcl::TBevel::TBevelKind;
+    using TBevelEdges = vcl::TBevel::TBevelEdges;
+    using enum vcl::TBevel::TBevelEdge;
 
     // `field` is the line edit to wrap (a subclass may bring its own); the
     // control takes it.
@@ -101,15 +101,15 @@ public:
     void SetHideSelection(bool on);
     // A bevel (bkNone: none) lies outside the border on the sides of
     // BevelEdges, BevelWidth for each cut that is not bvNone.
-    TBevelEdges BevelEdges() const { return bevelEdges_; }
+    TBevelEdges BevelEdges() const { return bevel_.Edges; }
     void SetBevelEdges(TBevelEdges edges);
-    TBevelCut BevelInner() const { return bevelInner_; }
+    TBevelCut BevelInner() const { return bevel_.Inner; }
     void SetBevelInner(TBevelCut cut);
-    TBevelCut BevelOuter() const { return bevelOuter_; }
+    TBevelCut BevelOuter() const { return bevel_.Outer; }
     void SetBevelOuter(TBevelCut cut);
-    TBevelKind BevelKind() const { return bevelKind_; }
+    TBevelKind BevelKind() const { return bevel_.Kind; }
     void SetBevelKind(TBevelKind kind);
-    int BevelWidth() const { return bevelWidth_; }
+    int BevelWidth() const { return bevel_.Width; }
     void SetBevelWidth(int width);
     // The control's rectangle inside the bevel: where the border lies.
     QRect BevelInnerRect() const;
@@ -194,7 +194,6 @@ private:
     void BevelChanged();
     // The text in the case CharCase asks for.
     void ApplyCharCase();
-    void PaintBevel(QPainter& p);
 
     QLineEdit* field_;
     QString skinName_ = QStringLiteral("Edit");
@@ -217,11 +216,7 @@ private:
     bool pressed_ = false;
     bool hideSelection_ = true;
     std::pair<int, int> keptSelection_{0, 0};  // start and length when the focus left
-    TBevelEdges bevelEdges_ = TBevelEdges(beLeft | beTop | beRight | beBottom);
-    TBevelCut bevelInner_ = bvRaised;
-    TBevelCut bevelOuter_ = bvLowered;
-    TBevelKind bevelKind_ = bkNone;
-    int bevelWidth_ = 1;
+    vcl::TBevel bevel_;
 };
 
 // The published edit.
@@ -245,8 +240,6 @@ public:
     // Whether a form file holds SkinName (it differs from the default).
     bool SkinNameStored() const { return SkinName().compare(QStringLiteral("Edit"), Qt::CaseInsensitive) != 0; }
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(TRKCustomEdit::TBevelEdges)
 
 // The item name of a skin name ("Edit(3)" gives "Edit").
 QString SkinItemName(const QString& skinName);

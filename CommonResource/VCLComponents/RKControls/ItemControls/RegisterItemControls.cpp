@@ -14,6 +14,7 @@ void RegisterItemControlClasses()
     vcl::RegisterClass<TRKTabSheet>("TRKTabSheet");
     vcl::RegisterClass<TRKTreeView>("TRKTreeView");
     vcl::RegisterClass<TRKToolBar>("TRKToolBar");
-    // The pictures a page control's tabs show (Images).
-    vcl::RegisterClass<vcl::TImageList>("TImageList");
+    // What they show: image lists (tree nodes) and main menus (tool bars).
+    vcl::RegisterImageListClass();
+    vcl::RegisterMainMenuClass();
 }
