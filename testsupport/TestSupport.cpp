@@ -288,7 +288,10 @@ std::vector<std::string> asNormalUser(const std::vector<std::string>& command)
     return wrapped;
 }
 
-void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size)
+namespace {
+
+// The current test again on a file system of its own mounted with options.
+void RunOnOwnDisk(const std::filesystem::path& dir, const QString& options)
 {
     QProcess probe;
     probe.start("unshare", {"--user", "--map-root-user", "--mount", "true"});
@@ -304,13 +307,24 @@ void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size)
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start("unshare", {"--user", "--map-root-user", "--mount", "sh", "-c",
-                          "mount -t tmpfs -o size=" + QString::fromStdString(size) +
-                              " tmpfs \"$0\" && exec \"$1\" --gtest_filter=\"$2\"",
+                          "mount -t tmpfs -o " + options + " tmpfs \"$0\" && exec \"$1\" --gtest_filter=\"$2\"",
                           QString::fromStdString(folder.string()), QCoreApplication::applicationFilePath(), filter});
     ASSERT_TRUE(run.waitForFinished(240000));
     const QString output = QString::fromLocal8Bit(run.readAll());
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace
+
+void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size)
+{
+    RunOnOwnDisk(dir, "size=" + QString::fromStdString(size));
+}
+
+void runOnReadOnlyDisk(const std::filesystem::path& dir)
+{
+    RunOnOwnDisk(dir, "size=64k,ro");
 }
 
 } // namespace testsupport

@@ -56,8 +56,9 @@ std::string nestedElements(const std::string& name, int depth);
 // cannot be read.
 std::vector<std::string> isoRootNames(const std::filesystem::path& image);
 // A real disk that fills up, without privileges: the folder of a small file
-// system the current test runs on when runOnSmallDisk started it again, in a
-// user and mount namespace of its own; empty in the first run.
+// system the current test runs on when runOnSmallDisk (or runOnReadOnlyDisk)
+// started it again, in a user and mount namespace of its own; empty in the
+// first run.
 std::filesystem::path smallDisk();
 // Runs the current test again as a process of its own, in such a namespace
 // with a file system of size (e.g. "256k") mounted over a fresh folder under
@@ -65,6 +66,9 @@ std::filesystem::path smallDisk();
 // gives no such namespaces. A test starts with
 //   if (testsupport::smallDisk().empty()) return testsupport::runOnSmallDisk(dir, "256k");
 void runOnSmallDisk(const std::filesystem::path& dir, const std::string& size);
+// The same with an empty file system mounted read-only: every write there
+// fails with "Read-only file system", whoever writes.
+void runOnReadOnlyDisk(const std::filesystem::path& dir);
 
 // True when the test runs without the privileges that pass every permission
 // bit: as a normal user, or as the user runAsNormalUser takes.

@@ -299,7 +299,7 @@ void TVideoEditForm::BindEvents()
         bar->OnChange = moved;
     }
     for (auto* bar : {tbBrightness, tbContrast, tbSaturation, tbVolume}) {
-        bar->TickStyle = tkOwnerDraw;
+        bar->SetTickStyle(TRKVideoTrackBar::tkOwnerDraw);
         bar->OnDrawTick = [this, bar, percent = bar == tbVolume](QObject*, QPoint at, int, int value) {
             DrawTickLabel(bar, at, value, percent);
             return true;

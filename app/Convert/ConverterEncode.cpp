@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -79,13 +78,21 @@ EncodeParam JobEncodeParam(const TBurnInfo& info, bool withAudio)
 
 int TitlesAtOnce()
 {
-    int n = std::max(1, int(std::thread::hardware_concurrency() / 2));
+    int n = win::CoresGiven();
     if (const uint64_t free = win::AvailableMemory())
         n = std::min<int>(n, int(std::max<uint64_t>(1, free / kMemoryPerTitle)));
     const int setting = SysConfig.ReadInteger(u"System", u"ParallelTitles", 0);
     if (setting > 0)
         n = std::min(n, setting);
     return n;
+}
+
+TitleSplit SplitCores(int cores, int titles, int atMost)
+{
+    TitleSplit split;
+    split.atOnce = std::max(1, std::min(titles, atMost));
+    split.threads = std::max(1, cores / split.atOnce);
+    return split;
 }
 
 int TConverterForm::SlideIndex() const
@@ -126,7 +133,9 @@ void TConverterForm::StartSlideshow()
         cbHidePreview->SetChecked(true);
     ShowStepPicture(1);
     const int count = int(documents_.size());
-    titlesAtOnce_ = std::max(1, ParallelTitles());
+    const TitleSplit split = SplitCores(win::CoresGiven(), count, std::max(1, ParallelTitles()));
+    titlesAtOnce_ = split.atOnce;
+    threadsPerTitle_ = split.threads;
     titleProgress_ = std::make_unique<std::atomic<int>[]>(size_t(std::max(count, 1)));
     titleWeights_.clear();
     for (TimelineDocument* doc : documents_)
@@ -179,6 +188,7 @@ bool TConverterForm::EncodeSlideshow(int i)
     if (t.encoder) {
         QESetOutputFile(ConverterLib(), t.encoder, file);
         QESetEncodeParam(ConverterLib(), t.encoder, param);
+        QESetThreadCount(ConverterLib(), t.encoder, threadsPerTitle_);
     }
     if (!t.encoder || QEStart(ConverterLib(), t.encoder, &TConverterForm::ConvertCallbackProc, &t) != 0) {
         Fail(Tr("INF_Converterfaild", "Failed to convert the video."));
@@ -312,7 +322,7 @@ void TConverterForm::SlideDone(int status, int index)
         // The encoder ended the title by itself: the job cannot go on, and
         // the other titles stop with it.
         QString text = Tr("INF_Converterfaild", "Failed to convert the video.");
-        const QString why = QEGetLastError(ConverterLib(), (*it)->encoder) == ERROR_DISK_FULL ? NoSpaceText()
+        const QString why = win::ErrorKind(QEGetLastError(ConverterLib(), (*it)->encoder)) == ERROR_DISK_FULL ? NoSpaceText()
                                                                                           : SourceError(**it);
         if (!why.isEmpty())
             text += "\n" + why;

@@ -147,6 +147,7 @@ private:
     void StartDVDBuild();
     void JobProgress(WPARAM value);
     void JobNotify(WPARAM kind, LPARAM result);
+    void ShowBuildStep(int step);
     void StartImage();
     void CheckDisc();
     void ImageProgress(TObject* thread, int position, int maximum);
@@ -209,6 +210,7 @@ private:
     int nextTitle_ = 0;
     int titlesDone_ = 0;
     int titlesAtOnce_ = 1;
+    int threadsPerTitle_ = 1;
     // Each title's share of the job (its length) and progress in percent.
     std::vector<double> titleWeights_;
     std::unique_ptr<std::atomic<int>[]> titleProgress_;
@@ -237,10 +239,20 @@ private:
     bool previewQueued_ = false;
 };
 
-// How many titles are encoded at once: one per two cores, fewer when the
-// memory free for them is short, and never more than [System]
-// ParallelTitles of the settings when that is set (above 0).
+// How many titles may be encoded at once: one per core the program may run
+// on (its CPU affinity), fewer when the memory free for them is short, and
+// never more than [System] ParallelTitles of the settings when that is set
+// (above 0).
 int TitlesAtOnce();
+
+// The cores split between titles side by side and threads within a title:
+// atMost titles at once (TitlesAtOnce), no more than the job has, each
+// encoder with an equal share of the cores.
+struct TitleSplit {
+    int atOnce = 1;
+    int threads = 1;
+};
+TitleSplit SplitCores(int cores, int titles, int atMost);
 
 // The encode parameters of every title and of the job: the video by the
 // standard, aspect and bit rates of info; 48 kHz stereo audio when withAudio,

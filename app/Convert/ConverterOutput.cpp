@@ -73,6 +73,10 @@ void TConverterForm::JobProgress(WPARAM value)
 
 void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
 {
+    if (kind == JOBPILOT_STEP_STARTED) {
+        ShowBuildStep(int(result));
+        return;
+    }
     // The end of one of JobPilot's encodes says nothing of the titles.
     if (kind != JOBPILOT_JOB_DONE)
         return;
@@ -110,6 +114,18 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
         break;
     }
     }
+}
+
+// Once the titles are in, the status line names the step of the DVD build
+// that runs; the steps JobPilot runs beside the titles leave it to them.
+void TConverterForm::ShowBuildStep(int step)
+{
+    if (pauseTag_ != 2 || !job_)
+        return;
+    if (step == JOBPILOT_STEP_BUTTONS)
+        ShowStatusLine(Tr("LBL_AddMenuButtons_Caption", "Adding the menu buttons..."));
+    else if (step == JOBPILOT_STEP_AUTHORING)
+        ShowStatusLine(Tr("LBL_CreateDVDFolder_Caption", "Creating DVD folder..."));
 }
 
 // The heading, the step that failed with its cause, and the folder it
@@ -162,7 +178,9 @@ void TConverterForm::ImageProgress(TObject*, int position, int maximum)
 void TConverterForm::ImageDone(TObject* thread, int result)
 {
     imageRunning_ = false;
-    const QString image = QString::fromStdU16String(info_.ISOFile);
+    QString image = QString::fromStdU16String(info_.ISOFile);
+    if (auto* task = dynamic_cast<TBurnDirToImage*>(thread); task && result == 0 && !task->MadeFile().empty())
+        image = QString::fromStdString(task->MadeFile());
     if (result != 0) {
         QString text = Tr("INF_BurnISOfaild", "Failed to write the ISO image.");
         if (auto* task = dynamic_cast<TBurnTask*>(thread); task && !task->ErrorText().empty())

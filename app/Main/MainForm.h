@@ -5,6 +5,7 @@
 #pragma once
 #include "SkinForm.h"
 #include "MainMessages.h"
+#include "SourceFiles.h"
 #include "SourcesCache.h"
 #include "BurnInfo.h"
 #include "ProjectFiles.h"
@@ -203,9 +204,12 @@ public:
     // Shows the files that failed to load under its heading, each line the
     // file's name and why (FailedFileLine); tests replace it.
     std::function<void(const QStringList& failed)> ShowFailedFiles;
-    // "name: reason" for a file that did not load: refused by the video
-    // filter (acceptedKind false), or why the decoder library did not take it.
+    // "name: reason" for a file that did not load: what the file itself has
+    // against it, its kind refused by the video filter (acceptedKind false),
+    // or why the decoder library did not take it (WhyNotLoadable).
     static QString FailedFileLine(const std::u16string& file, bool acceptedKind);
+    // The language's words for why a file was not taken.
+    static QString RefusalText(SourceRefusal why);
     Q_INVOKABLE void acLoadFilesExecute(QObject* sender = nullptr);
     // Loads the files into the clip library and the source list, in order;
     // loaded files are skipped, failed ones listed afterwards.
@@ -258,8 +262,10 @@ public:
     // Adds a titleset after the last (its timeline, its tree node, selected)
     // and answers its index.
     int AddTitleset();
-    // Places a loaded project's clip record on titleset i's timeline.
-    void PlaceProjectClip(int titleset, const ClipInfo& record);
+    // Places a loaded project's clip record on titleset i's timeline; a clip
+    // whose file is left out answers "file: reason" for the load's error
+    // window, "" otherwise.
+    QString PlaceProjectClip(int titleset, const ClipInfo& record);
     // Fills the tree with "DVD-Video" and "Titleset1", the child selected.
     void ResetStoryboardTree();
     void SelectTitlesetNode(int index);
@@ -402,6 +408,9 @@ public:
     void OpenMenuPage();
     // The total length in seconds of the menu pages' music.
     double SumMenuMusic() const;
+    // MenuMusicLength counted again from the menu's pages, and the gauge
+    // with it: after the music changed, pages went, or a project came.
+    void RecountMenuMusic();
     // The file the user picks for the filter (a language key's text);
     // empty when cancelled. Tests replace it.
     std::function<std::u16string(const QString& filter)> ChooseFile;
@@ -499,6 +508,10 @@ private:
     int MenuTitleCount() const;
     void PlayPreviewPageMusic(int page);
     void CloseMusicOfPreview();
+    // The edit page's player, which plays the menu's music, closed: what
+    // played there ends as a stop ends it, so that the player no longer
+    // counts as playing (its notices are then a menu title's).
+    void CloseMusicPlayer();
     void ResetMenuTitleTime();
     bool menuDragging_ = false;
     bool menuPressAborted_ = false;
@@ -534,7 +547,8 @@ public:
     static int64_t JobBytesNeeded(double seconds, int quality);
     // The sum of the titleset lengths above 0 and the menu music.
     double TotalProgramSeconds() const;
-    void RefreshUsageGauge(double extraSeconds);
+    // The gauge and the time label: the titlesets and the menu's music.
+    void RefreshUsageGauge();
     void RefreshSpaceLabels();
     // Runs the click handler of the selected output kind again.
     void RerunOutputKind();

@@ -350,8 +350,11 @@ void TMainForm::pvMenuDblClick()
     if (!Menu || !combo || combo->ItemIndex() < 0)
         return;
     Menu->ApplyTemplate(combo->ItemIndex());
-    if (Menu->ListMode() == mlTemplates)
+    if (Menu->ListMode() == mlTemplates) {
         UpdateMenuPageButtons();
+        // Pages the new template has no more need of went with their music.
+        RecountMenuMusic();
+    }
 }
 
 // ---- the menu area by keyboard ----
@@ -517,8 +520,8 @@ double TMainForm::SumMenuMusic() const
 void TMainForm::btnChangeMusicClick()
 {
     auto* play = Control<TRKSkinButton>("btnMusicPlay");
-    if (VideoPlayer && !(play && play->Tag == 1))
-        VideoPlayer->Close();
+    if (!(play && play->Tag == 1))
+        CloseMusicPlayer();
     const std::u16string file = ChooseFile ? ChooseFile(LangText(u"VF_AudioFilter", QStringLiteral("Audio files (*.mp3 *.wav *.ogg *.m4a *.wma)"))) : std::u16string();
     if (file.empty())
         return;
@@ -567,8 +570,7 @@ void TMainForm::ChangeMenuMusic(const std::u16string& file)
     Menu->SetPageMusic(file);
     if (auto* music = Control<TRKEdit>("edtMusic"))
         music->SetText(QString::fromStdU16String(file));
-    MenuMusicLength = SumMenuMusic();
-    RefreshUsageGauge(MenuMusicLength);
+    RecountMenuMusic();
     if (auto* b = Control<TRKButton>("btnclearMusic"))
         b->SetEnabled(MenuMusicLength != 0);
     if (auto* b = Control<TRKSkinButton>("btnMusicPlay"))
@@ -581,8 +583,7 @@ void TMainForm::btnclearMusicClick()
         return;
     btnMusicstopClick();
     Menu->SetPageMusic({});
-    MenuMusicLength = SumMenuMusic();
-    RefreshUsageGauge(MenuMusicLength);
+    RecountMenuMusic();
     if (auto* music = Control<TRKEdit>("edtMusic"))
         music->SetText(QString::fromUtf16(kNoMusic));
     if (auto* b = Control<TRKButton>("btnclearMusic"))
@@ -606,8 +607,7 @@ void TMainForm::btnMusicPlayClick()
     // The earlier play goes with what it posted and the window has not
     // handled yet (its end, say): the events let through below must not
     // take that for the end of this play.
-    if (VideoPlayer)
-        VideoPlayer->Close();
+    CloseMusicPlayer();
     play->Tag = 1;
     ShowMusicButton(true);
     QApplication::processEvents();
@@ -619,8 +619,7 @@ void TMainForm::btnMusicstopClick()
     auto* play = Control<TRKSkinButton>("btnMusicPlay");
     if (!play || play->Tag != 1)
         return;
-    if (VideoPlayer)
-        VideoPlayer->Close();
+    CloseMusicPlayer();
     play->Tag = 0;
     ShowMusicButton(false);
 }
@@ -648,6 +647,20 @@ void TMainForm::ShowMusicButton(bool stop)
 void TMainForm::StopMenuMusic()
 {
     btnMusicstopClick();
+}
+
+void TMainForm::CloseMusicPlayer()
+{
+    if (PlayState == 1 || PlayState == 2)
+        acStopExecute();
+    else if (VideoPlayer)
+        VideoPlayer->Close();
+}
+
+void TMainForm::RecountMenuMusic()
+{
+    MenuMusicLength = SumMenuMusic();
+    RefreshUsageGauge();
 }
 
 // ---- pictures and links ----

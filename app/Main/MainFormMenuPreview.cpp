@@ -144,8 +144,7 @@ void TMainForm::SetMenuButtonsEnabled(bool on)
 void TMainForm::CloseMusicOfPreview()
 {
     if (pnlPrevPlay && pnlPrevPlay->Tag == 1) {
-        if (VideoPlayer)
-            VideoPlayer->Close();
+        CloseMusicPlayer();
         pnlPrevPlay->Tag = 0;
     }
 }
@@ -158,8 +157,7 @@ void TMainForm::PlayPreviewPageMusic(int page)
     if (!FileExists(music))
         return;
     // As for the menu page's Play: the earlier play's queued end goes first.
-    if (VideoPlayer)
-        VideoPlayer->Close();
+    CloseMusicPlayer();
     QApplication::processEvents();
     PlayAudioFile(music);
     if (pnlPrevPlay)
@@ -212,8 +210,7 @@ void TMainForm::MenuPreviewNotify(vcl::Message& m)
                                                : kNavBoth;
         PostMessage(Handle(), mainmsg::kMenuNavState, WPARAM(state), 0);
     } else if (m.wParam == 1) {
-        if (pnlPrevPlay && pnlPrevPlay->Tag == 1 && VideoPlayer)
-            VideoPlayer->Close();
+        CloseMusicOfPreview();
         PostMessage(Handle(), mainmsg::kMenuPlayStopped, 0, 0);
         if (auto* p = Control<TRKPanel>("pnlTitlePlay"))
             p->Tag = index;

@@ -242,7 +242,7 @@ void TMainForm::ApplyLanguageTexts()
         lblTimerInfo->SetCaption(caption.section(' ', 0, 0) + ' ' + LangKeyText(u"LBL_Time_Tag"));
         lblTimerInfo->Font().SetColor(vcl::clWhite);
     }
-    RefreshUsageGauge(0);
+    RefreshUsageGauge();
 }
 
 void TMainForm::WndProc(vcl::Message& m)

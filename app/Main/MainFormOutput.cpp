@@ -273,12 +273,9 @@ double TMainForm::TotalProgramSeconds() const
     return total + MenuMusicLength;
 }
 
-void TMainForm::RefreshUsageGauge(double extraSeconds)
+void TMainForm::RefreshUsageGauge()
 {
-    double seconds = extraSeconds;
-    for (int i = 0; i < TitlesetCount(); ++i)
-        if (const double length = TitlesetLength(i); length > 0)
-            seconds += length;
+    const double seconds = TotalProgramSeconds();
     const int rate = EstimateRate(cbVideoquality->ItemIndex());
     gbDVDVolume->SetPosition(int(seconds * rate / 8 / 1024));
     if (!lblTimerInfo)
@@ -364,7 +361,7 @@ void TMainForm::cbDVDTypeChange(QObject*)
 {
     ShowQualityNames();
     gbDVDVolume->SetGaugeMode(cbDVDType->ItemIndex() != 0 ? GMD9 : GMD5);
-    RefreshUsageGauge(0);
+    RefreshUsageGauge();
     if (CurrentPage == mpOutput)
         RefreshSpaceLabels();
 }

@@ -304,7 +304,7 @@ bool TMainForm::WriteProject(const std::u16string& path)
     saveTooLong_ = result.status == TSaveStatus::TextTooLong ? result.tooLong : std::u16string();
     // A write the system refused is told with its reason.
     saveRefusal_.clear();
-    if (result.status == TSaveStatus::WriteFailed && result.systemError == ERROR_DISK_FULL)
+    if (result.status == TSaveStatus::WriteFailed && win::ErrorKind(result.systemError) == ERROR_DISK_FULL)
         saveRefusal_ = Fill(Lang(u"INF_NoSpaceForFolder"), "%s",
                             QString::fromStdString(std::filesystem::path(path).parent_path().string()));
     else if (result.status == TSaveStatus::WriteFailed && result.systemError != 0)
@@ -332,9 +332,8 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
     HighlightPageButton(mpEdit);
     ShowPage(mpEdit, false);
     ProcessMessages();
+    // The clip files left out, each with why, then the menu's files that are gone.
     QStringList missing;
-    for (const std::u16string& file : MissingClipFiles(project))
-        missing << QString::fromStdU16String(file);
 
     // The storyboard and the menu's titles are emptied; one titleset
     // remains, with a new timeline. The menu takes its titles and pages
@@ -357,7 +356,8 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
             CurrentTitleset = AddTitleset();
         for (const ClipInfo& record : project.titles[size_t(r)]) {
             ProcessMessages();
-            PlaceProjectClip(CurrentTitleset, record);
+            if (const QString leftOut = PlaceProjectClip(CurrentTitleset, record); !leftOut.isEmpty())
+                missing << leftOut;
         }
         if (TimelineWindow* timeline = CurrentTimeline())
             UpdateTimeline(timeline);
@@ -381,7 +381,8 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
                         QString::number(project.titlesLeftOut)),
                    Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
     ListLoadProblems(project, missing);
-    RefreshUsageGauge(0);
+    // The gauge counts the opened menu's music too.
+    RecountMenuMusic();
     return true;
 }
 

@@ -289,7 +289,7 @@ void TMainForm::FormCreate()
     FillTransitionList();
     CreatePlayer();
     ThumbnailFolder = SysConfig.ReadString(u"System", u"ThumbnailPath", u"");
-    RefreshUsageGauge(0);
+    RefreshUsageGauge();
     sourcesCache_ = MakeSourcesCache();
     BindSourceList();
     BindStoryboard();

@@ -281,29 +281,29 @@ void TMainForm::LoadSourceFiles(const std::vector<std::u16string>& files)
 
 QString TMainForm::FailedFileLine(const std::u16string& file, bool acceptedKind)
 {
+    return Utf16(NameOf(file)) + QStringLiteral(": ") + RefusalText(WhyNotLoadable(file, acceptedKind));
+}
+
+QString TMainForm::RefusalText(SourceRefusal why)
+{
     static const struct {
         SourceRefusal why;
         const char16_t* key;
         const char* text;
     } reasons[] = {
         {SourceRefusal::Missing, u"INF_Failed_Missing", "the file does not exist"},
-        {SourceRefusal::NotAFile, u"INF_Failed_NotAFile", "it is not a plain file (a folder or a device)"},
+        {SourceRefusal::NotAFile, u"INF_Failed_NotAFile", "it is not a plain file (a folder, a device or a pipe)"},
         {SourceRefusal::Unreadable, u"INF_Failed_Unreadable", "the file cannot be read (no permission)"},
         {SourceRefusal::Empty, u"INF_Failed_Empty", "the file is empty"},
+        {SourceRefusal::NotVideoKind, u"INF_Failed_NotVideoKind", "not a kind of video file the program opens"},
         {SourceRefusal::NotMedia, u"INF_Failed_NotMedia", "not a video file, or a damaged one"},
         {SourceRefusal::NoVideo, u"INF_Failed_NoVideo", "it holds no video stream"},
         {SourceRefusal::TooShort, u"INF_Failed_TooShort", "it lasts less than one second"},
-        {SourceRefusal::Undecodable, u"INF_Failed_Undecodable", "its video cannot be decoded"},
     };
-    QString reason = LangText(u"INF_Failed_NotVideoKind", QStringLiteral("not a kind of video file the program opens"));
-    if (acceptedKind) {
-        const SourceRefusal why = WhyNotLoadable(file);
-        reason = LangText(u"INF_Failed_Undecodable", QStringLiteral("its video cannot be decoded"));
-        for (const auto& r : reasons)
-            if (r.why == why)
-                reason = LangText(r.key, QString::fromUtf8(r.text));
-    }
-    return Utf16(NameOf(file)) + QStringLiteral(": ") + reason;
+    for (const auto& r : reasons)
+        if (r.why == why)
+            return LangText(r.key, QString::fromUtf8(r.text));
+    return LangText(u"INF_Failed_Undecodable", QStringLiteral("its video cannot be decoded"));
 }
 
 int TMainForm::AddFileToLibrary(const std::u16string& file)

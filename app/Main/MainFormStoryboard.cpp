@@ -5,6 +5,7 @@
 #include "MainForm.h"
 
 #include "ClipShelfWrapper.h"
+#include "FieldText.h"
 #include "GuiDraw.h"
 #include "GuiWindows.h"
 #include "Menu.h"
@@ -22,6 +23,7 @@
 #include "RKTreeView.h"
 #include "SourceFiles.h"
 #include "StoryboardClips.h"
+#include "SettingsRoutines.h"
 #include "SysConfigs.h"
 #include "TextRoutines.h"
 #include "VideoEditForm.h"
@@ -61,14 +63,6 @@ void SetLabel(TMainForm* form, const char* name, const QString& text)
 {
     if (auto* l = form->Control<TRKLabel>(name))
         l->SetCaption(text);
-}
-
-// The products whose project files a drop opens; any other product lets
-// every dropped file through to the decoders.
-bool KnownProduct(const std::u16string& product)
-{
-    return product == u"Norvale Reelpress Studio" || product == u"Norvale Reelpress Basic" ||
-           product == u"Tellbrook Platterwise";
 }
 
 // Hands the picture file to the clip as a bitmap of its own; false when the
@@ -196,11 +190,11 @@ int TMainForm::AddTitleset()
     return TitlesetCount() - 1;
 }
 
-void TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
+QString TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
 {
     TimelineDocument* doc = TitlesetTimelineDoc(titleset);
     if (!doc || !ClipShelf)
-        return;
+        return {};
     const TProjectClipResult placed =
         AddProjectClipToTimeline(doc, MediaTasks()->List(), *ClipShelf, record,
                                  LangText(u"VF_VideoFilter", {}).toStdU16String(),
@@ -210,6 +204,11 @@ void TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
         AddSourceListItem(QString::fromStdU16String(
                               std::filesystem::path(ClipShelf->GetFilePath(placed.newLibraryIndex)).filename().u16string()),
                           ClipShelf->GetThumbnailName(placed.newLibraryIndex));
+    // A clip that names no file is no file left out.
+    const QString file = QString::fromStdU16String(std::u16string(FieldText(record.szFileName)));
+    if (placed.refusal == SourceRefusal::None || file.trimmed().isEmpty())
+        return {};
+    return file + QStringLiteral(": ") + RefusalText(placed.refusal);
 }
 
 void TMainForm::ResetStoryboardTree()
@@ -422,7 +421,8 @@ void TMainForm::acDelSlideExecute(QObject*)
     RefreshTitlesetLabels();
     ShowOverlayPicture(0);
     SetLabel(this, "lblPlaytimeinfo", QStringLiteral("00:00:00 / 00:00:00"));
-    RefreshUsageGauge(0);
+    // A menu page the titles no longer fill went with its music.
+    RecountMenuMusic();
     button->SetEnabled(TitlesetCount() > 1);
 }
 
@@ -504,7 +504,7 @@ void TMainForm::btnClipEditClick(QObject*)
     if (result != TClipEditResult::Applied)
         return;
     SetLabel(this, "lblClipLength", LengthText(TCGetLength(clip)));
-    RefreshUsageGauge(0);
+    RefreshUsageGauge();
     UpdateTimeline(CurrentTimeline());
 }
 
@@ -615,7 +615,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
     case kTimelineEventContent:
         GetCurrentTimelineDoc();
         UpdateTitleThumbnail(true);
-        RefreshUsageGauge(0);
+        RefreshUsageGauge();
         break;
     case kTimelineEventOrder:
         GetCurrentTimelineDoc();
@@ -648,7 +648,7 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
                 UpdateTitleThumbnail(false);
         }
         SetLabel(this, "lblPlaytimeinfo", QStringLiteral("00:00:00 / 00:00:00"));
-        RefreshUsageGauge(0);
+        RefreshUsageGauge();
         break;
     }
     case kTimelineEventDropBegins:
@@ -787,7 +787,7 @@ intptr_t TMainForm::DroppedFileClip(const std::u16string& path)
     const std::u16string filter = LangText(u"VF_VideoFilter", {}).toStdU16String();
     const std::u16string product = SysConfig.ReadString(u"System", u"FullName", u"");
     const bool refused =
-        !IsAcceptedVideoFile(path, filter) && KnownProduct(product) && !OpensAsProject(product, path);
+        !IsAcceptedVideoFile(path, filter) && IsKnownProductName(product) && !OpensAsProject(product, path);
     if (refused) {
     } else if (!FileThere(path)) {
         if (ShowInfoMessage)

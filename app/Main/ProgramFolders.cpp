@@ -1,9 +1,12 @@
 #include "ProgramFolders.h"
 
 #include "Folders.h"
+#include "QzBurn.h"
+#include "SettingsRoutines.h"
 #include "SysConfigs.h"
 #include "ToolContract.h"
 #include "WinFileReplace.h"
+#include "WinOwnedNames.h"
 #include "WinSystem.h"
 #include "WinText.h"
 
@@ -31,6 +34,23 @@ std::u16string WithSlash(const std::filesystem::path& p)
     return win::ToUtf16(s);
 }
 
+// A value of the shipped settings that the program cannot work with, and
+// why; the shipped value stands in for it.
+struct TValueRule {
+    const char16_t* section;
+    const char16_t* key;
+    bool (*usable)(const std::u16string& value);
+    const char* why;
+};
+
+const TValueRule kValueRules[] = {
+    // The product decides the title, the running copy found and which files
+    // open as projects.
+    {u"System", u"FullName", IsKnownProductName, "not a product the program knows"},
+    // The update check names the product by it.
+    {u"System", u"ProductID", [](const std::u16string& value) { return !value.empty(); }, "empty"},
+};
+
 } // namespace
 
 std::filesystem::path XdgFolder(const char* variable, const char* homeFallback)
@@ -56,7 +76,7 @@ std::filesystem::path CacheFolder()
     return UserCacheFolder();
 }
 
-void InitSettings()
+std::vector<std::string> InitSettings()
 {
     const std::filesystem::path file = SettingsFile();
     std::error_code ec;
@@ -64,10 +84,10 @@ void InitSettings()
     // What a write of the settings cut off in an earlier run left beside them.
     win::RemoveStaleReplacements(file);
     SysConfig.Init(win::ToUtf16(file.string()));
-    CompleteSettings(SysConfig, win::ProgramPath().parent_path() / "reelpress.ini");
+    return CompleteSettings(SysConfig, win::ProgramPath().parent_path() / "reelpress.ini");
 }
 
-void CompleteSettings(const TConfig& settings, const std::filesystem::path& defaults)
+std::vector<std::string> CompleteSettings(const TConfig& settings, const std::filesystem::path& defaults)
 {
     const std::u16string from = win::ToUtf16(defaults.string());
     std::vector<std::u16string> sections, keys;
@@ -78,6 +98,18 @@ void CompleteSettings(const TConfig& settings, const std::filesystem::path& defa
             if (!settings.ValueExists(section, key))
                 settings.WriteString(section, key, IniReadString(from, section, key, u""));
     }
+    std::vector<std::string> replaced;
+    for (const TValueRule& rule : kValueRules) {
+        const std::u16string value = settings.ReadString(rule.section, rule.key, u"");
+        const std::u16string shipped = IniReadString(from, rule.section, rule.key, u"");
+        if (rule.usable(value) || !rule.usable(shipped))
+            continue;
+        settings.WriteString(rule.section, rule.key, shipped);
+        replaced.push_back("The setting [" + win::ToUtf8(rule.section) + "] " + win::ToUtf8(rule.key) + "=\"" +
+                           win::ToUtf8(value) + "\" cannot be used (" + rule.why + "); \"" + win::ToUtf8(shipped) +
+                           "\" is used instead.");
+    }
+    return replaced;
 }
 
 void InitWorkFolders()
@@ -105,7 +137,19 @@ void InitWorkFolders()
 void RemoveLeftoversOfGoneCopies()
 {
     toolcontract::RemoveLeftoversOfGoneCallers();
+    win::RemoveLeftoversOfGoneProcesses(win::TempFolder(), QZBURN_TOOL_OUTPUT_PREFIX);
     RemoveKilledJobFiles(win::ToUtf8(SysConfig.ReadString(u"System", u"TempPath", u"")));
+    // The image folder: [System] ISOOutPath holds it (or, from the reset-path
+    // dialog, an image file in it).
+    const std::filesystem::path images(win::ToUtf8(SysConfig.ReadString(u"System", u"ISOOutPath", u"")));
+    std::error_code ec;
+    if (!images.empty())
+        win::RemoveLeftoversOfGoneProcesses(std::filesystem::is_directory(images, ec) ? images : images.parent_path(),
+                                            QZBURN_PARTIAL_IMAGE_PREFIX);
+    // The DVD folder ([System] DVDFolderOutPath): a disc being built.
+    const std::filesystem::path discs(win::ToUtf8(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")));
+    if (!discs.empty())
+        win::RemoveLeftoversOfGoneProcesses(discs, toolcontract::kDiscFolder);
 }
 
 } // namespace programfolders

@@ -4,6 +4,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct TConfig;
 
@@ -21,12 +22,16 @@ std::filesystem::path LogFile();
 std::filesystem::path CacheFolder();
 
 // Points the main settings at the user's file and completes it from the
-// defaults beside the program ("reelpress.ini").
-void InitSettings();
+// defaults beside the program ("reelpress.ini"); answers CompleteSettings'
+// lines for the log.
+std::vector<std::string> InitSettings();
 // Writes every key of the defaults file that the settings lack (a first
 // run, or a file left empty or cut short), each through the settings'
-// own replacing write; keys the settings hold, empty ones too, stay.
-void CompleteSettings(const TConfig& settings, const std::filesystem::path& defaults);
+// own replacing write; keys the settings hold, empty ones too, stay. Then
+// a value the program cannot work with (a product name it does not know,
+// an empty product id) is replaced by the default's; answers a line for
+// the log for each value replaced.
+std::vector<std::string> CompleteSettings(const TConfig& settings, const std::filesystem::path& defaults);
 
 // Fills in [System] TempPath, SnapshotPath and ThumbnailPath, each only
 // when empty: the temporary folder in the cache folder (a work folder, one
@@ -36,8 +41,10 @@ void InitWorkFolders();
 
 // Removes what copies of the program that are gone (killed during a job)
 // left: the files of a job in the work folder ([System] TempPath), the
-// hand-over blocks of the authoring tools and the tools' folders and files
-// in the temporary folder. What belongs to a copy that runs stays.
+// hand-over blocks of the authoring tools, the tools' folders and output
+// files in the temporary folder, an image being written in the image folder
+// ([System] ISOOutPath) and a disc being built in the DVD folder ([System]
+// DVDFolderOutPath). What belongs to a copy that runs stays.
 void RemoveLeftoversOfGoneCopies();
 
 } // namespace programfolders

@@ -180,7 +180,7 @@ int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
     // A settings file that refuses a write (a full disk, a read-only folder)
     // leaves the values in memory, and the user is told once.
     settingsnotice::Install();
-    programfolders::InitSettings();
+    const std::vector<std::string> settingsReplaced = programfolders::InitSettings();
     const std::u16string product = GetConfiguredProductName(true);
     TSingleInstance instance(product);
     // A running copy with a usable window comes forward instead; one whose
@@ -196,6 +196,8 @@ int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
     RemoveStaleComparisons();
     programfolders::RemoveLeftoversOfGoneCopies();
     WriteLog(Format("==%s(Version: %s)===", win::ToUtf8(product).c_str(), GetProgramVersionText().c_str()));
+    for (const std::string& line : settingsReplaced)
+        WriteLog(line);
     SetupSkinFromSettings();
     InitLanguage();
     ShowSplash();

@@ -81,7 +81,10 @@ TBurnDirToImage::TBurnDirToImage(std::string folder, std::string imageFile, std:
 
 int TBurnDirToImage::Run()
 {
-    return burner_->BurnFolderToImage(folder_, image_, label_);
+    const int result = burner_->BurnFolderToImage(folder_, image_, label_);
+    if (result == 0)
+        made_ = burner_->LastImageFile();
+    return result;
 }
 
 TBurnEraseDisc::TBurnEraseDisc(std::string drive) : drive_(std::move(drive))

@@ -69,12 +69,15 @@ class TBurnDirToImage : public TBurnProgressTask {
 public:
     TBurnDirToImage(std::string folder, std::string imageFile, std::string volumeLabel);
     ~TBurnDirToImage() override { TerminateAndWait(); }
+    // The file the image went into once it succeeded: the one asked for, or
+    // a numbered name beside it where that was taken.
+    const std::string& MadeFile() const { return made_; }
 
 protected:
     int Run() override;
 
 private:
-    std::string folder_, image_, label_;
+    std::string folder_, image_, label_, made_;
 };
 
 class TBurnEraseDisc : public TBurnTask {

@@ -17,6 +17,7 @@ void TConverterLib::BindEntries()
     Bind(QEEnablePreview, "QEEnablePreview");
     Bind(QEGetDiskFreeSpace, "QEGetDiskFreeSpace");
     Bind(QEGetLastError, "QEGetLastError");
+    Bind(QESetThreadCount, "QESetThreadCount");
 }
 
 void TConverterLib::ClearEntries()
@@ -34,6 +35,7 @@ void TConverterLib::ClearEntries()
     QEEnablePreview = nullptr;
     QEGetDiskFreeSpace = nullptr;
     QEGetLastError = nullptr;
+    QESetThreadCount = nullptr;
 }
 
 TConverterLib& ConverterLib()
@@ -103,4 +105,9 @@ int64_t QEGetDiskFreeSpace(TConverterLib& lib, const std::u16string& path)
 DWORD QEGetLastError(TConverterLib& lib, void* encoder)
 {
     return BoundCall(lib.QEGetLastError, DWORD(0), encoder);
+}
+
+bool QESetThreadCount(TConverterLib& lib, void* encoder, int threads)
+{
+    return BoundCall(lib.QESetThreadCount, 0, encoder, threads) != 0;
 }

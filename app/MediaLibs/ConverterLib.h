@@ -23,6 +23,7 @@ public:
     decltype(&::QEEnablePreview) QEEnablePreview = nullptr;
     decltype(&::QEGetDiskFreeSpace) QEGetDiskFreeSpace = nullptr;
     decltype(&::QEGetLastError) QEGetLastError = nullptr;
+    decltype(&::QESetThreadCount) QESetThreadCount = nullptr;
 
 protected:
     void BindEntries() override;
@@ -39,6 +40,8 @@ void* QECreate(TConverterLib& lib, VideoDecoder* video, AudioDecoder* audio); //
 void QEDestroy(TConverterLib& lib, void* encoder);
 bool QESetOutputFile(TConverterLib& lib, void* encoder, const std::u16string& fileName); // false
 bool QESetEncodeParam(TConverterLib& lib, void* encoder, const EncodeParam& param); // false
+// The threads of the encode's video encoder (0: its share of the cores).
+bool QESetThreadCount(TConverterLib& lib, void* encoder, int threads); // false
 // Starts encoding the whole sources: 0 when started, -1 when not bound.
 int QEStart(TConverterLib& lib, void* encoder, ConvertCallback callback, void* user);
 int QEPause(TConverterLib& lib, void* encoder);  // 0

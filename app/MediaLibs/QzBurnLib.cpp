@@ -13,6 +13,7 @@ void TQzBurnLib::BindEntries()
     Bind(FromTreeToImage, "QzBurn_FromTreeToImage");
     Bind(FromTreeToDisc, "QzBurn_FromTreeToDisc");
     Bind(GetLastErrorText, "QzBurn_GetLastErrorText");
+    Bind(GetLastImageFile, "QzBurn_GetLastImageFile");
 }
 
 void TQzBurnLib::ClearEntries()
@@ -24,6 +25,7 @@ void TQzBurnLib::ClearEntries()
     FromTreeToImage = nullptr;
     FromTreeToDisc = nullptr;
     GetLastErrorText = nullptr;
+    GetLastImageFile = nullptr;
 }
 
 TQzBurnLib& QzBurnLib()
@@ -82,9 +84,12 @@ int TQzBurner::GetDiscSpace(const std::string& drive, QzBurnDiscSpace& space)
     return f ? f(drive.c_str(), &space) : kNotBound;
 }
 
-std::string TQzBurner::LastErrorText() const
+namespace {
+
+// A text of the library by the string getter convention; empty when the
+// library lacks the getter.
+std::string TextOf(int (*f)(char*, int))
 {
-    auto f = QzBurnLib().GetLastErrorText;
     const int needed = f ? f(nullptr, 0) : 0;
     if (needed <= 1)
         return {};
@@ -93,4 +98,16 @@ std::string TQzBurner::LastErrorText() const
         return {};
     text.resize(size_t(needed - 1));
     return text;
+}
+
+} // namespace
+
+std::string TQzBurner::LastErrorText() const
+{
+    return TextOf(QzBurnLib().GetLastErrorText);
+}
+
+std::string TQzBurner::LastImageFile() const
+{
+    return TextOf(QzBurnLib().GetLastImageFile);
 }

@@ -16,6 +16,7 @@ public:
     decltype(&::QzBurn_FromTreeToImage) FromTreeToImage = nullptr;
     decltype(&::QzBurn_FromTreeToDisc) FromTreeToDisc = nullptr;
     decltype(&::QzBurn_GetLastErrorText) GetLastErrorText = nullptr;
+    decltype(&::QzBurn_GetLastImageFile) GetLastImageFile = nullptr;
 
 protected:
     void BindEntries() override;
@@ -44,6 +45,9 @@ public:
     // Why the last operation of the calling thread failed, in the words of
     // the system, libburn or the tool; empty when the library does not say.
     std::string LastErrorText() const;
+    // The file the last image of the calling thread went into (a numbered
+    // name where the one asked for was taken by a link or a folder).
+    std::string LastImageFile() const;
 
     TObject* Owner() const { return owner_; }
 

@@ -245,53 +245,24 @@ void TMenu::ApplyTemplate(int kind)
 
 // A menu has one look: the template goes to every page, first to last (a
 // page shown takes its frames from the later pages when the template holds
-// more), and the page the user was on stays current. Every page then
-// carries one title (and the template's other texts likewise): what the
-// user typed, on the current page or else the first page that has one, or
-// the new template's own words.
+// more), and the page the user was on stays current. The menu's title (and
+// the template's other texts) read alike on every page already, so every
+// page keeps what the user typed, or takes the new template's own words.
 bool TMenu::SetTemplateOfEveryPage(const std::u16string& folder)
 {
-    std::vector<std::u16string> typed = TypedTemplateTexts(Page());
     int current = 0;
     while (PrevPage())
         ++current;
-    do {
-        const std::vector<std::u16string> page = TypedTemplateTexts(Page());
-        typed.resize(std::max(typed.size(), page.size()));
-        for (size_t k = 0; k < page.size(); ++k)
-            if (typed[k].empty())
-                typed[k] = page[k];
-    } while (NextPage());
-    while (PrevPage()) {
-    }
     bool applied = true;
     do {
         MDPageHandle page = Page();
         applied = page && MDSetTemplatePath(page, folder.c_str()) != -1 && applied;
-        const std::vector<std::u16string> own = TypedTemplateTexts(page);
-        for (size_t k = 0; k < own.size() && k < typed.size(); ++k)
-            if (own[k].empty() && !typed[k].empty())
-                MDSetTemplateText(page, int(k), typed[k].c_str());
     } while (NextPage());
     while (PrevPage()) {
     }
     for (int i = 0; i < current && NextPage(); ++i) {
     }
     return applied;
-}
-
-std::vector<std::u16string> TMenu::TypedTemplateTexts(MDPageHandle page)
-{
-    std::vector<std::u16string> texts;
-    for (int k = 0;; ++k) {
-        const int length = page ? MDGetTemplateText(page, k, nullptr, 0) : -1;
-        if (length < 1)
-            return texts;
-        std::u16string text(size_t(length), u'\0');
-        MDGetTemplateText(page, k, text.data(), length);
-        text.resize(size_t(length) - 1);
-        texts.push_back(text);
-    }
 }
 
 void TMenu::LoadTemplateList(TRKCustomPhotoView* view, const QString& section, const QString& key)

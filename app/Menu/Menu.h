@@ -183,9 +183,6 @@ private:
     void CreatePlayer();
     void Repaint();
     bool SetTemplateOfEveryPage(const std::u16string& folder);
-    // What the user typed into each of the page's template texts (its title
-    // first); empty where a text reads the template's own word.
-    static std::vector<std::u16string> TypedTemplateTexts(MDPageHandle page);
     // The current page, also kept as the last one read.
     MDPageHandle Page();
     void DestroyPreviewSources();

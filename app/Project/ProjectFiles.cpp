@@ -5,7 +5,6 @@
 #include "FieldText.h"
 #include "Folders.h"
 #include "JobPilot.h"
-#include "WideFileUtils.h"
 #include "WinFileReplace.h"
 #include "WinSystem.h"
 #include "WinText.h"
@@ -57,11 +56,6 @@ TSaveStatus FillPlan(TDiscPlan& plan, const TProjectWork& work, std::u16string& 
     plan.SetDiscScribeParam(disc);
     plan.StoreMenuXml(work.menuManager);
     return TSaveStatus::Saved;
-}
-
-bool IsBlank(std::u16string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; });
 }
 
 // The comparison folder, made with its parents; private to the user.
@@ -122,18 +116,6 @@ TLoadedProject LoadProject(const std::u16string& path)
     project.output = OutputSettingsFromParam(*disc);
     plan.GetMenuXml(project.menuXml);
     return project;
-}
-
-std::vector<std::u16string> MissingClipFiles(const TLoadedProject& project)
-{
-    std::vector<std::u16string> missing;
-    for (const std::vector<ClipInfo>& title : project.titles)
-        for (const ClipInfo& clip : title) {
-            const std::u16string name(FieldText(clip.szFileName));
-            if (!IsBlank(name) && !WideFileExists(name))
-                missing.push_back(name);
-        }
-    return missing;
 }
 
 std::string ProjectCompareFolder()

@@ -71,10 +71,6 @@ struct TLoadedProject {
 
 TLoadedProject LoadProject(const std::u16string& path);
 
-// The clip files of a loaded project that do not exist, in title and clip
-// order (names that are blank left out).
-std::vector<std::u16string> MissingClipFiles(const TLoadedProject& project);
-
 // The program's private folder for comparison saves: "Reelpress/compare" in
 // the user's cache folder (XDG_CACHE_HOME, else ~/.cache).
 std::string ProjectCompareFolder();

@@ -4,6 +4,7 @@
 #include "WinFile.h"
 #include "WinText.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,7 +85,7 @@ bool IsLoadableSource(const QZVideoInfo& video)
 
 FILETIME GetFileWriteTime(const std::u16string& path)
 {
-    const int fd = ::open(fs::path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(fs::path(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return FILETIME{};
     struct stat st {};
@@ -93,21 +94,32 @@ FILETIME GetFileWriteTime(const std::u16string& path)
     return ok ? FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) : FILETIME{};
 }
 
-SourceRefusal WhyNotLoadable(const std::u16string& path)
+SourceRefusal FileRefusal(const std::u16string& path)
 {
-    std::error_code ec;
     const fs::path file(path);
-    const fs::file_status status = fs::status(file, ec);
-    if (!fs::exists(status))
-        return SourceRefusal::Missing;
-    if (!fs::is_regular_file(status))
+    struct stat st {};
+    if (path.empty() || ::stat(file.c_str(), &st) != 0)
+        return errno == EACCES || errno == EPERM ? SourceRefusal::Unreadable : SourceRefusal::Missing;
+    if (!S_ISREG(st.st_mode))
         return SourceRefusal::NotAFile;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return SourceRefusal::Unreadable;
+        return errno == ENOENT ? SourceRefusal::Missing : SourceRefusal::Unreadable;
+    // What was opened is what counts: the name may have been given to
+    // something else since it was looked at.
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    if (fs::file_size(file, ec) == 0)
-        return SourceRefusal::Empty;
+    if (!regular)
+        return SourceRefusal::NotAFile;
+    return st.st_size == 0 ? SourceRefusal::Empty : SourceRefusal::None;
+}
+
+SourceRefusal WhyNotLoadable(const std::u16string& path, bool acceptedKind)
+{
+    if (const SourceRefusal why = FileRefusal(path); why != SourceRefusal::None)
+        return why;
+    if (!acceptedKind)
+        return SourceRefusal::NotVideoKind;
     TDecoderLib& dec = DecMgrLib();
     if (!DecInitialize(dec))
         return SourceRefusal::NotMedia;

@@ -35,20 +35,28 @@ bool IsLoadableSource(const QZVideoInfo& video);
 
 // Why a file could not be taken as a source, most basic reason first.
 enum class SourceRefusal {
-    None,         // nothing found against it
-    Missing,      // no such file
-    NotAFile,     // a folder or another kind of entry
-    Unreadable,   // it cannot be opened for reading (permission)
-    Empty,        // it holds no bytes
-    NotMedia,     // the decoder reads no streams from it
-    NoVideo,      // it has streams, but no picture stream
-    TooShort,     // its pictures last less than a second
-    Undecodable,  // its pictures cannot be decoded
+    None,          // nothing found against it
+    Missing,       // no such file
+    NotAFile,      // a folder, a device, a pipe: no regular file
+    Unreadable,    // it cannot be opened for reading (permission)
+    Empty,         // it holds no bytes
+    NotVideoKind,  // its extension is none of the video filter's
+    NotMedia,      // the decoder reads no streams from it
+    NoVideo,       // it has streams, but no picture stream
+    TooShort,      // its pictures last less than a second
+    Undecodable,   // its pictures cannot be decoded
 };
 
-// Looks at a file that failed to load: the file itself, then what the
+// What the file itself has against it (Missing to Empty; None when it is a
+// regular file with bytes that can be read). Its kind is looked at before
+// anything opens it, and the open that tells whether it can be read never
+// waits: a pipe's open would wait for a writer.
+SourceRefusal FileRefusal(const std::u16string& path);
+
+// Looks at a file that failed to load: the file itself (FileRefusal), then
+// its kind (NotVideoKind when the filter did not accept it), then what the
 // decoder library (QZ_DecMgr, loaded) reads of it.
-SourceRefusal WhyNotLoadable(const std::u16string& path);
+SourceRefusal WhyNotLoadable(const std::u16string& path, bool acceptedKind = true);
 
 // The last write time of a file that can be opened for reading; zero when it
 // cannot. (FILETIME is WinFile.h's.)

@@ -102,15 +102,20 @@ TProjectClipResult AddProjectClipToTimeline(TimelineDocument* doc, TMediaTaskLis
 {
     TProjectClipResult result;
     const std::u16string file = RecordFile(record);
-    if (!IsAcceptedVideoFile(file, videoFilter))
+    result.refusal = FileRefusal(file);
+    if (result.refusal == SourceRefusal::None && !IsAcceptedVideoFile(file, videoFilter))
+        result.refusal = SourceRefusal::NotVideoKind;
+    if (result.refusal != SourceRefusal::None)
         return result;
     int index = shelf.FindByPath(file);
-    if (index >= 0 && !FileExists(file))
-        return result;
     if (index < 0) {
         index = addFile ? addFile(file) : -1;
-        if (index < 0)
+        if (index < 0) {
+            result.refusal = WhyNotLoadable(file);
+            if (result.refusal == SourceRefusal::None)
+                result.refusal = SourceRefusal::Undecodable;
             return result;
+        }
         result.newLibraryIndex = index;
     }
     TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);

@@ -7,6 +7,7 @@
 #pragma once
 #include "ClipFields.h"
 #include "ClipSettings.h"
+#include "SourceFiles.h"
 
 #include <QImage>
 
@@ -54,16 +55,18 @@ std::u16string PickRandomTransition(const std::vector<std::u16string>& ids);
 struct TProjectClipResult {
     TimelineClip* clip = nullptr;  // owned by the track; null when left out
     int newLibraryIndex = -1;      // a library item added for it, -1 none
+    SourceRefusal refusal = SourceRefusal::None;  // why its file was left out
 };
 // Adds a file to the clip library (probing it and making its thumbnail) and
 // answers the new index, -1 when it cannot be decoded.
 using TAddFileToLibrary = std::function<int(const std::u16string& path)>;
 
 // Places a loaded project's clip record on the document's main track (not
-// placed without a document). Records of files the video filter refuses are
-// left out, as are files the library knows but that are missing and files
-// that cannot be decoded. A file not in the library is added through
-// addFile; a library item is never added twice for one file.
+// placed without a document). A file that is no regular file that can be
+// read is left out before anything opens it, as are files the video filter
+// refuses and files that cannot be decoded; the result says why
+// (WhyNotLoadable). A file not in the library is added through addFile; a
+// library item is never added twice for one file.
 TProjectClipResult AddProjectClipToTimeline(TimelineDocument* doc, TMediaTaskList& tasks, TClipShelf& shelf,
                                             const ClipInfo& record, const std::u16string& videoFilter,
                                             const TAddFileToLibrary& addFile);

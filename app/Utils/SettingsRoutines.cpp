@@ -1,11 +1,13 @@
 #include "SettingsRoutines.h"
 
 #include "LiveUpdateCheck.h"
+#include "QZLogFile.h"
 #include "RKHintWindow.h"
 #include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "WinSystem.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -22,6 +24,10 @@ bool SetupSkin(const std::u16string& skinName)
     const QString folder = QString::fromStdString(win::ProgramPath().parent_path().string()) + "/" +
                            QString::fromStdU16String(SysConfig.ReadString(u"System", u"SkinPath", u"Skin")) +
                            "/" + QString::fromStdU16String(skinName);
+    // A folder that is not there leaves the windows without a skin; the log
+    // says which folder was looked for.
+    if (!QFileInfo(folder).isDir())
+        WriteLog("The skin folder " + folder.toStdString() + " does not exist: the windows are drawn without a skin.");
     TRKSkinEngine& engine = SkinEngine();
     engine.SetSkinPath(folder);
     for (const char16_t* file : {u"Controls", u"Pictures", u"SkinForm"})
@@ -35,6 +41,12 @@ std::u16string GetConfiguredProductName(bool full)
 {
     return full ? SysConfig.ReadString(u"System", u"FullName", u"Norvale Morphwell")
                 : SysConfig.ReadString(u"System", u"Name", u"Morphwell");
+}
+
+bool IsKnownProductName(const std::u16string& name)
+{
+    return name == u"Norvale Reelpress Studio" || name == u"Norvale Reelpress Basic" ||
+           name == u"Tellbrook Platterwise";
 }
 
 std::string ReadProductID()

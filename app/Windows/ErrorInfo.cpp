@@ -23,7 +23,7 @@ TErrorInfoForm::TErrorInfoForm(vcl::TComponent* owner, const QStringList& errors
         lblErrorInfo_->SetCaption(heading);
     // Long lines wrap, a long list scrolls: every line can be read whole.
     if (lbErrorInfo_)
-        lbErrorInfo_->SetScrollBars(ssVertical);
+        lbErrorInfo_->SetScrollBars(TRKCustomMemo::ssVertical);
     SetCaption(LangText(u"Info_Title", Caption()));
     if (auto* ok = dynamic_cast<TRKSkinButton*>(FindComponent("btnOK")))
         ok->SetText(LangText(u"BTN_OK_Caption", ok->Text()));

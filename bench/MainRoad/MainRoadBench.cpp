@@ -1,5 +1,7 @@
 // The whole job through the program's window against the outside tools, like
-// for like, for 1, 4 and 8 titles.
+// for like, for 1 and 8 titles on 2, 4 and all the cores the benchmark may
+// run on (its CPU affinity narrowed for the run, as taskset does; the
+// program and the tools inherit it).
 //
 // Each titleset is its own generated clip of 30 s (320x240 at 25 fps with a
 // tone). The window's run is reel-sample-road --image-only (the real program,
@@ -13,14 +15,17 @@
 // genisoimage. They run twice: the encodes one by one, and side by side
 // (every encode at once, up to one per core, as xargs -P does).
 //
-// Runs are interleaved in pairs (window, tools one by one, tools side by
-// side, the order turning each round) and the median of the per-round
-// ratios is printed, which holds up on a loaded machine better than single
-// figures; beside it the medians of the wall times, the CPU times and the
-// window's peak memory. REEL_ROAD_ROUNDS sets the rounds (default 3).
+// Runs are interleaved (window, tools one by one, tools side by side, the
+// order turning each round) and the medians of the per-round ratios are
+// printed, which hold up on a loaded machine better than single figures;
+// beside them the medians of the wall times, the CPU times and the window's
+// peak memory. At the end a table of every case, to be pasted as it stands.
+// REEL_ROAD_ROUNDS sets the rounds (default 3).
 //
-//   build/bench/reel_main_road_bench                  # 1, 4 and 8 titles
-//   build/bench/reel_main_road_bench --benchmark_filter=/8   # 8 titles only
+//   build/bench/reel_main_road_bench                                       # every case
+//   build/bench/reel_main_road_bench --benchmark_filter='titles:8/'         # 8 titles
+//   build/bench/reel_main_road_bench --benchmark_filter='titles:8/cores:2/' # 8 titles, 2 cores
+// (cores:0 stands for all the cores the benchmark was given).
 #include "../Median.h"
 #include <QColor>
 #include <QFont>
@@ -38,11 +43,11 @@
 #include <fstream>
 #include <map>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -257,6 +262,76 @@ Usage ToolsJob(const Work& w, int atOnce)
     return u;
 }
 
+// The cores the benchmark was given when it started.
+const cpu_set_t& GivenCores()
+{
+    static const cpu_set_t given = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        return set;
+    }();
+    return given;
+}
+
+// Narrows the benchmark (and what it starts from now on) to the first
+// `cores` of the cores it was given, all of them for 0; the count in force.
+int UseCores(int cores)
+{
+    cpu_set_t set = GivenCores();
+    if (cores > 0) {
+        CPU_ZERO(&set);
+        int taken = 0;
+        for (int c = 0; c < CPU_SETSIZE && taken < cores; ++c)
+            if (CPU_ISSET(c, &GivenCores())) {
+                CPU_SET(c, &set);
+                ++taken;
+            }
+    }
+    sched_setaffinity(0, sizeof set, &set);
+    return CPU_COUNT(&set);
+}
+
+// The narrowed cores for as long as it lives.
+struct CoresInUse {
+    explicit CoresInUse(int cores) : count(UseCores(cores)) {}
+    ~CoresInUse() { UseCores(0); }
+    const int count;
+};
+
+// One line of the closing table.
+struct Row {
+    int titles = 0, cores = 0;
+    double window = 0, serial = 0, parallel = 0;       // wall, s
+    double ratioSerial = 0, ratioParallel = 0;         // medians of the rounds' ratios
+    double windowCpu = 0, serialCpu = 0, parallelCpu = 0;
+    double cpuRatio = 0;                               // window against side by side
+};
+std::vector<Row>& Rows()
+{
+    static std::vector<Row> rows;
+    return rows;
+}
+
+void PrintTable()
+{
+    if (Rows().empty())
+        return;
+    std::printf("\nThe job through the window against the tools (%d s titles, median of %s rounds; "
+                "goals at 8 titles: CPU <= 1.10x side by side, wall <= 1.25x side by side; at 1 title: "
+                "wall below one by one)\n\n"
+                "| titles | cores | window s | one by one s | side by side s | wall / one by one | "
+                "wall / side by side | window CPU s | one by one CPU s | side by side CPU s | "
+                "CPU / side by side |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|\n",
+                kSeconds, std::getenv("REEL_ROAD_ROUNDS") ? std::getenv("REEL_ROAD_ROUNDS") : "3");
+    for (const Row& r : Rows())
+        std::printf("| %d | %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.2f |\n", r.titles,
+                    r.cores, r.window, r.serial, r.parallel, r.ratioSerial, r.ratioParallel, r.windowCpu,
+                    r.serialCpu, r.parallelCpu, r.cpuRatio);
+    std::fflush(stdout);
+}
+
 int Rounds()
 {
     const char* r = std::getenv("REEL_ROAD_ROUNDS");
@@ -277,7 +352,8 @@ void BM_WholeJobAgainstTheTools(benchmark::State& state)
     w.clips = w.dir / "clips";
     fs::create_directories(w.clips);
     WriteToolInputs(w);
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const CoresInUse use(int(state.range(1)));
+    const int cores = use.count;
     // The sample makes the clips on its first run; that run is not counted.
     if (!WindowJob(w).ok) {
         state.SkipWithError("the job through the window did not finish");
@@ -285,7 +361,7 @@ void BM_WholeJobAgainstTheTools(benchmark::State& state)
     }
     for (auto _ : state) {
         std::vector<double> window, serial, parallel, serialRatio, parallelRatio, windowCpu, serialCpu,
-            parallelCpu, windowPeak;
+            parallelCpu, cpuRatio, windowPeak;
         double toolsPeak = 0, toolsAtOncePeak = 0;
         for (int round = 0; round < Rounds(); ++round) {
             Usage wu, su, pu;
@@ -309,11 +385,14 @@ void BM_WholeJobAgainstTheTools(benchmark::State& state)
             windowCpu.push_back(wu.cpu);
             serialCpu.push_back(su.cpu);
             parallelCpu.push_back(pu.cpu);
+            cpuRatio.push_back(wu.cpu / pu.cpu);
             windowPeak.push_back(wu.peakMb);
             toolsPeak = std::max(toolsPeak, su.peakMb);
             toolsAtOncePeak = std::max(toolsAtOncePeak, pu.sumPeakMb);
-            std::printf("  round %d (load %.1f): window %.2f s, tools one by one %.2f s, side by side %.2f s\n",
-                        round + 1, LoadAverage(), wu.wall, su.wall, pu.wall);
+            std::printf("  round %d (load %.1f): window %.2f s (CPU %.1f s), tools one by one %.2f s (%.1f s), "
+                        "side by side %.2f s (%.1f s)\n",
+                        round + 1, LoadAverage(), wu.wall, wu.cpu, su.wall, su.cpu, pu.wall, pu.cpu);
+            std::fflush(stdout);
         }
         state.SetIterationTime(Median(window));
         state.counters["window_s"] = Median(window);
@@ -322,21 +401,32 @@ void BM_WholeJobAgainstTheTools(benchmark::State& state)
         state.counters["ratio_serial"] = Median(serialRatio);
         state.counters["ratio_parallel"] = Median(parallelRatio);
         state.counters["window_peak_MB"] = Median(windowPeak);
-        std::printf("%d titles of %d s, median of %d rounds:\n"
-                    "  window %.2f s against the tools one by one %.2f s: ratio %.2f (goal <= 1.10 for 1 title)\n"
+        state.counters["cpu_ratio_parallel"] = Median(cpuRatio);
+        Rows().push_back({w.titles, cores, Median(window), Median(serial), Median(parallel), Median(serialRatio),
+                          Median(parallelRatio), Median(windowCpu), Median(serialCpu), Median(parallelCpu),
+                          Median(cpuRatio)});
+        std::printf("%d titles of %d s on %d cores, median of %d rounds:\n"
+                    "  window %.2f s against the tools one by one %.2f s: ratio %.2f (goal < 1 for 1 title)\n"
                     "  window %.2f s against the tools side by side %.2f s: ratio %.2f (goal <= 1.25 for 8 titles)\n"
-                    "  CPU: window's job %.1f s, tools one by one %.1f s, side by side %.1f s\n"
+                    "  CPU: window's job %.1f s, tools one by one %.1f s, side by side %.1f s: ratio %.2f "
+                    "(goal <= 1.10 for 8 titles)\n"
                     "  peak memory: window %.0f MB (goal < 600 MB); tools: largest process %.0f MB, "
                     "side by side together at most %.0f MB\n",
-                    w.titles, kSeconds, Rounds(), Median(window), Median(serial), Median(serialRatio),
+                    w.titles, kSeconds, cores, Rounds(), Median(window), Median(serial), Median(serialRatio),
                     Median(window), Median(parallel), Median(parallelRatio), Median(windowCpu), Median(serialCpu),
-                    Median(parallelCpu), Median(windowPeak), toolsPeak, toolsAtOncePeak);
+                    Median(parallelCpu), Median(cpuRatio), Median(windowPeak), toolsPeak, toolsAtOncePeak);
         std::fflush(stdout);
     }
     std::error_code ec;
     fs::remove_all(w.dir, ec);
 }
-BENCHMARK(BM_WholeJobAgainstTheTools)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// (titles, cores): 0 cores for all that the benchmark was given.
+BENCHMARK(BM_WholeJobAgainstTheTools)
+    ->ArgNames({"titles", "cores"})
+    ->ArgsProduct({{1, 8}, {2, 4, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 
@@ -346,7 +436,9 @@ int main(int argc, char** argv)
     setenv("VIDEO_FORMAT", "NTSC", 1);  // dvdauthor's default standard
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    GivenCores();
     benchmark::RunSpecifiedBenchmarks();
+    PrintTable();
     benchmark::Shutdown();
     return 0;
 }

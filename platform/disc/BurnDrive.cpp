@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <libburn/libburn.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ public:
             why_ = TakeComplaints();
         if (!drive_ && why_.empty())
             why_ = "libburn found no drive at " + address;
+        address_ = address;
     }
     // Why the drive could not be grabbed, in libburn's words.
     const std::string& Why() const { return why_; }
@@ -91,6 +93,28 @@ public:
     }
     burn_drive* Drive() const { return drive_; }
     void EjectOnRelease() { eject_ = true; }
+
+    // A pseudo-drive's file opened for writing, as a burn opens it: one in a
+    // folder the user may not write, or on a read-only file system, is
+    // refused now, in libburn's words, not after the work. A file the test
+    // made is removed again. Empty when it can be written.
+    std::string WriteRefusal() const
+    {
+        if (burn_drive_get_drive_role(drive_) != 2)
+            return {};
+        const std::string path = address_.rfind("stdio:", 0) == 0 ? address_.substr(6) : address_;
+        struct stat st {};
+        const bool existed = ::lstat(path.c_str(), &st) == 0;
+        TakeComplaints();
+        char nothing = 0;
+        const bool written = burn_random_access_write(drive_, 0, &nothing, 0, 1) == 1;
+        const std::string said = TakeComplaints();
+        if (!existed && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            ::unlink(path.c_str());
+        if (written)
+            return {};
+        return said.empty() ? "the burner cannot be opened for writing" : said;
+    }
 
     burn_disc_status Status() const
     {
@@ -120,6 +144,7 @@ private:
     burn_drive* drive_ = nullptr;
     bool eject_ = false;
     std::string why_;
+    std::string address_;
 };
 
 DiscState StateOf(burn_disc_status s)
@@ -222,6 +247,8 @@ int ReadDiscInfo(const std::string& drive, DiscInfo& info)
     unsigned int blockSize = 0;
     if (info.erasable && burn_disc_get_formats(g.Drive(), &formatStatus, &size, &blockSize, &formats) == 1)
         info.capacityBytes = int64_t(size);
+    if (const std::string why = g.WriteRefusal(); !why.empty())
+        return Failure(BurnNoDrive, why);
     return BurnOk;
 }
 
@@ -282,7 +309,7 @@ int BurnFolder(const std::string& folder, const std::string& drive, const std::s
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return Failure(BurnFailed, std::string("no pipe for the image: ") + std::strerror(errno));
-    std::string log = win::MakeTempFile({}, "reel-burn").string();
+    std::string log = ToolOutputFile().string();
     win::Process tool;
     bool started = tool.Start(IsoArguments(folder, label), log, fds[1]);
     const int startError = errno;

@@ -28,7 +28,9 @@ int64_t AvailableBytes(const DiscInfo& info);
 // The addresses of the optical drives found on this machine.
 std::vector<std::string> ScanDrives();
 
-// 0 or an error code of QzBurnErrors.h.
+// 0 or an error code of QzBurnErrors.h. A drive that cannot be written (a
+// pseudo-drive's file that cannot be opened for writing) is BurnNoDrive,
+// with libburn's words.
 int ReadDiscInfo(const std::string& drive, DiscInfo& info);
 int EraseDisc(const std::string& drive);
 int EjectDisc(const std::string& drive);

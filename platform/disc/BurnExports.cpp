@@ -23,6 +23,16 @@ int Operation(Body body, const char* where = __builtin_FUNCTION())
     return ExportGuard<int>(disc::BurnFailed, body, where);
 }
 
+// The string getter convention: the length with the terminating zero,
+// copied only when the capacity (bytes) suffices.
+int CopyOut(const std::string& text, char* buffer, int capacity)
+{
+    const int needed = int(text.size()) + 1;
+    if (buffer && capacity >= needed)
+        std::memcpy(buffer, text.c_str(), size_t(needed));
+    return needed;
+}
+
 disc::ProgressFn Reporter(QzBurnProgressCallback callback, void* context)
 {
     if (!callback)
@@ -102,11 +112,10 @@ QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, c
 
 QZBURN_EXPORT int QzBurn_GetLastErrorText(char* buffer, int capacity)
 {
-    return ExportGuard<int>(0, [&]() -> int {
-        const std::string& text = disc::LastFailure();
-        const int needed = int(text.size()) + 1;
-        if (buffer && capacity >= needed)
-            std::memcpy(buffer, text.c_str(), size_t(needed));
-        return needed;
-    });
+    return ExportGuard<int>(0, [&]() -> int { return CopyOut(disc::LastFailure(), buffer, capacity); });
+}
+
+QZBURN_EXPORT int QzBurn_GetLastImageFile(char* buffer, int capacity)
+{
+    return ExportGuard<int>(0, [&]() -> int { return CopyOut(disc::LastImageFile(), buffer, capacity); });
 }

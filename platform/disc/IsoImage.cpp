@@ -1,14 +1,22 @@
 #include "IsoImage.h"
 
+#include "QzBurn.h"
 #include "QzBurnErrors.h"
+#include "WinNewNames.h"
+#include "WinOwnedNames.h"
 #include "WinProcess.h"
 #include "WinSystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -55,7 +63,40 @@ std::string ReadAll(const fs::path& p)
     return out.str();
 }
 
+std::string& MadeImage()
+{
+    thread_local std::string made;
+    return made;
+}
+
+// A new file for the image being written, beside it, made exclusively (no
+// link at its name is followed): its descriptor, -1 when none can be made.
+int NewPartialImage(const fs::path& dir, const fs::path& image, fs::path& name)
+{
+    std::string pattern = (dir / (win::OwnedPrefix(QZBURN_PARTIAL_IMAGE_PREFIX) + image.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+        name = pattern;
+    return fd;
+}
+
+int64_t SizeOf(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
 } // namespace
+
+fs::path ToolOutputFile()
+{
+    return win::MakeTempFile({}, win::OwnedPrefix(QZBURN_TOOL_OUTPUT_PREFIX));
+}
+
+const std::string& LastImageFile()
+{
+    return MadeImage();
+}
 
 int NoDvdFolder(const std::string& folder)
 {
@@ -80,7 +121,7 @@ int64_t IsoImageSize(const std::string& folder, const std::string& label)
         NoDvdFolder(folder);
         return -1;
     }
-    fs::path out = win::MakeTempFile({}, "reel-isosize");
+    fs::path out = ToolOutputFile();
     auto args = IsoArguments(folder, label);
     args.insert(args.begin() + 1, "-print-size");
     int rc = win::RunProcess(args, out.string());
@@ -107,51 +148,55 @@ int64_t IsoImageSize(const std::string& folder, const std::string& label)
 int WriteIsoImage(const std::string& folder, const std::string& imageFile,
                   const std::string& label, const ProgressFn& progress)
 {
+    MadeImage().clear();
     int64_t total = IsoImageSize(folder, label);
     if (total < 0)
         return IsDvdFolder(folder) ? BurnImageToolFailed : BurnNoFolder;
     fs::path target(imageFile);
     std::error_code ec;
     fs::path dir = target.has_parent_path() ? target.parent_path() : fs::current_path(ec);
-    fs::path temp = win::MakeTempFile(dir, "." + target.filename().string() + ".");
-    if (temp.empty())
+    fs::path temp;
+    const int image = NewPartialImage(dir, target, temp);
+    if (image < 0)
         return Failure(BurnOutputFailed, "no file can be made in " + dir.string() + ": " + std::strerror(errno));
-    fs::path log = win::MakeTempFile({}, "reel-iso");
-    auto args = IsoArguments(folder, label);
-    args.insert(args.end() - 1, {"-o", temp.string()});
-
+    fs::path log = ToolOutputFile();
+    // genisoimage writes into the file made here, never opening a name itself.
     win::Process tool;
-    if (!tool.Start(args, log.string())) {
+    if (!tool.Start(IsoArguments(folder, label), log.string(), image)) {
         const int error = errno;
+        ::close(image);
         fs::remove(temp, ec);
         fs::remove(log, ec);
         return Failure(BurnImageToolFailed, std::string("genisoimage could not be started: ") + std::strerror(error));
     }
     while (tool.Wait(200) == WAIT_TIMEOUT)
         if (progress)
-            progress(total, std::min<int64_t>(total, int64_t(fs::file_size(temp, ec))));
+            progress(total, std::clamp<int64_t>(SizeOf(image), 0, total));
     const std::string ending = ToolEnding("genisoimage", tool.ExitCode(), log);
     fs::remove(log, ec);
     // A tool that says it succeeded has written the whole image it announced.
-    const int64_t written = int64_t(fs::file_size(temp, ec));
-    if (tool.ExitCode() != 0 || ec || written != total) {
+    const int64_t written = SizeOf(image);
+    ::fchmod(image, 0644); // as a file the user saved: readable by all
+    const bool closed = ::close(image) == 0;
+    if (tool.ExitCode() != 0 || !closed || written != total) {
         fs::remove(temp, ec);
         if (tool.ExitCode() != 0)
             return Failure(BurnImageToolFailed, ending);
+        if (!closed)
+            return Failure(BurnOutputFailed, "the image cannot be written to " + dir.string() + ": " + std::strerror(errno));
         return Failure(BurnImageToolFailed, "genisoimage ended without an error but wrote " +
                                                 std::to_string(std::max<int64_t>(written, 0)) + " of the " +
                                                 std::to_string(total) + " bytes of the image");
     }
     if (progress)
         progress(total, total);
-    fs::rename(temp, target, ec);
-    if (ec) {
-        const std::string why = ec.message();
+    const fs::path made = win::MoveToNewName(temp, target, true);
+    if (made.empty()) {
+        const std::string why = std::strerror(errno);
         fs::remove(temp, ec);
         return Failure(BurnOutputFailed, "the image cannot be saved as " + target.string() + ": " + why);
     }
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                fs::perms::others_read, ec);
+    MadeImage() = made.string();
     return BurnOk;
 }
 

@@ -30,10 +30,19 @@ std::string ToolEnding(const std::string& tool, int exitCode, const std::filesys
 // (total bytes, bytes done)
 using ProgressFn = std::function<void(int64_t total, int64_t done)>;
 
-// Writes the image to a temporary file beside imageFile and renames it over
-// imageFile only when genisoimage succeeded and wrote the whole image it
+// A new file for the output of a tool an operation runs, in the system's
+// temporary folder (QZBURN_TOOL_OUTPUT_PREFIX); empty when none can be made.
+std::filesystem::path ToolOutputFile();
+
+// Writes the image to a new temporary file beside imageFile and puts it in
+// place only when genisoimage succeeded and wrote the whole image it
 // announced; 0 on success, else an error code (LastFailure says why).
+// It takes the place of a regular file at imageFile (the user was asked);
+// where anything else is there (a link, a folder) it goes to the next free
+// name, "<name>-2.iso" and so on. LastImageFile then tells the file made.
 int WriteIsoImage(const std::string& folder, const std::string& imageFile,
                   const std::string& label, const ProgressFn& progress);
+// The file the calling thread's last image went into; empty when it failed.
+const std::string& LastImageFile();
 
 } // namespace disc

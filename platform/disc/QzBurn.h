@@ -33,10 +33,21 @@ struct QzBurnDiscSpace {
 };
 static_assert(sizeof(QzBurnDiscSpace) == 24);
 
+// What an operation keeps while it works carries the id of its process
+// (win::OwnedPrefix), so that what a killed program left is known as such
+// and removed at its next start: the output of the tool it runs, in the
+// system's temporary folder, and the image being written, hidden beside the
+// image file (then the image's name and six letters or digits).
+constexpr const char* QZBURN_TOOL_OUTPUT_PREFIX = "reel-iso";
+constexpr const char* QZBURN_PARTIAL_IMAGE_PREFIX = ".reel-image";
+
 QZBURN_EXPORT int QzBurn_Eject(const char* drive);
 QZBURN_EXPORT int QzBurn_Erase(const char* drive);
 QZBURN_EXPORT int QzBurn_GetDiscInformation(const char* drive, QzBurnDiscInformation* info);
 QZBURN_EXPORT int QzBurn_GetDiscSpace(const char* drive, QzBurnDiscSpace* space);
+// The image takes the place of a regular file at imageFile; where anything
+// else is there (a link, a folder) it is written to the next free name
+// ("<name>-2.iso", ...), which QzBurn_GetLastImageFile then tells.
 QZBURN_EXPORT int QzBurn_FromTreeToImage(const char* folder, const char* imageFile, const char* volumeLabel,
                                          QzBurnProgressCallback callback, void* context);
 QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, const char* volumeLabel,
@@ -46,3 +57,6 @@ QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, c
 // success), by the string getter convention: the length with its
 // terminating zero, copied only when capacity (bytes) suffices.
 QZBURN_EXPORT int QzBurn_GetLastErrorText(char* buffer, int capacity);
+// The file the calling thread's last image went into (empty when it
+// failed), by the same convention.
+QZBURN_EXPORT int QzBurn_GetLastImageFile(char* buffer, int capacity);

@@ -104,6 +104,35 @@ std::string SpumuxDescription(const std::string& folder, const std::vector<Butto
     return xml + "  </spu>\n </stream>\n</subpictures>\n";
 }
 
+// What is wrong with spumux's output, which dvdauthor reads next: it must be
+// a program stream in whole 2048-byte packs, each starting with an MPEG-2
+// pack header, and hold at least the packs of the menu stream it was made
+// of (spumux adds the sub-picture's packs to them). Empty when it is sound.
+std::string MuxedStreamProblem(const std::string& output, const std::string& input)
+{
+    constexpr size_t kPack = 2048;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(output, ec);
+    if (ec || size == 0)
+        return "wrote nothing";
+    if (size % kPack != 0)
+        return "wrote " + std::to_string(size) + " bytes, a stream cut within a pack of 2048 bytes";
+    const uintmax_t inputSize = std::filesystem::file_size(input, ec);
+    if (!ec && size < inputSize)
+        return "wrote " + std::to_string(size / kPack) + " packs, fewer than the " + std::to_string(inputSize / kPack) +
+               " of the menu stream";
+    std::ifstream in(output, std::ios::binary);
+    char header[5];
+    for (uintmax_t pack = 0; pack < size / kPack; ++pack) {
+        in.seekg(std::streamoff(pack * kPack));
+        if (!in.read(header, sizeof header) || std::memcmp(header, "\0\0\1\xBA", 4) != 0 ||
+            (uint8_t(header[4]) & 0xC0) != 0x40)
+            return "wrote no program stream: pack " + std::to_string(pack + 1) + " of " +
+                   std::to_string(size / kPack) + " has no MPEG-2 pack header";
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -185,10 +214,10 @@ int main(int argc, char** argv)
         std::filesystem::remove(output, ec);
         return Fail(MuxFailed, tools::Ending("spumux", rc));
     }
-    // spumux may end without an error and write nothing.
-    if (std::filesystem::file_size(output, ec) == 0) {
+    // spumux may end without an error and write nothing, or half a stream.
+    if (const std::string problem = MuxedStreamProblem(output, input); !problem.empty()) {
         std::filesystem::remove(output, ec);
-        return Fail(MuxFailed, "spumux ended without an error but wrote nothing");
+        return Fail(MuxFailed, "spumux ended without an error but " + problem);
     }
     return Ok;
 }

@@ -58,6 +58,12 @@ constexpr const char* kButtonLoomFolder = "buttonloom";
 // The file the caller keeps a tool's output in while it runs, in the same
 // folder and named the same way with the caller's id.
 constexpr const char* kToolOutputFile = "reel-tool";
+// The folder a DVD-folder build makes its disc in, in the folder the user
+// chose: hidden, named so with the caller's id, and given its time-stamped
+// name only once the disc plays. A killed build leaves it under this name,
+// never under one that looks like a made disc; the program's next start
+// removes it (not RemoveLeftoversOfGoneCallers: it lies in the user's folder).
+constexpr const char* kDiscFolder = ".reel-dvd";
 
 // Removes what callers that are gone (killed in a build) left of the above:
 // their hand-over blocks, their tools' folders and output files; never what

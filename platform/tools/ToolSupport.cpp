@@ -1,6 +1,7 @@
 #include "ToolSupport.h"
 
 #include "WinOwnedNames.h"
+#include "WinProcess.h"
 #include "WinSystem.h"
 
 #include <cerrno>
@@ -8,14 +9,16 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace tools {
+
+namespace {
+// How soon a request to end reaches the program a tool runs.
+constexpr DWORD kPassOnPollMs = 50;
+} // namespace
 
 bool CommandLine::Parse(int argc, char** argv, const std::string& repeated)
 {
@@ -69,46 +72,30 @@ int Run(const std::vector<std::string>& argv, const std::string& inputFile,
 {
     if (argv.empty() || StopRequested())
         return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(),
-                                     O_RDONLY, 0);
-    if (!outputFile.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env; // the added entries first: they win over inherited ones
-    for (const auto& e : extraEnv)
-        env.push_back(const_cast<char*>(e.c_str()));
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back(nullptr);
-
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    win::LaunchOptions options;
+    options.inputFile = inputFile;
+    options.extraEnv = extraEnv;
+    int output = -1;
+    if (!outputFile.empty()) {
+        output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (output < 0)
+            return -1;
+        options.stdoutFd = output;
+    }
+    win::Process program;
+    const bool started = program.Start(argv, options);
+    if (output >= 0)
+        ::close(output);
+    if (!started)
         return -1;
     // A request that came for the tool alone (its caller ended) is passed on.
     bool passedOn = false;
-    auto passOn = [&] {
+    while (program.Wait(kPassOnPollMs) == WAIT_TIMEOUT)
         if (StopRequested() && !passedOn)
-            passedOn = ::kill(pid, SIGTERM) == 0;
-    };
-    passOn();
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-        passOn();
-    }
-    if (WIFSIGNALED(status))
-        return kEndedBySignal + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            passedOn = ::kill(program.Pid(), SIGTERM) == 0;
+    if (program.TermSignal() != 0)
+        return kEndedBySignal + program.TermSignal();
+    return program.ExitCode();
 }
 
 std::string Ending(const std::string& program, int rc)

@@ -30,9 +30,11 @@ private:
 
 // Runs argv[0] (looked up in PATH when it has no slash) with standard input
 // read from inputFile and standard output written to outputFile (created
-// owner-only, truncated) when they are given; extraEnv adds "NAME=value"
-// entries to the environment. The exit code; kEndedBySignal plus the signal
-// when a signal ended it; -1 when it could not start.
+// owner-only, truncated, never through a link) when they are given; extraEnv
+// adds "NAME=value" entries to the environment. The program is started as
+// the program starts every process (win::Process): it ends with the tool.
+// The exit code; kEndedBySignal plus the signal when a signal ended it; -1
+// when it could not start.
 constexpr int kEndedBySignal = 1000;
 int Run(const std::vector<std::string>& argv, const std::string& inputFile = {},
         const std::string& outputFile = {}, const std::vector<std::string>& extraEnv = {});

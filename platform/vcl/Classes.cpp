@@ -303,6 +303,19 @@ QVariant EnumValue(const QMetaProperty& prop, const QVariant& value)
     return ok ? QVariant(v) : QVariant();
 }
 
+QString ValueText(const QMetaProperty& prop, const QVariant& value)
+{
+    if (prop.isEnumType() && prop.enumerator().isFlag())
+        return "[" + QString::fromLatin1(prop.enumerator().valueToKeys(value.toInt())).replace('|', ',') + "]";
+    if (prop.isEnumType())
+        return QString::fromLatin1(prop.enumerator().valueToKey(value.toInt()));
+    switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QChar: return value.toChar().isNull() ? QString() : QString(value.toChar());
+    default: return value.toString();
+    }
+}
+
 const char* kEventsProperty = "_vcl_events";
 
 using EventMap = std::map<QByteArray, detail::EventSlot>;
@@ -312,18 +325,25 @@ EventMap* EventsOf(QObject* o)
     return o ? static_cast<EventMap*>(o->property(kEventsProperty).value<void*>()) : nullptr;
 }
 
-// Whether a method takes the sender and then the slot's parameters.
+// Whether a method takes the sender (when the event has one) and then the
+// slot's parameters, and answers what the event answers.
 bool Fits(const QMetaMethod& m, const detail::EventSlot& slot)
 {
-    if (m.parameterCount() != int(slot.parameters.size()) + 1 || m.parameterType(0) != QMetaType::QObjectStar)
+    const int first = slot.sender ? 1 : 0;
+    if (m.parameterCount() != int(slot.parameters.size()) + first)
+        return false;
+    if (slot.sender && m.parameterType(0) != QMetaType::QObjectStar)
+        return false;
+    if (slot.result.isValid() && m.returnMetaType() != slot.result)
         return false;
     for (int i = 0; i < int(slot.parameters.size()); ++i) {
-        const QByteArray name = m.parameterTypeName(i + 1);
+        const QByteArray name = m.parameterTypeName(i + first);
         const bool reference = name.endsWith('&');
         if (reference != slot.byReference[size_t(i)])
             return false;
         // A reference parameter has no type of its own: its name tells.
-        const QMetaType type = reference ? QMetaType::fromName(name.chopped(1).trimmed()) : m.parameterMetaType(i + 1);
+        const QMetaType type =
+            reference ? QMetaType::fromName(name.chopped(1).trimmed()) : m.parameterMetaType(i + first);
         if (type != slot.parameters[size_t(i)])
             return false;
     }
@@ -370,6 +390,30 @@ std::vector<QByteArray> PublishedPropertyNames(TComponent* component)
         if (meta->property(i).isWritable() && qstrcmp(meta->property(i).name(), "objectName") != 0)
             out.emplace_back(meta->property(i).name());
     return out;
+}
+
+QString PublishedPropertyText(TComponent* component, const char* name)
+{
+    QObject* o = component ? component->Object() : nullptr;
+    const int index = o && name ? FindProperty(o->metaObject(), name) : -1;
+    if (index < 0)
+        return {};
+    const QMetaProperty prop = o->metaObject()->property(index);
+    return ValueText(prop, prop.read(o));
+}
+
+bool IsPropertyStored(TComponent* component, const char* name)
+{
+    QObject* o = component ? component->Object() : nullptr;
+    const int index = o && name ? FindProperty(o->metaObject(), name) : -1;
+    if (index < 0)
+        return false;
+    const QMetaProperty prop = o->metaObject()->property(index);
+    if (!prop.isStored())
+        return false;
+    const QByteArray key = QByteArray("Default.") + prop.name();
+    const int info = o->metaObject()->indexOfClassInfo(key.constData());
+    return info < 0 || ValueText(prop, prop.read(o)) != QString::fromUtf8(o->metaObject()->classInfo(info).value());
 }
 
 void detail::PublishEventSlot(QObject* object, const char* eventName, EventSlot slot)

@@ -223,39 +223,116 @@ TComponent* CreateComponent(const QString& className, TComponent* owner);
 bool SetPublishedProperty(TComponent* component, const char* name, const QVariant& value);
 QVariant PublishedProperty(TComponent* component, const char* name);
 std::vector<QByteArray> PublishedPropertyNames(TComponent* component);
+// A published property's value as a form file writes it: "bsNone",
+// "[akLeft,akTop]", "True", "12", "*" ("" for no character); "" for an
+// unknown name.
+QString PublishedPropertyText(TComponent* component, const char* name);
+// Whether a form file holds the property: never one declared STORED false,
+// nor one whose value is the default its class declares, as
+//   Q_CLASSINFO("Default.BorderStyle", "bsSingle")
+// (the text PublishedPropertyText gives; a derived class may declare its own).
+bool IsPropertyStored(TComponent* component, const char* name);
 
 // Events are published by registering their slots on the component's
 // QObject. A handler is an invokable method of another object with the
 // event's parameters: the sender (QObject*) first, then the event's own,
-// those the handler may change by reference (WORD& key, bool& handled).
+// those the handler may change by reference (WORD& key, bool& handled). An
+// event whose first parameter is no QObject has no sender: its handler
+// takes the event's parameters alone. An event that answers (a function)
+// binds a handler that answers the same type.
 namespace detail {
 struct EventSlot {
     std::vector<QMetaType> parameters;  // after the sender
     std::vector<bool> byReference;
+    bool sender = true;  // the handler takes the sender first
+    QMetaType result;    // the handler's answer; invalid for none
     // Makes the slot call the method (absolute index) of owner.
     std::function<void(QObject* owner, int method)> bind;
 };
 void PublishEventSlot(QObject* object, const char* eventName, EventSlot slot);
-} // namespace detail
+
+template <typename T>
+constexpr bool kIsSender = std::is_pointer_v<T> && std::is_base_of_v<QObject, std::remove_cv_t<std::remove_pointer_t<T>>>;
 
 template <typename... Args>
-void PublishEvent(QObject* object, const char* eventName, std::function<void(QObject*, Args...)>* slot)
+void Describe(EventSlot& s)
+{
+    s.parameters = {QMetaType::fromType<std::remove_cvref_t<Args>>()...};
+    s.byReference = {(std::is_lvalue_reference_v<Args> && !std::is_const_v<std::remove_reference_t<Args>>)...};
+}
+
+inline void* Address(const auto& argument)
+{
+    return const_cast<void*>(static_cast<const void*>(std::addressof(argument)));
+}
+
+// Calls the method with the arguments' addresses; a handler that went answers R().
+template <typename R>
+R Call(QObject* owner, int method, std::initializer_list<void*> arguments)
+{
+    std::vector<void*> argv;
+    argv.reserve(arguments.size() + 1);
+    if constexpr (std::is_void_v<R>) {
+        argv.push_back(nullptr);
+        argv.insert(argv.end(), arguments);
+        if (owner)
+            QMetaObject::metacall(owner, QMetaObject::InvokeMetaMethod, method, argv.data());
+    } else {
+        R result{};
+        argv.push_back(&result);
+        argv.insert(argv.end(), arguments);
+        if (owner)
+            QMetaObject::metacall(owner, QMetaObject::InvokeMetaMethod, method, argv.data());
+        return result;
+    }
+}
+
+template <typename R, typename Sender, typename... Args>
+void BindWithSender(std::function<R(Sender, Args...)>* slot, EventSlot& s)
+{
+    Describe<Args...>(s);
+    s.bind = [slot](QObject* owner, int method) {
+        QPointer<QObject> guard(owner);
+        *slot = [guard, method](Sender sender, Args... args) -> R {
+            QObject* from = sender;
+            return Call<R>(guard.data(), method, {static_cast<void*>(&from), Address(args)...});
+        };
+    };
+}
+
+template <typename R, typename... Args>
+void BindWithoutSender(std::function<R(Args...)>* slot, EventSlot& s)
+{
+    s.sender = false;
+    Describe<Args...>(s);
+    s.bind = [slot](QObject* owner, int method) {
+        QPointer<QObject> guard(owner);
+        *slot = [guard, method](Args... args) -> R { return Call<R>(guard.data(), method, {Address(args)...}); };
+    };
+}
+
+template <typename... Args>
+struct FirstOf {
+    using type = void;
+};
+template <typename First, typename... Rest>
+struct FirstOf<First, Rest...> {
+    using type = First;
+};
+} // namespace detail
+
+template <typename R, typename... Args>
+void PublishEvent(QObject* object, const char* eventName, std::function<R(Args...)>* slot)
 {
     if (!slot)
         return;
     detail::EventSlot s;
-    s.parameters = {QMetaType::fromType<std::remove_cvref_t<Args>>()...};
-    s.byReference = {(std::is_lvalue_reference_v<Args> && !std::is_const_v<std::remove_reference_t<Args>>)...};
-    s.bind = [slot](QObject* owner, int method) {
-        QPointer<QObject> guard(owner);
-        *slot = [guard, method](QObject* sender, Args... args) {
-            if (!guard)
-                return;
-            void* argv[] = {nullptr, &sender,
-                            const_cast<void*>(static_cast<const void*>(std::addressof(args)))...};
-            QMetaObject::metacall(guard.data(), QMetaObject::InvokeMetaMethod, method, argv);
-        };
-    };
+    if constexpr (!std::is_void_v<R>)
+        s.result = QMetaType::fromType<R>();
+    if constexpr (detail::kIsSender<typename detail::FirstOf<Args...>::type>)
+        detail::BindWithSender(slot, s);
+    else
+        detail::BindWithoutSender(slot, s);
     detail::PublishEventSlot(object, eventName, std::move(s));
 }
 // Whether object publishes an event of that name (case-insensitive).

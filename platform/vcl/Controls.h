@@ -75,6 +75,9 @@ constexpr TCustomDrawState cdsChecked = 0x8;
 constexpr TCustomDrawState cdsFocused = 0x10;
 constexpr TCustomDrawState cdsHot = 0x40;
 constexpr TCustomDrawState cdsMarked = 0x80;
+// When a custom-draw handler is called: before or after the control (or an
+// item) is painted or its background erased.
+enum TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
 
 // Control style and state.
 using TControlStyle = uint32_t;

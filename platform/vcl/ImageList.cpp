@@ -5,6 +5,23 @@
 
 namespace vcl {
 
+void TImageList::SetWidth(int w)
+{
+    Size.setWidth(w);
+    Change();
+}
+
+void TImageList::SetHeight(int h)
+{
+    Size.setHeight(h);
+    Change();
+}
+
+void RegisterImageListClass()
+{
+    RegisterClass<TImageList>("TImageList");
+}
+
 int TImageList::Add(const QPixmap& picture)
 {
     Images.append(picture);

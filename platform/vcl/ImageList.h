@@ -1,7 +1,11 @@
 // An image list: pictures of one size, kept by a form or a control and
 // shown by other controls (list views, tree views, tabs). The controls that
-// show it hear of its changes and drop it when it goes.
+// show it hear of its changes and drop it when it goes. In a form file it is
+// a component the controls name (Images="ilNodes"); its pictures come from
+// the program.
 #pragma once
+#include "Classes.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QSize>
@@ -11,12 +15,18 @@
 
 namespace vcl {
 
-class TImageList : public QObject {
+class TImageList : public TComponentObject {
     Q_OBJECT
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+    Q_PROPERTY(int Height READ Height WRITE SetHeight)
 public:
-    explicit TImageList(QObject* parent = nullptr) : QObject(parent) {}
+    explicit TImageList(TComponent* owner = nullptr) : TComponentObject(owner) {}
 
     QSize Size{16, 16};
+    int Width() const { return Size.width(); }
+    void SetWidth(int w);
+    int Height() const { return Size.height(); }
+    void SetHeight(int h);
     QVector<QPixmap> Images;
 
     int Count() const { return int(Images.size()); }
@@ -29,6 +39,9 @@ public:
 signals:
     void Changed();
 };
+
+// Makes TImageList known to the form files.
+void RegisterImageListClass();
 
 // A control's hold on an image list it shows: changed runs on every change
 // of the list and when the list goes (the hold then lets it go).

@@ -2,9 +2,11 @@
 #include "WindowHints.h"
 
 #include "Controls.h"
+#include "OemText.h"
 #include "WinSystem.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QStyleHints>
 #include <QPalette>
@@ -256,6 +258,11 @@ int PlatformServices::SystemParameter(UINT setting)
     case SPI_GETDRAGFULLWINDOWS: return 1;
     default: return 0;
     }
+}
+
+UINT PlatformServices::OemCodePage()
+{
+    return OemCodePageOf(QLocale::system().name());
 }
 
 bool PlatformServices::ShowsWindowFades()

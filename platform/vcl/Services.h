@@ -138,6 +138,8 @@ public:
     virtual bool IsWinXPOrLater() { return true; }
     virtual bool IsWinVista() { return true; }
     virtual bool ThemesEnabled() { return true; }
+    // The OEM code page (OemText.h): the user's locale's.
+    virtual UINT OemCodePage();
     // Whether the window system shows a window's opacity (fades): X11 and
     // the desktop platforms do; offscreen, minimal and Wayland do not.
     virtual bool ShowsWindowFades();

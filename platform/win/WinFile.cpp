@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -35,11 +36,7 @@ bool ParentExists(const std::string& path)
     return fs::is_directory(parent, ec);
 }
 
-} // namespace
-
-namespace win {
-
-DWORD ErrorFromErrno(int err, const std::string& path)
+DWORD KindOfErrno(int err, const std::string& path)
 {
     switch (err) {
     case 0: return ERROR_SUCCESS;
@@ -63,8 +60,29 @@ DWORD ErrorFromErrno(int err, const std::string& path)
     }
 }
 
+} // namespace
+
+namespace win {
+
+DWORD SystemError(DWORD kind, int err)
+{
+    return err > 0 && err <= 0xFFFF ? kind | DWORD(err) << 16 : kind;
+}
+
+DWORD ErrorKind(DWORD code)
+{
+    return code & 0xFFFF;
+}
+
+DWORD ErrorFromErrno(int err, const std::string& path)
+{
+    return SystemError(KindOfErrno(err, path), err);
+}
+
 std::string SystemErrorText(DWORD code)
 {
+    if (const int err = int(code >> 16))
+        return std::generic_category().message(err) + ".";
     switch (code) {
     case ERROR_SUCCESS: return "The operation completed successfully.";
     case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
@@ -120,7 +138,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(win::SystemError(ERROR_ACCESS_DENIED, EISDIR));
         return INVALID_HANDLE_VALUE;
     }
     const int fd = ::open(path.c_str(), flags, 0666);
@@ -169,7 +187,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void*)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : win::ErrorFromErrno(errno));
+            SetLastError(errno == EBADF ? win::SystemError(ERROR_ACCESS_DENIED, errno) : win::ErrorFromErrno(errno));
             return FALSE;
         }
         if (n == 0)
@@ -192,7 +210,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, v
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : win::ErrorFromErrno(errno));
+            SetLastError(errno == EBADF ? win::SystemError(ERROR_ACCESS_DENIED, errno) : win::ErrorFromErrno(errno));
             if (written)
                 *written = DWORD(done);
             return FALSE;
@@ -209,7 +227,7 @@ BOOL SetFilePointerEx(HANDLE file, LONGLONG distance, LONGLONG* newPosition, DWO
     const int whence = moveMethod == FILE_BEGIN ? SEEK_SET : moveMethod == FILE_CURRENT ? SEEK_CUR : SEEK_END;
     const off_t pos = ::lseek(FdOf(file), off_t(distance), whence);
     if (pos < 0) {
-        SetLastError(errno == EINVAL ? ERROR_INVALID_PARAMETER : win::ErrorFromErrno(errno));
+        SetLastError(win::ErrorFromErrno(errno));
         return FALSE;
     }
     if (newPosition)
@@ -233,7 +251,8 @@ BOOL SetEndOfFile(HANDLE file)
     const int fd = FdOf(file);
     const off_t pos = ::lseek(fd, 0, SEEK_CUR);
     if (pos < 0 || ::ftruncate(fd, pos) != 0) {
-        SetLastError(errno == EINVAL || errno == EBADF ? ERROR_ACCESS_DENIED : win::ErrorFromErrno(errno));
+        SetLastError(errno == EINVAL || errno == EBADF ? win::SystemError(ERROR_ACCESS_DENIED, errno)
+                                                     : win::ErrorFromErrno(errno));
         return FALSE;
     }
     return TRUE;

@@ -5,7 +5,9 @@
 // moving, the command line, ShellExecuteW and fixed file versions.
 //
 // Paths are POSIX paths and are passed through as given. Failures set the
-// last-error code (GetLastError) to the Windows code of the cause.
+// last-error code (GetLastError) to the Windows code of the cause; a cause
+// the system gave (an errno) travels in the code with it (win::ErrorKind,
+// win::SystemErrorText).
 #pragma once
 #include "WinTypes.h"
 
@@ -191,10 +193,18 @@ BOOL VerQueryValueW(const void* block, LPCWSTR subBlock, void** buffer, UINT* le
 
 namespace win {
 
-// The system's text for an error code, as FormatMessage gives it.
-std::string SystemErrorText(DWORD code);
-// The Windows code for an errno value; path, when given, tells a missing
-// file from a missing folder.
+// The code of a failure the system reported with an errno: the Windows
+// code of its kind (ERROR_ACCESS_DENIED, ...) in the low 16 bits, the
+// errno above them.
+DWORD SystemError(DWORD kind, int err);
+// The code for an errno value (SystemError with the kind that fits it);
+// path, when given, tells a missing file from a missing folder.
 DWORD ErrorFromErrno(int err, const std::string& path = {});
+// The kind of failure a code names, the Windows code callers compare
+// (ERROR_DISK_FULL, ...), whether or not the system's errno travels with it.
+DWORD ErrorKind(DWORD code);
+// The words for an error code: the system's own (strerror, as a sentence)
+// where the code carries its errno, else the Windows text of the code.
+std::string SystemErrorText(DWORD code);
 
 } // namespace win

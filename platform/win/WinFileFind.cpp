@@ -13,10 +13,6 @@
 #include <string>
 #include <vector>
 
-namespace win {
-DWORD ErrorFromErrno(int err, const std::string& path);
-}
-
 namespace {
 
 struct Search {
@@ -79,7 +75,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data)
     }
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
-        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? win::SystemError(ERROR_PATH_NOT_FOUND, errno)
                                                          : win::ErrorFromErrno(errno, folder));
         return INVALID_HANDLE_VALUE;
     }

@@ -5,8 +5,9 @@
 #include <deque>
 #include <fcntl.h>
 #include <fstream>
+#include <cstdlib>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,40 +23,146 @@ Process::~Process()
         Wait(INFINITE);
 }
 
+namespace {
+
+// The files execve is to try for argv[0], in order: the name itself when it
+// holds a "/", else each folder of PATH with the name (as execvp looks).
+std::vector<std::string> ProgramCandidates(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return {program};
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> candidates;
+    size_t from = 0;
+    for (;;) {
+        const size_t colon = folders.find(':', from);
+        const std::string folder = folders.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        candidates.push_back((folder.empty() ? std::string(".") : folder) + "/" + program);
+        if (colon == std::string::npos)
+            break;
+        from = colon + 1;
+    }
+    return candidates;
+}
+
+// Between fork and exec only async-signal-safe calls: a failure is written
+// to the report pipe as its errno and the child ends.
+[[noreturn]] void ChildFails(int report)
+{
+    const int error = errno;
+    [[maybe_unused]] ssize_t written = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+bool MoveTo(int fd, int target)
+{
+    if (fd < 0)
+        return false;
+    if (fd != target) {
+        if (::dup2(fd, target) < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+} // namespace
+
 bool Process::Start(const std::vector<std::string>& argv, const std::string& outputFile,
                     int stdoutFd, bool ownGroup)
 {
+    LaunchOptions options;
+    options.outputFile = outputFile;
+    options.stdoutFd = stdoutFd;
+    options.ownGroup = ownGroup;
+    return Start(argv, options);
+}
+
+bool Process::Start(const std::vector<std::string>& argv, const LaunchOptions& options)
+{
     if (argv.empty() || pid_ > 0)
         return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (stdoutFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-        if (!outputFile.empty())
-            posix_spawn_file_actions_addopen(&actions, 2, outputFile.c_str(),
-                                             O_WRONLY | O_CREAT | O_APPEND, 0600);
-    } else if (!outputFile.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
+    // Everything the child needs is made here: after fork it may only call
+    // what is safe in a copy of a threaded process.
+    const std::vector<std::string> candidates = ProgramCandidates(argv[0]);
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (ownGroup) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
+    std::vector<char*> env;
+    for (const auto& e : options.extraEnv)
+        env.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(nullptr);
+    const char* input = options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str();
+    const char* output = options.outputFile.empty() ? nullptr : options.outputFile.c_str();
+    const char* directory = options.directory.empty() ? nullptr : options.directory.c_str();
+    const int stdoutFd = options.stdoutFd;
+    const bool ownGroup = options.ownGroup;
+    const pid_t starter = ::getpid();
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        errno = error;
+        return false;
     }
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        errno = rc;  // why, for the caller's message
+    if (pid == 0) {
+        // Ends with its starter: a process the program started never works
+        // on for a program that is gone. A starter gone already is told too.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+            ChildFails(report[1]);
+        if (::getppid() != starter)
+            ::_exit(127);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        if (ownGroup && ::setpgid(0, 0) != 0)
+            ChildFails(report[1]);
+        if (!MoveTo(::open(input, O_RDONLY), 0))
+            ChildFails(report[1]);
+        if (stdoutFd >= 0) {
+            if (::dup2(stdoutFd, 1) < 0)
+                ChildFails(report[1]);
+            if (output && !MoveTo(::open(output, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600), 2))
+                ChildFails(report[1]);
+        } else if (output) {
+            if (!MoveTo(::open(output, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600), 1) || ::dup2(1, 2) < 0)
+                ChildFails(report[1]);
+        }
+        if (directory && ::chdir(directory) != 0)
+            ChildFails(report[1]);
+        // As execvp: the first candidate that runs; a file there that may not
+        // be run is told before one that is missing.
+        int why = ENOENT;
+        for (const std::string& candidate : candidates) {
+            ::execve(candidate.c_str(), args.data(), env.data());
+            if (errno != ENOENT && errno != ENOTDIR && why == ENOENT)
+                why = errno;
+        }
+        errno = why;
+        ChildFails(report[1]);
+    }
+    ::close(report[1]);
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == ssize_t(sizeof error)) {
+        // It did not start: reaped at once, the reason told.
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        errno = error;
         return false;
     }
     pid_ = pid;

@@ -1,5 +1,6 @@
 // Processes started hidden from an argument vector (never through a shell)
-// and waited for.
+// and waited for. This is the one way the program starts a process: every
+// process started so ends with the program (see Process::Start).
 #pragma once
 #include "WinTypes.h"
 
@@ -10,6 +11,26 @@
 
 namespace win {
 
+// What a process gets besides its argument vector.
+struct LaunchOptions {
+    // Standard input read from this file; /dev/null when empty.
+    std::string inputFile;
+    // Standard output and error appended to this file (made owner-only when
+    // new; a link at its name is never followed); inherited when empty.
+    std::string outputFile;
+    // Standard output to this descriptor (a pipe, an open file); outputFile
+    // then takes the error output alone.
+    int stdoutFd = -1;
+    // The process leads a process group of its own, so that Stop reaches
+    // every program it starts in turn.
+    bool ownGroup = false;
+    // The folder it starts in; the program's own when empty.
+    std::string directory;
+    // "NAME=value" entries added to the environment, ahead of (so winning
+    // over) the inherited ones.
+    std::vector<std::string> extraEnv;
+};
+
 class Process {
 public:
     Process() = default;
@@ -17,13 +38,15 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // argv[0] is the program (a bare name is looked up in PATH). Standard input is /dev/null; output goes
-    // to outputFile when one is given (appended), else it is inherited; with
-    // stdoutFd, standard output goes to that descriptor (a pipe) and only the
-    // error output to outputFile.
-    // With ownGroup the process leads a process group of its own, so that
-    // Stop reaches every program it starts in turn.
+    // argv[0] is the program (a name without "/" is looked up in PATH).
     // False, with errno telling why, when it cannot be started.
+    //
+    // The process ends with its starter: it is sent SIGTERM as soon as the
+    // thread that started it ends, and so when the program ends in any way
+    // (killed included). Start a process on a thread that outlives it: the
+    // one that waits for it.
+    bool Start(const std::vector<std::string>& argv, const LaunchOptions& options);
+    // The same with the options most callers need.
     bool Start(const std::vector<std::string>& argv, const std::string& outputFile = {},
                int stdoutFd = -1, bool ownGroup = false);
     // Waits up to timeoutMs; WAIT_OBJECT_0 when the process ended.

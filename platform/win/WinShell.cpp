@@ -2,22 +2,19 @@
 // argument vector, never through a shell; other files go to the desktop's
 // opener.
 #include "WinFile.h"
+#include "WinProcess.h"
 #include "WinSystem.h"
 #include "WinText.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -82,28 +79,19 @@ bool IsAddress(const std::string& file)
     return file.find("://") != std::string::npos || file.rfind("mailto:", 0) == 0;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& directory, bool searchPath)
+// Started the program's one way (it ends with the program) and reaped by a
+// thread of its own; nothing waits for it.
+bool Spawn(std::vector<std::string> argv, const std::string& directory, bool searchPath)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!directory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = searchPath ? posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ)
-                              : posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    std::thread([pid] {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }).detach();
-    return pid;
+    if (!searchPath && argv[0].find('/') == std::string::npos)
+        argv[0] = "./" + argv[0];
+    win::LaunchOptions options;
+    options.directory = directory;
+    auto process = std::make_shared<win::Process>();
+    if (!process->Start(argv, options))
+        return false;
+    std::thread([process] { process->Wait(INFINITE); }).detach();
+    return true;
 }
 
 } // namespace
@@ -125,7 +113,7 @@ INT_PTR ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
     if (target.empty())
         return SE_ERR_FNF;
     if (IsAddress(target))
-        return Spawn({"xdg-open", target}, dir, true) > 0 ? 33 : SE_ERR_NOASSOC;
+        return Spawn({"xdg-open", target}, dir, true) ? 33 : SE_ERR_NOASSOC;
     std::string path = target;
     if (!dir.empty() && path[0] != '/')
         path = dir + "/" + path;
@@ -136,7 +124,7 @@ INT_PTR ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
         std::vector<std::string> argv{path};
         for (std::string& a : SplitParameters(win::ToUtf8(win::View(parameters))))
             argv.push_back(std::move(a));
-        return Spawn(argv, dir, false) > 0 ? 33 : SE_ERR_ACCESSDENIED;
+        return Spawn(argv, dir, false) ? 33 : SE_ERR_ACCESSDENIED;
     }
-    return Spawn({"xdg-open", path}, dir, true) > 0 ? 33 : SE_ERR_NOASSOC;
+    return Spawn({"xdg-open", path}, dir, true) ? 33 : SE_ERR_NOASSOC;
 }

@@ -1,10 +1,12 @@
 #include "WinSystem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -83,6 +85,15 @@ uint64_t AvailableMemory()
         if (line.rfind("MemAvailable:", 0) == 0)
             return std::strtoull(line.c_str() + 13, nullptr, 10) * 1024;
     return 0;
+}
+
+int CoresGiven()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 std::filesystem::path MakeTempFile(const std::filesystem::path& dir, const std::string& prefix)

@@ -35,6 +35,10 @@ std::filesystem::path TempFolder();
 // caches the system can drop); 0 when not known.
 uint64_t AvailableMemory();
 
+// The cores this process may run on (its CPU affinity, which taskset or a
+// container may narrow below the machine's count); at least 1.
+int CoresGiven();
+
 // The user's documents folder (XDG_DOCUMENTS_DIR, else ~/Documents).
 std::filesystem::path DocumentsFolder();
 

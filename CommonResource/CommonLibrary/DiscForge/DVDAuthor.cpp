@@ -4,6 +4,9 @@
 #include "ForgeUtil.h"
 #include "QZLog.h"
 #include "ToolContract.h"
+#include "VideoTsCheck.h"
+#include "WinNewNames.h"
+#include "WinOwnedNames.h"
 #include "WinText.h"
 #include "XmlHelper.h"
 
@@ -159,6 +162,7 @@ int DVDAuthor::Make()
         [this] { return PrepareDvdFolder(); }, [this] { return WriteDescription(); },
         [this] { return CheckStreams(); },     [this] { return MakeVideoFolders(); },
         [this] { return HandOver(); },         [this] { return RunVobSmith(); },
+        [this] { return PutDvdFolderInPlace(); },
     };
     for (const auto& step : steps) {
         if (error)
@@ -186,17 +190,47 @@ int DVDAuthor::PrepareDvdFolder()
         }
     }
     if (kind_ == 2) {
-        dvdFolder_ += u"/" + U(TimeStamp());
-        qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
-        if (std::filesystem::create_directory(FsPath(dvdFolder_), ec))
-            made_.push_back(FsPath(dvdFolder_));
-        else if (ec) {
-            control_.Fail("the folder " + FsPath(dvdFolder_).string() + " cannot be made: " + ec.message());
+        // The disc is built in a hidden folder of its own, named with our
+        // process id, and gets its time-stamped name only once it plays
+        // (PutDvdFolderInPlace): a build cut short, the program killed too,
+        // never leaves a half-made disc under a name that looks made. The
+        // folder is made new: a name that is taken (by a folder, a file or a
+        // link someone put there) gives the next free one, and nothing is
+        // ever written into what was there.
+        const std::string stamp = TimeStamp();
+        stampedFolder_ = base / stamp;
+        const auto building = base / (win::OwnedPrefix(kDiscFolder) + stamp);
+        const auto made = win::MakeNewFolder(building);
+        if (made.empty()) {
+            const std::string why = std::strerror(errno);
+            control_.Fail("the folder " + building.string() + " cannot be made: " + why);
             return MK_FOLDER_FAILED;
         }
-    } else {
-        qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
+        made_.push_back(made);
+        dvdFolder_ = U(made.string());
     }
+    qzlog::Format("Temp Folder is %s", win::ToUtf8(dvdFolder_).c_str());
+    return 0;
+}
+
+// The disc of a DVD-folder build plays: its folder takes the time-stamped
+// name, or the next free one where that is taken, never replacing anything.
+int DVDAuthor::PutDvdFolderInPlace()
+{
+    if (!stampedFolder_.empty()) {
+        const auto building = FsPath(dvdFolder_);
+        const auto made = win::MoveToNewName(building, stampedFolder_, false);
+        if (made.empty()) {
+            const std::string why = std::strerror(errno);
+            qzlog::Format("DVDAuthor: cannot name the disc %s (%s).", stampedFolder_.c_str(), why.c_str());
+            control_.Fail("the disc built in " + building.string() + " cannot be named " +
+                          stampedFolder_.string() + ": " + why);
+            return MK_FOLDER_FAILED;
+        }
+        dvdFolder_ = U(made.string());
+        qzlog::Format("DVDAuthor: the disc is in %s.", made.c_str());
+    }
+    made_.clear(); // the disc is complete: it stays
     return 0;
 }
 
@@ -401,14 +435,12 @@ int DVDAuthor::RunVobSmith()
         control_.Fail(why);
         return MK_AUTHORING_FAILED;
     }
-    if (const int made = CheckMade(); made != 0)
-        return made;
-    made_.clear(); // the disc is complete: it stays
-    return 0;
+    return CheckMade();
 }
 
-// dvdauthor may end without an error and make nothing: the disc is taken as
-// made only when its files are there, each with something in it.
+// dvdauthor may end without an error and make nothing, or half of it: the
+// disc is taken as made only when its files are there and it reads as a
+// player reads it.
 int DVDAuthor::CheckMade() const
 {
     const auto videoTs = FsPath(dvdFolder_) / "VIDEO_TS";
@@ -422,7 +454,12 @@ int DVDAuthor::CheckMade() const
                       videoTs.string());
         return MK_NOTHING_MADE;
     }
-    return 0;
+    const std::string problem = VideoTsProblem(FsPath(dvdFolder_));
+    if (problem.empty())
+        return 0;
+    qzlog::Format("DVDAuthor: dvdauthor ended without an error but the disc does not play: %s.", problem.c_str());
+    control_.Fail("dvdauthor ended without an error but the disc in " + videoTs.string() + " does not play: " + problem);
+    return MK_NOTHING_MADE;
 }
 
 // The block goes as soon as VobSmith has ended: its name is removed with it.

@@ -1,7 +1,8 @@
 // The last step of a build: prepare the DVD folder with AUDIO_TS and
 // VIDEO_TS, write the authoring description of the whole disc in dvdauthor
 // XML, hand it to VobSmith through the shared block "dvd_share_buffer" and
-// wait for VobSmith to build VIDEO_TS from it.
+// wait for VobSmith to build VIDEO_TS from it. A DVD-folder build makes its
+// disc in a hidden folder and names it with the time stamp once it plays.
 #pragma once
 #include "ChapterRoll.h"
 #include "ForgeUtil.h"
@@ -70,6 +71,7 @@ public:
 
 private:
     int PrepareDvdFolder();
+    int PutDvdFolderInPlace();
     int MakeVideoFolders();
     void RemoveMadeFolders();
     void EndHandOver();
@@ -90,6 +92,7 @@ private:
     std::string blockName_;
     size_t blockSize_ = 0;
     std::vector<std::filesystem::path> made_; // folders this build made
+    std::filesystem::path stampedFolder_;      // the name a DVD-folder build's disc gets once made
 
     std::u16string description_;
     std::vector<std::u16string> streams_; // every stream the description names

@@ -16,17 +16,21 @@
 //     1  no temporary folder          2  no DVD folder
 //     3  no program folder            4  no message window
 //     5  no title list                6  no menu data store
-//    10  the DVD folder, AUDIO_TS or VIDEO_TS could not be made (also: they exist)
+//    10  the DVD folder, AUDIO_TS or VIDEO_TS could not be made (also: they
+//        exist), or a DVD-folder build's disc could not be given its name
 //    11  VIDEO_TS is not a folder
 //    20  the description could not be written (also: an aspect with no text)
 //    21  the description could not be handed over
 //    22  VobSmith could not be started, or dvdauthor failed
 //    23  a stream the description names is missing or empty
 //    24  a title button of the menus points past the title list
-//    25  dvdauthor ended without an error but VIDEO_TS lacks its files
+//    25  dvdauthor ended without an error but VIDEO_TS lacks its files, or
+//        does not read as a player reads it (an IFO that differs from its
+//        backup or cannot be read, a cell past the end of its VOB files)
 //    30  the menu streams could not be given their buttons
 //    40  the build was aborted (MKAbort): a running tool is stopped, and
-//        what the build made (mux.tmp, AUDIO_TS, VIDEO_TS) is removed
+//        what the build made (mux.tmp, AUDIO_TS, VIDEO_TS, the hidden folder
+//        of a DVD-folder build) is removed
 //
 // VobSmith and ButtonLoom run under the build's abort and a time limit of 60 s
 // and 2 s per MiB of their input streams (REEL_TOOL_TIME_LIMIT_MS, when set to
@@ -62,6 +66,12 @@ enum MKResult : int {
     MK_ABORTED = 40,
 };
 
+enum MKStep : int {
+    MK_STEP_NONE = 0,
+    MK_STEP_BUTTONS = 1,
+    MK_STEP_AUTHORING = 2,
+};
+
 MK_EXPORT MKHANDLE MKCreateDiscForge();
 MK_EXPORT int MKDestroyDiscForge(MKHANDLE forge);
 MK_EXPORT int MKRegisterMsgHwnd(MKHANDLE forge, HWND window);
@@ -74,7 +84,10 @@ MK_EXPORT int MKSetTVNorm(MKHANDLE forge, DWORD norm);
 // The titles' aspect: 2 4:3, 3 16:9 (1 is authored as 4:3).
 MK_EXPORT int MKSetAspect(MKHANDLE forge, DWORD aspect);
 MK_EXPORT int MKSetResolution(MKHANDLE forge, int width, int height);
-// 1 burn to disc, 2 DVD folder (built in a new time-stamped sub-folder), 3 ISO file.
+// 1 burn to disc, 2 DVD folder (built in a hidden sub-folder named with the
+// process id, toolcontract::kDiscFolder, which becomes a new time-stamped
+// sub-folder once the disc plays; each is made new: where the name is taken,
+// by a link too, the next free name "-2", "-3", ...), 3 ISO file.
 MK_EXPORT int MKSetDVDType(MKHANDLE forge, DWORD kind);
 // 0 when the store, the title list, the temporary folder or the DVD folder is
 // missing, or a build is running; else 1, the build started.
@@ -93,5 +106,11 @@ MK_EXPORT int MKAbort(MKHANDLE forge);
 MK_EXPORT int MKPause(MKHANDLE forge);
 MK_EXPORT int MKResume(MKHANDLE forge);
 // The folder the last build wrote VIDEO_TS into (for a DVD-folder build, the
-// time-stamped sub-folder), copied by the string getter convention.
+// time-stamped sub-folder; after a failure, the hidden one it was built in,
+// removed), copied by the string getter convention.
 MK_EXPORT int MKGetOutputFolder(MKHANDLE forge, WCHAR* buffer, int capacity);
+// The last step the build began: MK_STEP_BUTTONS when the menus get their
+// buttons (ButtonLoom, spumux), MK_STEP_AUTHORING when VIDEO_TS is built
+// (VobSmith, dvdauthor); it stays once the build has ended. 0 before the
+// first build, and for null.
+MK_EXPORT int MKGetStep(MKHANDLE forge);

@@ -76,6 +76,11 @@ int MKGetOutputFolder(MKHANDLE handle, WCHAR* buffer, int capacity)
     return WithLive<DiscForge>(handle, 0, [&](DiscForge& f) { return win::CopyOut(f.OutputFolder(), buffer, capacity); });
 }
 
+int MKGetStep(MKHANDLE handle)
+{
+    return WithLive<DiscForge>(handle, 0, [&](DiscForge& f) { return f.Step(); });
+}
+
 int MKAbort(MKHANDLE handle)
 {
     return WithLive<DiscForge>(handle, 0, [&](DiscForge& f) { return f.Abort(); });

@@ -113,6 +113,7 @@ int DiscForge::MakeDvdStart()
     if (state == Running || state == Paused)
         return Start(); // refused, with its trace
     result_ = -1;
+    step_ = MK_STEP_NONE;
     return Start();
 }
 
@@ -145,6 +146,7 @@ void DiscForge::Run()
     };
     // A menu that would jump past the titles fails before anything is changed.
     int result = CheckTitleButtons(store_, titles_);
+    step_ = MK_STEP_BUTTONS;
     if (result != 0) {
         control.Fail("the menus hold more title buttons than there are titles");
         qzlog::Line("DiscForge: Make DVD Failed!");
@@ -166,6 +168,7 @@ void DiscForge::Run()
         s.kind = kind_;
         s.window = window_;
         s.control = control;
+        step_ = MK_STEP_AUTHORING;
         DVDAuthor author(s);
         result = author.Make();
         if (result == MK_ABORTED)

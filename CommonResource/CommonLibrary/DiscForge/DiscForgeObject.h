@@ -28,6 +28,8 @@ public:
 
     int MakeDvdStart();
     int Result() const { return result_.load(); }
+    // The last step the build began (MKStep).
+    int Step() const { return step_.load(); }
     std::u16string OutputFolder() const;
     // Why the last build failed, in the words of the system or a tool.
     std::u16string ErrorText() const;
@@ -53,6 +55,7 @@ private:
     DWORD kind_ = 0;
 
     std::atomic<int> result_{-1};
+    std::atomic<int> step_{0};
     mutable std::mutex outputLock_;
     std::u16string outputFolder_;
     std::u16string errorText_;

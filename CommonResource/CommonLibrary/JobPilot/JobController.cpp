@@ -115,6 +115,9 @@ void JobController::Run()
     };
     for (const auto& [number, step] : steps) {
         step_ = number;
+        // The DVD build tells its own two steps as they begin (AwaitBuild).
+        if (number != JOBPILOT_STEP_AUTHORING)
+            PostMessage(registered_, WM_JOBPILOT_NOTIFY, JOBPILOT_STEP_STARTED, LPARAM(number));
         result = HoldWhilePaused() ? (this->*step)() : int(JOBPILOT_ABORTED);
         if (result != 0)
             break;
@@ -186,7 +189,7 @@ int JobController::EncodeStill(const BITMAPINFOHEADER* picture, AudioDecoder* mu
         std::filesystem::file_size(output, ec) == 0) {
         Failed(step_, refusal ? output.string() + " cannot be written: " + win::SystemErrorText(refusal)
                               : "the encoder made no " + output.string());
-        return refusal == ERROR_DISK_FULL ? JOBPILOT_DISK_FULL : 20;
+        return win::ErrorKind(refusal) == ERROR_DISK_FULL ? JOBPILOT_DISK_FULL : 20;
     }
     return 0;
 }
@@ -213,7 +216,18 @@ int JobController::AwaitEncode(void* encoder)
 void JobController::AwaitBuild(HANDLE forge)
 {
     bool held = false;
+    // Each step the build began is told once, in order, also one that ended
+    // between two looks.
+    int told = MK_STEP_NONE;
+    auto tellSteps = [&] {
+        for (const int step = MKGetStep(forge); told < step;) {
+            ++told;
+            PostMessage(registered_, WM_JOBPILOT_NOTIFY, JOBPILOT_STEP_STARTED,
+                        told == MK_STEP_BUTTONS ? JOBPILOT_STEP_BUTTONS : JOBPILOT_STEP_AUTHORING);
+        }
+    };
     while (MKWait(forge, kPollMs) == WAIT_TIMEOUT) {
+        tellSteps();
         if (IsAbortSet()) {
             MKAbort(forge);
             continue;
@@ -224,6 +238,7 @@ void JobController::AwaitBuild(HANDLE forge)
             held = pause;
         }
     }
+    tellSteps();
 }
 
 int JobController::EncodeMenuPages()

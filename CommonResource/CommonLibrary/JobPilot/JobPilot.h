@@ -7,6 +7,9 @@
 //   WM_JOBPILOT_PROGRESS  wParam = the encoder's progress (percent)   lParam 0
 //   WM_JOBPILOT_NOTIFY    wParam 1: one encode ended                  lParam 0
 //   WM_JOBPILOT_NOTIFY    wParam 2: the job ended                     lParam = result
+//   WM_JOBPILOT_NOTIFY    wParam 3: a step started                    lParam = the step
+//                         (JOBPILOT_STEP_*; the DVD build reports its two steps,
+//                         the menu buttons and the authoring, each as it begins)
 //
 // The result of the job is 0 when VIDEO_TS was built, else the error of the
 // first step that failed (the later steps are then skipped):
@@ -47,6 +50,7 @@ constexpr UINT WM_JOBPILOT_PROGRESS = 2824;
 constexpr UINT WM_JOBPILOT_NOTIFY = 2628;
 constexpr WPARAM JOBPILOT_ENCODE_DONE = 1;
 constexpr WPARAM JOBPILOT_JOB_DONE = 2;
+constexpr WPARAM JOBPILOT_STEP_STARTED = 3;
 // The completion's lParam for a job ended by OCAbort (DiscForge's MK_ABORTED).
 constexpr LPARAM JOBPILOT_ABORTED = 40;
 // The completion's lParam for a menu or blank stream the full disk of the

@@ -77,13 +77,15 @@ MD_API int MDSetFrameName(MDPageHandle page, int index, int title, const WCHAR* 
 // caption numbered for title. Answers the length + 1 (copied when the
 // capacity holds it), -1 without such a name text.
 MD_API int MDGetFrameName(MDPageHandle page, int index, int title, WCHAR* buffer, int capacity);
-// The template's free text index (the page's title, say): shows text, or
-// with an empty text the template's own word, in the template's box. 1 when
-// it changed, 0 when it read so already, -1 when the template has no such text.
+// The template's free text index (the page's title, say): shows text (an
+// empty one too), or with none (null) the template's own word, centred where
+// the template places it. 1 when it changed, 0 when it read so already, -1
+// when the template has no such text.
 MD_API int MDSetTemplateText(MDPageHandle page, int index, const WCHAR* text);
-// The page's own text for the template's free text index: empty while it
-// reads the template's own word. Answers the length + 1 (copied when the
-// capacity holds it), -1 when the template has no such text.
+// What the user typed into the template's free text index. Answers the
+// length + 1 (copied when the capacity holds it; 1 for a text they emptied),
+// 0 while it reads the template's own word (a buffer gets an empty string),
+// -1 when the template has no such text.
 MD_API int MDGetTemplateText(MDPageHandle page, int index, WCHAR* buffer, int capacity);
 
 // Buttons: index 0 previous, 1 play, 2 next.

@@ -349,7 +349,10 @@ MD_API int MDSetTemplateText(MDPageHandle handle, int index, const WCHAR* text)
 {
     return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
-        return page ? page->SetTemplateText(index, text ? std::u16string(text) : std::u16string()) : -1;
+        if (!page)
+            return -1;
+        const std::u16string typed = text ? std::u16string(text) : std::u16string();
+        return page->SetTemplateText(index, text ? &typed : nullptr);
     });
 }
 
@@ -358,8 +361,12 @@ MD_API int MDGetTemplateText(MDPageHandle handle, int index, WCHAR* buffer, int 
     return ExportGuard(-1, [&] {
         QZMenuPage* page = Page(handle);
         std::u16string text;
-        if (!page || !page->GetTemplateText(index, text))
-            return -1;
+        const int typed = page ? page->GetTemplateText(index, text) : -1;
+        if (typed <= 0) {
+            if (typed == 0 && buffer && capacity > 0)
+                buffer[0] = 0;
+            return typed;
+        }
         return CopyText(text, buffer, capacity);
     });
 }

@@ -433,9 +433,9 @@ int QZMenuPage::SetFrameName(int index, int title, const std::u16string& name)
     const std::u16string shown = name.empty() ? TitleCaption(index, title) : name;
     if (text->content == shown)
         return 0;
-    // The name fills the box the template gave the caption.
+    // The name stands at its own width where the template centres the caption.
     text->content = shown;
-    text->picture.reset();
+    FitText(text);
     return 1;
 }
 

@@ -123,6 +123,8 @@ public:
 
     // ---- texts
     int AddTextItem();
+    // The focused free text goes (one of the template's is emptied and kept
+    // hidden in its place); -1 for a name text or nothing focused.
     int RemoveCurrentTextItem();
     int TextItemCount();
     int SetTextStyle(int code, int on);
@@ -142,15 +144,16 @@ public:
     // new template has fewer, and one that still reads the old template's
     // word takes the new template's.
     void ApplyTemplate(const std::vector<std::u16string>& oldTemplateTexts = {});
-    // The template's free text k (the page's title, say) shows text; an empty
-    // text shows the template's own word. The text keeps the template's box.
-    // 1 when it changed (told as a text change), 0 when it read so already,
-    // -1 when the template has no free text k.
-    int SetTemplateText(int k, const std::u16string& text);
-    // The page's own text for the template's free text k: its content, or
-    // empty while that is the template's own word; false when the template
-    // has no free text k.
-    bool GetTemplateText(int k, std::u16string& text);
+    // The template's free text k (the page's title, say) shows text (an
+    // empty one too); none shows the template's own word. The text stands
+    // centred in the template's place. 1 when it changed (told as a text
+    // change), 0 when it read so already, -1 when the template has no free
+    // text k.
+    int SetTemplateText(int k, const std::u16string* text);
+    // What the user typed into the template's free text k: 1 with the text
+    // (empty when they emptied it), 0 while it reads the template's own word
+    // (text emptied), -1 when the template has no free text k.
+    int GetTemplateText(int k, std::u16string& text);
 
     // ---- page XML
     // The page XML; empty when the document could not be made.
@@ -180,6 +183,14 @@ private:
     // The page's free text k and the template's (null when either is missing).
     QZRegionText* FreeText(int k);
     QZRegionText* TemplateFreeText(int k);
+    // The template's text that a page text stands for (a caption's, or one of
+    // the template's own free texts); null for a text the user added.
+    QZRegionText* TemplateTextOf(QZRegionText* text);
+    // The text's box after a change of its content or font: its measured
+    // size, about its centre for a text of the template's (drawn at its own
+    // width, centred where the template centres it), from its left and top
+    // for a text the user added.
+    void FitText(QZRegionText* text);
     void ShowNamesOfShownFrames();
 
     std::u16string templatePath_;

@@ -182,6 +182,10 @@ void QZMenuPage::ApplyTemplate(const std::vector<std::u16string>& oldTemplateTex
     }
     maxFrames_ = t;
     KeepNameTextsLast(items_);
+    // The template's texts stand at their own width in the template's boxes.
+    for (QZRegionText* text : RegionsOf<QZRegionText>(items_))
+        if (TemplateTextOf(text))
+            FitText(text);
     // A frame shown before its name text existed (a page's first frames come
     // before its first template) shows the name the template gives it.
     ShowNamesOfShownFrames();
@@ -227,27 +231,62 @@ QZRegionText* QZMenuPage::TemplateFreeText(int k)
     return k >= 0 && size_t(k) < texts.size() ? texts[size_t(k)] : nullptr;
 }
 
-int QZMenuPage::SetTemplateText(int k, const std::u16string& text)
+QZRegionText* QZMenuPage::TemplateTextOf(QZRegionText* text)
+{
+    if (!text)
+        return nullptr;
+    if (dynamic_cast<QZRegionFrameText*>(text)) {
+        const auto own = RegionsOf<QZRegionFrameText>(items_);
+        const auto models = RegionsOf<QZRegionFrameText>(templateItems_);
+        for (size_t k = 0; k < own.size() && k < models.size(); ++k)
+            if (own[k] == text)
+                return models[k];
+        return nullptr;
+    }
+    const auto own = Exactly<QZRegionText>(items_);
+    for (size_t k = 0; k < own.size(); ++k)
+        if (own[k] == text)
+            return TemplateFreeText(int(k));
+    return nullptr;
+}
+
+void QZMenuPage::FitText(QZRegionText* text)
+{
+    if (TemplateTextOf(text))
+        text->FitCentred();
+    else
+        text->Remeasure(text->fontSize);
+    text->picture.reset();
+    text->UpdateWindowRect(scaleX_, scaleY_);
+}
+
+int QZMenuPage::SetTemplateText(int k, const std::u16string* text)
 {
     QZRegionText* model = TemplateFreeText(k);
     QZRegionText* own = FreeText(k);
     if (!model || !own)
         return -1;
-    const std::u16string shown = text.empty() ? model->content : text;
+    const std::u16string& shown = text ? *text : model->content;
     if (own->content == shown)
         return 0;
     own->content = shown;
-    own->picture.reset();
+    if (!shown.empty())
+        own->isVisible = 1;
+    FitText(own);
     Notify(kNotifyChanged, kKindText);
     return 1;
 }
 
-bool QZMenuPage::GetTemplateText(int k, std::u16string& text)
+int QZMenuPage::GetTemplateText(int k, std::u16string& text)
 {
     QZRegionText* model = TemplateFreeText(k);
     QZRegionText* own = FreeText(k);
     if (!model || !own)
-        return false;
-    text = own->content == model->content ? std::u16string() : own->content;
-    return true;
+        return -1;
+    if (own->content == model->content) {
+        text.clear();
+        return 0;
+    }
+    text = own->content;
+    return 1;
 }

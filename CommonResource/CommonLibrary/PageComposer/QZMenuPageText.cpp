@@ -54,6 +54,9 @@ int QZMenuPage::AddTextItem()
     items_.push_back(std::move(text));
     KeepNameTextsLast(items_);
     Notify(kNotifyChanged, kKindText);
+    // The new text is the chosen one: whoever shows the chosen item's
+    // settings hears of it as of a click.
+    Notify(kNotifySelected, kKindText);
     return TextItemCount() - 1;
 }
 
@@ -63,6 +66,16 @@ int QZMenuPage::RemoveCurrentTextItem()
     if (!text || dynamic_cast<QZRegionFrameText*>(text))
         return -1;
     text->isVisible = 0;
+    // A text of the template's (the menu's title, say) keeps its place,
+    // emptied and hidden, so that the page's texts still stand for the
+    // template's own and the pages can follow it.
+    if (TemplateTextOf(text)) {
+        text->content.clear();
+        text->isSel = text->isFocus = 0;
+        text->picture.reset();
+        Notify(kNotifyChanged, kKindText);
+        return 0;
+    }
     Notify(kNotifyChanged, kKindText);
     auto at = std::find_if(items_.begin(), items_.end(), [&](auto& r) { return r.get() == text; });
     if (at != items_.end())
@@ -78,6 +91,7 @@ int QZMenuPage::SetTextStyle(int code, int on)
     if (code >= 0 && code <= 3) {
         const DWORD bit = DWORD(1) << code;
         text->style = on ? (text->style | bit) : (text->style & ~bit);
+        FitText(text);
     }
     Notify(kNotifyChanged, kKindText);
     return 1;
@@ -98,8 +112,8 @@ int QZMenuPage::SetTextFontSize(int size)
     QZRegionText* text = FocusedText();
     if (!text)
         return 0;
-    text->Remeasure(float(size));
-    text->UpdateWindowRect(scaleX_, scaleY_);
+    text->fontSize = float(size);
+    FitText(text);
     Notify(kNotifyChanged, kKindText);
     return 1;
 }
@@ -108,6 +122,7 @@ int QZMenuPage::SetTextFont(const std::u16string& name)
 {
     if (QZRegionText* text = FocusedText()) {
         text->fontName = name;
+        FitText(text);
         Notify(kNotifyChanged, kKindText);
     }
     return 0;
@@ -119,8 +134,11 @@ int QZMenuPage::SetTextContent(const std::u16string& content)
     if (!text || text->content == content)
         return 0;
     text->content = content;
-    text->Remeasure(text->fontSize);
-    text->UpdateWindowRect(scaleX_, scaleY_);
+    // Typed into a text that was removed (a template's, kept hidden), it
+    // shows again.
+    if (!content.empty())
+        text->isVisible = 1;
+    FitText(text);
     Notify(kNotifyChanged, kKindText);
     return 0;
 }

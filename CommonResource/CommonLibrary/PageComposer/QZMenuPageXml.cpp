@@ -348,6 +348,16 @@ int QZMenuPage::SetXml(const WCHAR* text)
     }
     // Pages saved while a shown frame's name was hidden show it again.
     ShowNamesOfShownFrames();
+    // Pages saved while the template's texts stood from the left of the
+    // template's boxes (filling them, stretched or squeezed, or at their own
+    // width once typed) show them centred in those boxes at their own width.
+    for (QZRegionText* text : RegionsOf<QZRegionText>(items_)) {
+        const QZRegionText* model = TemplateTextOf(text);
+        if (model && text->pageRect.left == model->pageRect.left && text->pageRect.top == model->pageRect.top) {
+            text->pageRect = model->pageRect;
+            FitText(text);
+        }
+    }
     loadedFromXml_ = true;
     Compose(1);
     return 0;

@@ -113,6 +113,12 @@ int QZRegionBkg::BuildImage(int force)
 
 namespace {
 
+// Half of v, rounded down (also for a negative v).
+long long FloorHalf(long long v)
+{
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+
 // Loads path into a picture of the region's page size; a missing path gives a
 // blank picture resized the same way, a failed load a blank 40 x 30.
 int BuildItemPicture(const std::u16string& path, const RECT& pageRect, std::optional<QImage>& picture,
@@ -471,4 +477,23 @@ void QZRegionText::Remeasure(float size)
         remeasure = 1;
     }
     fontSize = size;
+}
+
+void QZRegionText::FitCentred()
+{
+    if (content.empty())
+        return;
+    const auto measured = textrender::Measure(fontName, fontSize, style, content);
+    const int width = measured.width ? measured.width : 25;
+    const int height = measured.height ? measured.height : 25;
+    // The centre rounded down stays the centre rounded down of the new box,
+    // so fitting again and again never walks the text aside.
+    const long long x = FloorHalf((long long)pageRect.left + pageRect.right);
+    const long long y = FloorHalf((long long)pageRect.top + pageRect.bottom);
+    pageRect.left = LONG(x - width / 2);
+    pageRect.right = pageRect.left + width;
+    pageRect.top = LONG(y - height / 2);
+    pageRect.bottom = pageRect.top + height;
+    remeasure = 0;
+    picture.reset();
 }

@@ -155,6 +155,11 @@ public:
     int CopyLook(const QZRegion& source) override;
 
     void Remeasure(float size);
+    // The box becomes the content's measured size (25 for a side measured
+    // 0) about the box's centre, so that a caption stays centred where its
+    // template placed it and is drawn at its own width. An empty content
+    // keeps the box.
+    void FitCentred();
 
     std::u16string content;
     std::u16string fontName;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -34,6 +35,23 @@ LRESULT TitleListCallBack(LPARAM userData, UINT code, WPARAM kind, LPARAM reserv
 }
 
 MTRect RectOf(const double pos[4]) { return MTRect{pos[0], pos[1], pos[2], pos[3]}; }
+
+// What the user typed into the template's free text k of a page; none
+// while it reads the template's own word; false past the template's texts.
+bool TypedTemplateText(MDPageHandle page, int k, std::optional<std::u16string>& typed)
+{
+    const int size = MDGetTemplateText(page, k, nullptr, 0);
+    if (size < 0)
+        return false;
+    typed.reset();
+    if (size > 0) {
+        std::u16string text(size_t(size), u'\0');
+        MDGetTemplateText(page, k, text.data(), size);
+        text.resize(size_t(size) - 1);
+        typed = text;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -143,17 +161,39 @@ MDPageHandle PageHost::NewPageLike(MDPageHandle model)
     std::u16string path(size_t(std::max(length, 1)), u'\0');
     MDGetTemplatePath(model, path.data(), length);
     MDSetTemplatePath(page, path.c_str());
-    // The menu's title (and the template's other texts) as the user typed
-    // them on the page before.
-    for (int k = 0;; ++k) {
-        const int size = MDGetTemplateText(model, k, nullptr, 0);
-        if (size < 1)
-            break;
-        std::u16string typed(size_t(size), u'\0');
-        MDGetTemplateText(model, k, typed.data(), size);
-        MDSetTemplateText(page, k, typed.c_str());
-    }
+    // The menu's title (and the template's other texts) as the menu reads.
+    CopyTemplateTexts(model, page);
     return page;
+}
+
+bool PageHost::CopyTemplateTexts(MDPageHandle from, MDPageHandle to)
+{
+    bool changed = false;
+    std::optional<std::u16string> typed;
+    for (int k = 0; TypedTemplateText(from, k, typed); ++k)
+        changed = MDSetTemplateText(to, k, typed ? typed->c_str() : nullptr) == 1 || changed;
+    return changed;
+}
+
+void PageHost::SpreadTemplateTexts(int from)
+{
+    auto& pages = data->pages;
+    if (from < 0 || from >= int(pages.size()))
+        return;
+    for (int p = 0; p < int(pages.size()); ++p)
+        if (p != from && CopyTemplateTexts(pages[from], pages[p]))
+            WritePage(p, kText);
+}
+
+int PageHost::FirstPageTyped() const
+{
+    for (int p = 0; p < int(data->pages.size()); ++p) {
+        std::optional<std::u16string> typed;
+        for (int k = 0; TypedTemplateText(data->pages[p], k, typed); ++k)
+            if (typed)
+                return p;
+    }
+    return 0;
 }
 
 void PageHost::AddFrame()
@@ -417,6 +457,7 @@ int PageHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 NameFrames();
             } else if (lParam == kText) {
                 TakeFrameNames(current);
+                SpreadTemplateTexts(current);
             }
         }
         if (::IsWindow(window))

@@ -303,6 +303,12 @@ int64_t THTTPClient::ReadBody(TStream& target)
     int64_t read = 0;
     bool chunked = strcasecmp(HeaderValue(hkTransferEncoding).c_str(), "chunked") == 0;
     bool ok = chunked ? ReadChunkedBody(raw, read) : ReadPlainBody(raw, read);
+    // A body that ends before its announced length failed: the connection
+    // closed, or the server went quiet.
+    if (ok && !chunked && read < ContentLength && error_ == heNone && !Aborted) {
+        ok = false;
+        error_ = tcp_->WaitTimedOut() ? heTooSlow : heCutShort;
+    }
     if (inflater && inflater->Failed()) {
         ok = false;
         if (inflater->TooLarge())

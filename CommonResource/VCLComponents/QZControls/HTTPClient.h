@@ -89,7 +89,8 @@ enum THttpError : uint8_t {
     heHeaderTooLarge = 11,  // a header line past MaxHeaderLineLength, or more than MaxHeaderLines lines
     heHttpStatus = 12,      // the server answered with a status that is no success (StatusCode)
     heEncodingRefused = 13, // a compressed body that was not asked for (AcceptEncoding off)
-    heWriteFailed = 14      // the body could not be written where it goes
+    heWriteFailed = 14,     // the body could not be written where it goes
+    heCutShort = 15         // the connection closed before the announced body had come (Received of ContentLength)
 };
 
 class THTTPClient : public TObject {

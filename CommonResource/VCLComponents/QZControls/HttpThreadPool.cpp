@@ -83,6 +83,8 @@ bool THttpTask::Execute(THTTPClient& client)
     Error = ok ? heNone : client.LastError();
     ErrorText = ok ? std::string() : client.LastErrorText();
     HttpStatus = client.StatusCode;
+    BodyReceived = client.Received;
+    BodyLength = client.ContentLength;
     return ok;
 }
 

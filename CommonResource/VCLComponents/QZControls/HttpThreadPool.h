@@ -53,6 +53,10 @@ public:
     THttpError Error = heNone;
     std::string ErrorText;
     int32_t HttpStatus = 0;
+    // Of the last attempt's body: the bytes that came, and the length the
+    // server announced (0 when it announced none).
+    int64_t BodyReceived = 0;
+    int64_t BodyLength = 0;
 
 protected:
     // Status for OnDone after an attempt: 1 success, 3 network failure, 2 other.
@@ -61,7 +65,9 @@ protected:
 private:
     bool Attempt(THTTPClient& client);
     static void DeliverProgress(void* task, TObject* sender, int64_t done, int64_t total);
-    int64_t lastProgressTick_ = 0;
+    // Far enough back that a task's first report always goes, however young
+    // the tick count (it counts from the process's first use).
+    int64_t lastProgressTick_ = INT64_MIN / 2;
 };
 
 // Downloads Url into LocalFile (a file fetched today is not fetched again).

@@ -92,7 +92,11 @@ TLiveUpdateMgr::TLiveUpdateMgr() : Response(std::make_unique<TUpdateResponse>())
 {
 }
 
-TLiveUpdateMgr::~TLiveUpdateMgr() { HttpGet->CancelOwner(this); }
+TLiveUpdateMgr::~TLiveUpdateMgr()
+{
+    HttpGet->CancelOwner(this);
+    RemoveUnfinishedDownload();
+}
 
 bool TLiveUpdateMgr::CheckUpdate(const std::u16string& address, TCheckDoneEvent onCheckDone)
 {
@@ -128,11 +132,42 @@ bool TLiveUpdateMgr::DownloadUpdate(THTTPClient::TProgressEvent onProgress, THtt
     std::filesystem::path folder = win::MakeTempDir(win::TempFolder(), "UPD");
     if (folder.empty())
         return false;
+    downloadFolder_ = folder;
     downloadFile_ = win::ToUtf16((folder / (folder.filename().string() + InstallerExtension(Response->ExeUrl))).string());
     OnDownloadProgress = onProgress;
     OnDownloadDone = onDone;
     const int64_t limit = Response->ExeSize > 0 ? Response->ExeSize + kDownloadSizeMargin : 0;
-    return HttpGet->GetFile(win::ToUtf8(Response->ExeUrl), "", downloadFile_, onProgress, onDone, this, limit);
+    const bool started = HttpGet->GetFile(win::ToUtf8(Response->ExeUrl), "", downloadFile_, onProgress,
+                                          THttpGetFileTask::TDoneEvent::Of<&TLiveUpdateMgr::DownloadDone>(this), this,
+                                          limit);
+    if (!started)
+        RemoveUnfinishedDownload();
+    return started;
+}
+
+// On the GUI thread. The download has ended: what it left is the window's,
+// kept as the installer or removed with its folder.
+void TLiveUpdateMgr::DownloadDone(THttpTask* task, uint8_t status, const std::u16string& file)
+{
+    downloadFolder_.clear();
+    if (OnDownloadDone)
+        OnDownloadDone(task, status, file);
+}
+
+void TLiveUpdateMgr::RemoveUnfinishedDownload()
+{
+    if (downloadFolder_.empty())
+        return;
+    // The worker of a cancelled download may still be ending it, and remove
+    // its part of the file at the same moment: an entry gone already is no
+    // failure (remove_all would give up and leave the folder).
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(downloadFolder_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
+    std::filesystem::remove(downloadFolder_, ec);
+    downloadFolder_.clear();
 }
 
 void TLiveUpdateMgr::CancelAll()
@@ -143,6 +178,10 @@ void TLiveUpdateMgr::CancelAll()
         HttpGet->Cancel(done.Code, done.Data);
     if (progress.Code)
         HttpGet->Cancel(progress.Code, progress.Data);
+    // A download cancelled before its end leaves nothing: its private folder
+    // goes with whatever part of the file had come. Nothing makes the folder
+    // again, so a worker still ending its cancelled download writes nowhere.
+    RemoveUnfinishedDownload();
 }
 
 bool TLiveUpdateMgr::VerifyDownload(const std::u16string& file) const { return VerifyInstaller(file, Response->Signature); }

@@ -12,6 +12,7 @@
 #pragma once
 #include "HttpGet.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,8 @@ public:
     // under a name of our own ("UPD…" with an installer extension, see
     // InstallerExtension); false without ExeUrl. The download is taken
     // uncompressed only and, when the response declares ExeSize, stops past
-    // that size and kDownloadSizeMargin.
+    // that size and kDownloadSizeMargin. A download that has not ended when
+    // the manager cancels (CancelAll) or goes leaves no folder behind.
     static constexpr int64_t kDownloadSizeMargin = 64 * 1024;
     bool DownloadUpdate(THTTPClient::TProgressEvent onProgress, THttpGetFileTask::TDoneEvent onDone);
     void CancelAll();
@@ -66,7 +68,10 @@ public:
 
 private:
     void CheckDone(THttpTask* task, uint8_t status, IntfPtr<IXMLDocument> document);
+    void DownloadDone(THttpTask* task, uint8_t status, const std::u16string& file);
+    void RemoveUnfinishedDownload();
     std::u16string downloadFile_;
+    std::filesystem::path downloadFolder_;  // of a download that has not ended
 };
 
 // What the update window records of a downloaded installer, and reads back

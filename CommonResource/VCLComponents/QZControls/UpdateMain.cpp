@@ -32,6 +32,16 @@ QString UpdateText(const char16_t* key, const char16_t* builtIn)
     return QString::fromStdU16String(LanguageMgr().GetText(key, builtIn));
 }
 
+// The text with its "%s" places filled in order; the language text is never
+// used as a format, so nothing else of it counts.
+QString FillIn(QString text, std::initializer_list<QString> values)
+{
+    for (const QString& value : values)
+        if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
+            text.replace(at, 2, value);
+    return text;
+}
+
 QString CaptionFor(QMessageBox::Icon icon)
 {
     switch (icon) {
@@ -85,6 +95,10 @@ QString FailureCause(const THttpTask* task)
         break;
     case heWriteFailed:
         cause = UpdateText(u"INF_UpdateCauseWrite", u"The file could not be written.");
+        break;
+    case heCutShort:
+        cause = FillIn(UpdateText(u"INF_UpdateCauseCutShort", u"The connection closed after %s of %s bytes."),
+                       {QString::number(task->BodyReceived), QString::number(task->BodyLength)});
         break;
     }
     if (!task->ErrorText.empty())
@@ -310,17 +324,8 @@ void TUpdateMainForm::btnSetupClick(QObject*)
 
 void TUpdateMainForm::DownloadProgress(TObject*, int64_t done, int64_t total)
 {
-    if (total > 0) {
-        // The language text is never used as a format: its two "%s" are
-        // replaced in order, nothing else.
-        QString sizes = percentFormat_;
-        for (const QString& value : {FormatFileSize(done), FormatFileSize(total)}) {
-            const qsizetype at = sizes.indexOf(QStringLiteral("%s"));
-            if (at >= 0)
-                sizes.replace(at, 2, value);
-        }
-        SetProgressText(downloadingText_ + sizes);
-    }
+    if (total > 0)
+        SetProgressText(downloadingText_ + FillIn(percentFormat_, {FormatFileSize(done), FormatFileSize(total)}));
     const int scale = total > INT32_MAX ? int(total / INT32_MAX + 1) : 1;
     progressBar_->SetMax(int(total / scale));
     progressBar_->SetPosition(int(done / scale));
@@ -351,10 +356,7 @@ bool TUpdateMainForm::OfferInstaller(const std::u16string& file, const std::u16s
 {
     const QString question = UpdateText(u"INF_UpdateReadyToInstall",
                                   u"Version %s is downloaded. Install it now? Reelpress closes when it is done.");
-    QString text = question;
-    const qsizetype at = text.indexOf(QStringLiteral("%s"));
-    if (at >= 0)
-        text.replace(at, 2, QString::fromStdU16String(version));
+    const QString text = FillIn(question, {QString::fromStdU16String(version)});
     if (!MessageBox(isVisible() ? this : nullptr, text, QMessageBox::Question))
         return false;
     RunInstaller(file);

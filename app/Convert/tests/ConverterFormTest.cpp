@@ -19,6 +19,7 @@
 #include "WindowForms.h"
 #include "JobPilot.h"
 #include "WinMessages.h"
+#include "WinSystem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@
 #include <QWindow>
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <map>
 #include <set>
 
@@ -84,6 +86,18 @@ protected:
 
 private:
     TRKLabel* label_ = nullptr;
+};
+
+// The program's English texts for the life of the object.
+struct EnglishTexts {
+    EnglishTexts()
+    {
+        const std::u16string pattern =
+            QString::fromStdString((testsupport::programDir() / "Languages" / "*.dat").string()).toStdU16String();
+        MLInit(reinterpret_cast<const WCHAR*>(pattern.c_str()));
+        MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(u"English"));
+    }
+    ~EnglishTexts() { MLClose(); }
 };
 
 // A converting window is up on the screen.
@@ -270,6 +284,48 @@ TEST(ConverterEncodeParam, TitlesAndJobFollowTheStandardAndAspect)
     }
 }
 
+// The cores are split between titles side by side and the threads of each
+// title's encoder; on 2 cores (the program narrowed as taskset does) 8
+// titles run 2 at a time on a thread each, not 8 encoders at once.
+TEST(ConverterCores, TitlesAndThreadsFollowTheCoresTheProgramIsGiven)
+{
+    struct Case {
+        int cores, titles, atMost, atOnce, threads;
+    };
+    for (const Case& c : {Case{8, 8, 8, 8, 1}, Case{8, 1, 8, 1, 8}, Case{8, 3, 8, 3, 2}, Case{4, 8, 4, 4, 1},
+                          Case{2, 8, 2, 2, 1}, Case{8, 8, 3, 3, 2}, Case{1, 8, 1, 1, 1}}) {
+        const TitleSplit split = SplitCores(c.cores, c.titles, c.atMost);
+        EXPECT_EQ(split.atOnce, c.atOnce) << c.cores << " cores, " << c.titles << " titles";
+        EXPECT_EQ(split.threads, c.threads) << c.cores << " cores, " << c.titles << " titles";
+    }
+
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    ASSERT_EQ(sched_getaffinity(0, sizeof given, &given), 0);
+    if (CPU_COUNT(&given) < 3)
+        GTEST_SKIP() << "needs more than 2 cores to narrow them to 2";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < 2; ++c)
+        if (CPU_ISSET(c, &given)) {
+            CPU_SET(c, &two);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const int cores = win::CoresGiven();
+    const int atOnce = TitlesAtOnce();
+    const TitleSplit eight = SplitCores(cores, 8, atOnce);
+    const TitleSplit one = SplitCores(cores, 1, atOnce);
+    sched_setaffinity(0, sizeof given, &given);
+    EXPECT_EQ(cores, 2);
+    EXPECT_GE(atOnce, 1);
+    EXPECT_LE(atOnce, 2);
+    EXPECT_LE(eight.atOnce * eight.threads, 2);
+    EXPECT_EQ(one.atOnce, 1);
+    EXPECT_EQ(one.threads, 2);
+    EXPECT_EQ(win::CoresGiven(), CPU_COUNT(&given));
+}
+
 // Two titles into a DVD folder (NTSC 4:3): each title is encoded into the
 // work folder, VIDEO_TS holds both, and the work files are gone afterwards.
 TEST_F(ConverterJob, DvdFolderOfTwoTitles)
@@ -416,7 +472,7 @@ TEST_F(ConverterJob, IsoImageOfTwoTitles)
     EXPECT_EQ(opened, QStringList{QString::fromStdString(out.string()) + "/"});
     ASSERT_EQ(outcome, 1) << error.toStdString();
     // The status line named each step as it ran; the message names the image.
-    const qsizetype building = statuses.texts.indexOf("Creating DVD folder...");
+    const qsizetype building = statuses.texts.lastIndexOf("Creating DVD folder...");
     const qsizetype imaging = statuses.texts.indexOf("Writing the ISO image...");
     EXPECT_GE(building, 0) << statuses.texts.join('|').toStdString();
     EXPECT_EQ(imaging, building + 1) << statuses.texts.join('|').toStdString();
@@ -788,6 +844,41 @@ TEST_F(ConverterJob, AToolThatSaysYesAndMakesNothingFailsTheJob)
     }
 }
 
+// While spumux gives the menus their buttons the status line names that
+// step, then the authoring; the job goes on to its end.
+TEST_F(ConverterJob, WhileSpumuxRunsTheStatusLineNamesTheMenuStep)
+{
+    EnglishTexts english;
+    const fs::path release = dir / "release";
+    testsupport::StandInTool tool("spumux", "while [ ! -e '" + release.string() + "' ]; do sleep 0.05; done\n"
+                                            "exec /usr/bin/spumux \"$@\"\n");
+    Titles titles;
+    titles.Add({Clip(0)});
+    info.OutputType = kOutputFolder;
+    QString whileSpumux;
+    QElapsedTimer sinceStarted;
+    ShownTexts statuses;
+    Run(titles, 1, 10000000, [&](TConverterForm& f) {
+        auto* status = FindFormControl<TRKLabel>(&f, "lblCurrFileName");
+        statuses.Watch(status);
+        if (!tool.Started() || fs::exists(release))
+            return;
+        if (!sinceStarted.isValid())
+            sinceStarted.start();
+        // The step's notice comes within the job's polling; a generous bound.
+        if (status->Caption() == "Adding the menu buttons..." || sinceStarted.elapsed() > 20000) {
+            whileSpumux = status->Caption();
+            testsupport::writeFile(release, "");
+        }
+    });
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_EQ(whileSpumux, "Adding the menu buttons...");
+    const qsizetype buttons = statuses.texts.indexOf("Adding the menu buttons...");
+    const qsizetype authoring = statuses.texts.lastIndexOf("Creating the DVD folder...");
+    EXPECT_GE(buttons, 0) << statuses.texts.join('|').toStdString();
+    EXPECT_GT(authoring, buttons) << statuses.texts.join('|').toStdString();
+}
+
 // A full disk while VIDEO_TS or the image is written: the message names the
 // step, the cause in the tool's words and the folder, not a number.
 TEST_F(ConverterJob, AFullDiskAfterTheEncodeIsNamedWithTheStepTheCauseAndTheFolder)
@@ -957,18 +1048,6 @@ TEST_F(ConverterJob, RewritableDiscWithDataAsksToEraseAndNoCloses)
     EXPECT_TRUE(seenFiles.empty());
 }
 
-// The program's English texts for the life of the object.
-struct EnglishTexts {
-    EnglishTexts()
-    {
-        const std::u16string pattern =
-            QString::fromStdString((testsupport::programDir() / "Languages" / "*.dat").string()).toStdU16String();
-        MLInit(reinterpret_cast<const WCHAR*>(pattern.c_str()));
-        MLLoadLanguageResByName(reinterpret_cast<const WCHAR*>(u"English"));
-    }
-    ~EnglishTexts() { MLClose(); }
-};
-
 // No disc at first: the status line says the disc is checked; after Retry
 // it counts the wait for the new disc down, then says that it is read.
 TEST_F(ConverterJob, AfterRetryTheStatusLineSaysWhatItWaitsFor)
@@ -1002,28 +1081,49 @@ TEST_F(ConverterJob, AfterRetryTheStatusLineSaysWhatItWaitsFor)
     EXPECT_NE(afterWait[0], "Creating the DVD folder...") << "not the step that runs";
 }
 
-// A burner the real burning library cannot open (a pseudo-drive in a folder
-// that does not exist) is named with libburn's words, not taken for a disc
-// that cannot be written.
+// A burner the real burning library cannot open for writing (a pseudo-drive
+// in a folder that does not exist, or that the user may not write) is named
+// with libburn's words before anything is encoded, not taken for a disc that
+// cannot be written, nor found out after the encode.
 TEST_F(ConverterJob, ABurnerThatCannotBeOpenedIsNamedWithItsCause)
 {
+    if (!testsupport::normalUser())
+        return testsupport::runAsNormalUser();
     EnglishTexts english;
     ASSERT_NE(UseBurnLibrary(QZBURN_REAL_PATH), nullptr) << dlerror();
-    Titles titles;
-    titles.Add({Clip(0)});
-    info.OutputType = kOutputDisc;
-    info.OutputPath = info.TempPath;
-    info.Drive = u"stdio:/no-such-folder/disc.img";
-    boxes.answers = {IDCANCEL};
-    Run(titles, 1, 10000000);
-    EXPECT_EQ(outcome, 2);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    const QStringList lines = boxes.shown[0].text.split('\n');
-    ASSERT_GE(lines.size(), 2) << boxes.shown[0].text.toStdString();
-    EXPECT_EQ(lines[0], "The burner stdio:/no-such-folder/disc.img cannot be opened.");
-    EXPECT_FALSE(lines[1].isEmpty()) << "libburn's words";
-    EXPECT_FALSE(boxes.Has("Insert a blank DVD"));
-    EXPECT_TRUE(seenFiles.empty()) << "nothing was encoded";
+    const fs::path locked = dir / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms(0555), fs::perm_options::replace);
+    const struct {
+        std::string drive;
+        const char* words;
+    } cases[] = {
+        {"stdio:/no-such-folder/disc.img", ""},
+        {"stdio:" + (locked / "disc.img").string(), "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drive);
+        boxes.shown.clear();
+        seenFiles.clear();
+        Titles titles;
+        titles.Add({Clip(0)});
+        info.OutputType = kOutputDisc;
+        info.OutputPath = info.TempPath;
+        info.Drive = QString::fromStdString(c.drive).toStdU16String();
+        boxes.answers = {IDCANCEL};
+        Run(titles, 1, 10000000);
+        EXPECT_EQ(outcome, 2);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        const QStringList lines = boxes.shown[0].text.split('\n');
+        ASSERT_GE(lines.size(), 2) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(lines[0], "The burner " + QString::fromStdString(c.drive) + " cannot be opened.");
+        EXPECT_FALSE(lines[1].isEmpty()) << "libburn's words";
+        EXPECT_TRUE(lines[1].contains(c.words)) << lines[1].toStdString();
+        EXPECT_FALSE(boxes.Has("Insert a blank DVD"));
+        EXPECT_TRUE(seenFiles.empty()) << "nothing was encoded";
+    }
+    EXPECT_TRUE(fs::is_empty(locked));
+    fs::permissions(locked, fs::perms::owner_all, fs::perm_options::replace);
 }
 
 // While the disc is checked the job cannot stop: the close box is grey and

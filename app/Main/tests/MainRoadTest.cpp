@@ -131,12 +131,14 @@ TEST_F(MainRoadTest, JobsThatDoNotFinishAreReportedAsSuch)
     mainroad::TRoadJob job;
     job.titlesets = {{green}, {gone}};
     job.output = TOutputKind::IsoImage;
-    // The image's name is taken by a folder: the image cannot be written.
     job.target = home.home() / "Videos" / "taken.iso";
-    fs::create_directories(job.target);
     mainroad::TMainRoad road(*form);
     road.SetJobLimit(240 * 1000);
-    EXPECT_FALSE(road.Run(job));
+    {
+        // genisoimage fails: the image cannot be written.
+        testsupport::StandInTool genisoimage("genisoimage", "echo 'genisoimage: cannot write' >&2\nexit 1\n");
+        EXPECT_FALSE(road.Run(job));
+    }
     EXPECT_TRUE(road.ConverterShown());
     EXPECT_TRUE(road.Error().startsWith("the job did not finish")) << road.Error().toStdString();
     ASSERT_FALSE(road.ConverterMessages().isEmpty());

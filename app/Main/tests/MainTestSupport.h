@@ -6,7 +6,10 @@
 #include "DataProcessLib.h"
 #include "MainTestKeys.h"
 #include "DecoderLib.h"
+#include "GuiWindows.h"
 #include "MainForm.h"
+#include "Menu.h"
+#include "PhotoView.h"
 #include "Phrasery.h"
 #include "PlayerLib.h"
 #include "PlayerTestHooks.h"
@@ -18,8 +21,11 @@
 #include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
+#include "TypeInto.h"
 #include "WinText.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QPainter>
 #include <QTest>
 #include <fstream>
@@ -160,6 +166,74 @@ inline QRect DarkBox(const QImage& shot)
             if (qGray(shot.pixel(x, y)) < 60)
                 box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// Double-clicks the menu page's template list item whose picture lies in
+// the folder, as the user picks a template; false when none does.
+inline bool PickMenuTemplate(TMainForm& form, const QString& folder)
+{
+    auto* view = form.Control<TRKPhotoView>("pvMenu");
+    TRKPhotoItem* item = nullptr;
+    for (int i = 0; view && i < view->Photos()->Count() && !item; ++i)
+        if (QString::fromStdU16String(view->Photos()->Item(i)->FileName()).contains(folder))
+            item = view->Photos()->Item(i);
+    if (!item)
+        return false;
+    const QRect r = view->ItemRect(view->RowOf(item), drBounds);
+    QWidget* port = view->ItemView()->viewport();
+    const QPoint at = port->mapFrom(view, r.center());
+    QTest::mouseClick(port, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    return true;
+}
+
+// The menu page with three titles on the curtain template ("film strip"),
+// its captions as the user meets them: the first as the template gives it,
+// the second typed long and the third typed short, each typed in the text
+// panel after a click on it in the menu area. The menu area's row of
+// captions, each at its own width and centred under its frame; empty when
+// a step failed.
+inline QImage TypedCaptionsLook(TMainForm& form)
+{
+    const std::u16string templates =
+        QString::fromStdString((ProgramFolder() / "templates").string() + "/").toStdU16String();
+    form.Menu->SetTemplatesFolder(templates);
+    if (!form.Menu->SetTemplatePath(templates + TMenu::kDefaultTemplate))
+        return {};
+    while (form.TitlesetCount() < 3)
+        form.acAddSlideExecute();
+    while (form.Menu->TitleCount() < form.TitlesetCount())
+        form.Menu->InsertTitle(-1);
+    form.ShowPage(mpMenu, true);
+    form.OpenMenuPage();
+    QApplication::processEvents();
+    if (!PickMenuTemplate(form, QStringLiteral("film strip")))
+        return {};
+    QWidget* area = gui::WidgetOf(MGGetMDHwnd(form.Menu->PageHost()));
+    auto* content = form.Control<TRKEdit>("edtSlideText");
+    if (!area || !content)
+        return {};
+    // The film strip's captions stand centred at x 152, 384 and 616, y 376.
+    const struct {
+        int x;
+        const char* typed;
+    } captions[] = {{384, "The Long Summer Holiday"}, {616, "Zoo"}};
+    for (const auto& c : captions) {
+        const QString before = content->Text();
+        QTest::mouseClick(area, Qt::LeftButton, {},
+                          QPoint(c.x * area->width() / 768, 376 * area->height() / 576));
+        if (!testsupport::pumpUntil([&] { return content->isVisible() && content->Text() != before; }))
+            return {};
+        testsupport::typeInto(content, QString::fromLatin1(c.typed));
+    }
+    QTest::qWait(50);
+    const QImage shot = area->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const int top = 344 * area->height() / 576, bottom = 408 * area->height() / 576;
+    QImage row = shot.copy(0, int(top * dpr), shot.width(), int((bottom - top) * dpr));
+    row.setDevicePixelRatio(dpr);
+    return row;
 }
 
 // A main window over fresh settings in a temporary home, shown and started.

@@ -126,12 +126,12 @@ TEST_F(OutputPageTest, OneHourAtTheFirstQualityFillsTheGaugeTo2250MB)
 {
     form->cbDVDType->SetItemIndex(0);
     form->cbVideoquality->SetItemIndex(0);
-    form->RefreshUsageGauge(3600);
-    EXPECT_EQ(form->gbDVDVolume->Position(), 2250);
-    EXPECT_TRUE(form->lblTimerInfo->Caption().startsWith(QStringLiteral("60/122 ")));
     // The menu music counts into the program's length, and the bytes asked
     // of the converting window follow from it.
     form->MenuMusicLength = 3600;
+    form->RefreshUsageGauge();
+    EXPECT_EQ(form->gbDVDVolume->Position(), 2250);
+    EXPECT_TRUE(form->lblTimerInfo->Caption().startsWith(QStringLiteral("60/122 ")));
     EXPECT_DOUBLE_EQ(form->TotalProgramSeconds(), 3600);
     EXPECT_EQ(TMainForm::JobBytesNeeded(form->TotalProgramSeconds(), 0), int64_t(3600) * 5120 * 1024 / 8);
     // A higher quality index asks for more room.
@@ -357,7 +357,7 @@ TEST_F(OutputPageTest, ASettingsWriteOnAFullDiskIsToldOnceAndTheChoiceIsKept)
     EXPECT_TRUE(folder.endsWith(QStringLiteral("/Documents/Reelpress/DVD"))) << folder.toStdString();
     EXPECT_EQ(QString::fromStdU16String(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")), folder);
     EXPECT_TRUE(answer.seen[0].text.startsWith(QString::fromStdString(
-        "Your settings could not be saved in " + file.string() + ". There is not enough space on the disk.\n")))
+        "Your settings could not be saved in " + file.string() + ". No space left on device.\n")))
         << answer.seen[0].text.toStdString();
     EXPECT_EQ(answer.seen[0].icon, QMessageBox::Warning);
 
@@ -729,29 +729,48 @@ TEST_F(OutputPageTest, AUsableDiscStartsTheJobAndAnUnusableOneAnsweredNoStartsNo
     EXPECT_EQ(boxes, QStringList{English(u"INF_NotDVDDisk")});
 }
 
-// A burner that cannot be opened (a pseudo-drive in a folder that does not
-// exist) is named with the cause libburn gives, not taken for a disc that
-// cannot be written.
+// A burner that cannot be opened for writing (a pseudo-drive in a folder that
+// does not exist, or that the user may not write) is named at Start, before
+// any job, with the cause libburn gives, not taken for a disc that cannot be
+// written.
 TEST_F(OutputPageTest, ABurnerThatCannotBeOpenedIsNamedWithItsCause)
 {
-    const std::string drive = "stdio:/no-such-folder/disc.img";
-    setenv("REELPRESS_BURN_DRIVES", drive.c_str(), 1);
-    BNCheckBurnDriver();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->cbDriver->Items().Count() > 0; }, 5s));
-    unsetenv("REELPRESS_BURN_DRIVES");
-    form->cbDriver->SetItemIndex(form->cbDriver->Items().Count() - 1);
-    Click(form->rbDVD);
-    boxAnswer = IDNO;
-    PressStart();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !boxes.isEmpty(); }, 10s));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->DiscCheckForm() == nullptr; }, 5s));
-    ASSERT_EQ(boxes.size(), 1);
-    const QStringList lines = boxes[0].split('\n');
-    ASSERT_EQ(lines.size(), 3) << boxes[0].toStdString();
-    EXPECT_EQ(lines[0], "The burner " + QString::fromStdString(drive) + " cannot be opened.");
-    EXPECT_FALSE(lines[1].isEmpty()) << "libburn's words";
-    EXPECT_EQ(lines[2], English(u"INF_CheckAgain"));
-    EXPECT_TRUE(jobs.empty());
+    if (!testsupport::normalUser())
+        return testsupport::runAsNormalUser();
+    AddClip(5);
+    const auto locked = home.home() / "Locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms(0555), std::filesystem::perm_options::replace);
+    const std::pair<std::string, QString> cases[] = {
+        {"stdio:/no-such-folder/disc.img", ""},
+        {"stdio:" + (locked / "disc.img").string(), "Permission denied"},
+    };
+    for (const auto& [drive, words] : cases) {
+        SCOPED_TRACE(drive);
+        boxes.clear();
+        setenv("REELPRESS_BURN_DRIVES", drive.c_str(), 1);
+        BNCheckBurnDriver();
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return form->cbDriver->Items().Count() > 0 && form->cbDriver->ItemTexts().last() == drive.c_str(); },
+            5s));
+        unsetenv("REELPRESS_BURN_DRIVES");
+        form->cbDriver->SetItemIndex(form->cbDriver->Items().Count() - 1);
+        Click(form->rbDVD);
+        boxAnswer = IDNO;
+        PressStart();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !boxes.isEmpty(); }, 10s));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return form->DiscCheckForm() == nullptr; }, 5s));
+        ASSERT_EQ(boxes.size(), 1);
+        const QStringList lines = boxes[0].split('\n');
+        ASSERT_EQ(lines.size(), 3) << boxes[0].toStdString();
+        EXPECT_EQ(lines[0], "The burner " + QString::fromStdString(drive) + " cannot be opened.");
+        EXPECT_FALSE(lines[1].isEmpty()) << "libburn's words";
+        EXPECT_TRUE(lines[1].contains(words)) << lines[1].toStdString();
+        EXPECT_EQ(lines[2], English(u"INF_CheckAgain"));
+        EXPECT_TRUE(jobs.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
 }
 
 } // namespace

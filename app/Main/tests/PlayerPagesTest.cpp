@@ -20,6 +20,7 @@
 #include "RKButtonEdit.h"
 #include "RKComboBox.h"
 #include "RKEdit.h"
+#include "RKGaugeBar.h"
 #include "RKSpinEdit.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
@@ -348,6 +349,14 @@ protected:
         form->OpenMenuPage();
         QApplication::processEvents();
     }
+    // The template list shown, as its item of the list combo shows it.
+    void ShowTemplateList()
+    {
+        auto* combo = form->Control<TRKComboBox>("cbTemplates");
+        combo->SetItemIndex(0);
+        form->cbTemplatesChange();
+        ASSERT_TRUE(pumpUntil([&] { return form->MenuTemplateKind() == int(mlTemplates) && Templates()->isVisible(); }));
+    }
     TRKPhotoView* Templates() const { return form->Control<TRKPhotoView>("pvMenu"); }
     QWidget* Designer() const { return gui::WidgetOf(MGGetMDHwnd(form->Menu->PageHost())); }
     // The current page's page XML.
@@ -385,18 +394,7 @@ protected:
     // Double-clicks the template list's item whose picture lies in the folder.
     void PickTemplate(const QString& folder)
     {
-        auto* view = Templates();
-        TRKPhotoItem* item = nullptr;
-        for (int i = 0; i < view->Photos()->Count() && !item; ++i)
-            if (QString::fromStdU16String(view->Photos()->Item(i)->FileName()).contains(folder))
-                item = view->Photos()->Item(i);
-        ASSERT_NE(item, nullptr) << folder.toStdString();
-        const QRect r = view->ItemRect(view->RowOf(item), drBounds);
-        QWidget* port = view->ItemView()->viewport();
-        const QPoint at = port->mapFrom(view, r.center());
-        QTest::mouseClick(port, Qt::LeftButton, {}, at);
-        QTest::mouseDClick(port, Qt::LeftButton, {}, at);
-        QApplication::processEvents();
+        ASSERT_TRUE(maintest::PickMenuTemplate(*form, folder)) << folder.toStdString();
     }
     // The text list chosen: the designer selects the page's title.
     void SelectTitleText()
@@ -422,6 +420,8 @@ protected:
         ASSERT_TRUE(it.hasNext()) << element.toStdString() << " " << index;
         const auto m = it.next();
         QWidget* designer = Designer();
+        // The page shown is painted, as the user sees it before a click.
+        designer->repaint();
         const double x = (m.captured(1).toInt() + m.captured(3).toInt()) / 2.0 / 768;
         const double y = (m.captured(2).toInt() + m.captured(4).toInt()) / 2.0 / 576;
         QTest::mouseClick(designer, Qt::LeftButton, {}, QPoint(int(x * designer->width()), int(y * designer->height())));
@@ -718,6 +718,159 @@ TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
     };
     form->miSaveProjAsClick();
     EXPECT_EQ(SavedMenuXml(again), SavedMenuXml(project)) << "the next save writes the same menu";
+}
+
+// The menu's title typed on one page is the menu's: with three pages,
+// typed on the first, every page shows it, and so does each page's picture
+// for the disc; typed again, on the second page too; a page added later and
+// another template (the first of the list) keep it.
+TEST_F(MenuPageTest, TheTitleTypedOnOnePageIsEveryPages)
+{
+    OpenMenuPage(9);
+    auto titles = [&] {
+        QStringList all;
+        for (const PageLook& page : EveryPage())
+            all << page.texts.value(0);
+        return all;
+    };
+    // Typed on page (counted from 0), turned to with the page buttons.
+    auto typeTitle = [&](int page, const QString& text) {
+        while (Button("btnPrevMenuPage")->Enabled())
+            Click(Button("btnPrevMenuPage"));
+        for (int p = 0; p < page; ++p)
+            Click(Button("btnNextMenuPage"));
+        ClickItem(QStringLiteral("Text"), 0);
+        ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }));
+        Type(form->Control<TRKEdit>("edtSlideText"), text);
+    };
+    ASSERT_EQ(EveryPage().size(), 3u) << "nine titles, four a page";
+    typeTitle(0, QStringLiteral("Walk Disc B"));
+    EXPECT_EQ(titles(), QStringList(3, QStringLiteral("Walk Disc B shown")));
+    const std::vector<PageLook> before = EveryPage();
+    typeTitle(0, QStringLiteral("New Heading X"));
+    const std::vector<PageLook> after = EveryPage();
+    EXPECT_EQ(titles(), QStringList(3, QStringLiteral("New Heading X shown")));
+    for (size_t p = 0; p < after.size(); ++p)
+        EXPECT_NE(after[p].picture, before[p].picture) << "the disc's page " << p;
+
+    typeTitle(1, QStringLiteral("Holidays"));
+    EXPECT_EQ(titles(), QStringList(3, QStringLiteral("Holidays shown"))) << "typed on the second page";
+
+    for (int i = 0; i < 4; ++i)
+        form->acAddSlideExecute();
+    QApplication::processEvents();
+    EXPECT_EQ(titles(), QStringList(4, QStringLiteral("Holidays shown"))) << "a page added later";
+
+    ShowTemplateList();
+    PickTemplate(QStringLiteral("cartoon grass"));
+    EXPECT_EQ(titles(), QStringList(3, QStringLiteral("Holidays shown"))) << "the first template, six a page";
+}
+
+// Captions at their own width, centred under their frames, in the
+// template's style: the curtain template's as the template gives one and
+// typed long and short, and the first template's once typed.
+TEST_F(MenuPageTest, CaptionsStandAtTheirOwnWidthInTheTemplatesStyle)
+{
+    const QImage curtain = maintest::TypedCaptionsLook(*form);
+    ASSERT_FALSE(curtain.isNull());
+    EXPECT_TRUE(maintest::MatchesReference(curtain, "menu-captions"));
+
+    Restart();
+    OpenMenuPage(3);
+    PickTemplate(QStringLiteral("cartoon grass"));
+    ClickItem(QStringLiteral("FrameText"), 0);
+    ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKEdit>("edtSlideText")->Text() == QStringLiteral("Title 1"); }));
+    Type(form->Control<TRKEdit>("edtSlideText"), QStringLiteral("Beach Day"));
+    QTest::qWait(50);
+    const QImage shot = Designer()->grab().toImage();
+    const int top = 232 * Designer()->height() / 576, bottom = 276 * Designer()->height() / 576;
+    EXPECT_TRUE(maintest::MatchesReference(shot.copy(0, top, shot.width(), bottom - top), "menu-captions-first"));
+}
+
+// Add Text: the text panel shows the new text's own content, face, size,
+// colour and styles, not those of the item chosen before.
+TEST_F(MenuPageTest, AddTextShowsTheNewTextsOwnSettings)
+{
+    OpenMenuPage(1);
+    SelectTitleText();
+    auto* content = form->Control<TRKEdit>("edtSlideText");
+    ASSERT_EQ(content->Text(), QStringLiteral("Seaside"));
+    ASSERT_NE(form->Control<TRKButtonEdit>("ceFontColor")->Text(), QStringLiteral("#000000"));
+    Click(form->Control<QWidget>("btnAddtext"));
+    ASSERT_TRUE(pumpUntil([&] { return content->Text() == QStringLiteral("new text"); }));
+    EXPECT_EQ(form->Control<TRKComboBox>("cmbFontName")->ComboText(), QStringLiteral("Arial"));
+    EXPECT_EQ(form->Control<TRKSpinEdit>("ComFontSize")->Value(), 40);
+    EXPECT_EQ(form->Control<TRKButtonEdit>("ceFontColor")->Text(), QStringLiteral("#000000"));
+    EXPECT_EQ(Button("btnBold")->Tag, 0) << "Bold turns the new text bold";
+    // The panel's changes go to the new text.
+    Type(content, QStringLiteral("Extra"));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(form->Menu->GetCurrentTextItem().content)),
+              QStringLiteral("Extra"));
+    EXPECT_EQ(Texts("Text").value(0), QStringLiteral("Seaside shown")) << "the title stays";
+}
+
+// The menu's music counts in the disc gauge from when it is chosen, through
+// the page buttons and the main window's pages, and after the project is
+// opened again; a page that goes with its music takes it out.
+TEST_F(MenuPageTest, TheMenusMusicCountsInTheGaugeWhileTheMenuHasIt)
+{
+    OpenMenuPage(9);
+    const QString lengthOfTitles = QStringLiteral("0/");  // nine titles of 2 s
+    auto minutes = [&] { return form->lblTimerInfo->Caption().section('/', 0, 0); };
+    ASSERT_EQ(minutes() + "/", lengthOfTitles);
+    // The music on the last page, which holds the ninth title alone.
+    Click(Button("btnNextMenuPage"));
+    Click(Button("btnNextMenuPage"));
+    ASSERT_FALSE(Button("btnNextMenuPage")->Enabled());
+    const fs::path tune = Music("ninety.wav", 90);
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(tune); };
+    Click(form->Control<QWidget>("btnChangeMusic"));
+    ASSERT_NEAR(form->MenuMusicLength, 90, 0.5);
+    EXPECT_EQ(minutes(), QStringLiteral("2")) << "18 s of titles and 90 s of music";
+    const int gauge = form->gbDVDVolume->Position();
+    EXPECT_GT(gauge, 0);
+
+    Click(Button("btnPrevMenuPage"));
+    EXPECT_EQ(minutes(), QStringLiteral("2")) << "after a page button";
+    QTest::mouseClick(form->btnEdit, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(minutes(), QStringLiteral("2")) << "on the edit page";
+    QTest::mouseClick(form->btnBurn, Qt::LeftButton);
+    QApplication::processEvents();
+    QWidget* discType = form->cbDVDType->ComboWidget();
+    discType->setFocus();
+    QTest::keyClick(discType, Qt::Key_Down);
+    QTest::keyClick(discType, Qt::Key_Up);
+    ASSERT_EQ(form->cbDVDType->ItemIndex(), 0);
+    EXPECT_EQ(minutes(), QStringLiteral("2")) << "after another disc type and back";
+    EXPECT_EQ(form->gbDVDVolume->Position(), gauge);
+
+    const fs::path project = home.home() / "music.rlp";
+    form->MessageBox = [&](const QString&, const QString&, uint32_t) { return IDNO; };
+    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(project.string());
+    };
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(project));
+    Restart();
+    form->MessageBox = [&](const QString&, const QString&, uint32_t) { return IDNO; };
+    form->ChooseOpenFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(project.string());
+    };
+    form->acLoadProjExecute();
+    ASSERT_EQ(form->TitlesetCount(), 9);
+    EXPECT_NEAR(form->MenuMusicLength, 90, 0.5);
+    EXPECT_EQ(minutes(), QStringLiteral("2")) << "the project opened again";
+
+    // The ninth titleset goes, and with it the page that held its music.
+    form->AskRemoveTitleset = [] { return IDYES; };
+    QTreeWidget* tree = form->tvStoryBoard->Tree();
+    tree->setCurrentItem(tree->topLevelItem(0)->child(8));
+    QApplication::processEvents();
+    Click(form->Control<QWidget>("btnDelSlide"));
+    ASSERT_EQ(form->TitlesetCount(), 8);
+    EXPECT_EQ(form->MenuMusicLength, 0);
+    EXPECT_EQ(minutes() + "/", lengthOfTitles);
 }
 
 // Play and Stop of the menu music share one place: a click that comes before
@@ -1183,6 +1336,34 @@ TEST_F(MenuPreviewTest, AClickOnTheSecondTitlePlaysTheSecondTitlesetAndBackRetur
     ExpectMenuBack();
     EXPECT_EQ(Track("MenuTrack")->Position(), 0);
     EXPECT_FALSE(Button("btnBack")->Enabled());
+}
+
+// While a title plays, its time and bar move, whether or not the menu's
+// page had music playing when the title was chosen.
+TEST_F(MenuPreviewTest, TheTitlesTimeAndBarMoveWithTheMenusMusicToo)
+{
+    for (const bool music : {false, true}) {
+        SCOPED_TRACE(music ? "with music" : "without music");
+        if (music) {
+            Restart();
+            MakeTitlesets({ColourClip("red.mkv", "0xE03030"), ColourClip("blue.mkv", "0x3050E0")});
+            form->Menu->SetPageMusic(testclips::Wide(Music("menu-tune.wav", 20)));
+            form->ShowPage(mpPreview, false);
+            form->OpenMenuPreviewPage();
+            QApplication::processEvents();
+            ASSERT_EQ(form->PlayState, 1) << "the page's music plays";
+        } else {
+            OpenPreview();
+        }
+        ClickTitle(1);
+        ASSERT_TRUE(pumpUntil([&] { return TitlePanel()->isVisible(); }));
+        EXPECT_TRUE(pumpUntil([&] { return Track("MenuTrack")->Position() >= 1; }, std::chrono::seconds(5)));
+        EXPECT_TRUE(pumpUntil([&] { return Label("lblMenuTime")->Caption() == QStringLiteral("00:00:01 / 00:00:02"); },
+                              std::chrono::seconds(5)))
+            << Label("lblMenuTime")->Caption().toStdString();
+        EXPECT_NE(form->PlayState, 1) << "the music stopped for the title";
+        ASSERT_TRUE(pumpUntil([&] { return !form->MenuTitlePlaying(); }, std::chrono::seconds(8)));
+    }
 }
 
 TEST_F(MenuPreviewTest, PreviousPlaysTheFirstTitleAndItsEndResetsTheControls)

@@ -4,11 +4,15 @@
 // and a clean stop when a library it needs is missing.
 #include "MainTestSupport.h"
 #include "Folders.h"
+#include "IniUtils.h"
 #include "ProgramMain.h"
+#include "QzBurn.h"
 #include "SingleInstance.h"
 #include "ToolContract.h"
 #include "WinOwnedNames.h"
+#include "WinText.h"
 
+#include "NetTestServer.h"
 #include "TestClips.h"
 
 #include <QElapsedTimer>
@@ -17,8 +21,10 @@
 #include <QString>
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <unistd.h>
 
@@ -70,6 +76,19 @@ protected:
         std::vector<std::string> command = {program.string()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return testsupport::asNormalUser(command);
+    }
+    // The program's command where the folder is a read-only file system: in
+    // a user and mount namespace of its own, the folder bound read-only over
+    // itself. Empty where the system gives no such namespaces.
+    std::vector<std::string> OnReadOnlyFolder(const std::filesystem::path& folder) const
+    {
+        QProcess probe;
+        probe.start("unshare", {"--user", "--map-root-user", "--mount", "true"});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            return {};
+        return {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$1\"", folder.string(),
+                program.string()};
     }
     // Ends a started copy that may still run, and forgets its hooks.
     void Finish(QProcess& process)
@@ -161,35 +180,47 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds)
     Quit(first);
 }
 
-// A settings folder the user may not write to: every start writes a setting,
-// and its refusal is told once over the main window, with the file and the
-// system's reason; the program goes on and ends normally.
-TEST_F(ProgramTest, ASettingsFolderThatRefusesWritesIsToldOnceAndTheProgramGoesOn)
+// A settings folder the user may not write to, or on a file system mounted
+// read-only: every start writes a setting, and its refusal is told once over
+// the main window, with the file and the system's own words; the program
+// goes on and ends normally.
+TEST_F(ProgramTest, ASettingsFolderThatRefusesWritesIsToldOnceInTheSystemsWords)
 {
-    const std::vector<std::string> command = AsNormalUser();
-    if (command.empty())
-        GTEST_SKIP() << "no way to run the program as a normal user here";
     const std::string defaults = ReadFile(maintest::ProgramFolder() / "reelpress.ini");
-    std::filesystem::create_directories(Settings().parent_path());
-    testsupport::writeFile(Settings(), defaults);
-    std::filesystem::permissions(Settings().parent_path(), std::filesystem::perms::owner_read |
-                                                              std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::replace);
-    QProcess process;
-    StartCommand(process, command);
-    ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
-    Steps("answer OK\n");
-    ASSERT_TRUE(WaitFor("steps-done", 10s));
-    EXPECT_EQ(ReadFile(Hooks() / "title"), "Norvale Reelpress Studio");
-    Quit(process);
-    std::filesystem::permissions(Settings().parent_path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    const std::vector<std::string> answers = Answers();
-    ASSERT_FALSE(answers.empty());
-    EXPECT_EQ(answers[0], "Your settings could not be saved in " + Settings().string() + ". Access is denied.");
-    EXPECT_EQ(ReadFile(Settings()), defaults);
-    EXPECT_NE(Log().find("Settings not saved: " + Settings().string() + " [System] "), std::string::npos) << Log();
-    EXPECT_NE(Log().find(": Access is denied.\n"), std::string::npos) << Log();
+    const std::filesystem::path folder = Settings().parent_path();
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        std::filesystem::perms mode;
+        const char* words;
+    } cases[] = {
+        {"a folder of mode 555", AsNormalUser(), std::filesystem::perms(0555), "Permission denied."},
+        {"a read-only file system", OnReadOnlyFolder(folder), std::filesystem::perms(0755), "Read-only file system."},
+    };
+    for (const auto& c : cases)
+        if (c.command.empty())
+            GTEST_SKIP() << "no way to run the program on " << c.name << " here";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(folder);
+        testsupport::writeFile(Settings(), defaults);
+        std::filesystem::permissions(folder, c.mode, std::filesystem::perm_options::replace);
+        QProcess process;
+        StartCommand(process, c.command);
+        ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
+        Steps("answer OK\n");
+        ASSERT_TRUE(WaitFor("steps-done", 10s));
+        EXPECT_EQ(ReadFile(Hooks() / "title"), "Norvale Reelpress Studio");
+        Quit(process);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        const std::vector<std::string> answers = Answers();
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers[0], "Your settings could not be saved in " + Settings().string() + ". " + c.words);
+        EXPECT_EQ(ReadFile(Settings()), defaults);
+        EXPECT_NE(Log().find("Settings not saved: " + Settings().string() + " [System] "), std::string::npos) << Log();
+        EXPECT_NE(Log().find(std::string(": ") + c.words + "\n"), std::string::npos) << Log();
+        Finish(process);
+    }
 }
 
 // The first start on a full disk goes on with the defaults in memory and
@@ -220,7 +251,7 @@ TEST_F(ProgramTest, AFirstStartOnAFullDiskGoesOnWithTheDefaultsAndLeavesNoEmptyS
     Quit(first);
     ASSERT_FALSE(Answers().empty());
     EXPECT_EQ(Answers()[0],
-              "Your settings could not be saved in " + settings.string() + ". There is not enough space on the disk.");
+              "Your settings could not be saved in " + settings.string() + ". No space left on device.");
     EXPECT_FALSE(std::filesystem::exists(settings));
     EXPECT_TRUE(std::filesystem::is_empty(settings.parent_path()));
 
@@ -267,6 +298,75 @@ TEST_F(ProgramTest, ASettingsFileLackingWhatTheProgramNeedsIsCompletedFromTheDef
     }
 }
 
+// Values the program cannot use, an empty or cut product name and an empty
+// product id, give way to the shipped ones, and the log says which: the
+// title and the project given at start are as with a whole file. A skin
+// folder that does not exist is kept; the windows are drawn without a skin,
+// and the log says that too.
+TEST_F(ProgramTest, SettingsValuesThatCannotBeUsedGiveWayToTheShippedOnesAndAreLogged)
+{
+    const std::filesystem::path project = home.home() / "trip.rlp";
+    testsupport::writeFile(project, "<Reelpress version=\"1.0\"><DiscScribeParam><VolumeLabel>Trip</VolumeLabel>"
+                                    "</DiscScribeParam><StoryPanel><Slideshow/></StoryPanel></Reelpress>");
+    const std::string defaults = ReadFile(maintest::ProgramFolder() / "reelpress.ini");
+    const size_t at = defaults.find("\nProductID=");
+    const std::string productId =
+        at == std::string::npos ? "ProductID= (none shipped)" : defaults.substr(at + 1, defaults.find('\n', at + 1) - at - 1);
+    const struct {
+        const char* content;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"[System]\nFullName=\nProductID=\n",
+         {"[System] FullName=\"\" cannot be used", "[System] ProductID=\"\" cannot be used"}},
+        {"[System]\nFullName=Norv\nDefSkin=Nowhere\n",
+         {"[System] FullName=\"Norv\" cannot be used", "Skin/Nowhere does not exist"}},
+    };
+    std::filesystem::create_directories(Settings().parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        testsupport::writeFile(Settings(), c.content);
+        std::filesystem::remove(home.home() / ".local/state/Reelpress/Log/Log.txt");
+        QProcess process;
+        StartCommand(process, {program.string(), project.string()});
+        ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
+        EXPECT_EQ(ReadFile(Hooks() / "title"), "Norvale Reelpress Studio - " + project.string());
+        Quit(process);
+        const std::string settings = ReadFile(Settings());
+        for (const std::string& line : {std::string("FullName=Norvale Reelpress Studio\n"), productId + "\n"})
+            EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+        const std::string log = Log();
+        for (const std::string& part : c.logged)
+            EXPECT_NE(log.find(part), std::string::npos) << part << " in\n" << log;
+        Finish(process);
+    }
+}
+
+// The update check at start asks for the shipped product's updates: the
+// request names the product id of the shipped settings.
+TEST_F(ProgramTest, TheUpdateCheckAtStartNamesTheShippedProduct)
+{
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    nettest::LoopbackServer server(nettest::Serve([&](const nettest::HttpRequest& r, nettest::ServerConnection&) {
+        std::lock_guard lock(mutex);
+        asked.push_back(r.target);
+        return nettest::Response(404, "", {}, false);
+    }));
+    std::filesystem::create_directories(Settings().parent_path());
+    testsupport::writeFile(Settings(), "[System]\nUpdatePeriod=1\n[Http]\nUpdateUrl=" + server.Url("/check?p=%s&v=%s") +
+                                           "\n");
+    QProcess process;
+    Start(process, program);
+    ASSERT_TRUE(WaitFor("shown")) << "the program did not come up";
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        std::lock_guard lock(mutex);
+        return !asked.empty();
+    }));
+    Quit(process);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(asked[0].substr(0, asked[0].find("&v=")), "/check?p=ReelpressStudio");
+}
+
 // The lock of a copy that died is free whatever its file holds: an empty
 // lock file (a copy killed as it made it) does not hold up the start.
 TEST_F(ProgramTest, AnEmptyLockFileLeftByAKilledCopyDoesNotStopTheStart)
@@ -285,17 +385,13 @@ TEST_F(ProgramTest, AnEmptyLockFileLeftByAKilledCopyDoesNotStopTheStart)
 // and in the log, and ends at once with an error, never silently.
 TEST_F(ProgramTest, AStartThatCannotTakeItsLockSaysWhyAndEnds)
 {
-    QProcess probe;
-    probe.start("unshare", {"--user", "--map-root-user", "--mount", "true"});
-    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+    const std::vector<std::string> command = OnReadOnlyFolder(home.home() / "run");
+    if (command.empty())
         GTEST_SKIP() << "no user and mount namespaces here for a read-only runtime folder";
-    const std::string run = (home.home() / "run").string();
     QProcess process;
     QElapsedTimer clock;
     clock.start();
-    StartCommand(process, {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-                    "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$1\"", run,
-                    program.string()});
+    StartCommand(process, command);
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_LT(clock.elapsed(), 8000) << "the start waited before it gave up";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -312,8 +408,8 @@ TEST_F(ProgramTest, AStartThatCannotTakeItsLockSaysWhyAndEnds)
 
 // What a copy killed during a job left, all named with its id (its job's
 // files in the work folder, its hand-over blocks, its tools' folders and
-// output file), goes at the next start; what a copy that runs beside it
-// holds stays.
+// output file, the image or disc it was making in the user's folders), goes
+// at the next start; what a copy that runs beside it holds stays.
 TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHolds)
 {
     const std::filesystem::path temp = home.home() / "tmp";
@@ -342,9 +438,18 @@ TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHold
         std::filesystem::path path;
         bool folder;
     };
+    const std::filesystem::path images = home.home() / "Documents/Reelpress/ISO";
+    ASSERT_TRUE(std::filesystem::is_directory(images));
+    // The DVD folder the user chose.
+    const std::filesystem::path discs = home.home() / "My Discs";
+    std::filesystem::create_directories(discs);
+    IniWriteString(win::ToUtf16(Settings().string()), u"System", u"DVDFolderOutPath", win::ToUtf16(discs.string()));
     auto leftovers = [&](int owner) {
         const std::string block = std::string(toolcontract::kVobSmithBlock) + "-" + std::to_string(::getuid());
         return std::vector<Leftover>{
+            {temp / (win::OwnedPrefix(QZBURN_TOOL_OUTPUT_PREFIX, owner) + "j1k2l3"), false},
+            {images / (win::OwnedPrefix(QZBURN_PARTIAL_IMAGE_PREFIX, owner) + "2026-01-02-030405.iso.m4n5o6"), false},
+            {discs / (win::OwnedPrefix(toolcontract::kDiscFolder, owner) + "2026-01-02-030405"), true},
             {"/dev/shm/" + win::OwnedPrefix(block, owner) + "1", false},
             {"/dev/shm/" + win::OwnedPrefix(std::string(toolcontract::kButtonLoomBlock) + "-" +
                                                 std::to_string(::getuid()), owner) + "2", false},
@@ -382,6 +487,95 @@ TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHold
     EXPECT_EQ(inWork, std::vector<std::string>{kWorkFolderMarker});
     running.kill();
     running.waitForFinished(10000);
+}
+
+// A program killed while its job writes the ISO image or builds the DVD
+// folder: the tool at work ends with the program, what the job kept while it
+// worked carries the program's id (the image being written in the image
+// folder, the disc being built in the DVD folder, the tools' files in the
+// temporary folder), nothing lies under a name that looks made, and the next
+// start removes it.
+TEST_F(ProgramTest, AKilledJobLeavesNoToolWorkingAndTheNextStartRemovesItsFiles)
+{
+    const std::filesystem::path temp = home.home() / "tmp";
+    std::filesystem::create_directories(temp);
+    const std::pair<QString, QString> tmp = {"TMPDIR", QString::fromStdString(temp.string())};
+    const auto clip = testclips::Make("killed-job.mkv", [] {
+        auto args = testclips::Lavfi("testsrc=s=64x48:r=25:d=1");
+        args.insert(args.end(), {"-c:v", "ffv1"});
+        return args;
+    }());
+    const std::filesystem::path writing = home.home() / "writing";
+    // The tool says it is at work (its id), then works for ever.
+    const std::string working = "echo $$ > '" + writing.string() + ".tmp' && mv '" + writing.string() + ".tmp' '" +
+                                writing.string() + "'\nexec sleep 1000\n";
+    struct Owned {
+        std::filesystem::path folder;
+        const char* prefix;
+        const char* what;
+    };
+    const std::filesystem::path images = home.home() / "Documents/Reelpress/ISO";
+    const std::filesystem::path discs = home.home() / "Documents/Reelpress/DVD";
+    const struct {
+        const char* output;
+        const char* tool;
+        std::string script;
+        std::filesystem::path outputFolder;
+        std::vector<Owned> owned;
+    } cases[] = {
+        // genisoimage answers the size of the image, then writes it.
+        {"rbISO", "genisoimage", "case \"$*\" in *-print-size*) exec /usr/bin/genisoimage \"$@\";; esac\n" + working,
+         images,
+         {{images, QZBURN_PARTIAL_IMAGE_PREFIX, "the image being written"},
+          {temp, QZBURN_TOOL_OUTPUT_PREFIX, "genisoimage's output"}}},
+        {"rbDVDFolder", "dvdauthor", working, discs,
+         {{discs, toolcontract::kDiscFolder, "the disc being built"},
+          {temp, toolcontract::kVobSmithFolder, "VobSmith's folder"}}},
+    };
+    auto ownedBy = [](const std::filesystem::path& folder, const char* prefix, int pid) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (win::OwnerOf(entry.path().filename().string(), prefix) == pid)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        std::filesystem::remove(writing);
+        testsupport::StandInTool tool(c.tool, c.script);
+        QProcess process;
+        StartCommand(process, {program.string()}, {tmp});
+        ASSERT_TRUE(WaitFor("shown"));
+        const int owner = int(process.processId());
+        Steps("drop " + clip.string() + "\nclick btnAddall\nclick btnBurn\nclick " + c.output + "\nclick btnStart\n");
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return std::filesystem::exists(writing); }, 180s))
+            << c.tool << " never began; the program stayed at the step " << testsupport::readFile(Hooks() / "step");
+        const int pid = std::atoi(testsupport::readFile(writing).c_str());
+        ASSERT_GT(pid, 0);
+        for (const Owned& o : c.owned)
+            EXPECT_EQ(ownedBy(o.folder, o.prefix, owner).size(), 1u) << o.what;
+        std::vector<std::string> visible;
+        for (const auto& entry : std::filesystem::directory_iterator(c.outputFolder))
+            if (entry.path().filename().string()[0] != '.')
+                visible.push_back(entry.path().filename().string());
+        EXPECT_EQ(visible, std::vector<std::string>{}) << "nothing half made looks made";
+        process.kill();
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return testsupport::processEnded(pid); }, 10s))
+            << c.tool << " works on for a program that is gone";
+        if (!testsupport::processEnded(pid))
+            ::kill(pid, SIGKILL);
+        std::filesystem::remove_all(Hooks());
+
+        QProcess next;
+        StartCommand(next, {program.string()}, {tmp});
+        ASSERT_TRUE(WaitFor("shown"));
+        Quit(next);
+        std::filesystem::remove_all(Hooks());
+        for (const Owned& o : c.owned)
+            EXPECT_TRUE(ownedBy(o.folder, o.prefix, owner).empty()) << o.what;
+        EXPECT_TRUE(std::filesystem::is_empty(c.outputFolder)) << "nothing of the killed job is left";
+    }
 }
 
 // A project named on the command line that is no file is told for what it

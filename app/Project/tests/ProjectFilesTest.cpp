@@ -195,18 +195,6 @@ TEST_F(ProjectFilesTest, SaveThenLoadGivesTheSameClipsOutputAndMenu)
     EXPECT_EQ(fromPlan.Xml(), menuXml);
 }
 
-TEST_F(ProjectFilesTest, TheMissingClipFilesOfAProjectAreListedInOrder)
-{
-    fs::create_directories(files / "clips");
-    testsupport::writeFile(files / "clips/market.avi", "present");
-    setups.push_back(setups[0]);
-    setups.back().file = u"   ";
-    BuildStoryboard();
-    ASSERT_TRUE(SaveProject(Work(), Path("a.rlp")).Saved());
-    EXPECT_EQ(MissingClipFiles(LoadProject(Path("a.rlp"))),
-              (std::vector<std::u16string>{setups[0].file, setups[1].file, setups[0].file}));
-}
-
 // A text that does not fit its field refuses the save, naming the text, and
 // writes nothing: a cut path would name another file.
 TEST_F(ProjectFilesTest, ATooLongPathRefusesTheSave)
@@ -603,7 +591,7 @@ TEST_F(ProjectFilesTest, AFullDiskRefusesTheSaveWithItsReasonAndKeepsTheOldFile)
     testsupport::writeFile(disk / "a.rlp", old);
     const TSaveResult result = SaveProject(Work(), win::ToUtf16((disk / "a.rlp").string()));
     EXPECT_EQ(result.status, TSaveStatus::WriteFailed);
-    EXPECT_EQ(result.systemError, ERROR_DISK_FULL);
+    EXPECT_EQ(win::ErrorKind(result.systemError), ERROR_DISK_FULL);
     EXPECT_EQ(testsupport::readFile(disk / "a.rlp"), old);
     EXPECT_EQ(Entries(disk), (std::vector<std::string>{"a.rlp"}));
 }

@@ -16,6 +16,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 using namespace storyboardtest;
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -146,20 +148,39 @@ TEST(StoryboardClips, AProjectClipInTheLibraryWithoutAThumbnailIsNotAddedTwice)
     EXPECT_EQ(load.shelf.GetCount(), 1);
 }
 
-TEST(StoryboardClips, ProjectClipsThatCannotBePlacedAreLeftOut)
+// Clips left out say why; what is no regular file, or cannot be read, is
+// never handed to the decoders (a pipe's open would wait for a writer).
+TEST(StoryboardClips, ProjectClipsThatCannotBePlacedAreLeftOutWithTheirReason)
 {
     ProjectLoad load;
     TempDir gone;
-    const fs::path missing = gone / "missing.mkv";
+    const fs::path missing = gone / "missing.mkv", pipe = gone / "pipe.mkv", notes = gone / "notes.txt";
     writeFile(missing, "x");
     load.Enter(missing.u16string(), 64);
     fs::remove(missing);
-    load.addFile = [](const std::u16string&) { return -1; };  // cannot be decoded
-    for (const fs::path& file : {fs::path("/v/notes.txt"), missing, fs::path(WideClip())}) {
-        const TProjectClipResult result = load.Add(load.Record(file));
-        EXPECT_EQ(result.clip, nullptr) << file;
-        EXPECT_EQ(result.newLibraryIndex, -1) << file;
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    writeFile(notes, "words");
+    std::vector<std::u16string> probed;
+    load.addFile = [&probed](const std::u16string& path) {
+        probed.push_back(path);
+        return -1;  // cannot be decoded
+    };
+    const struct {
+        fs::path file;
+        SourceRefusal why;
+    } cases[] = {
+        {notes, SourceRefusal::NotVideoKind},    {gone / "gone.mkv", SourceRefusal::Missing},
+        {missing, SourceRefusal::Missing},       {pipe, SourceRefusal::NotAFile},
+        {"/dev/zero", SourceRefusal::NotAFile},  {gone.path(), SourceRefusal::NotAFile},
+        {WideClip(), SourceRefusal::Undecodable},
+    };
+    for (const auto& c : cases) {
+        const TProjectClipResult result = load.Add(load.Record(c.file));
+        EXPECT_EQ(result.clip, nullptr) << c.file;
+        EXPECT_EQ(result.newLibraryIndex, -1) << c.file;
+        EXPECT_EQ(result.refusal, c.why) << c.file;
     }
+    EXPECT_EQ(probed, std::vector<std::u16string>{fs::path(WideClip()).u16string()});
     EXPECT_EQ(TTGetClipCount(load.doc.Track()), 0);
     EXPECT_EQ(TTGetIsMenuThumbnail(load.doc.Track()), 0);
     // Without a titleset nothing is placed, but a new file still enters the library.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -85,7 +86,6 @@ TEST_F(Burn, FailedImageLeavesAnEarlierFileAlone)
 // of that name stays as it was.
 TEST_F(Burn, AnImageToolThatMakesNoWholeImageFailsInItsOwnWords)
 {
-    const std::string writeTo = "while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n";
     const std::string tellSize =
         "case \"$*\" in *-print-size*) echo 'Total extents scheduled to be written = 100'; exit 0;; esac\n";
     struct Case {
@@ -96,7 +96,7 @@ TEST_F(Burn, AnImageToolThatMakesNoWholeImageFailsInItsOwnWords)
         {"says yes and tells nothing", "exit 0\n", "genisoimage told no size of the image"},
         {"says yes and writes nothing", tellSize + "exit 0\n",
          "genisoimage ended without an error but wrote 0 of the 204800 bytes of the image"},
-        {"says yes and writes a part", tellSize + writeTo + "head -c 1000 /dev/zero > \"$out\"\nexit 0\n",
+        {"says yes and writes a part", tellSize + "head -c 1000 /dev/zero\nexit 0\n",
          "genisoimage ended without an error but wrote 1000 of the 204800 bytes of the image"},
         {"fails with its reason", tellSize + "echo 'genisoimage: No space left on device. Cannot write.' >&2\nexit 1\n",
          "genisoimage ended with code 1:\ngenisoimage: No space left on device. Cannot write."},
@@ -116,6 +116,47 @@ TEST_F(Burn, AnImageToolThatMakesNoWholeImageFailsInItsOwnWords)
     // A success tells no failure.
     ASSERT_EQ(QzBurn_FromTreeToImage(Folder().c_str(), image.c_str(), "X", nullptr, nullptr), 0);
     EXPECT_EQ(LastError(), "");
+}
+
+// The image's name is predictable (a time stamp): a link someone put there
+// is never written through, nor is a folder taken over; the image goes to
+// the next free name, and the library tells which. A regular file is
+// replaced, as the user agreed when the job started.
+TEST_F(Burn, AnImageNeverGoesThroughALinkAtItsName)
+{
+    namespace fs = std::filesystem;
+    const fs::path elsewhere = out / "elsewhere";
+    fs::create_directories(elsewhere);
+    testsupport::writeFile(elsewhere / "victim", "victim");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        const char* made;
+    } cases[] = {
+        {"a link to a file", [&](const fs::path& at) { fs::create_symlink(elsewhere / "victim", at); }, "disc-2.iso"},
+        {"a link to nothing", [&](const fs::path& at) { fs::create_symlink(elsewhere / "new.iso", at); }, "disc-2.iso"},
+        {"a link to a folder", [&](const fs::path& at) { fs::create_directory_symlink(elsewhere, at); }, "disc-2.iso"},
+        {"a folder", [&](const fs::path& at) { fs::create_directory(at); }, "disc-2.iso"},
+        {"a file", [&](const fs::path& at) { testsupport::writeFile(at, "earlier"); }, "disc.iso"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = out / "images";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.plant(folder / "disc.iso");
+        const std::string image = (folder / "disc.iso").string();
+        ASSERT_EQ(QzBurn_FromTreeToImage(Folder().c_str(), image.c_str(), "X", nullptr, nullptr), 0) << LastError();
+        const int n = QzBurn_GetLastImageFile(nullptr, 0);
+        std::string made(size_t(std::max(n, 1)), '\0');
+        QzBurn_GetLastImageFile(made.data(), n);
+        made.resize(size_t(std::max(n - 1, 0)));
+        EXPECT_EQ(made, (folder / c.made).string());
+        EXPECT_FALSE(fs::is_symlink(made));
+        EXPECT_EQ(disctest::CountTitles(made), 2);
+        EXPECT_EQ(testsupport::readFile(elsewhere / "victim"), "victim");
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), {}), 1) << "nothing made through the link";
+    }
 }
 
 TEST_F(Burn, ALongLabelIsCutNotRefused)
@@ -174,6 +215,46 @@ TEST(DiscSpace, AvailableCountsARewritableDiscAsErased)
     };
     for (auto& c : cases)
         EXPECT_EQ(disc::AvailableBytes(c.info), c.available) << c.name;
+}
+
+// A pseudo-drive that cannot be written (its folder missing, or one the user
+// may not write) is refused by the disc check, before any work, in
+// libburn's words; the check leaves no file behind.
+TEST_F(Burn, ADriveThatCannotBeWrittenIsRefusedByTheDiscCheck)
+{
+    if (!testsupport::normalUser())
+        return testsupport::runAsNormalUser();
+    const auto locked = out / "locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms(0555), std::filesystem::perm_options::replace);
+    const std::pair<std::string, std::string> cases[] = {
+        {"stdio:" + (locked / "disc.img").string(), "Failed to open device (a pseudo-drive) (Permission denied)"},
+        {"stdio:/no-such-dir/disc.img", "Neither stdio-path nor its directory exist"},
+    };
+    for (const auto& [drive, words] : cases) {
+        SCOPED_TRACE(drive);
+        QzBurnDiscInformation info{};
+        EXPECT_EQ(QzBurn_GetDiscInformation(drive.c_str(), &info), disc::BurnNoDrive);
+        EXPECT_EQ(LastError(), words);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+    // One that can be written passes, and is not made by the check.
+    const std::string free = "stdio:" + (out / "disc.img").string();
+    QzBurnDiscInformation info{};
+    EXPECT_EQ(QzBurn_GetDiscInformation(free.c_str(), &info), 0) << LastError();
+    EXPECT_FALSE(std::filesystem::exists(out / "disc.img"));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+}
+
+TEST(BurnCheck, ADriveOnAReadOnlyFileSystemIsRefusedByTheDiscCheck)
+{
+    testsupport::TempDir dir;
+    if (testsupport::smallDisk().empty())
+        return testsupport::runOnReadOnlyDisk(dir.path());
+    const std::string drive = "stdio:" + (testsupport::smallDisk() / "disc.img").string();
+    QzBurnDiscInformation info{};
+    EXPECT_EQ(QzBurn_GetDiscInformation(drive.c_str(), &info), disc::BurnNoDrive);
+    EXPECT_EQ(LastError(), "Failed to open device (a pseudo-drive) (Read-only file system)");
 }
 
 // A drive that cannot be opened is told apart, with libburn's words.

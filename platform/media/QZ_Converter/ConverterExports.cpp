@@ -57,6 +57,14 @@ QZCONV_API int QESetEncodeParam(void* encoder, const EncodeParam* param)
     });
 }
 
+QZCONV_API int QESetThreadCount(void* encoder, int threads)
+{
+    return ExportGuard<int>(0, [&]() -> int {
+        Encoder* e = AsEncoder(encoder);
+        return e && e->SetThreads(threads) ? 1 : 0;
+    });
+}
+
 QZCONV_API int QEGetEncodeParam(void* encoder, EncodeParam* param)
 {
     return ExportGuard<int>(0, [&]() -> int {

@@ -39,7 +39,7 @@ struct DvdSettings {
     bool interlaced = false;  // asked for; the first picture may also make it so
     int resizeStyle = 0;   // 0 stretch, 1 keep the aspect with black borders
     int scaleFlags = 0;    // libswscale interpolation
-    int threads = 0;       // the video encoder's slice threads, 0 as many as cores
+    int threads = 0;       // the video encoder's slice threads (0: libavcodec's choice)
     // Audio.
     AVCodecID audioCodec = AV_CODEC_ID_AC3;
     int sampleRate = kSampleRate;

@@ -3,6 +3,7 @@
 #include "QZLog.h"
 #include "PictureStage.h"
 #include "StreamWriter.h"
+#include "WinSystem.h"
 
 #include <chrono>
 #include <cmath>
@@ -16,15 +17,16 @@ extern "C" {
 namespace qzconv {
 namespace {
 
-// Encodes running in this process: the cores are shared out among them, so
-// that encodes side by side do not spend their time handing slices between
-// more threads than there are cores.
+// Encodes running in this process: unless told otherwise, an encode takes
+// its share of the cores the process may run on, so that encodes side by
+// side do not hand slices between more threads than there are cores.
 std::atomic<int> running{0};
 
-int SliceThreads()
+int SliceThreads(int asked)
 {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::max(2, cores / std::max(1, running.load()));
+    if (asked > 0)
+        return asked;
+    return std::max(1, win::CoresGiven() / std::max(1, running.load()));
 }
 
 // The preview is handed a picture at most this often: drawing every picture
@@ -70,6 +72,15 @@ bool Encoder::SetOutputFile(const std::string& utf8Path)
     return true;
 }
 
+bool Encoder::SetThreads(int threads)
+{
+    std::lock_guard lock(mutex_);
+    if (running_ || threads < 0)
+        return false;
+    threads_ = threads;
+    return true;
+}
+
 bool Encoder::SetParam(const EncodeParam& param)
 {
     std::lock_guard lock(mutex_);
@@ -103,7 +114,7 @@ int Encoder::Start(double start, double end, HWND window, ConvertCallback callba
     auto writer = std::make_unique<StreamWriter>();
     systemError_ = 0;
     ++running;
-    settings.threads = SliceThreads();
+    settings.threads = SliceThreads(threads_);
     if (std::string err = writer->Open(output_, settings); !err.empty()) {
         systemError_ = writer->SystemError();
         --running;

@@ -25,6 +25,8 @@ public:
     bool SetOutputFile(const std::string& utf8Path);
     bool SetParam(const EncodeParam& param);
     EncodeParam Param() const { return param_; }
+    // Threads of the video encoder; 0 for its share of the cores.
+    bool SetThreads(int threads);
 
     int Start(double start, double end, HWND window, ConvertCallback callback, void* user);
     bool Pause();
@@ -56,6 +58,7 @@ private:
     std::string output_;
     EncodeParam param_{};
     bool paramSet_ = false;
+    int threads_ = 0;
 
     std::unique_ptr<StreamWriter> writer_;
     double start_ = 0;

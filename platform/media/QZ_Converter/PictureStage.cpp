@@ -7,8 +7,10 @@
 #include <cstring>
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
 
@@ -20,7 +22,55 @@ namespace {
 // memory of several encodes side by side small.
 constexpr size_t kAhead = 4;
 
+// The row length at which the MPEG-2 encoder keeps its own pictures (the
+// picture with an edge of 16 pixels each side, rounded up until luma and
+// chroma rows are multiples of 64 bytes, as its buffer pool does). A picture
+// handed over in that shape is encoded where it lies; any other is first
+// copied into one of the encoder's own.
+int EncoderRowBytes(int width)
+{
+    int w = FFALIGN(width + 32, 16);
+    while (w % 64 || (w / 2) % 64)
+        w += w & -w;
+    return w;
+}
+
 } // namespace
+
+PicturePool::PicturePool(int width, int height)
+    : width_(width), height_(height), rowY_(EncoderRowBytes(width)), rowC_(rowY_ / 2)
+{
+    const size_t size = size_t(rowY_) * height_ + 2 * size_t(rowC_) * ((height_ + 1) / 2) + 64;
+    pool_ = av_buffer_pool_init(size, nullptr);
+}
+
+PicturePool::~PicturePool()
+{
+    // Buffers still held (by the encoder or a queued picture) free the pool
+    // when they come back.
+    av_buffer_pool_uninit(&pool_);
+}
+
+AVFrame* PicturePool::Get()
+{
+    AVFrame* f = pool_ ? av_frame_alloc() : nullptr;
+    if (!f)
+        return nullptr;
+    f->buf[0] = av_buffer_pool_get(pool_);
+    if (!f->buf[0]) {
+        av_frame_free(&f);
+        return nullptr;
+    }
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = width_;
+    f->height = height_;
+    f->linesize[0] = rowY_;
+    f->linesize[1] = f->linesize[2] = rowC_;
+    f->data[0] = f->buf[0]->data;
+    f->data[1] = f->data[0] + size_t(rowY_) * height_;
+    f->data[2] = f->data[1] + size_t(rowC_) * ((height_ + 1) / 2);
+    return f;
+}
 
 void FillBlack(AVFrame* f, int x, int y, int w, int h)
 {
@@ -90,7 +140,8 @@ bool PictureFit::Fill(const MediaFrame* frame, AVFrame* target)
 
 PictureStage::PictureStage(VideoDecoder* video, const DvdSettings& settings, int64_t span, int base,
                            double srcRate)
-    : video_(video), settings_(settings), span_(span), base_(base), srcRate_(srcRate), fit_(settings)
+    : video_(video), settings_(settings), span_(span), base_(base), srcRate_(srcRate), fit_(settings),
+      pool_(settings.width, settings.height)
 {
     thread_ = std::thread([this] { Run(); });
 }
@@ -175,13 +226,8 @@ void PictureStage::Run()
             return Finish(End::SourceFailed);
         if (!source)
             return Finish(End::Ended);
-        AVFrame* frame = av_frame_alloc();
-        if (frame) {
-            frame->format = AV_PIX_FMT_YUV420P;
-            frame->width = settings_.width;
-            frame->height = settings_.height;
-        }
-        if (!frame || av_frame_get_buffer(frame, 0) < 0 || !fit_.Fill(source, frame)) {
+        AVFrame* frame = pool_.Get();
+        if (!frame || !fit_.Fill(source, frame)) {
             av_frame_free(&frame);
             return Finish(End::FitFailed);
         }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+struct AVBufferPool;
 struct AVFrame;
 struct SwsContext;
 
@@ -40,6 +41,22 @@ private:
 };
 
 void FillBlack(AVFrame* f, int x, int y, int w, int h);
+
+// Title pictures from buffers that are used again once the encoder lets go
+// of them, shaped so that the encoder takes them as they are.
+class PicturePool {
+public:
+    PicturePool(int width, int height);
+    ~PicturePool();
+    PicturePool(const PicturePool&) = delete;
+    PicturePool& operator=(const PicturePool&) = delete;
+    // A picture (its content undefined); null when memory runs out.
+    AVFrame* Get();
+
+private:
+    int width_, height_, rowY_, rowC_;
+    AVBufferPool* pool_ = nullptr;
+};
 
 class PictureStage {
 public:
@@ -75,6 +92,7 @@ private:
     const int base_;
     const double srcRate_;
     PictureFit fit_;
+    PicturePool pool_;
 
     std::mutex mutex_;
     std::condition_variable cond_;

@@ -59,6 +59,11 @@ QZCONV_API int QESetOutputFile(void* encoder, const WCHAR* fileName);
 // Copies the 112-byte record; 1, or 0 while encoding or for null.
 QZCONV_API int QESetEncodeParam(void* encoder, const EncodeParam* param);
 QZCONV_API int QEGetEncodeParam(void* encoder, EncodeParam* param);
+// How many threads the encode's video encoder runs (0, the default: its
+// share of the cores this process may run on among the encodes running when
+// it starts). A caller that runs several encodes side by side splits the
+// cores itself. 1 when set; 0 for null, a negative count or while encoding.
+QZCONV_API int QESetThreadCount(void* encoder, int threads);
 // Starts encoding the span [start, end) seconds of the sources (end <= start:
 // to the end of the sources) while the caller goes on. window is kept for
 // the caller's bookkeeping. 0 when started; otherwise a kStart* code and

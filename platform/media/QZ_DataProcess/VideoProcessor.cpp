@@ -318,7 +318,9 @@ void VideoProcessor::Scale(const Planes& src, const Geometry& g, bool fields)
         Copy(dst, src);
         return;
     }
-    const int flags = (mode_ == 1 ? SWS_FAST_BILINEAR : SWS_BICUBIC) | SWS_ACCURATE_RND;
+    // The encode takes the scaler's plain bicubic, as the common DVD
+    // encodes do: its exact rounding costs a few hundredths of a dB there.
+    const int flags = mode_ == 1 ? SWS_FAST_BILINEAR | SWS_ACCURATE_RND : SWS_BICUBIC;
     // A region narrower than the picture is scaled into a buffer of its own
     // first: the scaler may write a little past the end of a row, which
     // would reach the bars beside the region.

@@ -1,13 +1,61 @@
 #include "MediaFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
 namespace decmgr {
+
+namespace {
+
+using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+
+// FFmpeg's own opening of a stream, as every new format context has it.
+IoOpen DefaultIoOpen()
+{
+    static const IoOpen open = [] {
+        AVFormatContext* fmt = avformat_alloc_context();
+        const IoOpen found = fmt ? fmt->io_open : nullptr;
+        avformat_free_context(fmt);
+        return found;
+    }();
+    return open;
+}
+
+// Every stream a demuxer opens, the clip and any file it names (a
+// playlist's segments), must be a regular file. The name is opened without
+// waiting (the open of a pipe waits for a writer, that of a device may do
+// anything) and looked at through the descriptor; FFmpeg then reads that
+// same file through the descriptor's own name, so that nothing put in its
+// place meanwhile is read.
+int OpenRegularFileOnly(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
+{
+    const IoOpen open = DefaultIoOpen();
+    if (!open || (flags & AVIO_FLAG_WRITE))
+        return AVERROR(EACCES);
+    std::string_view path(url ? url : "");
+    if (path.starts_with("file:"))
+        path.remove_prefix(5);
+    const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return AVERROR(errno);
+    struct stat st {};
+    int result = ::fstat(fd, &st) != 0 ? AVERROR(errno) : S_ISREG(st.st_mode) ? 0 : AVERROR(EINVAL);
+    if (result == 0)
+        result = open(s, pb, ("file:/proc/self/fd/" + std::to_string(fd)).c_str(), flags, options);
+    ::close(fd);
+    return result;
+}
+
+} // namespace
 
 void QuietFFmpeg()
 {
@@ -25,7 +73,12 @@ AVFormatContext* OpenInput(const std::string& utf8Path)
     std::string url = "file:" + utf8Path;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* fmt = nullptr;
+    AVFormatContext* fmt = avformat_alloc_context();
+    if (!fmt) {
+        av_dict_free(&options);
+        return nullptr;
+    }
+    fmt->io_open = OpenRegularFileOnly;
     int err = avformat_open_input(&fmt, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (err < 0)

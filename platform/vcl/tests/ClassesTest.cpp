@@ -16,6 +16,7 @@ std::vector<QString>* g_loaded = nullptr;
 
 class TTestButton : public TGraphicControl {
     Q_OBJECT
+    Q_CLASSINFO("Default.Kind", "bkCustom")
     Q_PROPERTY(Kind Kind READ GetKind WRITE SetKind)
 public:
     enum Kind { bkCustom, bkOK, bkCancel };
@@ -23,7 +24,15 @@ public:
     explicit TTestButton(TComponent* owner) : TGraphicControl(owner)
     {
         PublishEvent(this, "OnClick", &OnClick);
+        PublishEvent(this, "OnPaintFace", &OnPaintFace);
+        PublishEvent(this, "OnCanPress", &OnCanPress);
+        PublishEvent(this, "OnMeasure", &OnMeasure);
     }
+    // An event whose sender is the button's own class, one that answers,
+    // and one without a sender.
+    std::function<void(TTestButton* sender, const QRect& rect, bool& defaultDraw)> OnPaintFace;
+    std::function<bool(QObject* sender, const QString& why)> OnCanPress;
+    std::function<void(int& width, int& height)> OnMeasure;
     Kind GetKind() const { return kind_; }
     void SetKind(Kind k) { kind_ = k; }
     void Loaded() override
@@ -44,6 +53,18 @@ public:
     explicit TTestForm(TComponent* owner) : TPanelControl(owner) {}
     Q_INVOKABLE void ButtonClick(QObject* sender) { clicks.push_back(sender); }
     Q_INVOKABLE void WrongShape(int) {}
+    Q_INVOKABLE void PaintFace(QObject* sender, const QRect& rect, bool& defaultDraw)
+    {
+        clicks.push_back(sender);
+        defaultDraw = rect.width() > 10;
+    }
+    Q_INVOKABLE bool CanPress(QObject*, const QString& why) { return why == "ok"; }
+    Q_INVOKABLE void CanPressWithoutAnswer(QObject*, const QString&) {}
+    Q_INVOKABLE void Measure(int& width, int& height)
+    {
+        width *= 2;
+        height = 7;
+    }
     void Loaded() override
     {
         TPanelControl::Loaded();
@@ -120,6 +141,15 @@ TEST(Classes, RegisteredClassesAreMadeByNameAndTakePropertiesAndHandlersByName)
     EXPECT_EQ(button->GetAnchors(), TAnchors(akLeft | akRight));
     EXPECT_EQ(button->Color(), clRed);
     EXPECT_EQ(PublishedProperty(button, "Top").toInt(), 7);
+    // As a form file writes them; one at the default its class declares is not written.
+    EXPECT_EQ(PublishedPropertyText(button, "Kind"), "bkOK");
+    EXPECT_EQ(PublishedPropertyText(button, "Anchors"), "[akLeft,akRight]");
+    EXPECT_EQ(PublishedPropertyText(button, "Caption"), "&OK");
+    EXPECT_TRUE(IsPropertyStored(button, "Kind"));
+    EXPECT_TRUE(IsPropertyStored(button, "Caption")) << "no default declared";
+    ASSERT_TRUE(SetPublishedProperty(button, "Kind", QString("bkCustom")));
+    EXPECT_FALSE(IsPropertyStored(button, "Kind"));
+    EXPECT_FALSE(IsPropertyStored(button, "NoSuchProperty"));
     const auto names = PublishedPropertyNames(button);
     EXPECT_NE(std::find(names.begin(), names.end(), QByteArray("Kind")), names.end());
 
@@ -133,6 +163,25 @@ TEST(Classes, RegisteredClassesAreMadeByNameAndTakePropertiesAndHandlersByName)
     button->Press();
     ASSERT_EQ(form.clicks.size(), 1u);
     EXPECT_EQ(form.clicks[0], button);
+    // A sender of the event's own class reaches the handler as the sender;
+    // an answer comes back; an event without a sender binds a handler of
+    // its parameters alone.
+    ASSERT_TRUE(BindEvent(button, "OnPaintFace", &form, "PaintFace"));
+    bool defaultDraw = true;
+    button->OnPaintFace(button, QRect(0, 0, 5, 5), defaultDraw);
+    EXPECT_FALSE(defaultDraw);
+    ASSERT_EQ(form.clicks.size(), 2u);
+    EXPECT_EQ(form.clicks[1], button);
+    EXPECT_FALSE(BindEvent(button, "OnCanPress", &form, "CanPressWithoutAnswer")) << "the answer is part of the shape";
+    ASSERT_TRUE(BindEvent(button, "OnCanPress", &form, "CanPress"));
+    EXPECT_TRUE(button->OnCanPress(button, "ok"));
+    EXPECT_FALSE(button->OnCanPress(button, "no"));
+    EXPECT_FALSE(BindEvent(button, "OnMeasure", &form, "ButtonClick"));
+    ASSERT_TRUE(BindEvent(button, "OnMeasure", &form, "Measure"));
+    int width = 20, height = 0;
+    button->OnMeasure(width, height);
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 7);
 
     // Two components of one owner cannot share a name.
     TTestButton other(&form);

@@ -1,6 +1,7 @@
 // The platform services and their replacement by tests; the application's
 // hidden window and its hooks.
 #include "Application.h"
+#include "OemText.h"
 #include "Services.h"
 #include "TestSupport.h"
 
@@ -75,6 +76,33 @@ TEST(Services, DefaultsAndStubs)
     EXPECT_EQ(Services().DwmSetWindowAttribute(nullptr, 2, nullptr, 0), E_NOTIMPL);
     EXPECT_EQ(Services().TaskbarAddTab(nullptr), E_FAIL) << "no window: no task icon";
     EXPECT_EQ(Services().SystemParameter(SPI_GETKEYBOARDCUES), 1);
+}
+
+TEST(Services, TheOemCodePageFollowsTheLocaleAndTextGoesThroughIt)
+{
+    struct Locale {
+        const char* name;
+        UINT codePage;
+    };
+    for (const Locale& l : {Locale{"C", 437}, Locale{"en_US", 437}, Locale{"en_GB", 850}, Locale{"de_DE", 850},
+                            Locale{"pt_BR", 850}, Locale{"pl_PL", 852}, Locale{"ru_RU", 866}, Locale{"el_GR", 737},
+                            Locale{"tr_TR", 857}, Locale{"ja_JP", 932}, Locale{"zh_CN", 936}, Locale{"zh_TW", 950}})
+        EXPECT_EQ(OemCodePageOf(l.name), l.codePage) << l.name;
+
+    struct Case {
+        UINT codePage;
+        const char* typed;
+        const char* kept;
+    };
+    for (const Case& c : {Case{437, "Caf\u00e9 \u00fc\u00f1", "Caf\u00e9 \u00fc\u00f1"},  // in the set: kept
+                          Case{437, "\u0151\u00d8\u20ac", "oO?"},  // the nearest plain letter, else "?"
+                          Case{850, "\u00d8\u20ac", "\u00d8?"},  // 850 has the slashed O; neither the euro
+                          Case{866, "\u0416a", "\u0416a"},        // Cyrillic in the Cyrillic set
+                          Case{437, "\u0416", "?"},
+                          Case{437, "\U0001F600", "?"},            // beyond the basic plane: one "?"
+                          Case{1, "\u0151", "\u0151"}})           // no such code page: unchanged
+        EXPECT_EQ(OemConvert(QString::fromUtf8(c.typed), c.codePage), QString::fromUtf8(c.kept))
+            << c.codePage << " " << c.typed;
 }
 
 TEST(Services, TheCursorTableHasTheStandardCursorsAndFreeSlots)

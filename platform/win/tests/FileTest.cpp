@@ -41,7 +41,7 @@ TEST(File, DispositionsAndTheirErrors)
         if (c.exists)
             testsupport::writeFile(file, "12345");
         HANDLE h = Open(file, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
-        EXPECT_EQ(GetLastError(), c.error) << c.disposition;
+        EXPECT_EQ(win::ErrorKind(GetLastError()), c.error) << c.disposition;
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.disposition;
         if (h != INVALID_HANDLE_VALUE) {
             LONGLONG size = -1;
@@ -51,10 +51,16 @@ TEST(File, DispositionsAndTheirErrors)
             CloseFileHandle(h);
         }
     }
+    // A refusal of the system carries its kind and the system's own words.
     EXPECT_EQ(Open(dir / "no" / "x", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(win::ErrorKind(GetLastError()), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(win::SystemErrorText(GetLastError()), "No such file or directory.");
     EXPECT_EQ(Open(dir.path(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(win::ErrorKind(GetLastError()), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(win::SystemErrorText(GetLastError()), "Is a directory.");
+    // The platform's own refusals keep their words.
+    EXPECT_EQ(win::SystemErrorText(ERROR_SHARING_VIOLATION),
+              "The process cannot access the file because it is being used by another process.");
 }
 
 TEST(File, SharingBetweenOpeners)

@@ -4,7 +4,9 @@
 #include "TestSupport.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,76 @@ TEST(Process, StopEndsTheWholeGroupOfAProcessThatLeadsOne)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return testsupport::processEnded(child); },
                                        std::chrono::seconds(2)))
         << "the child that the leader started is gone too";
+}
+
+// A program killed while a process it started runs (a job's tool): the
+// process ends with it, it does not work on for a program that is gone.
+TEST(Process, EndsWithTheProgramThatStartedIt)
+{
+    testsupport::TempDir dir;
+    const auto pidFile = dir / "tool.pid";
+    setenv("REEL_STARTER_PID_FILE", pidFile.c_str(), 1);
+    win::Process starter;
+    ASSERT_TRUE(starter.Start({std::filesystem::read_symlink("/proc/self/exe").string(),
+                               "--gtest_filter=Process.StartsAToolAndWaits"},
+                              (dir / "starter.out").string()));
+    unsetenv("REEL_STARTER_PID_FILE");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return testsupport::readFile(pidFile).size() > 1; },
+                                       std::chrono::seconds(20)))
+        << testsupport::readFile(dir / "starter.out");
+    const pid_t tool = std::atoi(testsupport::readFile(pidFile).c_str());
+    ASSERT_GT(tool, 0);
+    EXPECT_FALSE(testsupport::processEnded(tool));
+    starter.Kill();  // no word, no clean-up: SIGKILL
+    starter.Wait();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return testsupport::processEnded(tool); }, std::chrono::seconds(10)))
+        << "the tool works on for a program that is gone";
+    if (!testsupport::processEnded(tool))
+        ::kill(tool, SIGKILL);
+}
+
+// The program of the test above; does nothing when run on its own.
+TEST(Process, StartsAToolAndWaits)
+{
+    const char* pidFile = std::getenv("REEL_STARTER_PID_FILE");
+    if (!pidFile)
+        GTEST_SKIP() << "started by EndsWithTheProgramThatStartedIt only";
+    win::Process tool;
+    ASSERT_TRUE(tool.Start({"sleep", "300"}));
+    testsupport::writeFile(std::string(pidFile) + ".tmp", std::to_string(tool.Pid()));
+    std::filesystem::rename(std::string(pidFile) + ".tmp", pidFile);
+    tool.Wait();
+}
+
+// What a process is given: its input, its output apart from its errors, its
+// folder and added variables; one that cannot be started says why.
+TEST(Process, LaunchOptionsReachTheProcess)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "in.txt", "from the file");
+    const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    win::LaunchOptions options;
+    options.inputFile = (dir / "in.txt").string();
+    options.outputFile = (dir / "errors.txt").string();
+    options.stdoutFd = out;
+    options.directory = dir.path().string();
+    options.extraEnv = {"REEL_WORD=added"};
+    win::Process p;
+    ASSERT_TRUE(p.Start({"sh", "-c", "cat; echo \" $REEL_WORD $(pwd)\"; echo oops >&2"}, options));
+    ::close(out);
+    p.Wait();
+    EXPECT_EQ(p.ExitCode(), 0);
+    EXPECT_EQ(testsupport::readFile(dir / "out.txt"), "from the file added " + dir.path().string() + "\n");
+    EXPECT_EQ(testsupport::readFile(dir / "errors.txt"), "oops\n");
+
+    win::Process missing;
+    EXPECT_FALSE(missing.Start({"no-such-program-here"}));
+    EXPECT_EQ(errno, ENOENT);
+    testsupport::writeFile(dir / "not-runnable", "#!/bin/sh\n");
+    win::Process refused;
+    EXPECT_FALSE(refused.Start({(dir / "not-runnable").string()}));
+    EXPECT_EQ(errno, EACCES);
 }
 
 TEST(Process, ArgumentsAreNeverInterpretedByAShell)

@@ -4,16 +4,21 @@
 #include "ForgeFixture.h"
 #include "ForgeUtil.h"
 #include "MenuMux.h"
+#include "ToolContract.h"
 #include "WinProcess.h"
 #include "WinMessages.h"
+#include "WinOwnedNames.h"
 #include "WinText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace forgetest {
 namespace {
@@ -148,14 +153,89 @@ TEST_F(Build, AMenuWithMusicLoopsInsteadOfStopping)
     EXPECT_TRUE(disc.menus[1].postLoops);
 }
 
-TEST_F(Build, AFolderBuildGoesIntoATimeStampedSubFolder)
+// The disc is built in a hidden folder named with the process id, and named
+// with the time stamp only once it plays: a build cut short (the program
+// killed, say) never leaves a half-made disc under a name that looks made,
+// and one that fails leaves nothing.
+TEST_F(Build, AFolderBuildGoesIntoATimeStampedSubFolderOnlyOnceTheDiscPlays)
+{
+    fs::create_directories(dvd / "AUDIO_TS"); // an earlier disc's folder stays untouched
+    auto names = [](const std::vector<std::string>& listed) {
+        std::vector<std::string> sorted = listed;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    };
+    auto inDvd = [&] {
+        std::vector<std::string> listed;
+        for (const auto& entry : fs::directory_iterator(dvd))
+            listed.push_back(entry.path().filename().string());
+        return names(listed);
+    };
+    const fs::path seen = dir / "seen";
+    const struct {
+        const char* what;
+        std::string script;
+        int result;
+    } cases[] = {
+        {"a disc that plays", "ls -A '" + dvd.string() + "' > '" + seen.string() + "'\nexec /usr/bin/dvdauthor \"$@\"\n", 0},
+        {"a disc without its title VOB",
+         "/usr/bin/dvdauthor \"$@\" || exit $?\nrm '" + dvd.string() + "'/.reel-dvd-*/VIDEO_TS/VTS_01_1.VOB\n",
+         MK_NOTHING_MADE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp);
+        CopyStreams(kNtsc43, temp);
+        const std::vector<std::string> before = inDvd();
+        StandInTool dvdauthor("dvdauthor", c.script);
+        const Outcome out = Run(kNtsc43, 2);
+        ASSERT_EQ(out.result, c.result) << out.error;
+        if (c.result != 0) {
+            EXPECT_EQ(inDvd(), before) << "nothing of a failed build is left";
+            continue;
+        }
+        EXPECT_EQ(out.output.parent_path(), dvd);
+        EXPECT_EQ(out.output.filename().string().size(), 17u) << out.output; // 2024-01-31-235959
+        EXPECT_EQ(ReadDisc(out.output).titles, 3);
+        EXPECT_EQ(inDvd(), names({out.output.filename().string(), "AUDIO_TS"}));
+        // While dvdauthor wrote: the earlier disc's folder, and the one it
+        // wrote into, hidden with our id and the stamp.
+        std::vector<std::string> during;
+        std::istringstream listed(testsupport::readFile(seen));
+        for (std::string name; std::getline(listed, name);)
+            during.push_back(name);
+        EXPECT_EQ(names(during),
+                  names({win::OwnedPrefix(toolcontract::kDiscFolder) + out.output.filename().string(), "AUDIO_TS"}));
+    }
+}
+
+// Links planted at the names of the coming minutes in the DVD folder (the
+// stamp is predictable to the second, the hidden name too): the build makes
+// its folders new, at the next free name, and nothing goes where the links
+// point.
+TEST_F(Build, AFolderBuildNeverGoesThroughALinkAtItsTimeStamp)
 {
     CopyStreams(kNtsc43, temp);
-    fs::create_directories(dvd / "AUDIO_TS"); // an earlier disc's folder stays untouched
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(dvd);
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 2; t < now + 120; ++t) {
+        std::tm local{};
+        char stamp[32] = {};
+        localtime_r(&t, &local);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+        fs::create_directory_symlink(elsewhere, dvd / stamp);
+        fs::create_directory_symlink(elsewhere, dvd / (win::OwnedPrefix(toolcontract::kDiscFolder) + stamp));
+    }
     const Outcome out = Run(kNtsc43, 2);
-    ASSERT_EQ(out.result, 0);
+    ASSERT_EQ(out.result, 0) << out.error;
     EXPECT_EQ(out.output.parent_path(), dvd);
-    EXPECT_EQ(out.output.filename().string().size(), 17u) << out.output; // 2024-01-31-235959
+    EXPECT_FALSE(fs::is_symlink(out.output));
+    EXPECT_TRUE(fs::is_symlink(fs::path(out.output.string().substr(0, out.output.string().size() - 2))))
+        << out.output << " is the next free name after a link";
+    EXPECT_EQ(out.output.filename().string().substr(17), "-2");
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing was written through a link";
     EXPECT_EQ(ReadDisc(out.output).titles, 3);
 }
 
@@ -297,7 +377,7 @@ TEST_F(Build, AToolThatMakesNothingOrFailsIsToldInItsOwnWords)
     struct Case {
         const char* what;
         const char* tool;
-        const char* script;
+        std::string script;
         int result;
         std::vector<std::string> words;
     } cases[] = {
@@ -305,6 +385,26 @@ TEST_F(Build, AToolThatMakesNothingOrFailsIsToldInItsOwnWords)
          {"dvdauthor ended without an error but made no VIDEO_TS.IFO in "}},
         {"spumux says yes and writes nothing", "spumux", "exit 0\n", MK_MENU_FAILED,
          {"ButtonLoom ended with code 5:", "ButtonLoom: spumux ended without an error but wrote nothing"}},
+        // Half a stream is spumux's failure, not left for dvdauthor to find.
+        {"spumux says yes and writes half a pack", "spumux", "/usr/bin/spumux \"$@\" | head -c 30000\n",
+         MK_MENU_FAILED, {"spumux ended without an error but wrote 30000 bytes, a stream cut within a pack"}},
+        {"spumux says yes and writes whole packs, too few", "spumux", "/usr/bin/spumux \"$@\" | head -c 4096\n",
+         MK_MENU_FAILED, {"spumux ended without an error but wrote 2 packs, fewer than the "}},
+        {"spumux says yes and writes no program stream", "spumux", "head -c \"$(wc -c)\" /dev/zero\n",
+         MK_MENU_FAILED, {"spumux ended without an error but wrote no program stream: pack 1 of "}},
+        // A disc read as a player reads it: dvdauthor said yes and made half.
+        {"dvdauthor says yes and writes half a title VOB", "dvdauthor",
+         "/usr/bin/dvdauthor \"$@\" || exit $?\nf=\"" + (dvd / "VIDEO_TS/VTS_01_1.VOB").string() +
+             "\"\ntruncate -s $(( $(stat -c %s \"$f\") / 2 )) \"$f\"\n",
+         MK_NOTHING_MADE, {"does not play: title set 1: cell ", " of the titles ends at sector ", "VTS_01_1.VOB"}},
+        {"dvdauthor says yes and cuts an IFO", "dvdauthor",
+         "/usr/bin/dvdauthor \"$@\" || exit $?\ntruncate -s 1000 \"" + (dvd / "VIDEO_TS/VTS_01_0.IFO").string() + "\"\n",
+         MK_NOTHING_MADE,
+         {"does not play: title set 1: VTS_01_0.IFO (1000 bytes) differs from its backup VTS_01_0.BUP ("}},
+        {"dvdauthor says yes and cuts an IFO and its backup", "dvdauthor",
+         "/usr/bin/dvdauthor \"$@\" || exit $?\ntruncate -s 1000 \"" + (dvd / "VIDEO_TS/VTS_01_0.IFO").string() +
+             "\" \"" + (dvd / "VIDEO_TS/VTS_01_0.BUP").string() + "\"\n",
+         MK_NOTHING_MADE, {"does not play: title set 1: VTS_01_0.IFO cannot be read"}},
         {"dvdauthor fails", "dvdauthor", "echo 'ERR:  Cannot write VTS_01_1.VOB: No space left on device' >&2\nexit 1\n",
          MK_AUTHORING_FAILED,
          {"VobSmith ended with code 5:", "ERR:  Cannot write VTS_01_1.VOB: No space left on device",

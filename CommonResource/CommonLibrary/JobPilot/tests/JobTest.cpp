@@ -163,6 +163,13 @@ TEST_P(WholeJob, ThreeTitlesAndTwoMenuPagesBecomeAPlayableDvd)
     ASSERT_EQ(Run(*c.norm), 0) << log.Since();
 
     EXPECT_EQ(Count(WM_JOBPILOT_NOTIFY, JOBPILOT_ENCODE_DONE), 3) << "two pages and the blank clip";
+    // Each step is told as it begins, the DVD build's two included.
+    std::vector<LPARAM> steps;
+    for (const Message& m : messages)
+        if (m.msg == WM_JOBPILOT_NOTIFY && m.wParam == JOBPILOT_STEP_STARTED)
+            steps.push_back(m.lParam);
+    EXPECT_EQ(steps, (std::vector<LPARAM>{JOBPILOT_STEP_MENUS, JOBPILOT_STEP_BLANK, JOBPILOT_STEP_BUTTONS,
+                                          JOBPILOT_STEP_AUTHORING}));
     EXPECT_GT(Count(WM_JOBPILOT_PROGRESS, 0), 3);
     for (const Message& m : messages) {
         if (m.msg == WM_JOBPILOT_PROGRESS) {

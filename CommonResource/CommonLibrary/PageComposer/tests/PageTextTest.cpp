@@ -37,7 +37,8 @@ TEST(PageText, AddTextItemOnAFreshPage)
     EXPECT_EQ(text->pageRect.right, 38 + size.width);
     EXPECT_EQ(text->isVisible, 1);
     EXPECT_EQ(text->isSel, 1);
-    EXPECT_EQ(page.recorder.calls, (Calls{{0, kKindText}}));
+    // Added and chosen: whoever shows the chosen text's settings hears of it.
+    EXPECT_EQ(page.recorder.calls, (Calls{{0, kKindText}, {2, kKindText}}));
     EXPECT_EQ(page->AddTextItem(), 1);
     EXPECT_EQ(page->TextItemCount(), 2);
 }
@@ -61,10 +62,12 @@ TEST(PageText, SettersWorkOnTheFocusedTextOnly)
     EXPECT_EQ(text->style, 4u) << "code 4 changes nothing";
     EXPECT_EQ(page.recorder.calls.size(), 4u) << "but notifies";
 
-    const RECT box = text->pageRect;
+    // The box follows the font: the text is drawn at its own width, not
+    // stretched into the old font's box.
     page->SetTextFont(u"DejaVu Serif");
     EXPECT_EQ(text->fontName, u"DejaVu Serif");
-    EXPECT_EQ(text->pageRect.right, box.right) << "the box stays";
+    EXPECT_EQ(text->pageRect.right - text->pageRect.left,
+              textrender::Measure(u"DejaVu Serif", 40, 4, u"new text").width);
 
     page.recorder.calls.clear();
     page->SetTextContent(u"Holiday");

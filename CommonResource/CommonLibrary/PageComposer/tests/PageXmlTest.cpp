@@ -1,5 +1,8 @@
 #include "PageFixture.h"
 #include "QZMenuPage.h"
+#include "TextRender.h"
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,42 @@ TEST_F(PageXml, FreeTextsAreReadBeforeNameTexts)
     EXPECT_EQ(all[1]->content, u"Hello <&> world");
     EXPECT_NE(dynamic_cast<QZRegionFrameText*>(all[2]), nullptr);
     EXPECT_TRUE(copy->GetXml() == page->GetXml());
+}
+
+// A page saved while the template's texts stood from the left of the
+// template's boxes (the captions filling them, a typed one at its own
+// width) shows them centred in those boxes at their own width; a caption
+// the user moved elsewhere stays where it was put, and the page so read
+// writes back as it reads.
+TEST_F(PageXml, TextsSavedFromTheLeftOfTheTemplatesBoxesStandCentredInThem)
+{
+    page->GetPagePix();
+    auto rect = [](const RECT& r) {
+        return QString("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom).toStdU16String();
+    };
+    std::u16string xml = page->GetXml();
+    auto names = RegionsOf<QZRegionFrameText>(page->Items());
+    // Caption 0 as it was saved: filling the box; caption 1 typed and
+    // measured from the box's left; caption 2 moved by the user.
+    xml = Replace(xml, u"<TextRect>" + rect(names[0]->pageRect), u"<TextRect>20,190,120,214");
+    const auto typed = textrender::Measure(u"DejaVu Sans", 18, 0, u"Name 1");
+    xml = Replace(xml, u"<TextRect>" + rect(names[1]->pageRect),
+                  u"<TextRect>" + rect(RECT{130, 190, 130 + typed.width, 190 + typed.height}));
+    xml = Replace(xml, u"<TextRect>" + rect(names[2]->pageRect), u"<TextRect>300,300,310,310");
+    Page copy;
+    ASSERT_EQ(copy->SetXml(xml.c_str()), 0);
+    const auto read = RegionsOf<QZRegionFrameText>(copy->Items());
+    ASSERT_EQ(read.size(), 3u);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(read[k]->pageRect.right - read[k]->pageRect.left,
+                  textrender::Measure(u"DejaVu Sans", 18, 0, read[k]->content).width);
+        EXPECT_EQ((read[k]->pageRect.left + read[k]->pageRect.right) / 2, 20 + 110 * k + 50);
+    }
+    EXPECT_EQ(rect(read[2]->pageRect), u"300,300,310,310");
+    Page again;
+    ASSERT_EQ(again->SetXml(copy->GetXml().c_str()), 0);
+    EXPECT_TRUE(again->GetXml() == copy->GetXml());
 }
 
 // A page saved with a shown frame's name hidden shows the name when read.

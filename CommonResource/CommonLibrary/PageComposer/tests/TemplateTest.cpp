@@ -1,5 +1,6 @@
 #include "PageFixture.h"
 #include "QZMenuPage.h"
+#include "TextRender.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -183,41 +184,121 @@ TEST(Template, TheTemplatesOwnWordsFollowTheTemplateTypedOnesStay)
                 shown.push_back(static_cast<QZRegionText*>(r.get())->content);
         EXPECT_EQ(shown, c.shown);
         std::u16string own = u"?";
-        EXPECT_TRUE(page->GetTemplateText(0, own));
+        EXPECT_EQ(page->GetTemplateText(0, own), c.own.empty() ? 0 : 1);
         EXPECT_EQ(own, c.own);
     }
 }
 
-// A template text set by its number shows the text given, or the
-// template's own word for an empty one; it keeps the template's box.
+// A template text set by its number shows the text given (an empty one
+// too), or the template's own word for none; it stands at its own width,
+// centred in the template's box.
 TEST(Template, ATemplateTextIsSetByItsNumber)
 {
     TempDir dir;
     Page page;
-    page->SetTemplatePath(
-        U(WriteTemplate(dir / "sea", 2, {}, "text_num=1\ntext0_content=Seaside\ntext0_param=264,18,240,48\n")).c_str());
+    page->SetTemplatePath(U(WriteTemplate(dir / "sea", 2, {},
+                                          "text_num=1\ntext0_content=Seaside\ntext0_param=264,18,240,48\n"
+                                          "text0_font_name=DejaVu Serif\ntext0_font_size=40\ntext0_font_bold=1\n"))
+                              .c_str());
     auto* heading = static_cast<QZRegionText*>(page->FindByKind(6, 0));
     page.recorder.calls.clear();
+    const std::u16string holidays = u"Holidays", emptied;
     const struct {
-        std::u16string set;
+        const std::u16string* set;  // null: the template's own word
         int result;
         std::u16string shown;
-        std::u16string own;
-    } steps[] = {{u"Holidays", 1, u"Holidays", u"Holidays"},
-                 {u"Holidays", 0, u"Holidays", u"Holidays"},
-                 {u"", 1, u"Seaside", u""}};
+        int typed;                  // what the page answers of it
+    } steps[] = {{&holidays, 1, u"Holidays", 1},
+                 {&holidays, 0, u"Holidays", 1},
+                 {&emptied, 1, u"", 1},
+                 {nullptr, 1, u"Seaside", 0}};
     for (const auto& s : steps) {
+        SCOPED_TRACE(QString::fromStdU16String(s.shown).toStdString());
         EXPECT_EQ(page->SetTemplateText(0, s.set), s.result);
         EXPECT_EQ(heading->content, s.shown);
-        std::u16string own;
-        EXPECT_TRUE(page->GetTemplateText(0, own));
-        EXPECT_EQ(own, s.own);
-        EXPECT_EQ(heading->pageRect.right - heading->pageRect.left, 240);
+        std::u16string own = u"?";
+        EXPECT_EQ(page->GetTemplateText(0, own), s.typed);
+        EXPECT_EQ(own, s.typed ? s.shown : u"");
+        if (s.shown.empty())
+            continue;
+        const auto measured = textrender::Measure(u"DejaVu Serif", 40, textrender::kBold, s.shown);
+        EXPECT_EQ(heading->pageRect.right - heading->pageRect.left, measured.width);
+        EXPECT_EQ((heading->pageRect.left + heading->pageRect.right) / 2, 264 + 240 / 2);
     }
-    EXPECT_EQ(page.recorder.calls, (std::vector<std::pair<int, int>>{{0, 6}, {0, 6}})) << "each change told";
+    EXPECT_EQ(page.recorder.calls, (std::vector<std::pair<int, int>>{{0, 6}, {0, 6}, {0, 6}})) << "each change told";
     std::u16string none;
-    EXPECT_EQ(page->SetTemplateText(1, u"x"), -1) << "the template has one text";
-    EXPECT_FALSE(page->GetTemplateText(1, none));
+    EXPECT_EQ(page->SetTemplateText(1, &holidays), -1) << "the template has one text";
+    EXPECT_EQ(page->GetTemplateText(1, none), -1);
+}
+
+// Every text of the template's (the captions and the template's own free
+// texts) stands at its own width, centred where the template centres its
+// box, in the template's style: as the template shows it, as a title's name
+// or a typed text shows it, and after its font, size or style changed. A
+// text the user added grows from its left.
+TEST(Template, TheTemplatesTextsStandAtTheirOwnWidthCentredInTheirBoxes)
+{
+    TempDir dir;
+    Page page(3);
+    page->SetTemplatePath(U(WriteTemplate(dir / "curtain", 3, {},
+                                          "text_num=1\ntext0_content=Feature\ntext0_param=200,20,300,50\n"
+                                          "text0_font_name=DejaVu Serif\ntext0_font_size=36\ntext0_font_bold=1\n"))
+                              .c_str());
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(page->AddFrame(), k);
+    auto names = [&] { return RegionsOf<QZRegionFrameText>(page->Items()); };
+    auto heading = [&] { return static_cast<QZRegionText*>(page->FindByKind(6, 0)); };
+    // Each text against its template box: its own measured width and
+    // height, the box's centre (rounded down) its centre.
+    auto expectNatural = [](const QZRegionText* text, const RECT& box, const char* what) {
+        SCOPED_TRACE(what);
+        const auto measured = textrender::Measure(text->fontName, text->fontSize, text->style, text->content);
+        EXPECT_EQ(text->pageRect.right - text->pageRect.left, measured.width);
+        EXPECT_EQ(text->pageRect.bottom - text->pageRect.top, measured.height);
+        EXPECT_EQ((text->pageRect.left + text->pageRect.right) / 2, (box.left + box.right) / 2);
+        EXPECT_EQ((text->pageRect.top + text->pageRect.bottom) / 2, (box.top + box.bottom) / 2);
+    };
+    auto captionBox = [](int k) { return RECT{20 + 110 * k, 190, 120 + 110 * k, 214}; };
+    const RECT headingBox{200, 20, 500, 70};
+
+    expectNatural(names()[0], captionBox(0), "the template's caption");
+    expectNatural(heading(), headingBox, "the template's title");
+    page->SetFrameName(1, 2, u"A");
+    page->SetFrameName(2, 3, u"A caption far longer than its box");
+    expectNatural(names()[1], captionBox(1), "a short name");
+    expectNatural(names()[2], captionBox(2), "a long name");
+    EXPECT_LT(names()[1]->pageRect.right - names()[1]->pageRect.left, 100) << "narrower than the box";
+    EXPECT_GT(names()[2]->pageRect.right - names()[2]->pageRect.left, 100) << "wider than the box";
+
+    // Typed, and its font, size and style changed, a caption keeps the
+    // template's style and its place.
+    page->Choose(names()[0]);
+    page->SetTextContent(u"Beach day");
+    expectNatural(names()[0], captionBox(0), "typed");
+    EXPECT_EQ(names()[0]->fontName, u"DejaVu Sans");
+    EXPECT_EQ(names()[0]->fontSize, 18.0f);
+    page->SetTextFont(u"DejaVu Serif");
+    expectNatural(names()[0], captionBox(0), "another font");
+    page->SetTextFontSize(26);
+    expectNatural(names()[0], captionBox(0), "another size");
+    page->SetTextStyle(0, 1);
+    expectNatural(names()[0], captionBox(0), "bold");
+    // Typed again and again, a caption does not walk aside.
+    for (const char16_t* typed : {u"B", u"Be", u"Bea", u"Beac", u"Beach", u"Beac", u"Bea"})
+        page->SetTextContent(typed);
+    expectNatural(names()[0], captionBox(0), "typed letter by letter");
+
+    page->Choose(heading());
+    page->SetTextContent(u"Our Summer");
+    expectNatural(heading(), headingBox, "the title typed");
+    EXPECT_EQ(heading()->style, textrender::kBold);
+
+    page->AddTextItem();
+    auto* added = dynamic_cast<QZRegionText*>(page->Focused());
+    ASSERT_NE(added, nullptr);
+    const LONG left = added->pageRect.left;
+    page->SetTextContent(u"a longer text of the user's");
+    EXPECT_EQ(added->pageRect.left, left) << "the user's text grows from its left";
 }
 
 TEST(Template, FewerFramesRemoveTheRest)

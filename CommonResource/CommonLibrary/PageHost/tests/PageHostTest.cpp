@@ -222,23 +222,141 @@ TEST(PageHost, ACaptionTypedOnPageTwoComesBackWithTheMenu)
     EXPECT_EQ(CaptionsOfPages(reopened)[0].back(), "Beach day");
 }
 
-// A page added for more titles carries the title the user typed on the page
-// before it; without one, the template's own word.
-TEST(PageHost, ANewPageCarriesTheTitleTyped)
+// The menu's title of every page, first to last, as the user typed it;
+// "-" where it reads the template's own word.
+std::vector<std::string> TitlesOfPages(Menu& menu)
+{
+    while (MGPrevMenuPage(menu.host)) {
+    }
+    std::vector<std::string> titles;
+    do {
+        WCHAR own[128] = {u'?'};
+        const int typed = MDGetTemplateText(MGGetCurrentPage(menu.host), 0, own, 128);
+        titles.push_back(typed == 0 ? "-" : win::ToUtf8(own));
+    } while (MGNextMenuPage(menu.host));
+    return titles;
+}
+
+std::vector<QByteArray> StorePictures(Menu& menu)
+{
+    std::vector<QByteArray> pictures;
+    for (int p = 0; p < MTGetMenuPageCount(menu.store); ++p) {
+        const BITMAPINFOHEADER* h = MTGetMenuPagePicture(MTGetMenuPage(menu.store, p));
+        pictures.push_back(h ? QByteArray(reinterpret_cast<const char*>(h), int(h->biSize + h->biSizeImage))
+                             : QByteArray());
+    }
+    return pictures;
+}
+
+// The menu's title typed on one page, shown in the designer as the user
+// types it, is the menu's: every page shows it and its picture for the disc
+// has it, pages added later carry it, and emptied or given back the
+// template's word it is so on every page.
+TEST(PageHost, TheTitleTypedOnOnePageIsEveryPages)
+{
+    Menu menu;
+    menu.AddTitles(13);
+    auto type = [&](int page, const char16_t* text) {
+        while (MGPrevMenuPage(menu.host)) {
+        }
+        for (int p = 0; p < page; ++p)
+            MGNextMenuPage(menu.host);
+        MGSetMDFocus(menu.host, 6, 0);  // the page's title, the first text
+        MDSetTextContent(MGGetCurrentPage(menu.host), text);
+    };
+    const struct {
+        const char* step;
+        int page;
+        const char16_t* typed;
+        std::vector<std::string> titles;
+    } steps[] = {
+        {"typed on the first page", 0, u"Walk Disc B", {"Walk Disc B", "Walk Disc B", "Walk Disc B"}},
+        {"typed again on the first page", 0, u"New Heading X", {"New Heading X", "New Heading X", "New Heading X"}},
+        {"typed on the second page", 1, u"Holidays", {"Holidays", "Holidays", "Holidays"}},
+        {"emptied on the last page", 2, u"", {"", "", ""}},
+        {"the template's word", 1, u"My Movies", {"-", "-", "-"}},
+        {"typed on the last page", 2, u"Walk Disc B", {"Walk Disc B", "Walk Disc B", "Walk Disc B"}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        const std::vector<QByteArray> before = StorePictures(menu);
+        type(s.page, s.typed);
+        EXPECT_EQ(TitlesOfPages(menu), s.titles);
+        const std::vector<QByteArray> after = StorePictures(menu);
+        ASSERT_EQ(after.size(), 3u);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_NE(after[p], before[p]) << "the disc's page " << p << " shows it";
+    }
+    menu.AddTitles(6);
+    EXPECT_EQ(TitlesOfPages(menu), (std::vector<std::string>(4, "Walk Disc B"))) << "a page added later";
+}
+
+// The menu's title removed on one page goes from every page, and a text the
+// user added there is not taken for it; typed again on another page it
+// shows on every page, the first again too.
+TEST(PageHost, TheTitleRemovedOnOnePageGoesFromEveryPage)
+{
+    Menu menu;
+    menu.AddTitles(13);
+    auto shownTexts = [&](int page) {
+        while (MGPrevMenuPage(menu.host)) {
+        }
+        for (int p = 0; p < page; ++p)
+            MGNextMenuPage(menu.host);
+        return MDGetTextItemCount(MGGetCurrentPage(menu.host));
+    };
+    const int texts = shownTexts(1);
+    shownTexts(0);
+    MDPageHandle first = MGGetCurrentPage(menu.host);
+    MDAddTextItem(first);
+    MDSetTextContent(first, u"Summer");
+    MGSetMDFocus(menu.host, 6, 0);
+    ASSERT_EQ(MDRemoveCurrentTextItem(first), 0);
+    EXPECT_EQ(TitlesOfPages(menu), std::vector<std::string>(3, "")) << "no page took the added text for its title";
+    EXPECT_EQ(shownTexts(0), texts) << "the title gone, the added text there";
+
+    MGNextMenuPage(menu.host);
+    MGSetMDFocus(menu.host, 6, 0);
+    MDSetTextContent(MGGetCurrentPage(menu.host), u"Walk Disc B");
+    EXPECT_EQ(TitlesOfPages(menu), std::vector<std::string>(3, "Walk Disc B"));
+    EXPECT_EQ(shownTexts(0), texts + 1) << "the first page shows its title again";
+}
+
+// A menu saved while each page kept the title typed on it (a project of an
+// earlier version) reads back with the first title typed on every page.
+TEST(PageHost, AMenuWhosePagesHeldTheirOwnTitlesReadsBackWithOne)
 {
     const struct {
-        const char16_t* typed;
-        const char16_t* onNewPage;
-    } cases[] = {{u"Holidays", u"Holidays"}, {u"", u""}};
+        const char* name;
+        std::vector<const char16_t*> typed;  // per page; null: the template's word
+        std::string title;
+    } cases[] = {
+        {"typed on the first page", {u"New Heading X", u"Walk Disc B", u"Walk Disc B"}, "New Heading X"},
+        {"typed on a later page only", {nullptr, u"Beach", nullptr}, "Beach"},
+        {"typed nowhere", {nullptr, nullptr, nullptr}, "-"},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Menu menu;
-        menu.AddTitles(6);
-        ASSERT_GE(MDSetTemplateText(MGGetCurrentPage(menu.host), 0, c.typed), 0);
-        menu.AddTitles(1);
-        ASSERT_EQ(menu.FrameCounts(), (std::vector<int>{6, 1}));
-        WCHAR own[64] = {u'?'};
-        EXPECT_GT(MDGetTemplateText(MGGetCurrentPage(menu.host), 0, own, 64), 0);
-        EXPECT_EQ(std::u16string(own), c.onNewPage);
+        menu.AddTitles(13);
+        std::u16string xml = menu.Xml();
+        // Each page's own title as an earlier version kept it.
+        size_t at = 0;
+        for (const char16_t* typed : c.typed) {
+            at = xml.find(u"<TextContent>My Movies</TextContent>", at);
+            ASSERT_NE(at, std::u16string::npos);
+            const std::u16string own = u"<TextContent>" + std::u16string(typed ? typed : u"My Movies") + u"</TextContent>";
+            xml.replace(at, 36, own);
+            // Past this page's template list.
+            at = xml.find(u"</Menu>", at);
+        }
+        Menu reopened;
+        MGSetTitleList(reopened.host, nullptr);
+        for (int i = 0; i < 13; ++i)
+            TLInsertTitle(reopened.list, -1);
+        ASSERT_EQ(MGSetXmlText(reopened.host, xml.c_str()), 1);
+        MGSetTitleList(reopened.host, reopened.list);
+        EXPECT_EQ(TitlesOfPages(reopened), std::vector<std::string>(3, c.title));
     }
 }
 

@@ -477,6 +477,8 @@ TEST_F(HttpClientTest, StallingServerEndsInANetworkFailure)
         TMemoryStream target;
         EXPECT_FALSE(client.Fetch(server.Url("/"), "", target)) << midBody;
         EXPECT_EQ(client.GetState(), hsNetworkFailure) << midBody;
+        if (midBody)
+            EXPECT_EQ(client.LastError(), heTooSlow);
     }
 }
 
@@ -491,6 +493,9 @@ TEST_F(HttpClientTest, ServerClosingEarlyGivesAShortBody)
     EXPECT_FALSE(client.Fetch(server.Url("/"), "", body));
     EXPECT_EQ(Text(body), "0123456789");
     EXPECT_NE(client.GetState(), hsDone);
+    EXPECT_EQ(client.LastError(), heCutShort);
+    EXPECT_EQ(client.Received, 10);
+    EXPECT_EQ(client.ContentLength, 100);
 }
 
 TEST_F(HttpClientTest, DeadKeptConnectionIsResentOnce)

@@ -22,7 +22,7 @@ std::string Format(const char* fmt, ...)
 
 void RaiseLastOSError(uint32_t code)
 {
-    throw EOSError(Format("System Error.  Code: %u.\r\n%s", code, win::SystemErrorText(code).c_str()), code);
+    throw EOSError(Format("System Error.  Code: %u.\r\n%s", win::ErrorKind(code), win::SystemErrorText(code).c_str()), code);
 }
 
 void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }

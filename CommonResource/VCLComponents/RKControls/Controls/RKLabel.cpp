@@ -6,6 +6,7 @@
 #include "OpenLink.h"
 
 #include <QPainter>
+#include <QShortcut>
 
 using namespace vcl;
 
@@ -83,7 +84,37 @@ void TRKLabel::SetAutoSize(bool on)
 void TRKLabel::SetShowAccelChar(bool on)
 {
     showAccel_ = on;
+    UpdateAccelerator();
     Changed();
+}
+
+void TRKLabel::SetFocusControl(TWinControl* control)
+{
+    focusControl_ = control;
+    UpdateAccelerator();
+}
+
+void TRKLabel::SetFocusControlObject(QObject* control)
+{
+    SetFocusControl(dynamic_cast<TWinControl*>(control));
+}
+
+void TRKLabel::UpdateAccelerator()
+{
+    delete accelerator_;
+    accelerator_ = nullptr;
+    const QKeySequence key = QKeySequence::mnemonic(Caption());
+    if (!showAccel_ || !focusControl_ || key.isEmpty())
+        return;
+    accelerator_ = new QShortcut(key, this);
+    accelerator_->setContext(Qt::WindowShortcut);
+    connect(accelerator_, &QShortcut::activated, this, &TRKLabel::FocusTheControl);
+}
+
+void TRKLabel::FocusTheControl()
+{
+    if (Enabled() && focusControl_ && focusControl_->CanFocus())
+        focusControl_->SetFocus();
 }
 
 void TRKLabel::SetWordWrap(bool on)
@@ -278,6 +309,8 @@ void TRKLabel::OnEnabledChanged(Message& m)
 void TRKLabel::OnTextChanged(Message& m)
 {
     Inherited(m);
+    if (m.msg == CM_TEXTCHANGED)
+        UpdateAccelerator();
     Changed();
     setAccessibleName(AccessibleText());
 }

@@ -7,6 +7,10 @@
 #include "Controls.h"
 #include "SkinColors.h"
 
+#include <QPointer>
+
+class QShortcut;
+
 enum THyperLinkUnderlineType { hlNever, hlAlways, hlCover };
 enum TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
@@ -29,6 +33,7 @@ class TRKLabel : public vcl::TGraphicControl, public IAccessibleControl {
     Q_PROPERTY(TextLayout Layout READ GetLayout WRITE SetLayoutKind)
     Q_PROPERTY(Ellipsis EllipsisPosition READ GetEllipsis WRITE SetEllipsis)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(QObject* FocusControl READ FocusControlObject WRITE SetFocusControlObject)
 
 public:
     // The enumerations as form files name them.
@@ -70,6 +75,13 @@ public:
     void SetEllipsisPosition(TEllipsisPosition e);
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool on);
+    // The control Alt with the caption's accelerator focuses (while
+    // ShowAccelChar shows it and the label is enabled).
+    vcl::TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(vcl::TWinControl* control);
+    // The same for the form files (a control named there).
+    QObject* FocusControlObject() const { return focusControl_; }
+    void SetFocusControlObject(QObject* control);
 
     bool MouseInside() const { return mouseIn_; }
     bool MouseOverTrail() const { return overTrail_; }
@@ -101,6 +113,9 @@ private:
     void OnHintShow(vcl::Message& m);
     void OnEnabledChanged(vcl::Message& m);
     void OnTextChanged(vcl::Message& m);
+    // The Alt shortcut of the caption's accelerator, made again on a change.
+    void UpdateAccelerator();
+    void FocusTheControl();
 
     UnderLine GetUnderLine() const { return UnderLine(underline_); }
     void SetUnderLine(UnderLine u) { SetUnderLineType(THyperLinkUnderlineType(u)); }
@@ -128,4 +143,6 @@ private:
     bool transparent_ = false;
     bool mouseIn_ = false;
     bool overTrail_ = false;
+    QPointer<vcl::TWinControl> focusControl_;
+    QShortcut* accelerator_ = nullptr;
 };

@@ -67,14 +67,19 @@ void TRKCustomSkinButton::ReadFace()
         else if (face_.Part->FillMode == fmStretch)
             faceStretch_ = true;
     }
-    update();
+    SetTransparent(!(face_.Part && !face_.Part->IsTransparent() && faceStretch_));
 }
 
 void TRKCustomSkinButton::ReadGlyph()
 {
     glyphSkin_.UpdatePart();
-    if (glyphSkin_.Part)
+    if (glyphSkin_.Part) {
         glyphSkin_.ApplyToControl(ButtonBox(this));
+        if (glyphSkin_.Part->FillMode == fmNone)
+            stretch_ = false;
+        else if (glyphSkin_.Part->FillMode == fmStretch)
+            stretch_ = true;
+    }
     update();
 }
 
@@ -203,6 +208,24 @@ void TRKCustomSkinButton::SetLayout(int layout)
     update();
 }
 
+void TRKCustomSkinButton::SetAlignment(int alignment)
+{
+    alignment_ = alignment;
+    update();
+}
+
+void TRKCustomSkinButton::SetVerticalAlignment(int alignment)
+{
+    verticalAlignment_ = alignment;
+    update();
+}
+
+void TRKCustomSkinButton::SetTransparent(bool on)
+{
+    transparent_ = on;
+    update();
+}
+
 void TRKCustomSkinButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -227,6 +250,10 @@ void TRKCustomSkinButton::PaintLook(QPainter& p)
         if (c != clNone)
             textColor = vcl::ToQColor(c);
     };
+    if (!transparent_) {
+        const vcl::TControl* host = vcl::TControl::FromWidget(ButtonBox(this));
+        p.fillRect(rect(), host ? vcl::ToQColor(host->Color()) : palette().color(QPalette::Button));
+    }
     TSkinItemState* glyphState =
         glyph_.isNull() && glyphSkin_.Part ? glyphSkin_.Part->GetState(enabled, hot_, down) : nullptr;
     if (TSkinItemState* face = face_.Part ? face_.Part->GetState(enabled, hot_, down) : nullptr) {
@@ -250,6 +277,8 @@ void TRKCustomSkinButton::PaintLook(QPainter& p)
     }
     ButtonContentStyle style;
     style.layout = layout_;
+    style.alignment = alignment_;
+    style.verticalAlignment = verticalAlignment_;
     style.margin = margin_;
     style.spacing = spacing_;
     style.downShift = down ? downOffset_ : 0;
@@ -295,6 +324,7 @@ TRKSkinButton::TRKSkinButton(vcl::TComponent* owner)
     : vcl::TGraphicControl(owner), button_(new TRKCustomSkinButton(this))
 {
     SetBounds(0, 0, 75, 25);
+    SetColor(vcl::clBtnFace);
     ButtonHostHooks hooks;
     hooks.click = [this] { Click(); };
     hooks.textChanged = [this] { button_->Fade().Stop(); };

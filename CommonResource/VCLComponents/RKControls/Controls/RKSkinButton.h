@@ -80,6 +80,21 @@ public:
     int Spacing() const { return spacing_; }
     void SetLayout(int layout);
     int Layout() const { return layout_; }
+    // Where the caption and glyph sit: left, right or centre; top, bottom
+    // or centre (ButtonContentStyle).
+    void SetAlignment(int alignment);
+    int Alignment() const { return alignment_; }
+    void SetVerticalAlignment(int alignment);
+    int VerticalAlignment() const { return verticalAlignment_; }
+    // Off: the button fills itself with its control's colour under the
+    // face. Reading the face sets it again: off only for a face that
+    // stretches over the whole button and is not transparent.
+    void SetTransparent(bool on);
+    bool Transparent() const { return transparent_; }
+    // Follows the glyph part's fill mode ("none" off, "stretch" on); the
+    // glyph is drawn at its own size either way.
+    void SetStretch(bool on) { stretch_ = on; }
+    bool Stretch() const { return stretch_; }
 
     bool Hot() const { return hot_; }
     ControlFade& Fade() { return fade_; }
@@ -122,6 +137,10 @@ private:
     int margin_ = 4;
     int spacing_ = 4;
     int layout_ = 0;
+    int alignment_ = 2;
+    int verticalAlignment_ = 2;
+    bool transparent_ = true;
+    bool stretch_ = true;
     bool hot_ = false;
     bool dragging_ = false;
     ControlFade fade_;
@@ -135,6 +154,14 @@ class TRKSkinButton : public vcl::TGraphicControl, public formkit::IXmlCustomPro
     Q_PROPERTY(bool ThemedFrame READ ThemedFrame WRITE SetThemedFrame)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
     Q_PROPERTY(LayoutKind Layout READ Layout WRITE SetLayout)
+    Q_CLASSINFO("Default.Alignment", "taCenter")
+    Q_CLASSINFO("Default.VerticalAlignment", "taVerticalCenter")
+    Q_CLASSINFO("Default.Transparent", "True")
+    Q_CLASSINFO("Default.Stretch", "True")
+    Q_PROPERTY(AlignmentKind Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(VerticalAlignmentKind VerticalAlignment READ VerticalAlignment WRITE SetVerticalAlignment)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(QString GlyphSkinName READ GlyphSkinName WRITE SetGlyphSkinName)
     Q_PROPERTY(bool Down READ Down WRITE SetDown)
@@ -151,6 +178,10 @@ class TRKSkinButton : public vcl::TGraphicControl, public formkit::IXmlCustomPro
 public:
     enum LayoutKind { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
     Q_ENUM(LayoutKind)
+    enum AlignmentKind { taLeftJustify, taRightJustify, taCenter };
+    Q_ENUM(AlignmentKind)
+    enum VerticalAlignmentKind { taAlignTop, taAlignBottom, taVerticalCenter };
+    Q_ENUM(VerticalAlignmentKind)
 
     explicit TRKSkinButton(vcl::TComponent* owner);
     // The hosted button: everything the control does not publish.
@@ -185,6 +216,14 @@ public:
     void SetWordWrap(bool on) { button_->SetWordWrap(on); }
     LayoutKind Layout() const { return LayoutKind(button_->Layout()); }
     void SetLayout(LayoutKind l) { button_->SetLayout(int(l)); }
+    AlignmentKind Alignment() const { return AlignmentKind(button_->Alignment()); }
+    void SetAlignment(AlignmentKind a) { button_->SetAlignment(int(a)); }
+    VerticalAlignmentKind VerticalAlignment() const { return VerticalAlignmentKind(button_->VerticalAlignment()); }
+    void SetVerticalAlignment(VerticalAlignmentKind a) { button_->SetVerticalAlignment(int(a)); }
+    bool Transparent() const { return button_->Transparent(); }
+    void SetTransparent(bool on) { button_->SetTransparent(on); }
+    bool Stretch() const { return button_->Stretch(); }
+    void SetStretch(bool on) { button_->SetStretch(on); }
     void SetGlyph(const QImage& glyph) { button_->SetGlyph(glyph); }
     // On the form's tab chain (off by default: a click never takes the focus).
     bool TabStop() const { return button_->focusPolicy() != Qt::NoFocus; }

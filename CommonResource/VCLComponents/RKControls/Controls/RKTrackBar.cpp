@@ -30,6 +30,9 @@ TRKVideoTrackBar::TRKVideoTrackBar(TComponent* owner) : TGraphicControl(owner)
     vcl::PublishEvent(this, "OnTrackButtonUp", &OnTrackButtonUp);
     vcl::PublishEvent(this, "OnCutButtonDown", &OnCutButtonDown);
     vcl::PublishEvent(this, "OnCutButtonUp", &OnCutButtonUp);
+    vcl::PublishEvent(this, "OnCutRangeChanging", &OnCutRangeChanging);
+    vcl::PublishEvent(this, "OnCutRangeChange", &OnCutRangeChange);
+    vcl::PublishEvent(this, "OnDrawTick", &OnDrawTick);
     InstallAccessibleControls();
     SetBounds(0, 0, 360, 24);
     SetColor(clWindow);
@@ -133,6 +136,14 @@ void TRKVideoTrackBar::SetCutRangeSlide(bool on)
         return;
     cutRangeSlide_ = on;
     Reclamp();
+}
+
+void TRKVideoTrackBar::SetTickStyle(TTrackTickStyle style)
+{
+    if (style == tickStyle_)
+        return;
+    tickStyle_ = style;
+    Invalidate();
 }
 
 void TRKVideoTrackBar::SetTickStep(int step)
@@ -239,7 +250,7 @@ void TRKVideoTrackBar::PaintTicks(QPainter& p, TSkinItemPart* track)
     p.setPen(vcl::ToQColor(TickColor));
     for (int64_t v = first; v <= max_; v += step) {
         const int x = pos.X + int((v - min_) * s);
-        if (TickStyle == tkOwnerDraw && OnDrawTick && !OnDrawTick(this, QPoint(x, top), length, int(v)))
+        if (tickStyle_ == tkOwnerDraw && OnDrawTick && !OnDrawTick(this, QPoint(x, top), length, int(v)))
             continue;
         p.drawLine(x, top, x, top + length - 1);
     }

@@ -19,7 +19,6 @@
 #include <functional>
 
 enum TCutPointer { cpCutStart, cpCutEnd };
-enum TTrackTickStyle { tkStandard, tkOwnerDraw };
 using TCutChangeEvent = std::function<void(QObject* sender, TCutPointer pointer)>;
 using TDrawTickEvent = std::function<bool(QObject* sender, QPoint location, int maxTickHeight, int index)>;
 
@@ -41,9 +40,15 @@ class TRKVideoTrackBar : public vcl::TGraphicControl, public IAccessibleControl 
     Q_PROPERTY(bool ShowTicks MEMBER ShowTicks)
     Q_PROPERTY(int TickColor MEMBER TickColor)
     Q_PROPERTY(int CutRangeColor MEMBER CutRangeColor)
+    Q_CLASSINFO("Default.TickStyle", "tkStandard")
+    Q_PROPERTY(TTrackTickStyle TickStyle READ TickStyle WRITE SetTickStyle)
     Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
 
 public:
+    // tkOwnerDraw: OnDrawTick decides for each tick whether its line is drawn.
+    enum TTrackTickStyle { tkStandard, tkOwnerDraw };
+    Q_ENUM(TTrackTickStyle)
+
     explicit TRKVideoTrackBar(vcl::TComponent* owner);
 
     QString SkinName() const { return skinName_; }
@@ -63,7 +68,8 @@ public:
     bool SlideVisible = true;
     bool ShowCuts = false;
     bool ShowTicks = false;
-    TTrackTickStyle TickStyle = tkStandard;
+    TTrackTickStyle TickStyle() const { return tickStyle_; }
+    void SetTickStyle(TTrackTickStyle style);
     vcl::TColor TickColor = vcl::clBtnShadow;
     vcl::TColor CutRangeColor = vcl::TColor(16711680);
     int TickStep() const { return tickStep_; }
@@ -109,6 +115,7 @@ private:
     QString skinName_ = QStringLiteral("VideoTrackBar");
     TSkinItem* item_ = nullptr;
     int min_ = 0, max_ = 100, position_ = 0, cutStart_ = 0, cutEnd_ = 0, tickStep_ = 1;
+    TTrackTickStyle tickStyle_ = tkStandard;
     bool cutRangeSlide_ = false;
     bool thumbHot_ = false, thumbDrag_ = false, startHot_ = false, startDrag_ = false, endHot_ = false,
          endDrag_ = false;

@@ -51,7 +51,7 @@ QRect TRKCustomButtonEdit::ButtonRect() const
     const int right = r.x() + r.width() - inset;
     int left = right - buttonWidth_;
     if (single)
-        left -= BorderWidth() - 1;
+        left -= FrameWidth() - 1;
     return QRect(left, r.y() + inset, right - left, r.height() - 2 * inset);
 }
 
@@ -163,16 +163,19 @@ bool TRKCustomButtonEdit::KeyDown(WORD key, TShiftState shift)
     return TRKCustomEdit::KeyDown(key, shift);
 }
 
+// Both tell the press in screen coordinates.
 void TRKCustomButtonEdit::ButtonMouseDown(int x, int y)
 {
+    const QPoint at = mapToGlobal(QPoint(x, y));
     if (OnButtonMouseDown)
-        OnButtonMouseDown(this, mbLeft, 0, x, y);
+        OnButtonMouseDown(this, mbLeft, 0, at.x(), at.y());
 }
 
 void TRKCustomButtonEdit::ButtonMouseUp(int x, int y)
 {
+    const QPoint at = mapToGlobal(QPoint(x, y));
     if (OnButtonMouseUp)
-        OnButtonMouseUp(this, mbLeft, 0, x, y);
+        OnButtonMouseUp(this, mbLeft, 0, at.x(), at.y());
 }
 
 void TRKCustomButtonEdit::ButtonClick()

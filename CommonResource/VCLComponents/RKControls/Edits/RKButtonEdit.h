@@ -24,6 +24,7 @@ public:
     QRect ButtonRect() const;
 
     vcl::TNotifyEvent OnButtonClick;
+    // A press and a release of the button, at the mouse's screen position.
     vcl::TMouseEvent OnButtonMouseDown;
     vcl::TMouseEvent OnButtonMouseUp;
 
@@ -62,13 +63,11 @@ class TRKButtonEdit : public TRKCustomButtonEdit {
     Q_PROPERTY(QString Text READ Text WRITE SetText)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
-    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(TAlignment Alignment READ Alignment WRITE SetAlignment)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
-    Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
-    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
     Q_PROPERTY(bool ButtonMode READ ButtonMode WRITE SetButtonMode)
     Q_PROPERTY(QString ButtonCaption READ ButtonCaption WRITE SetButtonCaption)
     Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE SetButtonWidth)
@@ -78,6 +77,8 @@ public:
     {
         vcl::PublishEvent(this, "OnChange", &OnChange);
         vcl::PublishEvent(this, "OnButtonClick", &OnButtonClick);
+        vcl::PublishEvent(this, "OnButtonMouseDown", &OnButtonMouseDown);
+        vcl::PublishEvent(this, "OnButtonMouseUp", &OnButtonMouseUp);
     }
     // Whether a form file holds SkinName: only when it differs from the
     // default "ButtonEdit", as for every other published default.

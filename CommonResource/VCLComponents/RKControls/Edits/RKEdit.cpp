@@ -1,6 +1,7 @@
 #include "RKEdit.h"
 
 #include "FieldStyle.h"
+#include "OemText.h"
 #include "SkinRoutines.h"
 
 #include <QApplication>
@@ -80,10 +81,10 @@ void TRKCustomEdit::SetBorderColor(TColor c)
     RedrawFrame();
 }
 
-void TRKCustomEdit::SetAlignment(int a)
+void TRKCustomEdit::SetAlignment(TAlignment a)
 {
     alignment_ = a;
-    const Qt::Alignment h = a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    const Qt::Alignment h = a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
     field_->setAlignment(h | Qt::AlignVCenter);
 }
 
@@ -131,11 +132,35 @@ void TRKCustomEdit::SetPasswordChar(QChar c)
 void TRKCustomEdit::SetCharCase(TEditCharCase c)
 {
     charCase_ = c;
-    if (c != ecNormal)
-        SetText(c == ecUpperCase ? Text().toUpper() : Text().toLower());
+    ApplyCharCase();
 }
 
-int TRKCustomEdit::BorderWidth() const
+// One for one, as the platform's edit converts: the caret, the selection
+// and the modified mark stay.
+void TRKCustomEdit::ApplyCharCase()
+{
+    if (charCase_ == ecNormal || fixingCase_)
+        return;
+    QString text = field_->text();
+    for (QChar& c : text)
+        c = charCase_ == ecUpperCase ? c.toUpper() : c.toLower();
+    if (text == field_->text())
+        return;
+    fixingCase_ = true;
+    const int caret = field_->cursorPosition();
+    const int start = field_->selectionStart();
+    const int length = int(field_->selectedText().size());
+    const bool modified = field_->isModified();
+    field_->setText(text);
+    field_->setModified(modified);
+    if (length > 0)
+        field_->setSelection(caret == start ? start + length : start, caret == start ? -length : length);
+    else
+        field_->setCursorPosition(caret);
+    fixingCase_ = false;
+}
+
+int TRKCustomEdit::FrameWidth() const
 {
     if (borderStyle_ == bsNone)
         return 0;
@@ -144,7 +169,7 @@ int TRKCustomEdit::BorderWidth() const
 
 QRect TRKCustomEdit::FieldRect() const
 {
-    const int b = BorderWidth();
+    const int b = FrameWidth();
     const QRect r = BevelInnerRect();
     return QRect(r.x() + b, r.y() + b, qMax(0, r.width() - 2 * b - ButtonsWidth()), qMax(0, r.height() - 2 * b));
 }
@@ -153,40 +178,36 @@ QRect TRKCustomEdit::FieldRect() const
 
 QRect TRKCustomEdit::BevelInnerRect() const
 {
-    if (bevelKind_ == bkNone)
-        return rect();
-    const int edge = (bevelInner_ != bvNone ? bevelWidth_ : 0) + (bevelOuter_ != bvNone ? bevelWidth_ : 0);
-    return rect().adjusted(bevelEdges_ & beLeft ? edge : 0, bevelEdges_ & beTop ? edge : 0,
-                           bevelEdges_ & beRight ? -edge : 0, bevelEdges_ & beBottom ? -edge : 0);
+    return bevel_.InnerRect(rect());
 }
 
 void TRKCustomEdit::SetBevelEdges(TBevelEdges edges)
 {
-    bevelEdges_ = edges;
+    bevel_.Edges = edges;
     BevelChanged();
 }
 
 void TRKCustomEdit::SetBevelInner(TBevelCut cut)
 {
-    bevelInner_ = cut;
+    bevel_.Inner = cut;
     BevelChanged();
 }
 
 void TRKCustomEdit::SetBevelOuter(TBevelCut cut)
 {
-    bevelOuter_ = cut;
+    bevel_.Outer = cut;
     BevelChanged();
 }
 
 void TRKCustomEdit::SetBevelKind(TBevelKind kind)
 {
-    bevelKind_ = kind;
+    bevel_.Kind = kind;
     BevelChanged();
 }
 
 void TRKCustomEdit::SetBevelWidth(int width)
 {
-    bevelWidth_ = qMax(1, width);
+    bevel_.Width = qMax(1, width);
     BevelChanged();
 }
 
@@ -194,46 +215,6 @@ void TRKCustomEdit::BevelChanged()
 {
     LayoutField();
     update();
-}
-
-// Each cut is a line pair of BevelWidth on the bevel's sides: a lowered cut
-// dark above and left, light below and right; a raised one the other way
-// round; a flat bevel in the shadow colour all round; a space takes room
-// only. The outer cut lies outside the inner one.
-void TRKCustomEdit::PaintBevel(QPainter& p)
-{
-    if (bevelKind_ == bkNone)
-        return;
-    QRect r = rect();
-    auto cut = [&](TBevelCut c, bool outer) {
-        if (c == bvNone)
-            return;
-        if (c != bvSpace) {
-            TColor topLeft, bottomRight;
-            if (bevelKind_ == bkFlat || !Ctl3D()) {
-                topLeft = bottomRight = Ctl3D() ? (outer ? clBtnShadow : clBtnFace) : (outer ? clWindowFrame : clWindow);
-            } else if (c == bvLowered) {
-                topLeft = outer ? clBtnShadow : cl3DDkShadow;
-                bottomRight = outer ? clBtnHighlight : cl3DLight;
-            } else {
-                topLeft = outer ? cl3DLight : clBtnHighlight;
-                bottomRight = outer ? cl3DDkShadow : clBtnShadow;
-            }
-            const int w = bevelWidth_;
-            if (bevelEdges_ & beLeft)
-                p.fillRect(QRect(r.left(), r.top(), w, r.height()), vcl::ToQColor(topLeft));
-            if (bevelEdges_ & beTop)
-                p.fillRect(QRect(r.left(), r.top(), r.width(), w), vcl::ToQColor(topLeft));
-            if (bevelEdges_ & beRight)
-                p.fillRect(QRect(r.right() + 1 - w, r.top(), w, r.height()), vcl::ToQColor(bottomRight));
-            if (bevelEdges_ & beBottom)
-                p.fillRect(QRect(r.left(), r.bottom() + 1 - w, r.width(), w), vcl::ToQColor(bottomRight));
-        }
-        r.adjust(bevelEdges_ & beLeft ? bevelWidth_ : 0, bevelEdges_ & beTop ? bevelWidth_ : 0,
-                 bevelEdges_ & beRight ? -bevelWidth_ : 0, bevelEdges_ & beBottom ? -bevelWidth_ : 0);
-    };
-    cut(bevelOuter_, true);
-    cut(bevelInner_, false);
 }
 
 // ---- selection ----
@@ -424,7 +405,7 @@ void TRKCustomEdit::PaintFrame(QPainter& p)
         DrawParentBackground(this, p);
     else if (Color() != clNone)
         p.fillRect(rect(), color);
-    PaintBevel(p);
+    bevel_.Paint(p, rect(), Ctl3D());
     const QRect r = BevelInnerRect();
     if (borderStyle_ == bsSingle && Ctl3D()) {
         if (TSkinItemState* state = FrameState()) {
@@ -568,6 +549,10 @@ void TRKCustomEdit::AfterField(Message& m)
         SetPressed(false);
         break;
     case WM_SETFOCUS:
+        // The line edit selects everything when tabbed into; without
+        // AutoSelect the text is entered unselected.
+        if (!autoSelect_ && field_->hasSelectedText() && field_->selectedText() == field_->text())
+            field_->deselect();
         RedrawFrame();
         break;
     case WM_KILLFOCUS:
@@ -594,6 +579,10 @@ bool TRKCustomEdit::KeyUp(WORD, TShiftState)
 
 bool TRKCustomEdit::KeyPress(QChar& key)
 {
+    if (oemConvert_ && key != QChar(0x08)) {
+        const QString oem = vcl::OemConvert(QString(key), Services().OemCodePage());
+        key = oem.size() == 1 ? oem[0] : QChar('?');
+    }
     if (charCase_ == ecUpperCase)
         key = key.toUpper();
     else if (charCase_ == ecLowerCase)
@@ -615,6 +604,9 @@ void TRKCustomEdit::DoExit()
 
 void TRKCustomEdit::TextChanged()
 {
+    if (fixingCase_)
+        return;
+    ApplyCharCase();
     if (OnChange)
         OnChange(this);
 }

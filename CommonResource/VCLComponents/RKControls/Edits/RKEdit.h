@@ -5,34 +5,50 @@
 // spin edit). Behind the text the frame picture shows while the edit is not
 // focused; a focused edit shows its colour.
 #pragma once
+#include "Bevel.h"
 #include "ControlSkinPart.h"
 #include "Controls.h"
 #include "SkinEngine.h"
 
 #include <QLineEdit>
 
-enum TBorderStyle { bsNone, bsSingle };
-enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
-
 class TRKCustomEdit : public vcl::TCustomControl, private ISkinListener {
     Q_OBJECT
     // Published by every edit of the form files.
+    Q_CLASSINFO("Default.BorderStyle", "bsSingle")
+    Q_CLASSINFO("Default.CharCase", "ecNormal")
+    Q_CLASSINFO("Default.PasswordChar", "")
+    Q_CLASSINFO("Default.OEMConvert", "False")
+    Q_CLASSINFO("Default.AutoSelect", "True")
+    Q_CLASSINFO("Default.MaxLength", "0")
+    Q_CLASSINFO("Default.NumberOnly", "False")
+    Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(TEditCharCase CharCase READ CharCase WRITE SetCharCase)
+    Q_PROPERTY(QChar PasswordChar READ PasswordChar WRITE SetPasswordChar)
+    Q_PROPERTY(bool OEMConvert READ OEMConvert WRITE SetOEMConvert)
+    Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
+    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
     Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
-    Q_PROPERTY(TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
-    Q_PROPERTY(TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
-    Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
-    Q_PROPERTY(TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
+    Q_PROPERTY(vcl::TBevel::TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
+    Q_PROPERTY(vcl::TBevel::TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
+    Q_PROPERTY(vcl::TBevel::TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
+    Q_PROPERTY(vcl::TBevel::TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
     Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
 
 public:
+    enum TBorderStyle { bsNone, bsSingle };
+    Q_ENUM(TBorderStyle)
+    enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+    Q_ENUM(TEditCharCase)
+    enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+    Q_ENUM(TAlignment)
     // The bevel around the border: its two cuts, its look and its sides.
-    enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
-    Q_ENUM(TBevelCut)
-    enum TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
-    Q_ENUM(TBevelKind)
-    enum TBevelEdge { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };
-    Q_DECLARE_FLAGS(TBevelEdges, TBevelEdge)
-    Q_FLAG(TBevelEdges)
+    using TBevelCut = vcl::TBevel::TBevelCut;
+    using enum vcl::TBevel::TBevelCut;
+    using TBevelKind = vcl::TBevel::TBevelKind;
+    using enum vcl::TBevel::TBevelKind;
+    using TBevelEdges = vcl::TBevel::TBevelEdges;
+    using enum vcl::TBevel::TBevelEdge;
 
     // `field` is the line edit to wrap (a subclass may bring its own); the
     // control takes it.
@@ -53,9 +69,8 @@ public:
     void SetBorderColor(vcl::TColor c);
     bool NumberOnly() const { return numberOnly_; }
     void SetNumberOnly(bool on) { numberOnly_ = on; }
-    // taLeftJustify 0, taRightJustify 1, taCenter 2.
-    int Alignment() const { return alignment_; }
-    void SetAlignment(int a);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
     bool Transparent() const { return ParentBackground(); }
     void SetTransparent(bool on);
     TBorderStyle BorderStyle() const { return borderStyle_; }
@@ -68,24 +83,31 @@ public:
     void SetReadOnly(bool on);
     int MaxLength() const { return maxLength_; }
     virtual void SetMaxLength(int n);
+    // Shown in place of each character of the text (none: the text shows).
     QChar PasswordChar() const { return passwordChar_; }
     void SetPasswordChar(QChar c);
+    // Upper or lower case: every character that enters the text (typed,
+    // pasted or set) is converted, one for one.
     TEditCharCase CharCase() const { return charCase_; }
     void SetCharCase(TEditCharCase c);
+    // Typed characters go through the OEM character set and back
+    // (vcl::OemConvert), so the text holds only what that set can say.
+    bool OEMConvert() const { return oemConvert_; }
+    void SetOEMConvert(bool on) { oemConvert_ = on; }
     // True: the selection shows only while the edit has the focus.
     bool HideSelection() const { return hideSelection_; }
     void SetHideSelection(bool on);
     // A bevel (bkNone: none) lies outside the border on the sides of
     // BevelEdges, BevelWidth for each cut that is not bvNone.
-    TBevelEdges BevelEdges() const { return bevelEdges_; }
+    TBevelEdges BevelEdges() const { return bevel_.Edges; }
     void SetBevelEdges(TBevelEdges edges);
-    TBevelCut BevelInner() const { return bevelInner_; }
+    TBevelCut BevelInner() const { return bevel_.Inner; }
     void SetBevelInner(TBevelCut cut);
-    TBevelCut BevelOuter() const { return bevelOuter_; }
+    TBevelCut BevelOuter() const { return bevel_.Outer; }
     void SetBevelOuter(TBevelCut cut);
-    TBevelKind BevelKind() const { return bevelKind_; }
+    TBevelKind BevelKind() const { return bevel_.Kind; }
     void SetBevelKind(TBevelKind kind);
-    int BevelWidth() const { return bevelWidth_; }
+    int BevelWidth() const { return bevel_.Width; }
     void SetBevelWidth(int width);
     // The control's rectangle inside the bevel: where the border lies.
     QRect BevelInnerRect() const;
@@ -97,8 +119,8 @@ public:
     bool Hot() const { return hot_; }
     bool Pressed() const { return pressed_; }
     bool ButtonLook() const { return buttonLook_; }
-    // Border width and height for the border style.
-    int BorderWidth() const;
+    // The frame's width and height (BorderStyle, Ctl3D).
+    int FrameWidth() const;
     // Where the text field lies.
     QRect FieldRect() const;
     // The text height of the font plus 8 (the automatic height).
@@ -168,7 +190,8 @@ private:
     void OnEraseBkgnd(vcl::Message& m);
     void ApplySelectionLook();
     void BevelChanged();
-    void PaintBevel(QPainter& p);
+    // The text in the case CharCase asks for.
+    void ApplyCharCase();
 
     QLineEdit* field_;
     QString skinName_ = QStringLiteral("Edit");
@@ -176,23 +199,21 @@ private:
     bool frameLayout_ = false;
     vcl::TColor borderColor_ = vcl::clWindowFrame;
     bool numberOnly_ = false;
-    int alignment_ = 0;
+    TAlignment alignment_ = taLeftJustify;
     TBorderStyle borderStyle_ = bsSingle;
     bool autoSize_ = true;
     bool autoSelect_ = true;
     int maxLength_ = 0;
     QChar passwordChar_;
     TEditCharCase charCase_ = ecNormal;
+    bool fixingCase_ = false;
+    bool oemConvert_ = false;
     bool buttonLook_ = false;
     bool hot_ = false;
     bool pressed_ = false;
     bool hideSelection_ = true;
     std::pair<int, int> keptSelection_{0, 0};  // start and length when the focus left
-    TBevelEdges bevelEdges_ = TBevelEdges(beLeft | beTop | beRight | beBottom);
-    TBevelCut bevelInner_ = bvRaised;
-    TBevelCut bevelOuter_ = bvLowered;
-    TBevelKind bevelKind_ = bkNone;
-    int bevelWidth_ = 1;
+    vcl::TBevel bevel_;
 };
 
 // The published edit.
@@ -207,13 +228,11 @@ class TRKEdit : public TRKCustomEdit {
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
     Q_PROPERTY(bool NumberOnly READ NumberOnly WRITE SetNumberOnly)
-    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(TAlignment Alignment READ Alignment WRITE SetAlignment)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
-    Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
-    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
 
 public:
     explicit TRKEdit(vcl::TComponent* owner) : TRKCustomEdit(owner)
@@ -223,8 +242,6 @@ public:
     // Whether a form file holds SkinName (it differs from the default).
     bool SkinNameStored() const { return SkinName().compare(QStringLiteral("Edit"), Qt::CaseInsensitive) != 0; }
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(TRKCustomEdit::TBevelEdges)
 
 // The item name of a skin name ("Edit(3)" gives "Edit").
 QString SkinItemName(const QString& skinName);

@@ -84,12 +84,12 @@ class TRKMaskEdit : public TRKCustomMaskEdit {
     Q_PROPERTY(QString Text READ Text WRITE SetText)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
-    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(TAlignment Alignment READ Alignment WRITE SetAlignment)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
-    Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
+    Q_PROPERTY(bool NumberOnly READ NumberOnly WRITE SetNumberOnly)
 
 public:
     explicit TRKMaskEdit(vcl::TComponent* owner) : TRKCustomMaskEdit(owner)

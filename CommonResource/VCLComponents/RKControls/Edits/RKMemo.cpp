@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextOption>
 
 using namespace vcl;
 
@@ -109,6 +110,14 @@ void TRKCustomMemo::SetWordWrap(bool on)
     SetScrollBars(scrollBars_);
 }
 
+void TRKCustomMemo::SetAlignment(TAlignment a)
+{
+    alignment_ = a;
+    QTextOption option = field_->document()->defaultTextOption();
+    option.setAlignment(a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+    field_->document()->setDefaultTextOption(option);
+}
+
 void TRKCustomMemo::SetScrollBars(TScrollStyle s)
 {
     scrollBars_ = s;
@@ -126,7 +135,7 @@ void TRKCustomMemo::SetScrollBars(TScrollStyle s)
 
 RECT TRKCustomMemo::ClientRect() const
 {
-    const int b = BorderWidth();
+    const int b = FrameWidth();
     const int v = Style() & WS_VSCROLL ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     const int h = Style() & WS_HSCROLL ? GetSystemMetrics(SM_CYHSCROLL) : 0;
     return RECT{0, 0, qMax(0, width() - 2 * b - v), qMax(0, height() - 2 * b - h)};
@@ -180,7 +189,7 @@ void TRKCustomMemo::Limit()
     limiting_ = false;
 }
 
-int TRKCustomMemo::BorderWidth() const
+int TRKCustomMemo::FrameWidth() const
 {
     if (borderStyle_ == bsNone)
         return 0;
@@ -190,7 +199,7 @@ int TRKCustomMemo::BorderWidth() const
 QRect TRKCustomMemo::FieldRect() const
 {
     const RECT c = ClientRect();
-    return QRect(BorderWidth(), BorderWidth(), c.right, c.bottom);
+    return QRect(FrameWidth(), FrameWidth(), c.right, c.bottom);
 }
 
 void TRKCustomMemo::Resize()

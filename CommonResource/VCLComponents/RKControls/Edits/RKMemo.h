@@ -13,12 +13,17 @@
 
 #include <memory>
 
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-
 class TRKCustomMemo : public vcl::TCustomControl {
     Q_OBJECT
 
 public:
+    enum TBorderStyle { bsNone, bsSingle };
+    Q_ENUM(TBorderStyle)
+    enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+    Q_ENUM(TScrollStyle)
+    enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+    Q_ENUM(TAlignment)
+
     explicit TRKCustomMemo(vcl::TComponent* owner);
     ~TRKCustomMemo() override;
 
@@ -44,11 +49,14 @@ public:
     void SetWantTabs(bool on) { field_->setTabChangesFocus(!on); }
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle s);
+    // Each line against the left or right edge of the text area, or centred.
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
     // 0: no limit.
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int n);
 
-    int BorderWidth() const;
+    int FrameWidth() const;
     formkit::TNCScrollBar* ScrollBar() const { return scrollBar_.get(); }
     // Copies the other scroll bar's settings into the memo's own.
     void SetScrollBar(formkit::TNCScrollBar* other);
@@ -57,7 +65,7 @@ public:
     void Print(vcl::Message& m);
     // The text lies in the client area; the scroll bars beside it.
     RECT ClientRect() const override;
-    POINT ClientOffset() const override { return POINT{BorderWidth(), BorderWidth()}; }
+    POINT ClientOffset() const override { return POINT{FrameWidth(), FrameWidth()}; }
     void SetBounds(int left, int top, int width, int height) override;
     QRect FieldRect() const;
 
@@ -82,6 +90,7 @@ private:
     bool wordWrap_ = true;
     bool wantReturns_ = true;
     TScrollStyle scrollBars_ = ssNone;
+    TAlignment alignment_ = taLeftJustify;
     int maxLength_ = 0;
     bool limiting_ = false;
     std::unique_ptr<formkit::TNCScrollBar> scrollBar_;
@@ -93,6 +102,12 @@ class TRKMemo : public TRKCustomMemo {
     Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
     Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
+    Q_CLASSINFO("Default.Alignment", "taLeftJustify")
+    Q_CLASSINFO("Default.ScrollBars", "ssNone")
+    Q_CLASSINFO("Default.BorderStyle", "bsSingle")
+    Q_PROPERTY(TAlignment Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(TScrollStyle ScrollBars READ ScrollBars WRITE SetScrollBars)
+    Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(bool WantReturns READ WantReturns WRITE SetWantReturns)

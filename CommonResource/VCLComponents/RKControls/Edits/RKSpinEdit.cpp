@@ -139,7 +139,7 @@ void TRKCustomSpinEdit::Step(bool up)
 
 QRect TRKCustomSpinEdit::ColumnRect() const
 {
-    const int b = BorderWidth();
+    const int b = FrameWidth();
     const QRect r = BevelInnerRect();
     int top = r.y() + b, bottom = r.y() + r.height() - b, right = r.x() + r.width() - b;
     if (Services().ThemesEnabled()) {

@@ -116,11 +116,12 @@ class TRKSpinEdit : public TRKCustomSpinEdit {
     Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
-    Q_PROPERTY(int Alignment READ Alignment WRITE SetAlignment)
+    Q_PROPERTY(TAlignment Alignment READ Alignment WRITE SetAlignment)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
     Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool NumberOnly READ NumberOnly WRITE SetNumberOnly)
     Q_PROPERTY(int MinValue READ MinValue WRITE SetMinValue)
     Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
     Q_PROPERTY(int Increment READ Increment WRITE SetIncrement)
@@ -130,6 +131,10 @@ public:
     explicit TRKSpinEdit(vcl::TComponent* owner) : TRKCustomSpinEdit(owner)
     {
         vcl::PublishEvent(this, "OnChange", &OnChange);
+        vcl::PublishEvent(this, "OnChanging", &OnChanging);
+        vcl::PublishEvent(this, "OnChangingEx", &OnChangingEx);
+        // The spin buttons' click, in place of the control's own.
+        vcl::PublishEvent(this, "OnClick", &OnClick);
     }
     // Whether a form file holds SkinName (it differs from the default).
     bool SkinNameStored() const

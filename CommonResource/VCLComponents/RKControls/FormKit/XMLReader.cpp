@@ -210,6 +210,8 @@ QVariant ConvertValue(const QMetaProperty& p, const QString& text)
         return v;
     }
     case QMetaType::QChar: return text.isEmpty() ? QChar(0) : text.at(0);
+    // A list of strings (a combo box's Items), one a line.
+    case QMetaType::QStringList: return text.isEmpty() ? QStringList() : QString(text).remove('\r').split('\n');
     default: return text;
     }
 }

@@ -698,7 +698,15 @@ void TRKCustomComboBox::ItemChosen(int index)
 
 // ---- published ----
 
-TRKComboBox::TRKComboBox(TComponent* owner) : TRKCustomComboBox(owner) {}
+TRKComboBox::TRKComboBox(TComponent* owner) : TRKCustomComboBox(owner)
+{
+    PublishEvent(this, "OnChange", &OnChange);
+    PublishEvent(this, "OnSelect", &OnSelect);
+    PublishEvent(this, "OnDropDown", &OnDropDown);
+    PublishEvent(this, "OnCloseUp", &OnCloseUp);
+    PublishEvent(this, "OnDrawItem", &OnDrawItem);
+    PublishEvent(this, "OnMeasureItem", &OnMeasureItem);
+}
 
 void TRKComboBox::SetItemTexts(const QStringList& texts)
 {

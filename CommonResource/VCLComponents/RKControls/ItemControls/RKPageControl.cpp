@@ -2,6 +2,7 @@
 
 #include "ControlSkinPart.h"
 #include "RKSysUtils.h"
+#include "RKThread.h"
 #include "SkinModel.h"
 #include "SkinRoutines.h"
 
@@ -150,14 +151,25 @@ int TRKCustomTabControl::BandDepth() const
     if (tabHeight_ > 0)
         return tabHeight_;
     int content = QFontMetrics(font()).height();
-    for (const QPixmap& image : images_)
-        content = std::max(content, image.deviceIndependentSize().toSize().height());
+    if (Images() && Images()->Count() > 0)
+        content = std::max(content, Images()->Size.height());
     return content + 8;
 }
 
-void TRKCustomTabControl::SetImages(const std::vector<QPixmap>& images)
+void TRKCustomTabControl::SetImages(TImageList* list)
 {
-    images_ = images;
+    images_.Set(this, list, [this] { ImagesChanged(); });
+    ImagesChanged();
+}
+
+void TRKCustomTabControl::ImagesChanged()
+{
+    BandChanged();
+}
+
+void TRKCustomTabControl::SetHotTrack(bool on)
+{
+    hotTrack_ = on;
     Invalidate();
 }
 
@@ -168,8 +180,7 @@ int TRKCustomTabControl::GetImageIndex(int tabIndex) const
 
 QPixmap TRKCustomTabControl::TabImage(int tabIndex) const
 {
-    const int i = GetImageIndex(tabIndex);
-    return i >= 0 && i < int(images_.size()) ? images_[size_t(i)] : QPixmap();
+    return Images() ? Images()->Image(GetImageIndex(tabIndex)) : QPixmap();
 }
 
 int TRKCustomTabControl::NaturalTabLength(int index) const
@@ -436,11 +447,14 @@ void TRKCustomTabControl::DrawButtonFace(QPainter& p, int index, const QRect& re
 
 void TRKCustomTabControl::DrawTab(QPainter& p, int index, const QRect& rect, bool selected)
 {
+    // The platform's look shows the hot tab only with hot tracking.
+    bool hotCaption = false;
     if (style_ != tsTabs) {
         DrawButtonFace(p, index, rect, selected);
     } else if (TSkinItemState* state = GetPartStateAt(item_, TabsPartId(), TabStateIndex(index))) {
         state->Draw(p, rect);
     } else {
+        hotCaption = hotTrack_ && index == hotTab_ && !selected;
         p.setPen(vcl::ToQColor(clBtnShadow));
         p.setBrush(vcl::ToQColor(selected ? clWindow : clBtnFace));
         p.drawRect(rect.adjusted(0, 0, -1, -1));
@@ -463,7 +477,7 @@ void TRKCustomTabControl::DrawTab(QPainter& p, int index, const QRect& rect, boo
     }
     p.save();
     p.setFont(Font().ToQFont());
-    p.setPen(vcl::ToQColor(Font().Color()));
+    p.setPen(vcl::ToQColor(hotCaption ? clHotLight : Font().Color()));
     p.translate(r.center());
     p.rotate(angle);
     const QSize along = angle ? QSize(r.height(), r.width()) : r.size();
@@ -504,7 +518,7 @@ void TRKCustomTabControl::SetHotTab(int index)
     if (index == hotTab_)
         return;
     hotTab_ = index;
-    if (item_)
+    if (item_ || hotTrack_)
         InvalidateRect(Rect(TabBand().left(), TabBand().top(), TabBand().right() + 1, TabBand().bottom() + 1));
 }
 
@@ -572,6 +586,10 @@ void TRKCustomTabControl::Change()
 
 TRKPageControl::TRKPageControl(TComponent* owner) : TRKCustomTabControl(owner)
 {
+    PublishEvent(this, "OnChange", &OnChange);
+    PublishEvent(this, "OnChanging", &OnChanging);
+    PublishEvent(this, "OnDrawTab", &OnDrawTab);
+    PublishEvent(this, "OnGetImageIndex", &OnGetImageIndex);
     auto shortcut = [this](QKeyCombination keys, bool forward) {
         auto* s = new QShortcut(QKeySequence(keys), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         QObject::connect(s, &QShortcut::activated, this, [this, forward] { SelectNextPage(forward); });
@@ -826,13 +844,11 @@ void TRKPageControl::SetActivePage(TRKTabSheet* page)
     if (page) {
         page->raise();
         page->SetVisible(true);
-        page->Showing(true);
     }
     if (old) {
         if (hadFocus)
             setFocus();
         old->SetVisible(false);
-        old->Showing(false);
     }
     if (page && hadFocus) {
         page->focusNextChild();
@@ -904,6 +920,8 @@ void TRKPageControl::Loaded()
 
 TRKTabSheet::TRKTabSheet(TComponent* owner) : TWinControl(owner)
 {
+    PublishEvent(this, "OnShow", &OnShow);
+    PublishEvent(this, "OnHide", &OnHide);
     SetControlStyle(ControlStyle() | csAcceptsControls);
     SetParentBackground(true);
     SetVisible(false);
@@ -974,6 +992,20 @@ void TRKTabSheet::SetHighlighted(bool on)
         pageControl_->RebuildTabs();
 }
 
+// The sheet starts showing when it is made visible on a showing page
+// control, or its window is shown with it; it stops when either is hidden.
+void TRKTabSheet::showEvent(QShowEvent* e)
+{
+    TWinControl::showEvent(e);
+    Showing(true);
+}
+
+void TRKTabSheet::hideEvent(QHideEvent* e)
+{
+    TWinControl::hideEvent(e);
+    Showing(false);
+}
+
 void TRKTabSheet::Showing(bool on)
 {
     if (on == showing_)
@@ -984,8 +1016,8 @@ void TRKTabSheet::Showing(bool on)
             OnShow(this);
         if (!on && OnHide)
             OnHide(this);
-    } catch (const std::exception& e) {
-        qWarning("tab sheet %s: %s", qPrintable(Name()), e.what());
+    } catch (...) {
+        TRKThread::HandleThreadException();
     }
 }
 

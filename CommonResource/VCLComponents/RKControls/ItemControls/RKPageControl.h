@@ -4,6 +4,7 @@
 #pragma once
 #include "AccessibleControl.h"
 #include "Controls.h"
+#include "ImageList.h"
 #include "SkinEngine.h"
 
 #include <QPixmap>
@@ -67,8 +68,15 @@ public:
     void SetStyle(TTabStyle style);
     // The rows of tabs (1 unless MultiLine wraps them).
     int RowCount() const;
-    // The tab images; a tab shows the image of its image index.
-    void SetImages(const std::vector<QPixmap>& images);
+    // The tab images (not owned); a tab shows the image of its image index.
+    // A change of the list lays the tabs out again; a list that goes is
+    // dropped.
+    vcl::TImageList* Images() const { return images_.List(); }
+    void SetImages(vcl::TImageList* list);
+    // The tab under the mouse shows hot: always with a skin item (its hot
+    // tab state), with the platform's look only while HotTrack is on.
+    bool HotTrack() const { return hotTrack_; }
+    void SetHotTrack(bool on);
 
     // Where the pages lie, and each tab's rectangle (client coordinates).
     QRect DisplayRect() const;
@@ -131,6 +139,7 @@ private:
     // How many rows show on the tabs' side and across the pages.
     std::pair<int, int> SideRows() const;
     void DrawButtonFace(QPainter& p, int index, const QRect& rect, bool selected);
+    void ImagesChanged();
     bool multiLine_ = false;
     bool raggedRight_ = false;
     bool scrollOpposite_ = false;
@@ -141,7 +150,8 @@ private:
     bool frameMode_ = false;
     int hotTab_ = -1;
     TTabPosition tabPosition_ = tpTop;
-    std::vector<QPixmap> images_;
+    vcl::TImageLink images_;
+    bool hotTrack_ = false;
     int tabHeight_ = 0;
     int tabWidth_ = 0;
 };
@@ -161,9 +171,15 @@ class TRKPageControl : public TRKCustomTabControl {
     Q_PROPERTY(bool ScrollOpposite READ ScrollOpposite WRITE SetScrollOpposite)
     Q_PROPERTY(TTabStyle Style READ Style WRITE SetStyle)
     Q_PROPERTY(bool DockSite READ DockSite WRITE SetDockSite)
+    Q_CLASSINFO("Default.HotTrack", "False")
+    Q_PROPERTY(bool HotTrack READ HotTrack WRITE SetHotTrack)
+    Q_PROPERTY(QObject* Images READ ImagesObject WRITE SetImagesObject)
 
 public:
     explicit TRKPageControl(vcl::TComponent* owner);
+    // Images for the form files (an image list named there).
+    QObject* ImagesObject() const { return Images(); }
+    void SetImagesObject(QObject* list) { SetImages(qobject_cast<vcl::TImageList*>(list)); }
     ~TRKPageControl() override;
 
     int PageCount() const { return int(pages_.size()); }
@@ -258,8 +274,13 @@ public:
     vcl::TNotifyEvent OnShow;
     vcl::TNotifyEvent OnHide;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
 private:
     friend class TRKPageControl;
+    // OnShow or OnHide when the sheet starts or stops showing.
     void Showing(bool on);
     void OnTextChanged(vcl::Message& m);
     void OnEraseBkgnd(vcl::Message& m);

@@ -21,6 +21,7 @@ TRKToolBar::TRKToolBar(TComponent* owner) : TCustomControl(owner)
     setMouseTracking(true);
     OnMessage(WM_ERASEBKGND, &TRKToolBar::OnEraseBkgnd);
     OnMessage(CM_MOUSELEAVE, &TRKToolBar::OnMouseLeft);
+    PublishEvent(this, "OnCustomDrawButton", &OnCustomDrawButton);
 }
 
 TRKToolBar::~TRKToolBar()
@@ -79,6 +80,22 @@ void TRKToolBar::SetMenu(const std::vector<QMenu*>& menus)
             delete s;
     for (QMenu* m : menus)
         AddButton(m->title(), m);
+}
+
+void TRKToolBar::SetMainMenu(TMainMenu* menu)
+{
+    if (menu == mainMenu_)
+        return;
+    disconnect(menuChanged_);
+    disconnect(menuGone_);
+    mainMenu_ = menu;
+    if (!menu) {
+        SetMenu({});
+        return;
+    }
+    menuChanged_ = connect(menu, &TMainMenu::Changed, this, [this] { SetMenu(mainMenu_->Items()); });
+    menuGone_ = connect(menu, &QObject::destroyed, this, [this] { SetMenu({}); });
+    SetMenu(menu->Items());
 }
 
 QRect TRKToolBar::ButtonRect(int index) const
@@ -171,7 +188,7 @@ void TRKToolBar::Paint()
 
 void TRKToolBar::DrawButton(QPainter& p, int index)
 {
-    unsigned state = 0;
+    TCustomDrawState state = 0;
     if (index == hot_)
         state |= cdsHot;
     if (index == down_)

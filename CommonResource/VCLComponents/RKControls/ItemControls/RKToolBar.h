@@ -1,9 +1,10 @@
 // The toolbar: a painted bar of buttons, each of which may drop down a
-// QMenu (a menu bar when a menu is attached), with a background that can
-// show the parent through it.
+// QMenu (a menu bar when a main menu is attached), with a background that
+// can show the parent through it.
 #pragma once
 #include "AccessibleControl.h"
 #include "Controls.h"
+#include "Menus.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -17,14 +18,14 @@ class TRKToolBar : public vcl::TCustomControl, public IAccessibleControl {
     Q_PROPERTY(bool ShowCaptions READ ShowCaptions WRITE SetShowCaptions)
     Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE SetButtonWidth)
     Q_PROPERTY(int ButtonHeight READ ButtonHeight WRITE SetButtonHeight)
+    Q_PROPERTY(vcl::TMainMenu* Menu READ MainMenu WRITE SetMainMenu)
 
 public:
-    // Button states handed to OnCustomDrawButton.
-    static constexpr unsigned cdsHot = 0x40;
-    static constexpr unsigned cdsSelected = 0x01;
-    static constexpr unsigned cdsDisabled = 0x04;
+    // Before a button is painted, with its state (cdsHot, cdsSelected while
+    // it is down or its menu is open, cdsDisabled) and the bar's canvas;
+    // defaultDraw false leaves the button as the handler drew it.
     using TCustomDrawButtonEvent =
-        std::function<void(QObject* sender, int button, unsigned state, bool& defaultDraw)>;
+        std::function<void(TRKToolBar* sender, int button, vcl::TCustomDrawState state, bool& defaultDraw)>;
 
     explicit TRKToolBar(vcl::TComponent* owner);
     ~TRKToolBar() override;
@@ -40,6 +41,10 @@ public:
     int DownButton() const { return down_; }
     // One button per menu, captioned with the menu's title.
     void SetMenu(const std::vector<QMenu*>& menus);
+    // The main menu the buttons show (one per top-level item); they follow
+    // its changes, and go when it goes.
+    vcl::TMainMenu* MainMenu() const { return mainMenu_; }
+    void SetMainMenu(vcl::TMainMenu* menu);
     // Drops a button's menu down below it.
     void OpenMenu(int index);
 
@@ -77,6 +82,8 @@ private:
     void SetHot(int index);
     void AddMnemonic(int index);
     std::vector<Button> buttons_;
+    QPointer<vcl::TMainMenu> mainMenu_;
+    QMetaObject::Connection menuChanged_, menuGone_;
     int hot_ = -1;
     int down_ = -1;
     bool list_ = false;

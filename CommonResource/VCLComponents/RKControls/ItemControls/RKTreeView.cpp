@@ -105,18 +105,12 @@ private:
 
 } // namespace
 
-// A node the view made: sorting compares nodes as the view does.
-class TTreeNodeItem : public QTreeWidgetItem {
-public:
-    TTreeNodeItem(TRKCustomTreeView* view, const QString& text) : QTreeWidgetItem(QStringList{text}), view_(view) {}
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        return view_->Compare(const_cast<TTreeNodeItem*>(this), const_cast<QTreeWidgetItem*>(&other)) < 0;
-    }
-
-private:
-    TRKCustomTreeView* view_;
-};
+bool TTreeNodeItem::operator<(const QTreeWidgetItem& other) const
+{
+    if (!view_)
+        return QTreeWidgetItem::operator<(other);
+    return view_->Compare(const_cast<TTreeNodeItem*>(this), const_cast<QTreeWidgetItem*>(&other)) < 0;
+}
 
 // The wrapped tree: it lends its item options to the check-box hit test.
 class TTreeWidget : public QTreeWidget {
@@ -147,7 +141,53 @@ protected:
             e->accept();
             return;
         }
+        TTreeNode* anchor = currentItem();
         QTreeWidget::mousePressEvent(e);
+        if (e->button() == Qt::LeftButton)
+            view_->ClickSelect(anchor, itemFromIndex(at), e->modifiers());
+    }
+    // Ctrl and Shift select more only as MultiSelectStyle allows; the
+    // clicks the style shapes (ranges, siblings) the view selects itself.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* e) const override
+    {
+        const QItemSelectionModel::SelectionFlags command = QTreeWidget::selectionCommand(index, e);
+        if (!view_->MultiSelect() || !e || !IsInput(e))
+            return command;
+        const Qt::KeyboardModifiers keys = static_cast<const QInputEvent*>(e)->modifiers();
+        const auto style = view_->MultiSelectStyle();
+        const bool ctrl = keys & Qt::ControlModifier, shift = keys & Qt::ShiftModifier;
+        if ((ctrl && !(style & TRKCustomTreeView::msControlSelect)) ||
+            (shift && !(style & TRKCustomTreeView::msShiftSelect)))
+            return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        const bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+                           e->type() == QEvent::MouseMove;
+        if (mouse && (shift || (ctrl && (style & TRKCustomTreeView::msSiblingOnly))))
+            return QItemSelectionModel::NoUpdate;
+        return command;
+    }
+    // The control's custom-draw stages round the erasing of the background
+    // and the painting of the nodes.
+    void paintEvent(QPaintEvent* e) override
+    {
+        const bool custom = view_->OnCustomDraw || view_->OnAdvancedCustomDraw;
+        auto stage = [&](vcl::TCustomDrawStage s) {
+            if (!custom)
+                return true;
+            QPainter p(viewport());
+            vcl::TCanvas& canvas = view_->DrawCanvas();
+            canvas.BeginOn(&p);
+            canvas.Font().Assign(view_->Font());
+            canvas.Brush().SetColor(view_->Color());
+            const bool result = view_->CustomDraw(viewport()->rect(), s);
+            canvas.End();
+            return result;
+        };
+        if (stage(vcl::cdPreErase) && !view_->Transparent())
+            QPainter(viewport()).fillRect(e->rect(), viewport()->palette().brush(QPalette::Base));
+        stage(vcl::cdPostErase);
+        if (stage(vcl::cdPrePaint))
+            QTreeWidget::paintEvent(e);
+        stage(vcl::cdPostPaint);
     }
     // Nor by the keys.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
@@ -165,6 +205,18 @@ protected:
     }
 
 private:
+    static bool IsInput(const QEvent* e)
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+            return true;
+        default:
+            return false;
+        }
+    }
     bool MayBecomeCurrent(const QModelIndex& index)
     {
         return !index.isValid() || index == currentIndex() || view_->AllowChange(itemFromIndex(index));
@@ -207,7 +259,7 @@ public:
             s.setHeight(owner_->ItemHeight());
         return s;
     }
-    // The custom-draw handler's colours, the platform's drawing, and the
+    // The custom-draw handlers' colours, the platform's drawing, and the
     // focus frame (the platform's own focus cue hardly shows on a
     // selection).
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -217,12 +269,21 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         opt.state &= ~QStyle::State_HasFocus;
-        if (owner_->OnCustomDrawItem && !CustomDraw(p, node, state, opt))
+        if ((owner_->OnCustomDrawItem || owner_->OnAdvancedCustomDrawItem) && !CustomDraw(p, node, state, opt))
             return;
         const QWidget* view = opt.widget ? opt.widget : owner_->Tree();
         view->style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, view);
         if (state & vcl::cdsFocused)
             DrawFocusRectangle(*p, option.rect);
+        if (owner_->OnAdvancedCustomDrawItem) {
+            vcl::TCanvas& canvas = owner_->drawCanvas_;
+            p->save();
+            canvas.BeginOn(p);
+            bool paintImages = true;
+            owner_->CustomDrawItem(node, state, vcl::cdPostPaint, paintImages);
+            canvas.End();
+            p->restore();
+        }
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
@@ -279,8 +340,10 @@ protected:
     }
 
 private:
-    // Runs the handler; false when it drew the item itself. A brush it set
-    // fills the item in place of the selection, a font it set writes the text.
+    // Runs the handlers before the item is painted; false when they drew
+    // it themselves. A brush they set fills the item in place of the
+    // selection, a font they set writes the text; without its pictures
+    // the item keeps their room.
     bool CustomDraw(QPainter* p, TTreeNode* node, vcl::TCustomDrawState state, QStyleOptionViewItem& opt) const
     {
         vcl::TCanvas& canvas = owner_->drawCanvas_;
@@ -291,8 +354,8 @@ private:
         const vcl::TColor brush = canvas.Brush().Color();
         const vcl::TColor fontColor = canvas.Font().Color();
         const QFont font = canvas.Font().ToQFont();
-        bool defaultDraw = true;
-        owner_->OnCustomDrawItem(owner_, node, state, defaultDraw);
+        bool paintImages = true;
+        const bool defaultDraw = owner_->CustomDrawItem(node, state, vcl::cdPrePaint, paintImages);
         if (canvas.Brush().Color() != brush) {
             opt.backgroundBrush = vcl::ToQColor(canvas.Brush().Color());
             opt.state &= ~QStyle::State_Selected;
@@ -303,6 +366,11 @@ private:
         }
         if (canvas.Font().ToQFont() != font)
             opt.font = canvas.Font().ToQFont();
+        if (!paintImages && (opt.features & QStyleOptionViewItem::HasDecoration)) {
+            QPixmap none(opt.decorationSize);
+            none.fill(Qt::transparent);
+            opt.icon = QIcon(none);
+        }
         canvas.End();
         p->restore();
         return defaultDraw;
@@ -388,7 +456,7 @@ QTreeWidget* TRKCustomTreeView::Tree() const
 
 TTreeNode* TRKCustomTreeView::AddChild(TTreeNode* parent, const QString& text)
 {
-    auto* node = new TTreeNodeItem(this, text);
+    TTreeNodeItem* node = CreateNode(text);
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     const int count = parent ? parent->childCount() : tree_->topLevelItemCount();
     int at = count;
@@ -403,6 +471,20 @@ TTreeNode* TRKCustomTreeView::AddChild(TTreeNode* parent, const QString& text)
         node->setCheckState(0, Qt::Unchecked);
     if (OnAddition)
         OnAddition(this, node);
+    return node;
+}
+
+// A node of the class OnCreateNodeClass names, or of the view's own.
+TTreeNodeItem* TRKCustomTreeView::CreateNode(const QString& text)
+{
+    TTreeNodeClass nodeClass = [] { return new TTreeNodeItem; };
+    if (OnCreateNodeClass)
+        OnCreateNodeClass(this, nodeClass);
+    TTreeNodeItem* node = nodeClass ? nodeClass() : nullptr;
+    if (!node)
+        node = new TTreeNodeItem;
+    node->view_ = this;
+    node->setText(0, text);
     return node;
 }
 
@@ -649,6 +731,87 @@ void TRKCustomTreeView::NodeCollapsed(TTreeNode* node)
         OnCollapsed(this, node);
 }
 
+bool TRKCustomTreeView::CustomDraw(const QRect& rect, TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDraw)
+        OnCustomDraw(this, rect, defaultDraw);
+    if (OnAdvancedCustomDraw)
+        OnAdvancedCustomDraw(this, rect, stage, defaultDraw);
+    return defaultDraw;
+}
+
+bool TRKCustomTreeView::CustomDrawItem(TTreeNode* node, TCustomDrawState state, TCustomDrawStage stage,
+                                       bool& paintImages)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDrawItem)
+        OnCustomDrawItem(this, node, state, defaultDraw);
+    if (OnAdvancedCustomDrawItem)
+        OnAdvancedCustomDrawItem(this, node, state, stage, paintImages, defaultDraw);
+    return defaultDraw;
+}
+
+QList<TTreeNode*> TRKCustomTreeView::Selections() const
+{
+    QList<TTreeNode*> nodes;
+    for (QTreeWidgetItemIterator it(tree_, QTreeWidgetItemIterator::Selected); *it; ++it)
+        nodes << *it;
+    return nodes;
+}
+
+// Ctrl+click toggles the node and, with msSiblingOnly, lets go of the
+// nodes that are not its siblings. Shift+click selects the nodes from the
+// anchor to the node in the tree's order (without Ctrl in place of the
+// selection): with msVisibleOnly only those shown, with msSiblingOnly only
+// the node's siblings.
+void TRKCustomTreeView::ClickSelect(TTreeNode* anchor, TTreeNode* node, Qt::KeyboardModifiers keys)
+{
+    const bool ctrl = keys & Qt::ControlModifier, shift = keys & Qt::ShiftModifier;
+    if (!multiSelect_ || !node || (!shift && !(ctrl && (multiSelectStyle_ & msSiblingOnly))))
+        return;
+    if (shift && !(multiSelectStyle_ & msShiftSelect))
+        return;
+    auto shown = [](TTreeNode* n) {
+        for (TTreeNode* p = n->parent(); p; p = p->parent())
+            if (!p->isExpanded())
+                return false;
+        return true;
+    };
+    auto allowed = [&](TTreeNode* n) {
+        if ((multiSelectStyle_ & msSiblingOnly) && n->parent() != node->parent())
+            return false;
+        return !(multiSelectStyle_ & msVisibleOnly) || shown(n);
+    };
+    if (!shift) {
+        const bool on = !node->isSelected();
+        for (TTreeNode* n : Selections())
+            if (n->parent() != node->parent())
+                n->setSelected(false);
+        node->setSelected(on);
+        return;
+    }
+    if (!ctrl)
+        tree_->clearSelection();
+    bool inside = false;
+    if (!anchor)
+        anchor = node;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        const bool end = *it == anchor || *it == node;
+        if (end && !inside) {
+            inside = true;
+        } else if (end) {
+            if (allowed(*it))
+                (*it)->setSelected(true);
+            break;
+        }
+        if (inside && allowed(*it))
+            (*it)->setSelected(true);
+        if (inside && anchor == node)
+            break;
+    }
+}
+
 TTreeNode* TRKCustomTreeView::Selected() const
 {
     return tree_->currentItem();
@@ -680,7 +843,13 @@ int TRKCustomTreeView::FrameWidth() const
 void TRKCustomTreeView::PlaceTree()
 {
     const int b = FrameWidth() + BorderWidth();
-    tree_->setGeometry(rect().adjusted(b, b, -b, -b));
+    tree_->setGeometry(bevel_.InnerRect(rect()).adjusted(b, b, -b, -b));
+}
+
+void TRKCustomTreeView::BevelChanged()
+{
+    PlaceTree();
+    update();
 }
 
 void TRKCustomTreeView::resizeEvent(QResizeEvent* e)
@@ -716,24 +885,27 @@ void TRKCustomTreeView::ApplyColours()
     pal.setColor(QPalette::Base, Transparent() ? QColor(Qt::transparent) : vcl::ToQColor(Color()));
     pal.setColor(QPalette::Text, vcl::ToQColor(Font().Color()));
     tree_->setPalette(pal);
-    tree_->viewport()->setAutoFillBackground(!Transparent());
+    // The tree erases its background itself, between the custom-draw stages.
+    tree_->viewport()->setAutoFillBackground(false);
     update();
 }
 
-// With a single flat border: one line in BorderColor round the control and
-// one in Color inside it; with Ctl3D a sunken edge.
+// The bevel outside; with a single flat border inside it one line in
+// BorderColor and one in Color; with Ctl3D a sunken edge.
 void TRKCustomTreeView::Paint()
 {
     QPainter& p = *Canvas().Painter();
     if (Transparent())
         DrawParentBackground(this, p);
+    bevel_.Paint(p, rect(), Ctl3D());
+    const QRect bounds = bevel_.InnerRect(rect());
     if (borderStyle_ != bsSingle)
         return;
     if (!Ctl3D()) {
-        DrawBorderFrame(p, rect(), Color(), borderColor_, false);
+        DrawBorderFrame(p, bounds, Color(), borderColor_, false);
         return;
     }
-    const QRect r = rect().adjusted(0, 0, -1, -1);
+    const QRect r = bounds.adjusted(0, 0, -1, -1);
     p.setPen(vcl::ToQColor(clBtnShadow));
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
@@ -868,6 +1040,9 @@ void TRKCustomTreeView::ViewportMouseAfter(Message& m)
 
 TRKTreeView::TRKTreeView(TComponent* owner) : TRKCustomTreeView(owner)
 {
+    // Handlers name the node class by its name.
+    static const int named = qRegisterMetaType<TTreeNodeClass>("TTreeNodeClass");
+    (void)named;
     PublishEvent(this, "OnChange", &OnChange);
     PublishEvent(this, "OnChanging", &OnChanging);
     PublishEvent(this, "OnExpanding", &OnExpanding);
@@ -882,6 +1057,11 @@ TRKTreeView::TRKTreeView(TComponent* owner) : TRKCustomTreeView(owner)
     PublishEvent(this, "OnGetImageIndex", &OnGetImageIndex);
     PublishEvent(this, "OnGetSelectedIndex", &OnGetSelectedIndex);
     PublishEvent(this, "OnCheckItem", &OnCheckItem);
+    PublishEvent(this, "OnCustomDraw", &OnCustomDraw);
+    PublishEvent(this, "OnAdvancedCustomDraw", &OnAdvancedCustomDraw);
+    PublishEvent(this, "OnCustomDrawItem", &OnCustomDrawItem);
+    PublishEvent(this, "OnAdvancedCustomDrawItem", &OnAdvancedCustomDrawItem);
+    PublishEvent(this, "OnCreateNodeClass", &OnCreateNodeClass);
 }
 
 void TRKTreeView::DefineProperties(formkit::TXmlFiler& filer)

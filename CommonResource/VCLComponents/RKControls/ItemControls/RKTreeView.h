@@ -10,6 +10,7 @@
 // label editing, and the events around a change of the selection,
 // expansion, collapse, addition and deletion.
 #pragma once
+#include "Bevel.h"
 #include "Controls.h"
 #include "ImageList.h"
 #include "XMLReader.h"
@@ -20,18 +21,59 @@
 using TTreeNode = QTreeWidgetItem;
 class TTreeWidget;
 class TTreeItemDelegate;
+class TRKCustomTreeView;
+
+// A node the view makes: sorting compares nodes as the view does. A
+// handler of OnCreateNodeClass may have the view make nodes of a class of
+// its own, derived from this one.
+class TTreeNodeItem : public QTreeWidgetItem {
+public:
+    TTreeNodeItem() = default;
+    // The view that made the node (null until it is placed).
+    TRKCustomTreeView* TreeView() const { return view_; }
+    bool operator<(const QTreeWidgetItem& other) const override;
+
+private:
+    friend class TRKCustomTreeView;
+    TRKCustomTreeView* view_ = nullptr;
+};
+
+// What the view makes its nodes with: the node class, as a maker of nodes.
+using TTreeNodeClass = std::function<TTreeNodeItem*()>;
 
 class TRKCustomTreeView : public vcl::TWinControl {
     Q_OBJECT
 public:
     enum TBorderStyle { bsNone, bsSingle };
     Q_ENUM(TBorderStyle)
+    // With MultiSelect: Ctrl+click adds or takes away a node
+    // (msControlSelect), Shift+click selects the nodes from the current one
+    // (msShiftSelect), only those shown (msVisibleOnly, else the nodes
+    // inside collapsed ones too), and only siblings of each other
+    // (msSiblingOnly).
+    enum TMultiSelectStyle { msControlSelect = 1, msShiftSelect = 2, msVisibleOnly = 4, msSiblingOnly = 8 };
+    Q_DECLARE_FLAGS(TMultiSelectStyles, TMultiSelectStyle)
+    Q_FLAG(TMultiSelectStyles)
     using TTVCheckItemEvent = std::function<void(QObject* sender, TTreeNode* node, bool checked)>;
     // Before an item is drawn: the handler may set DrawCanvas's brush
     // colour (the item's background, in place of the selection's) and font,
     // or draw the item itself and clear defaultDraw.
     using TTVCustomDrawItemEvent = std::function<void(TRKCustomTreeView* sender, TTreeNode* node,
                                                       vcl::TCustomDrawState state, bool& defaultDraw)>;
+    // At every stage of an item's painting (before and after it); before
+    // it, paintImages false leaves its pictures out.
+    using TTVAdvancedCustomDrawItemEvent =
+        std::function<void(TRKCustomTreeView* sender, TTreeNode* node, vcl::TCustomDrawState state,
+                           vcl::TCustomDrawStage stage, bool& paintImages, bool& defaultDraw)>;
+    // Before the nodes are painted (the rectangle is the client area);
+    // defaultDraw false paints none of them.
+    using TTVCustomDrawEvent = std::function<void(TRKCustomTreeView* sender, const QRect& rect, bool& defaultDraw)>;
+    // At every stage of the control's painting: before and after its
+    // background is erased (defaultDraw false before: not erased), before
+    // and after its nodes are painted.
+    using TTVAdvancedCustomDrawEvent = std::function<void(TRKCustomTreeView* sender, const QRect& rect,
+                                                          vcl::TCustomDrawStage stage, bool& defaultDraw)>;
+    using TTVCreateNodeClassEvent = std::function<void(TRKCustomTreeView* sender, TTreeNodeClass& nodeClass)>;
     using TTVChangedEvent = std::function<void(QObject* sender, TTreeNode* node)>;
     using TTVChangingEvent = std::function<void(QObject* sender, TTreeNode* node, bool& allowChange)>;
     using TTVExpandedEvent = std::function<void(QObject* sender, TTreeNode* node)>;
@@ -91,6 +133,10 @@ public:
     void SetHotTrack(bool on);
     bool MultiSelect() const { return multiSelect_; }
     void SetMultiSelect(bool on);
+    TMultiSelectStyles MultiSelectStyle() const { return multiSelectStyle_; }
+    void SetMultiSelectStyle(TMultiSelectStyles style) { multiSelectStyle_ = style; }
+    // The selected nodes in the tree's order.
+    QList<TTreeNode*> Selections() const;
     // Labels are edited by a slow second click or F2 unless ReadOnly.
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool on);
@@ -98,6 +144,18 @@ public:
     void SetRowSelect(bool on);
     int Indent() const;
     void SetIndent(int pixels);
+
+    // The bevel round the border (bkNone: none).
+    vcl::TBevel::TBevelEdges BevelEdges() const { return bevel_.Edges; }
+    void SetBevelEdges(vcl::TBevel::TBevelEdges edges) { bevel_.Edges = edges; BevelChanged(); }
+    vcl::TBevel::TBevelCut BevelInner() const { return bevel_.Inner; }
+    void SetBevelInner(vcl::TBevel::TBevelCut cut) { bevel_.Inner = cut; BevelChanged(); }
+    vcl::TBevel::TBevelCut BevelOuter() const { return bevel_.Outer; }
+    void SetBevelOuter(vcl::TBevel::TBevelCut cut) { bevel_.Outer = cut; BevelChanged(); }
+    vcl::TBevel::TBevelKind BevelKind() const { return bevel_.Kind; }
+    void SetBevelKind(vcl::TBevel::TBevelKind kind) { bevel_.Kind = kind; BevelChanged(); }
+    int BevelWidth() const { return bevel_.Width; }
+    void SetBevelWidth(int width) { bevel_.Width = std::max(1, width); BevelChanged(); }
 
     vcl::TColor BorderColor() const { return borderColor_; }
     void SetBorderColor(vcl::TColor c);
@@ -136,9 +194,20 @@ public:
     QPixmap NodePicture(const TTreeNode* node, bool selected) const;
 
     TTVCheckItemEvent OnCheckItem;
+    TTVCustomDrawEvent OnCustomDraw;
+    TTVAdvancedCustomDrawEvent OnAdvancedCustomDraw;
     TTVCustomDrawItemEvent OnCustomDrawItem;
-    // The canvas of the item being drawn, while OnCustomDrawItem runs.
+    TTVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
+    TTVCreateNodeClassEvent OnCreateNodeClass;
+    // The canvas of the custom-draw handlers while they run (on the tree's
+    // viewport; the item's painting for the item stages).
     vcl::TCanvas& DrawCanvas() { return drawCanvas_; }
+    // Runs the control's custom-draw handlers for a stage; false when
+    // they leave out the control's own drawing.
+    bool CustomDraw(const QRect& rect, vcl::TCustomDrawStage stage);
+    // The same for an item.
+    bool CustomDrawItem(TTreeNode* node, vcl::TCustomDrawState state, vcl::TCustomDrawStage stage,
+                        bool& paintImages);
     // How the node is to be drawn now: selected, focused (the current item
     // of the focused tree), hot, disabled.
     vcl::TCustomDrawState DrawStateOf(const TTreeNode* node, bool hot) const;
@@ -176,8 +245,13 @@ private:
     void ApplySelectionLook();
     bool ViewportMouse(vcl::Message& m);
     void ViewportMouseAfter(vcl::Message& m);
-    // The frame's width (BorderStyle, Ctl3D); the tree lies inside it and
-    // the base's BorderWidth.
+    // The nodes a click with those keys selects beside or in place of the
+    // selection, after the style (the anchor is the node current before).
+    void ClickSelect(TTreeNode* anchor, TTreeNode* node, Qt::KeyboardModifiers keys);
+    TTreeNodeItem* CreateNode(const QString& text);
+    void BevelChanged();
+    // The frame's width (BorderStyle, Ctl3D); the tree lies inside it, the
+    // bevel and the base's BorderWidth.
     int FrameWidth() const;
     void PlaceTree();
     void ApplyColours();
@@ -195,6 +269,8 @@ private:
     bool hideSelection_ = true;
     bool hotTrack_ = false;
     bool multiSelect_ = false;
+    TMultiSelectStyles multiSelectStyle_ = msControlSelect;
+    vcl::TBevel bevel_;
     bool readOnly_ = false;
     bool rowSelect_ = false;
     bool reverting_ = false;  // a refused expansion or collapse goes back
@@ -226,6 +302,7 @@ class TRKTreeView : public TRKCustomTreeView, public formkit::IXmlCustomProperti
     Q_PROPERTY(bool HotTrack READ HotTrack WRITE SetHotTrack)
     Q_PROPERTY(int Indent READ Indent WRITE SetIndent)
     Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
+    Q_PROPERTY(TMultiSelectStyles MultiSelectStyle READ MultiSelectStyle WRITE SetMultiSelectStyle)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(bool RightClickSelect MEMBER RightClickSelect)
     Q_PROPERTY(bool RowSelect READ RowSelect WRITE SetRowSelect)
@@ -234,6 +311,13 @@ class TRKTreeView : public TRKCustomTreeView, public formkit::IXmlCustomProperti
     Q_PROPERTY(bool ShowRoot READ ShowRoot WRITE SetShowRoot)
     Q_PROPERTY(TSortType SortType READ SortType WRITE SetSortType)
     Q_PROPERTY(bool ToolTips MEMBER ToolTips)
+    Q_PROPERTY(vcl::TBevel::TBevelEdges BevelEdges READ BevelEdges WRITE SetBevelEdges)
+    Q_PROPERTY(vcl::TBevel::TBevelCut BevelInner READ BevelInner WRITE SetBevelInner)
+    Q_PROPERTY(vcl::TBevel::TBevelCut BevelOuter READ BevelOuter WRITE SetBevelOuter)
+    Q_PROPERTY(vcl::TBevel::TBevelKind BevelKind READ BevelKind WRITE SetBevelKind)
+    Q_PROPERTY(int BevelWidth READ BevelWidth WRITE SetBevelWidth)
+    Q_PROPERTY(vcl::TImageList* Images READ Images WRITE SetImages)
+    Q_PROPERTY(vcl::TImageList* StateImages READ StateImages WRITE SetStateImages)
     Q_PROPERTY(QStringList Items READ ItemLines WRITE SetItemLines STORED false)
 
 public:
@@ -242,3 +326,5 @@ public:
     void SetBorderColorProp(int c) { SetBorderColor(vcl::TColor(c)); }
     void DefineProperties(formkit::TXmlFiler& filer) override;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TRKCustomTreeView::TMultiSelectStyles)

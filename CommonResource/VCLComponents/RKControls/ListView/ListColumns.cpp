@@ -175,3 +175,43 @@ void TRKListColumns::Move(int from, int to)
     if (view_)
         view_->ColumnsChanged();
 }
+
+// ---- icon options
+
+TRKIconOptionsProperties::TRKIconOptionsProperties(TRKCustomListView* view) : QObject(view), view_(view) {}
+
+TRKIconOptionsProperties::Arrangement TRKIconOptionsProperties::GetArrangement() const
+{
+    return Arrangement(view_->IconOptions().Arrangement);
+}
+
+void TRKIconOptionsProperties::SetArrangement(Arrangement a)
+{
+    TRKIconOptions o = view_->IconOptions();
+    o.Arrangement = TIconArrangement(a);
+    view_->SetIconOptions(o);
+}
+
+bool TRKIconOptionsProperties::AutoArrange() const
+{
+    return view_->IconOptions().AutoArrange;
+}
+
+void TRKIconOptionsProperties::SetAutoArrange(bool on)
+{
+    TRKIconOptions o = view_->IconOptions();
+    o.AutoArrange = on;
+    view_->SetIconOptions(o);
+}
+
+bool TRKIconOptionsProperties::WrapText() const
+{
+    return view_->IconOptions().WrapText;
+}
+
+void TRKIconOptionsProperties::SetWrapText(bool on)
+{
+    TRKIconOptions o = view_->IconOptions();
+    o.WrapText = on;
+    view_->SetIconOptions(o);
+}

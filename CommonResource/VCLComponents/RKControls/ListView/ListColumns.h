@@ -111,3 +111,25 @@ struct TRKIconOptions {
     bool WrapText = true;
     bool operator==(const TRKIconOptions&) const = default;
 };
+
+// A view's icon options as form files name them (IconOptions.Arrangement):
+// each setting changes the view's options.
+class TRKIconOptionsProperties : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Arrangement Arrangement READ GetArrangement WRITE SetArrangement)
+    Q_PROPERTY(bool AutoArrange READ AutoArrange WRITE SetAutoArrange)
+    Q_PROPERTY(bool WrapText READ WrapText WRITE SetWrapText)
+public:
+    enum Arrangement { iaTop = ::iaTop, iaLeft = ::iaLeft };
+    Q_ENUM(Arrangement)
+    explicit TRKIconOptionsProperties(TRKCustomListView* view);
+    Arrangement GetArrangement() const;
+    void SetArrangement(Arrangement a);
+    bool AutoArrange() const;
+    void SetAutoArrange(bool on);
+    bool WrapText() const;
+    void SetWrapText(bool on);
+
+private:
+    TRKCustomListView* view_;
+};

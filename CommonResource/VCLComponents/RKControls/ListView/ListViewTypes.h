@@ -24,7 +24,6 @@ using TRKItemStates = uint32_t;  // bit (1 << TRKItemState)
 enum TItemChange { ctText, ctImage, ctState };
 enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
 enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
-enum TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
 enum TCustomDrawTarget { dtControl, dtItem, dtSubItem };
 enum TIconArrangement { iaTop, iaLeft };
 enum TSortType { stNone, stData, stText, stBoth };
@@ -46,7 +45,12 @@ constexpr uint32_t LVIS_CUT = 0x4;
 constexpr uint32_t LVIS_DROPHILITED = 0x8;
 constexpr uint32_t LVIS_ACTIVATING = 0x20;
 
-// The custom-draw state of an item (cds*) is the class library's.
+// The custom-draw state of an item (cds*) and the stages are the class library's.
+using vcl::TCustomDrawStage;
+using vcl::cdPrePaint;
+using vcl::cdPostPaint;
+using vcl::cdPreErase;
+using vcl::cdPostErase;
 using vcl::TCustomDrawState;
 using vcl::cdsSelected;
 using vcl::cdsGrayed;

@@ -326,6 +326,11 @@ void TLVDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
             opt.palette.setColor(QPalette::Text, vcl::ToQColor(canvas.Font().Color()));
             opt.backgroundBrush = vcl::ToQColor(canvas.Brush().Color());
         }
+        if (const TListHotTrackStyles styles = view_->HotTrackStyles()) {
+            const bool hot = option.state & QStyle::State_MouseOver;
+            if ((hot && (styles & htUnderlineHot)) || (!hot && (styles & htUnderlineCold)))
+                opt.font.setUnderline(true);
+        }
         if (item->StateBits() & LVIS_DROPHILITED)
             opt.state |= QStyle::State_Selected;
         if (view_->HideSelection() && !view_->ItemView()->hasFocus() && !(item->StateBits() & LVIS_DROPHILITED))

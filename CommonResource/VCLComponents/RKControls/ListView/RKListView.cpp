@@ -8,6 +8,7 @@
 #include "WinSystem.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMimeData>
@@ -36,6 +37,7 @@ TRKCustomListView::TRKCustomListView(TComponent* owner) : TWinControl(owner)
     groups_->setParent(this);
     groups_->OnUpdate = [this](TCollection*, TCollectionItem*) { GroupsChanged(); };
     workAreas_ = new TCollection(TCollection::Of<TRKWorkArea>(), this);
+    iconOptionsProperties_ = new TRKIconOptionsProperties(this);
     BuildViews();
     OnMessage(CM_SKINCHANGED, &TRKCustomListView::OnSkinChanged);
     OnMessage(WM_VSCROLL, &TRKCustomListView::OnScroll);
@@ -132,12 +134,20 @@ void TRKCustomListView::BuildViews()
     reportView_->setUniformRowHeights(true);
     // The tree view sets the header up its own way: the view's settings go last.
     header_->setSectionsClickable(columnClick_);
-    header_->setSectionsMovable(fullDrag_);
+    SetFullDrag(fullDrag_);
     header_->setStretchLastSection(false);
     connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) { HeaderSectionClicked(logical); });
     connect(header_, &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) { HeaderSectionResized(logical, size); });
     connect(header_, &QHeaderView::sectionMoved, this, [this] { HeaderSectionMoved(); });
+    hoverTimer_ = new QTimer(this);
+    hoverTimer_->setSingleShot(true);
+    connect(hoverTimer_, &QTimer::timeout, this, [this] { HoverSelect(); });
+    for (QAbstractItemView* v : ItemViews()) {
+        v->viewport()->setAttribute(Qt::WA_Hover);
+        connect(v, &QAbstractItemView::entered, this, [this, v](const QModelIndex& index) { HotItemChanged(v, index); });
+        connect(v, &QAbstractItemView::viewportEntered, this, [this, v] { HotItemChanged(v, {}); });
+    }
     ApplySelectionMode();
     ApplyEditTriggers();
     ApplyViewStyle();
@@ -146,6 +156,11 @@ void TRKCustomListView::BuildViews()
 QAbstractItemView* TRKCustomListView::ItemView() const
 {
     return viewStyle_ == rvsReport ? static_cast<QAbstractItemView*>(reportView_) : iconView_;
+}
+
+std::array<QAbstractItemView*, 2> TRKCustomListView::ItemViews() const
+{
+    return {iconView_, reportView_};
 }
 
 QWidget* TRKCustomListView::Viewport() const
@@ -438,6 +453,8 @@ void TRKCustomListView::SetGridLines(bool on)
 void TRKCustomListView::SetHotTrack(bool on)
 {
     hotTrack_ = on;
+    if (!on)
+        hoverTimer_->stop();
 }
 
 void TRKCustomListView::SetHideSelection(bool on)
@@ -464,10 +481,13 @@ void TRKCustomListView::SetAllowColumnResize(bool on)
     header_->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
+// Every column moves by the mouse, the first too (the tree view under the
+// report style holds its first column in place by default).
 void TRKCustomListView::SetFullDrag(bool on)
 {
     fullDrag_ = on;
     header_->setSectionsMovable(on);
+    header_->setFirstSectionMovable(on);
 }
 
 void TRKCustomListView::SetColLines(bool on)
@@ -609,8 +629,35 @@ void TRKCustomListView::ActionChange(QObject* sender, bool checkDefaults)
         SetItemIndex(list->ItemIndex());
 }
 
-void TRKCustomListView::PublishDragEvents()
+void TRKCustomListView::PublishListViewEvents()
 {
+    vcl::PublishEvent(this, "OnAdvancedCustomDraw", &OnAdvancedCustomDraw);
+    vcl::PublishEvent(this, "OnAdvancedCustomDrawItem", &OnAdvancedCustomDrawItem);
+    vcl::PublishEvent(this, "OnAdvancedCustomDrawSubItem", &OnAdvancedCustomDrawSubItem);
+    vcl::PublishEvent(this, "OnChange", &OnChange);
+    vcl::PublishEvent(this, "OnChanging", &OnChanging);
+    vcl::PublishEvent(this, "OnColumnClick", &OnColumnClick);
+    vcl::PublishEvent(this, "OnColumnDragged", &OnColumnDragged);
+    vcl::PublishEvent(this, "OnColumnRightClick", &OnColumnRightClick);
+    vcl::PublishEvent(this, "OnCompare", &OnCompare);
+    vcl::PublishEvent(this, "OnCustomDraw", &OnCustomDraw);
+    vcl::PublishEvent(this, "OnCustomDrawItem", &OnCustomDrawItem);
+    vcl::PublishEvent(this, "OnCustomDrawSubItem", &OnCustomDrawSubItem);
+    vcl::PublishEvent(this, "OnData", &OnData);
+    vcl::PublishEvent(this, "OnDataFind", &OnDataFind);
+    vcl::PublishEvent(this, "OnDataHint", &OnDataHint);
+    vcl::PublishEvent(this, "OnDataStateChange", &OnDataStateChange);
+    vcl::PublishEvent(this, "OnDeletion", &OnDeletion);
+    vcl::PublishEvent(this, "OnDrawItem", &OnDrawItem);
+    vcl::PublishEvent(this, "OnEdited", &OnEdited);
+    vcl::PublishEvent(this, "OnEditing", &OnEditing);
+    vcl::PublishEvent(this, "OnGetImageIndex", &OnGetImageIndex);
+    vcl::PublishEvent(this, "OnGetSubItemImage", &OnGetSubItemImage);
+    vcl::PublishEvent(this, "OnGetEditControl", &OnGetEditControl);
+    vcl::PublishEvent(this, "OnInfoTip", &OnInfoTip);
+    vcl::PublishEvent(this, "OnInsert", &OnInsert);
+    vcl::PublishEvent(this, "OnSelectItem", &OnSelectItem);
+    vcl::PublishEvent(this, "OnEmptyLabelClick", &OnEmptyLabelClick);
     vcl::PublishEvent(this, "OnStartDrag", &OnStartDrag);
     vcl::PublishEvent(this, "OnDragOver", &OnDragOver);
     vcl::PublishEvent(this, "OnDragDrop", &OnDragDrop);
@@ -650,7 +697,7 @@ void TRKCustomListView::SetBorderSelect(bool on)
 void TRKCustomListView::SetTransparent(bool on)
 {
     SetParentBackground(on);
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(iconView_), static_cast<QAbstractItemView*>(reportView_)}) {
+    for (QAbstractItemView* v : ItemViews()) {
         v->viewport()->setAutoFillBackground(!on);
         v->setAutoFillBackground(!on);
     }
@@ -701,7 +748,54 @@ void TRKCustomListView::SetOwnerData(bool on)
         spareItem_.reset(CreateListItem());
         spareItem_->owner_ = Items();
     }
+    if (on && allocBy_ > 0)
+        Items()->SetCount(allocBy_);
     ItemsReset();
+}
+
+// Outside owner-data mode the count only reserved room in the window; the
+// model grows as items come.
+void TRKCustomListView::SetAllocBy(int n)
+{
+    allocBy_ = n;
+    if (ownerData_ && n > 0)
+        Items()->SetCount(n);
+}
+
+// The item under the pointer: the hand over it with htHandPoint; with
+// HotTrack it is selected once the pointer rested on it for HoverTime.
+void TRKCustomListView::HotItemChanged(QAbstractItemView* view, const QModelIndex& index)
+{
+    const bool onItem = index.isValid() && ItemOfRow(index.row());
+    if (onItem && (hotTrackStyles_ & htHandPoint))
+        view->viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        view->viewport()->unsetCursor();
+    hoverRow_ = onItem ? index.row() : -1;
+    if (hotTrack_ && onItem && QApplication::mouseButtons() == Qt::NoButton)
+        hoverTimer_->start(hoverTime_ < 0 ? kDefaultHoverTime : hoverTime_);
+    else
+        hoverTimer_->stop();
+}
+
+void TRKCustomListView::HoverSelect()
+{
+    QAbstractItemView* view = ItemView();
+    const QModelIndex at = view->indexAt(view->viewport()->mapFromGlobal(QCursor::pos()));
+    if (!hotTrack_ || hoverRow_ < 0 || !at.isValid() || at.row() != hoverRow_ || selection_->isRowSelected(hoverRow_))
+        return;
+    const QModelIndex index = model_->index(hoverRow_, 0);
+    selection_->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection_->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void TRKCustomListView::SetHotTrackStyles(TListHotTrackStyles s)
+{
+    hotTrackStyles_ = s;
+    if (!(s & htHandPoint))
+        for (QAbstractItemView* v : ItemViews())
+            v->viewport()->unsetCursor();
+    Viewport()->update();
 }
 
 void TRKCustomListView::SetDragAutomatic(bool on)
@@ -820,8 +914,10 @@ void TRKCustomListView::SetRedraw(bool on)
 // item whose state differs is asked; a refused change goes back.
 void TRKCustomListView::SelectionChangedByView()
 {
-    if (ownerData_)
+    if (ownerData_) {
+        OwnerDataSelectionChanged();
         return;
+    }
     std::vector<TRKListItem*> lost, gained;
     const int rows = model_->rowCount();
     for (int row = 0; row < rows; ++row) {
@@ -851,6 +947,35 @@ void TRKCustomListView::SelectionChangedByView()
         Change(item, ctState);
         if (OnSelectItem)
             OnSelectItem(this, item, true);
+    }
+}
+
+// Owner data keeps no items: the rows whose selection changed are told in
+// runs, a single row as a change of its item (OnChange, OnSelectItem), a
+// longer run through OnDataStateChange.
+void TRKCustomListView::OwnerDataSelectionChanged()
+{
+    const int count = model_->rowCount();
+    ownerSelected_.resize(size_t(count), false);
+    const TRKItemStates selected = 1u << isSelected;
+    for (int row = 0; row < count;) {
+        const bool now = selection_->isRowSelected(row, {});
+        if (now == ownerSelected_[size_t(row)]) {
+            ++row;
+            continue;
+        }
+        int last = row;
+        while (last + 1 < count && ownerSelected_[size_t(last + 1)] != now && selection_->isRowSelected(last + 1, {}) == now)
+            ++last;
+        std::fill(ownerSelected_.begin() + row, ownerSelected_.begin() + last + 1, now);
+        if (last > row) {
+            OwnerDataStateChange(row, last, now ? 0 : selected, now ? selected : 0);
+        } else if (TRKListItem* item = Items()->Item(row)) {
+            Change(item, ctState);
+            if (OnSelectItem)
+                OnSelectItem(this, item, now);
+        }
+        row = last + 1;
     }
 }
 
@@ -887,6 +1012,7 @@ void TRKCustomListView::SetItemStateBits(TRKListItem* item, uint32_t bit, bool o
 // Rebuilds the rows; Qt's selection then shows the items' states again.
 void TRKCustomListView::ResetRows()
 {
+    ownerSelected_.clear();
     mirroring_ = true;
     model_->Reset();
     mirroring_ = false;

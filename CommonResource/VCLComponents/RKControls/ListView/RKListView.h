@@ -16,11 +16,13 @@
 #include "XMLReader.h"
 
 #include <QPointer>
+#include <array>
 #include <memory>
 
 class QAbstractItemView;
 class QHeaderView;
 class QMimeData;
+class QModelIndex;
 class QPainter;
 class QStyleOptionViewItem;
 class QTimer;
@@ -39,8 +41,66 @@ struct ViewHooks;
 // The data format of a drag of list items (the source view is the drag's source).
 extern const char kListItemsMimeType[];
 
+// The list view's enumerations and sets as form files name them.
+class TRKListViewNames {
+    Q_GADGET
+public:
+    enum ViewStyle { rvsIcon = ::rvsIcon, rvsSmallIcon = ::rvsSmallIcon, rvsList = ::rvsList,
+                     rvsReport = ::rvsReport };
+    Q_ENUM(ViewStyle)
+    enum SortType { stNone = ::stNone, stData = ::stData, stText = ::stText, stBoth = ::stBoth };
+    Q_ENUM(SortType)
+    enum HotTrackStyle { htHandPoint = ::htHandPoint, htUnderlineCold = ::htUnderlineCold,
+                         htUnderlineHot = ::htUnderlineHot };
+    Q_DECLARE_FLAGS(HotTrackStyles, HotTrackStyle)
+    Q_FLAG(HotTrackStyles)
+};
+
 class TRKCustomListView : public vcl::TWinControl {
     Q_OBJECT
+    // The list view's published table, as the views placed on forms (the
+    // list view and the photo view) publish it.
+    Q_PROPERTY(TRKListViewNames::ViewStyle ViewStyle READ GetViewStyleProp WRITE SetViewStyleProp)
+    Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool Checkboxes READ Checkboxes WRITE SetCheckboxes)
+    Q_PROPERTY(bool RowSelect READ RowSelect WRITE SetRowSelect)
+    Q_PROPERTY(bool GridLines READ GridLines WRITE SetGridLines)
+    Q_PROPERTY(bool HotTrack READ HotTrack WRITE SetHotTrack)
+    Q_PROPERTY(TRKListViewNames::HotTrackStyles HotTrackStyles READ GetHotTrackStylesProp WRITE SetHotTrackStylesProp)
+    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
+    Q_PROPERTY(bool ColumnClick READ ColumnClick WRITE SetColumnClick)
+    Q_PROPERTY(bool ShowColumnHeaders READ ShowColumnHeaders WRITE SetShowColumnHeaders)
+    Q_PROPERTY(bool AllowColumnResize READ AllowColumnResize WRITE SetAllowColumnResize)
+    Q_PROPERTY(bool FullDrag READ FullDrag WRITE SetFullDrag)
+    Q_PROPERTY(bool ColLines READ ColLines WRITE SetColLines)
+    Q_PROPERTY(bool RowLines READ RowLines WRITE SetRowLines)
+    Q_PROPERTY(int LinesColor READ LinesColor WRITE SetLinesColor)
+    Q_PROPERTY(int LinesWidth READ LinesWidth WRITE SetLinesWidth)
+    Q_PROPERTY(int ProgressColumn READ ProgressColumn WRITE SetProgressColumn)
+    Q_PROPERTY(bool ProgLabelCenter READ ProgLabelCenter WRITE SetProgLabelCenter)
+    Q_PROPERTY(bool OwnerDraw READ OwnerDraw WRITE SetOwnerDraw)
+    Q_PROPERTY(bool OwnerDrawHeader READ OwnerDrawHeader WRITE SetOwnerDrawHeader)
+    Q_PROPERTY(int HeaderHeight READ HeaderHeight WRITE SetHeaderHeight)
+    Q_PROPERTY(bool GroupView READ GroupView WRITE SetGroupView)
+    Q_PROPERTY(bool ShowWorkAreas READ ShowWorkAreas WRITE SetShowWorkAreas)
+    Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(BorderStyle BorderStyle READ GetBorderStyleProp WRITE SetBorderStyleProp)
+    Q_PROPERTY(bool BorderSelect READ BorderSelect WRITE SetBorderSelect)
+    Q_PROPERTY(bool FlatScrollBars READ FlatScrollBars WRITE SetFlatScrollBars)
+    Q_PROPERTY(bool SysDoubleBuffered READ SysDoubleBuffered WRITE SetSysDoubleBuffered)
+    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(bool ShowAnimate READ ShowAnimate WRITE SetShowAnimate)
+    Q_PROPERTY(bool NoScroll READ NoScroll WRITE SetNoScroll)
+    Q_PROPERTY(int HoverTime READ HoverTime WRITE SetHoverTime)
+    Q_PROPERTY(int AllocBy READ AllocBy WRITE SetAllocBy)
+    Q_PROPERTY(TRKListViewNames::SortType SortType READ GetSortTypeProp WRITE SetSortTypeProp)
+    Q_PROPERTY(vcl::TImageList* SmallImages READ SmallImages WRITE SetSmallImages)
+    Q_PROPERTY(vcl::TImageList* StateImages READ StateImages WRITE SetStateImages)
+    Q_PROPERTY(TRKIconOptionsProperties* IconOptions READ IconOptionsProperties)
+    Q_PROPERTY(vcl::TCollection* Columns READ Columns)
+    Q_PROPERTY(vcl::TCollection* Groups READ GroupsCollection)
+
 public:
     explicit TRKCustomListView(vcl::TComponent* owner);
     ~TRKCustomListView() override;
@@ -67,8 +127,11 @@ public:
     void SetGridLines(bool on);
     bool HotTrack() const { return hotTrack_; }
     void SetHotTrack(bool on);
+    // The hot item (under the pointer): htHandPoint shows the hand over
+    // items, htUnderlineHot underlines the hot item's caption and
+    // htUnderlineCold every other caption.
     TListHotTrackStyles HotTrackStyles() const { return hotTrackStyles_; }
-    void SetHotTrackStyles(TListHotTrackStyles s) { hotTrackStyles_ = s; }
+    void SetHotTrackStyles(TListHotTrackStyles s);
     bool HideSelection() const { return hideSelection_; }
     void SetHideSelection(bool on);
     bool ColumnClick() const { return columnClick_; }
@@ -130,10 +193,14 @@ public:
     void SetTransparent(bool on);
     bool NoScroll() const { return noScroll_; }
     void SetNoScroll(bool on);
+    // With HotTrack an item is selected once the pointer rested on it for
+    // HoverTime milliseconds (-1: the system's 400).
     int HoverTime() const { return hoverTime_; }
     void SetHoverTime(int ms) { hoverTime_ = ms; }
+    static constexpr int kDefaultHoverTime = 400;
+    // In owner-data mode a positive AllocBy is the number of items.
     int AllocBy() const { return allocBy_; }
-    void SetAllocBy(int n) { allocBy_ = n; }
+    void SetAllocBy(int n);
     bool ShowAnimate() const { return showAnimate_; }
     void SetShowAnimate(bool on);
     bool OwnerData() const { return ownerData_; }
@@ -228,8 +295,9 @@ public:
     // The client area: inside the single border.
     RECT ClientRect() const override;
 
-    // The Qt parts.
+    // The Qt parts: the item view of the present style, and both.
     QAbstractItemView* ItemView() const;
+    std::array<QAbstractItemView*, 2> ItemViews() const;
     QWidget* Viewport() const;
     QHeaderView* Header() const;
     int HotHeaderColumn() const { return hotColumn_; }
@@ -324,8 +392,11 @@ protected:
     void Resize() override;
     // After a sort put the items in their new order.
     virtual void ItemsSorted() {}
-    // Form files bind the view's own drag events (they carry the drag's data).
-    void PublishDragEvents();
+    // Sorts when SortType asks for it after a change of a text or of data.
+    void SortIfNeeded(bool textChanged, bool dataChanged);
+    // Publishes the list view's events for form files (its own drag events
+    // carry the drag's data).
+    void PublishListViewEvents();
     // A list action's images and item index reach the view (see
     // TRKListViewActionLink).
     void ActionChange(QObject* sender, bool checkDefaults) override;
@@ -347,6 +418,19 @@ private:
     friend class listview::TLVHeader;
     friend struct listview::ViewHooks;
 
+    // The published table's accessors.
+    TRKListViewNames::ViewStyle GetViewStyleProp() const { return TRKListViewNames::ViewStyle(ViewStyle()); }
+    void SetViewStyleProp(TRKListViewNames::ViewStyle s) { SetViewStyle(TRKViewStyle(s)); }
+    TRKListViewNames::HotTrackStyles GetHotTrackStylesProp() const
+    {
+        return TRKListViewNames::HotTrackStyles(int(hotTrackStyles_));
+    }
+    void SetHotTrackStylesProp(TRKListViewNames::HotTrackStyles s) { SetHotTrackStyles(TListHotTrackStyles(int(s))); }
+    TRKListViewNames::SortType GetSortTypeProp() const { return TRKListViewNames::SortType(sortType_); }
+    void SetSortTypeProp(TRKListViewNames::SortType t) { SetSortType(TSortType(t)); }
+    TRKIconOptionsProperties* IconOptionsProperties() const { return iconOptionsProperties_; }
+    vcl::TCollection* GroupsCollection() const { return Groups(); }
+
     // From the object model.
     void ItemInserted(TRKListItem* item, int index);
     void ItemRemoving(TRKListItem* item, int index);
@@ -359,7 +443,6 @@ private:
     void GroupsChanged();
     void ResizeAutoSizeColumns();
     void ApplyColumnWidths();
-    void SortIfNeeded(bool textChanged, bool dataChanged);
     void SetRedraw(bool on);
 
     // The Qt side.
@@ -371,6 +454,7 @@ private:
     void MirrorSelection();
     void ResetRows();
     void SelectionChangedByView();
+    void OwnerDataSelectionChanged();
     int RowOf(const TRKListItem* item) const;
     TRKListItem* ItemOfRow(int row) const;
     QPoint ToViewport(QPoint client) const;
@@ -386,6 +470,8 @@ private:
     void ReadHeaderSkin();
     void UpdateHeaderHeight();
     void AutoScrollTick();
+    void HotItemChanged(QAbstractItemView* view, const QModelIndex& index);
+    void HoverSelect();
     void FinishEdit(TRKListItem* item, const QString& text);
     void EditorClosed();
     bool ToggleCheckAt(QPoint viewportPoint);
@@ -414,6 +500,8 @@ private:
     listview::TLVHeader* header_ = nullptr;
     std::unique_ptr<formkit::TNCScrollBar> scrollBar_;
     QTimer* autoScrollTimer_ = nullptr;
+    QTimer* hoverTimer_ = nullptr;
+    int hoverRow_ = -1;
     vcl::TCanvas drawCanvas_;
 
     TRKViewStyle viewStyle_ = rvsIcon;
@@ -444,6 +532,7 @@ private:
     bool showWorkAreas_ = false;
     TSortType sortType_ = stNone;
     TRKIconOptions iconOptions_;
+    TRKIconOptionsProperties* iconOptionsProperties_ = nullptr;
     vcl::TColor borderColor_ = vcl::clWindowFrame;
     bool borderSingle_ = true;
     bool flatScrollBars_ = false;
@@ -458,6 +547,7 @@ private:
     void LinkImages(vcl::TImageLink& link, vcl::TImageList* list);
     vcl::TImageLink smallImages_, largeImages_, stateImages_, groupHeaderImages_;
     std::pair<int, int> hintedRange_{-1, -1};
+    std::vector<bool> ownerSelected_;  // owner data: the rows' selection as last told
     bool replacementEditor_ = false;
     QString typedFind_;
     qint64 typedAt_ = 0;
@@ -488,52 +578,10 @@ private:
 // the stored item stream ("Items.ItemData", or the oldest "Items.Data").
 class TRKListView : public TRKCustomListView, public formkit::IXmlCustomProperties {
     Q_OBJECT
-    Q_PROPERTY(ViewStyle ViewStyle READ GetViewStyleProp WRITE SetViewStyleProp)
-    Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
-    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
-    Q_PROPERTY(bool Checkboxes READ Checkboxes WRITE SetCheckboxes)
-    Q_PROPERTY(bool RowSelect READ RowSelect WRITE SetRowSelect)
-    Q_PROPERTY(bool GridLines READ GridLines WRITE SetGridLines)
-    Q_PROPERTY(bool HotTrack READ HotTrack WRITE SetHotTrack)
-    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
-    Q_PROPERTY(bool ColumnClick READ ColumnClick WRITE SetColumnClick)
-    Q_PROPERTY(bool ShowColumnHeaders READ ShowColumnHeaders WRITE SetShowColumnHeaders)
-    Q_PROPERTY(bool AllowColumnResize READ AllowColumnResize WRITE SetAllowColumnResize)
-    Q_PROPERTY(bool FullDrag READ FullDrag WRITE SetFullDrag)
-    Q_PROPERTY(bool ColLines READ ColLines WRITE SetColLines)
-    Q_PROPERTY(bool RowLines READ RowLines WRITE SetRowLines)
-    Q_PROPERTY(int LinesColor READ LinesColor WRITE SetLinesColor)
-    Q_PROPERTY(int LinesWidth READ LinesWidth WRITE SetLinesWidth)
-    Q_PROPERTY(int ProgressColumn READ ProgressColumn WRITE SetProgressColumn)
-    Q_PROPERTY(bool ProgLabelCenter READ ProgLabelCenter WRITE SetProgLabelCenter)
-    Q_PROPERTY(bool OwnerDraw READ OwnerDraw WRITE SetOwnerDraw)
-    Q_PROPERTY(bool OwnerDrawHeader READ OwnerDrawHeader WRITE SetOwnerDrawHeader)
-    Q_PROPERTY(int HeaderHeight READ HeaderHeight WRITE SetHeaderHeight)
-    Q_PROPERTY(bool GroupView READ GroupView WRITE SetGroupView)
-    Q_PROPERTY(bool ShowWorkAreas READ ShowWorkAreas WRITE SetShowWorkAreas)
-    Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
-    Q_PROPERTY(BorderStyle BorderStyle READ GetBorderStyleProp WRITE SetBorderStyleProp)
-    Q_PROPERTY(bool BorderSelect READ BorderSelect WRITE SetBorderSelect)
-    Q_PROPERTY(bool FlatScrollBars READ FlatScrollBars WRITE SetFlatScrollBars)
-    Q_PROPERTY(bool SysDoubleBuffered READ SysDoubleBuffered WRITE SetSysDoubleBuffered)
-    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
-    Q_PROPERTY(bool ShowAnimate READ ShowAnimate WRITE SetShowAnimate)
-    Q_PROPERTY(int HoverTime READ HoverTime WRITE SetHoverTime)
-    Q_PROPERTY(int AllocBy READ AllocBy WRITE SetAllocBy)
-    Q_PROPERTY(vcl::TCollection* Columns READ Columns)
-    Q_PROPERTY(vcl::TCollection* Groups READ GroupsCollection)
 
 public:
-    enum ViewStyle { rvsIcon = ::rvsIcon, rvsSmallIcon = ::rvsSmallIcon, rvsList = ::rvsList,
-                     rvsReport = ::rvsReport };
-    Q_ENUM(ViewStyle)
-    explicit TRKListView(vcl::TComponent* owner) : TRKCustomListView(owner) { PublishDragEvents(); }
+    explicit TRKListView(vcl::TComponent* owner) : TRKCustomListView(owner) { PublishListViewEvents(); }
     void DefineProperties(formkit::TXmlFiler& filer) override;
-
-private:
-    ViewStyle GetViewStyleProp() const { return ViewStyle(TRKCustomListView::ViewStyle()); }
-    void SetViewStyleProp(ViewStyle s) { SetViewStyle(TRKViewStyle(s)); }
-    vcl::TCollection* GroupsCollection() const { return Groups(); }
 };
 
 // The link of a list view to a list action: the action's items become
@@ -549,5 +597,7 @@ private:
     TRKCustomListView* view_;
 };
 
-// Registers the list view classes (and the actions it links to) for form files.
+Q_DECLARE_OPERATORS_FOR_FLAGS(TRKListViewNames::HotTrackStyles)
+
+// Registers the list view classes (and the actions and image lists it links to) for form files.
 void RegisterListViewClasses();

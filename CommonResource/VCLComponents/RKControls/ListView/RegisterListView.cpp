@@ -9,6 +9,7 @@ void TRKListView::DefineProperties(formkit::TXmlFiler& filer)
 void RegisterListViewClasses()
 {
     vcl::RegisterClass<TRKListView>(QStringLiteral("TRKListView"));
-    // The list actions a list view may be linked to.
+    // The list actions a list view may be linked to, and its image lists.
     vcl::RegisterActionClasses();
+    vcl::RegisterImageListClass();
 }

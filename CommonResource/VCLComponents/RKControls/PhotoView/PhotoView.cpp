@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPainter>
+#include <QShowEvent>
 
 using namespace vcl;
 
@@ -21,6 +22,7 @@ TRKCustomPhotoView::TRKCustomPhotoView(TComponent* owner) : TRKCustomListView(ow
     photos_ = std::make_unique<TRKPhotoList>(this);
     SetBorderSelect(true);
     SetHideSelection(false);
+    SetDoubleBuffered(true);
     SetInsertMarkColor(vcl::clRed);
     TRKIconOptions options = IconOptions();
     options.AutoArrange = true;
@@ -37,6 +39,22 @@ TRKCustomPhotoView::TRKCustomPhotoView(TComponent* owner) : TRKCustomListView(ow
     TRKCustomListView::SetViewStyle(rvsIcon);
     UpdateViewStyles();
     UpdateDragEnabled();
+}
+
+// The view's window comes into being as it is first shown: OnGetDropTarget
+// may then hand a drop target of its own.
+void TRKCustomPhotoView::showEvent(QShowEvent* e)
+{
+    TRKCustomListView::showEvent(e);
+    if (dropTargetAsked_)
+        return;
+    dropTargetAsked_ = true;
+    QObject* target = nullptr;
+    if (!OnGetDropTarget || OnGetDropTarget(this, nullptr, target) != 0 || !target)
+        return;
+    dropTarget_ = target;
+    for (QAbstractItemView* v : ItemViews())
+        v->viewport()->installEventFilter(target);
 }
 
 TRKCustomPhotoView::~TRKCustomPhotoView()
@@ -83,9 +101,10 @@ void TRKCustomPhotoView::PhotoItemAdded(TRKPhotoItem* item)
     auto* row = static_cast<TRKPhotoRow*>(CreateListItem());
     row->photo_ = item;
     rows_[item] = row;
-    Items()->AddItem(row, -1);
-    // Named once in the list, so that a view sorted by text sorts it in.
     row->SetCaption(ShownCaption(item));
+    Items()->AddItem(row, -1);
+    // A view sorted by text sorts it in.
+    SortIfNeeded(true, false);
 }
 
 void TRKCustomPhotoView::PhotoItemRemoved(TRKPhotoItem* item)
@@ -211,7 +230,22 @@ QPixmap TRKCustomPhotoView::ItemPicture(TRKListItem* item, int column)
         return TRKCustomListView::ItemPicture(item, column);
     GetImageIndex(item);
     const QImage picture = photos_->ItemPicture(*photo, style_ == rvsThumbnail || style_ == rvsIcon);
-    return picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+    const QPixmap shown = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+    return style_ == rvsThumbnail ? WithStateCorner(item, shown) : WithStatePicture(item, shown);
+}
+
+// A thumbnail wears its state picture (StateImages) in its top left corner,
+// inside the box.
+QPixmap TRKCustomPhotoView::WithStateCorner(TRKListItem* item, const QPixmap& thumbnail) const
+{
+    const QPixmap state = StateImages() ? StateImages()->Image(item->StateIndex()) : QPixmap();
+    if (state.isNull() || thumbnail.isNull())
+        return thumbnail.isNull() ? state : thumbnail;
+    QPixmap both = thumbnail;
+    QPainter p(&both);
+    const int inset = thumbBorder_ ? 2 : 1;
+    p.drawPixmap(inset, inset, state);
+    return both;
 }
 
 TThumbSettings TRKCustomPhotoView::ThumbSettings() const
@@ -261,7 +295,10 @@ void TRKCustomPhotoView::UpdateViewStyles()
     const QSize box = ThumbBox();
     largeSizes_.Size = style_ == rvsThumbnail ? box.expandedTo(QSize(1, 1)) : QSize(32, 32);
     smallSizes_.Size = QSize(16, 16);
-    SetSmallImages(&smallSizes_);
+    // Small images of the program's (SmallImages) stay: they give the
+    // sub-items their pictures.
+    if (!SmallImages() || SmallImages() == &smallSizes_)
+        SetSmallImages(&smallSizes_);
     SetLargeImages(&largeSizes_);
 }
 

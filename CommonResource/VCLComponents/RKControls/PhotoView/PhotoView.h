@@ -12,6 +12,7 @@
 #include "XMLReader.h"
 
 #include <QMargins>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,11 @@ private:
 };
 
 using TCheckAddFileEvent = std::function<bool(QObject* sender, const std::u16string& fileName)>;
+// Asked once, when the view is first shown, with no drop target: a handler
+// that answers 0 and hands back a target makes it the view's drop target,
+// which takes the drag and drop events over the view before the view does
+// (an event filter on the item views' viewports).
+using TGetDropTargetEvent = std::function<long(QObject* sender, QObject* dropTarget, QObject*& target)>;
 using TBeforeBuildThumbEvent = std::function<void(TRKPhotoItem* item, QPainter* canvas, QRect& rect, bool& defaultDraw)>;
 using TAfterBuildThumbEvent = std::function<void(TRKPhotoItem* item, QPainter* canvas, const QRect& rect)>;
 
@@ -92,6 +98,9 @@ public:
     bool OwnerData() const override { return TRKCustomListView::OwnerData(); }
 
     TCheckAddFileEvent OnCheckAddFile;
+    TGetDropTargetEvent OnGetDropTarget;
+    // The drop target OnGetDropTarget handed back (null for none).
+    QObject* DropTarget() const { return dropTarget_; }
     TBeforeBuildThumbEvent OnBeforeBuildThumb;
     TAfterBuildThumbEvent OnAfterBuildThumb;
     vcl::TNotifyEvent OnThumbSizeChange;
@@ -104,6 +113,7 @@ public:
     TRKListItem* CreateListItem() override;
     void GetImageIndex(TRKListItem* item) override;
     QPixmap ItemPicture(TRKListItem* item, int column) override;
+    QPixmap WithStateCorner(TRKListItem* item, const QPixmap& thumbnail) const;
     QSize IconCellSize() const override;
     void Delete(TRKListItem* item) override;
     void DragOver(QObject* source, const QMimeData* data, int x, int y, TDragState state, bool& accept) override;
@@ -114,6 +124,7 @@ public:
 
 protected:
     void Resize() override;
+    void showEvent(QShowEvent* e) override;
     void PaintOverlay(QPainter& painter) override;
     void ItemsSorted() override;
     // Items of the stored item stream (a form file's) become photo items
@@ -156,11 +167,43 @@ private:
     int customThumbWidth_ = 0;
     int customThumbHeight_ = 0;
     bool removingPhoto_ = false;
+    bool dropTargetAsked_ = false;
+    QPointer<QObject> dropTarget_;
     bool requesting_ = false;
 };
 
-// Publishes the photo view's properties for form files; the items come as
-// the stored item stream ("Items.ItemData", or the oldest "Items.Data").
+// IconMargins as form files name them (IconMargins.Left): each side
+// changes the view's margins.
+class TRKIconMarginsProperties : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Left READ Left WRITE SetLeft)
+    Q_PROPERTY(int Top READ Top WRITE SetTop)
+    Q_PROPERTY(int Right READ Right WRITE SetRight)
+    Q_PROPERTY(int Bottom READ Bottom WRITE SetBottom)
+public:
+    explicit TRKIconMarginsProperties(TRKCustomPhotoView* view) : QObject(view), view_(view) {}
+    int Left() const { return view_->IconMargins().left(); }
+    int Top() const { return view_->IconMargins().top(); }
+    int Right() const { return view_->IconMargins().right(); }
+    int Bottom() const { return view_->IconMargins().bottom(); }
+    void SetLeft(int v) { Set(&QMargins::setLeft, v); }
+    void SetTop(int v) { Set(&QMargins::setTop, v); }
+    void SetRight(int v) { Set(&QMargins::setRight, v); }
+    void SetBottom(int v) { Set(&QMargins::setBottom, v); }
+
+private:
+    void Set(void (QMargins::*side)(int), int v)
+    {
+        QMargins m = view_->IconMargins();
+        (m.*side)(v);
+        view_->SetIconMargins(m);
+    }
+    TRKCustomPhotoView* view_;
+};
+
+// Publishes the photo view for form files: the list view's table (which it
+// inherits) and its own; the items come as the stored item stream
+// ("Items.ItemData", or the oldest "Items.Data").
 class TRKPhotoView : public TRKCustomPhotoView, public formkit::IXmlCustomProperties {
     Q_OBJECT
     Q_PROPERTY(ViewStyle ViewStyle READ GetViewStyleProp WRITE SetViewStyleProp)
@@ -169,26 +212,10 @@ class TRKPhotoView : public TRKCustomPhotoView, public formkit::IXmlCustomProper
     Q_PROPERTY(bool ThumbBorder READ ThumbBorder WRITE SetThumbBorder)
     Q_PROPERTY(int ThumbBorderColor READ ThumbBorderColor WRITE SetThumbBorderColor)
     Q_PROPERTY(bool HideLabels READ HideLabels WRITE SetHideLabels)
-    Q_PROPERTY(int IconMarginLeft READ IconMarginLeft WRITE SetIconMarginLeft)
-    Q_PROPERTY(int IconMarginTop READ IconMarginTop WRITE SetIconMarginTop)
-    Q_PROPERTY(int IconMarginRight READ IconMarginRight WRITE SetIconMarginRight)
-    Q_PROPERTY(int IconMarginBottom READ IconMarginBottom WRITE SetIconMarginBottom)
+    Q_PROPERTY(TRKIconMarginsProperties* IconMargins READ IconMarginsProperties)
     Q_PROPERTY(bool CanChangeOrder READ CanChangeOrder WRITE SetCanChangeOrder)
     Q_PROPERTY(bool CanDragPhoto READ CanDragPhoto WRITE SetCanDragPhoto)
     Q_PROPERTY(bool AcceptDropFiles READ AcceptDropFiles WRITE SetAcceptDropFiles)
-    Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
-    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
-    Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)
-    Q_PROPERTY(bool BorderSelect READ BorderSelect WRITE SetBorderSelect)
-    Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
-    Q_PROPERTY(BorderStyle BorderStyle READ GetBorderStyleProp WRITE SetBorderStyleProp)
-    Q_PROPERTY(bool FlatScrollBars READ FlatScrollBars WRITE SetFlatScrollBars)
-    Q_PROPERTY(bool SysDoubleBuffered READ SysDoubleBuffered WRITE SetSysDoubleBuffered)
-    Q_PROPERTY(bool HotTrack READ HotTrack WRITE SetHotTrack)
-    Q_PROPERTY(bool ShowColumnHeaders READ ShowColumnHeaders WRITE SetShowColumnHeaders)
-    Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
-    Q_PROPERTY(int HoverTime READ HoverTime WRITE SetHoverTime)
-    Q_PROPERTY(vcl::TCollection* Columns READ Columns)
 
 public:
     enum ViewStyle { rvsIcon = ::rvsIcon, rvsSmallIcon = ::rvsSmallIcon, rvsList = ::rvsList,
@@ -197,11 +224,7 @@ public:
     enum ThumbnailSize { ts40x30 = ::ts40x30, ts80x60 = ::ts80x60, ts120x90 = ::ts120x90,
                          ts160x120 = ::ts160x120, ts320x240 = ::ts320x240, tsCustom = ::tsCustom };
     Q_ENUM(ThumbnailSize)
-    explicit TRKPhotoView(vcl::TComponent* owner) : TRKCustomPhotoView(owner)
-    {
-        vcl::PublishEvent(this, "OnSortFinished", &OnSortFinished);
-        PublishDragEvents();
-    }
+    explicit TRKPhotoView(vcl::TComponent* owner);
     void DefineProperties(formkit::TXmlFiler& filer) override;
 
 private:
@@ -209,14 +232,8 @@ private:
     void SetViewStyleProp(ViewStyle s) { SetViewStyle(TRKViewStyle(s)); }
     ThumbnailSize GetThumbnailSizeProp() const { return ThumbnailSize(TRKCustomPhotoView::ThumbnailSize()); }
     void SetThumbnailSizeProp(ThumbnailSize s) { SetThumbnailSize(TThumbnailSize(s)); }
-    int IconMarginLeft() const { return IconMargins().left(); }
-    int IconMarginTop() const { return IconMargins().top(); }
-    int IconMarginRight() const { return IconMargins().right(); }
-    int IconMarginBottom() const { return IconMargins().bottom(); }
-    void SetIconMarginLeft(int v) { QMargins m = IconMargins(); m.setLeft(v); SetIconMargins(m); }
-    void SetIconMarginTop(int v) { QMargins m = IconMargins(); m.setTop(v); SetIconMargins(m); }
-    void SetIconMarginRight(int v) { QMargins m = IconMargins(); m.setRight(v); SetIconMargins(m); }
-    void SetIconMarginBottom(int v) { QMargins m = IconMargins(); m.setBottom(v); SetIconMargins(m); }
+    TRKIconMarginsProperties* IconMarginsProperties() const { return iconMargins_; }
+    TRKIconMarginsProperties* iconMargins_;
 };
 
 // Registers the photo view classes for form files.

@@ -219,7 +219,7 @@ TEST_F(EditPageTest, TheErrorWindowGivesEachFileThatCannotBeOpenedItsReason)
                         "brief.mkv: it lasts less than one second",
                         "empty.mp4: the file is empty",
                         "letter.avi: not a video file, or a damaged one",
-                        "holiday.mpg: it is not a plain file (a folder or a device)",
+                        "holiday.mpg: it is not a plain file (a folder, a device or a pipe)",
                         "readme.txt: not a kind of video file the program opens"};
     // Permissions hold back every user but the superuser.
     if (geteuid() != 0) {

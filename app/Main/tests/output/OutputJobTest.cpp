@@ -35,7 +35,12 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <atomic>
+#include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -651,6 +656,62 @@ TEST_F(OutputJobTest, ValuesAndTitlesPastWhatTheProgramTakesAreToldNotSilentlyCh
         "Titleset 1, clip 5 (" + name + "): dwTransLength is 4294967295, outside 0 to 1; 1 is used instead.",
         "Output settings: Norm is 99, outside 0 to 1; 0 is used instead.",
         "Output settings: Aspect is -1, outside 0 to 1; 0 is used instead.",
+    };
+    EXPECT_EQ(missing, expected);
+}
+
+// A project whose clips name a pipe, devices, the process's memory, a file
+// that is gone and one the user may not read: the load goes on at once (no
+// open waits for a pipe's writer), the real clip is placed, and the error
+// window gives every other file its reason.
+TEST_F(OutputJobTest, ClipsThatAreNoFilesAreListedWithTheirReasonAndNothingWaits)
+{
+    if (!testsupport::normalUser())
+        return testsupport::runAsNormalUser();
+    const fs::path clip = Clip("one.mkv", 1);
+    const fs::path pipe = home.home() / "pipe.mkv", gone = home.home() / "moveme.mkv",
+                   locked = home.home() / "locked.mkv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::copy_file(clip, locked);
+    fs::permissions(locked, fs::perms::none);
+    const fs::path files[] = {clip, pipe, "/dev/zero", "/dev/urandom", "/dev/null", "/proc/self/mem", gone, locked};
+    std::string xml = "<Reelpress version=\"1.0\"><StoryPanel><Slideshow>";
+    for (const fs::path& file : files)
+        xml += "<ClipInfo><uType>1</uType><szFileName>" + file.string() + "</szFileName><dLength>1000</dLength></ClipInfo>";
+    xml += "</Slideshow></StoryPanel></Reelpress>";
+    const fs::path project = home.home() / "odd-files.rlp";
+    testsupport::writeFile(project, xml);
+    EnsureMenu();
+
+    // An open that waits on the pipe is let go after a minute by opening its
+    // other end, so that the test fails rather than hangs.
+    std::atomic<bool> loaded = false, waitedOn = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 600 && !loaded; ++i)
+            std::this_thread::sleep_for(100ms);
+        while (!loaded) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                waitedOn = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    const bool opened = form->OpenProject(project.u16string());
+    loaded = true;
+    writer.join();
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(waitedOn) << "the load waited for a writer of the pipe";
+    EXPECT_EQ(ClipFiles(*form, 0), std::vector<std::u16string>{clip.u16string()});
+    auto line = [](const fs::path& file, const char16_t* reason) {
+        return QString::fromStdString(file.string()) + ": " + English(reason);
+    };
+    const QStringList expected = {
+        line(pipe, u"INF_Failed_NotAFile"),          line("/dev/zero", u"INF_Failed_NotAFile"),
+        line("/dev/urandom", u"INF_Failed_NotAFile"), line("/dev/null", u"INF_Failed_NotAFile"),
+        line("/proc/self/mem", u"INF_Failed_Empty"),  line(gone, u"INF_Failed_Missing"),
+        line(locked, u"INF_Failed_Unreadable"),
     };
     EXPECT_EQ(missing, expected);
 }

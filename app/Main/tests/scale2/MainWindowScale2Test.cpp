@@ -117,4 +117,14 @@ TEST_F(MainWindowScale2, TheMenuAndItsPreviewInTheDiscsShapeAtScaleTwo)
     EXPECT_NEAR(shown.width(), shown.height(), 3) << shown.width() << " x " << shown.height();
 }
 
+// The menu's captions, each at its own width and centred under its frame
+// (one as the template gives it, one typed long, one typed short), sharp.
+TEST_F(MainWindowScale2, TheMenusCaptionsAtScaleTwo)
+{
+    const QImage look = maintest::TypedCaptionsLook(*form);
+    ASSERT_FALSE(look.isNull());
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(maintest::MatchesReference(look, "menu-captions-scale2"));
+}
+
 } // namespace

@@ -435,9 +435,13 @@ TEST(Converter, PauseHoldsTheEncodeUntilResumedAndPreviewShowsPictures)
     QESetOutputFile(enc, win::ToUtf16((dir / "p.mpg").string()).c_str());
     EXPECT_EQ(QEPause(enc), 0) << "nothing runs yet";
     EXPECT_EQ(QEEnablePreview(enc, 1), 1);
+    // One thread, as a title among as many titles as cores.
+    EXPECT_EQ(QESetThreadCount(enc, -1), 0);
+    EXPECT_EQ(QESetThreadCount(enc, 1), 1);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(QEStart(enc, 0, 0, nullptr, &Events::Callback, &events), 0);
     ASSERT_EQ(QEPause(enc), 1);
+    EXPECT_EQ(QESetThreadCount(enc, 4), 0) << "not while encoding";
     const int atPause = video.getFrames;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     // The pictures are read a few ahead of the encode, no further.

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using testclips::Wide;
 
@@ -451,6 +458,65 @@ TEST(DecMgr, OnlyLocalFilesOpen)
     auto odd = testclips::Folder() / "concat:copy.mp4";
     std::filesystem::copy_file(clip, odd, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(OpenVideo(odd));
+}
+
+// Runs the opens on a thread of their own and answers whether they ended by
+// themselves. Opens that wait on one of the pipes are let go by opening the
+// pipes' other ends once a minute has passed, so that a test that fails ends.
+bool EndsWithoutAWriter(const std::vector<std::filesystem::path>& pipes, const std::function<void()>& opens)
+{
+    std::future<void> done = std::async(std::launch::async, opens);
+    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+        return true;
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        for (const auto& pipe : pipes) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    return false;
+}
+
+// Only regular files are opened: a pipe (named like a clip, behind a link,
+// or a segment a playlist names) never makes an open wait for a writer, and
+// devices and the process's memory are no clips.
+TEST(DecMgr, OnlyRegularFilesOpenAndNoneWaitsOnAPipe)
+{
+    const std::filesystem::path dir = testclips::Folder() / "not-files";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path pipe = dir / "pipe.mp4", segment = dir / "part.ts";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(segment.c_str(), 0600), 0);
+    std::filesystem::create_symlink(pipe, dir / "link.mp4");
+    std::ofstream(dir / "list.m3u8") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\npart.ts\n#EXT-X-ENDLIST\n";
+    const std::filesystem::path paths[] = {pipe,          dir / "link.mp4", dir / "list.m3u8", "/dev/zero",
+                                           "/dev/urandom", "/dev/null",       "/proc/self/mem"};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.string());
+        const std::u16string name = Wide(path);
+        VideoDecoder* video = nullptr;
+        AudioDecoder* audio = nullptr;
+        MediaFileInfo* info = nullptr;
+        const bool ended = EndsWithoutAWriter({pipe, segment}, [&] {
+            video = QVDCreate(name.c_str(), 0, nullptr, nullptr);
+            audio = QADCreate(name.c_str(), 0, nullptr, nullptr);
+            info = DecGetFileInfo(name.c_str(), 0);
+        });
+        EXPECT_TRUE(ended) << "an open waited for a writer";
+        EXPECT_EQ(video, nullptr);
+        EXPECT_EQ(audio, nullptr);
+        EXPECT_EQ(info, nullptr);
+        if (video)
+            QVDDestroy(video);
+        if (audio)
+            QADDestroy(audio);
+        if (info)
+            DecFreeFileInfo(info);
+    }
+    // A link to a clip is the clip.
+    std::filesystem::create_symlink(GopClip(), dir / "clip.mp4");
+    EXPECT_TRUE(OpenVideo(dir / "clip.mp4"));
 }
 
 TEST(DecMgr, AudioOnlyAndVideoOnlyFiles)

@@ -10,17 +10,24 @@
 #include "QZ_DVDMenuData.h"
 #include "TestSupport.h"
 #include "WinMessages.h"
+#include "WinProcess.h"
 #include "WinText.h"
 
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+
 #include <QImage>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace forgetest;
 
 namespace {
 
-// A template of two frames side by side, so three titles take two pages.
-fs::path TwoFrameTemplate(const fs::path& folder)
+// A template of two frames side by side, so three titles take two pages;
+// texts adds the template's captions and title.
+fs::path TwoFrameTemplate(const fs::path& folder, const std::string& texts = {})
 {
     fs::create_directories(folder);
     QImage background(768, 576, QImage::Format_RGB32);
@@ -38,32 +45,58 @@ fs::path TwoFrameTemplate(const fs::path& folder)
     testsupport::writeFile(folder / "template.ini",
                            "[main]\nbkgnd=bg.png\nframe_num=2\n"
                            "frame0_image=frame.png\nframe0=100,150,200,150\n"
-                           "frame1_image=frame.png\nframe1=460,150,200,150\n"
+                           "frame1_image=frame.png\nframe1=460,150,200,150\n" + texts +
                            "[buttons]\nprevbtn=button.png\nprevbtn_parm=200,450,64,48\n"
                            "playbtn=button.png\nplaybtn_parm=352,450,64,48\n"
                            "nextbtn=button.png\nnextbtn_parm=504,450,64,48\n");
     return folder;
 }
 
-TEST(MenuDisc, DesignedMenusPlayLikeADisc)
+// The first picture of each menu page of the disc's titleset, as a player
+// shows it: the page's cell read with libdvdread, decoded with ffmpeg. A
+// page that does not decode gives a null picture.
+std::vector<QImage> MenuPictures(const fs::path& dvdFolder, const fs::path& work)
 {
-    testsupport::TempDir dir;
+    std::vector<QImage> pictures;
+    dvd_reader_t* dvd = DVDOpen(dvdFolder.c_str());
+    ifo_handle_t* vts = dvd ? ifoOpen(dvd, 1) : nullptr;
+    dvd_file_t* vobs = dvd ? DVDOpenFile(dvd, 1, DVD_READ_MENU_VOBS) : nullptr;
+    if (vts && vobs && vts->pgci_ut && vts->pgci_ut->nr_of_lus > 0) {
+        const pgcit_t* pgcit = vts->pgci_ut->lu[0].pgcit;
+        for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
+            const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
+            if (!pgc || pgc->nr_of_cells == 0)
+                continue;  // dvdauthor's own command-only chains
+            const cell_playback_t& cell = pgc->cell_playback[0];
+            const int blocks = int(cell.last_sector - cell.first_sector + 1);
+            std::vector<unsigned char> bytes(size_t(blocks) * DVD_VIDEO_LB_LEN);
+            const std::string name = "menu-page-" + std::to_string(pictures.size());
+            QImage picture;
+            if (DVDReadBlocks(vobs, int(cell.first_sector), size_t(blocks), bytes.data()) == blocks) {
+                std::ofstream(work / (name + ".vob"), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                if (win::RunProcess({"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", (work / (name + ".vob")).string(),
+                                     "-frames:v", "1", (work / (name + ".png")).string()}) == 0)
+                    picture.load(QString::fromStdString((work / (name + ".png")).string()));
+            }
+            pictures.push_back(picture.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+    if (vobs)
+        DVDCloseFile(vobs);
+    if (vts)
+        ifoClose(vts);
+    if (dvd)
+        DVDClose(dvd);
+    return pictures;
+}
+
+// The menus of a disc made by the job from the store the page host wrote.
+fs::path MakeDisc(HMENUDATA store, TLHANDLE titles, const fs::path& dir)
+{
     const fs::path temp = dir / "work";
     const fs::path dvd = dir / "disc";
     CopyStreams(kNtsc43, temp); // the three title streams
-
-    // The menu as the main program makes it.
-    MGHandle host = MGCreatePageHost();
-    TLHANDLE titles = TLCreate();
-    HMENUDATA store = MTCreateMenuData();
-    MGSetTitleList(host, titles);
-    MGSetMenuData(host, store);
-    MDSetTemplatePath(MGGetCurrentPage(host), win::ToUtf16(TwoFrameTemplate(dir / "template").string()).c_str());
-    for (int i = 0; i < 3; ++i)
-        TLInsertTitle(titles, -1);
-    ASSERT_EQ(MTGetMenuPageCount(store), 2);
-
-    // The job.
     std::vector<LPARAM> results;
     HWND target = CreateMessageWindow([&](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
         if (msg == WM_JOBPILOT_NOTIFY && w == JOBPILOT_JOB_DONE)
@@ -85,12 +118,33 @@ TEST(MenuDisc, DesignedMenusPlayLikeADisc)
     OCSetDVDType(job, 3);
     OCSetEncParam(job, &param);
     LogWatch log;
-    ASSERT_EQ(OCStartProcess(job), 1);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !results.empty(); }, std::chrono::seconds(300)));
+    EXPECT_EQ(OCStartProcess(job), 1);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !results.empty(); }, std::chrono::seconds(300)));
     OCWait(job, INFINITE);
     OCDestroyCtrl(job);
     DestroyWindow(target);
-    ASSERT_EQ(results.front(), 0) << log.Since();
+    EXPECT_EQ(results.empty() ? -1 : results.front(), 0) << log.Since();
+    return dvd;
+}
+
+TEST(MenuDisc, DesignedMenusPlayLikeADisc)
+{
+    testsupport::TempDir dir;
+    const fs::path dvd = dir / "disc";
+
+    // The menu as the main program makes it.
+    MGHandle host = MGCreatePageHost();
+    TLHANDLE titles = TLCreate();
+    HMENUDATA store = MTCreateMenuData();
+    MGSetTitleList(host, titles);
+    MGSetMenuData(host, store);
+    MDSetTemplatePath(MGGetCurrentPage(host), win::ToUtf16(TwoFrameTemplate(dir / "template").string()).c_str());
+    for (int i = 0; i < 3; ++i)
+        TLInsertTitle(titles, -1);
+    ASSERT_EQ(MTGetMenuPageCount(store), 2);
+
+    const fs::path made = MakeDisc(store, titles, dir.path());
+    ASSERT_EQ(made, dvd);
 
     // Played: the first menu page (two titles, play, next) comes first.
     {
@@ -116,6 +170,87 @@ TEST(MenuDisc, DesignedMenusPlayLikeADisc)
         ASSERT_TRUE(player.Press(1));
         EXPECT_EQ(player.RunToTitle(), 3);
     }
+
+    TLRlease(titles);
+    MGDestroyPageHost(host);
+    MTReleaseMenuData(store);
+}
+
+// The menu's title typed on the first page and the titles' captions, as
+// the disc shows them: every page has the one title, and each caption
+// stands at its own width (a short one narrow, a long one wide), centred
+// under its frame.
+TEST(MenuDisc, TheTitleTypedAndTheCaptionsAsTheDiscShowsThem)
+{
+    testsupport::TempDir dir;
+    // White DejaVu Sans texts: the captions under the frames, the title above.
+    auto text = [](const std::string& key, const std::string& box, const std::string& content, int size) {
+        return key + "_param=" + box + "\n" + key + "_content=" + content + "\n" + key +
+               "_font_name=DejaVu Sans\n" + key + "_font_size=" + std::to_string(size) + "\n" + key +
+               "_font_color=16777215\n" + key + "_font_bold=" + (size > 30 ? "1" : "0") + "\n";
+    };
+    const fs::path folder = TwoFrameTemplate(dir / "template", text("text0", "100,310,200,32", "Title 1", 24) +
+                                                                   text("text1", "460,310,200,32", "Title 2", 24) +
+                                                                   "[items]\ntext_num=1\n" +
+                                                                   text("text0", "184,30,400,56", "Walk Disc B", 40));
+    MGHandle host = MGCreatePageHost();
+    TLHANDLE titles = TLCreate();
+    HMENUDATA store = MTCreateMenuData();
+    MGSetTitleList(host, titles);
+    MGSetMenuData(host, store);
+    MDSetTemplatePath(MGGetCurrentPage(host), win::ToUtf16(folder.string()).c_str());
+    for (int i = 0; i < 3; ++i)
+        TLInsertTitle(titles, -1);
+    ASSERT_EQ(MTGetMenuPageCount(store), 2);
+    // Typed on the first page as the designer's texts are typed: the title,
+    // then the captions of its two title buttons.
+    const char16_t* typed[] = {u"New Heading X", u"A", u"A caption longer than its box"};
+    for (int k = 0; k < 3; ++k) {
+        MGSetMDFocus(host, 6, k);
+        MDSetTextContent(MGGetCurrentPage(host), typed[k]);
+    }
+
+    const fs::path dvd = MakeDisc(store, titles, dir.path());
+    const std::vector<QImage> pages = MenuPictures(dvd, dir.path());
+    ASSERT_EQ(pages.size(), 2u);
+    for (const QImage& page : pages)
+        ASSERT_EQ(page.size(), QSize(720, 480));
+    // Page pixels on the 720 x 480 picture.
+    auto x = [](int page) { return page * 720 / 768; };
+    auto y = [](int page) { return page * 480 / 576; };
+
+    // The title: ink on both pages, and the same.
+    const QRect title(x(120), y(20), x(648) - x(120), y(96) - y(20));
+    long long difference = 0, ink = 0;
+    for (int py = title.top(); py <= title.bottom(); ++py)
+        for (int px = title.left(); px <= title.right(); ++px) {
+            const int a = qGray(pages[0].pixel(px, py)), b = qGray(pages[1].pixel(px, py));
+            difference += std::abs(a - b);
+            ink += (a > 160) + (b > 160);
+        }
+    EXPECT_GT(ink, 400) << "the title is drawn";
+    EXPECT_LT(double(difference) / (title.width() * title.height()), 4.0) << "the same title on both pages";
+
+    // The captions of the first page: the columns with ink in their row.
+    auto inkColumns = [&](int from, int to) {
+        int first = -1, last = -1;
+        for (int px = std::max(0, x(from)); px < std::min(720, x(to)); ++px)
+            for (int py = y(306); py <= y(346); ++py)
+                if (qGray(pages[0].pixel(px, py)) > 160) {
+                    first = first < 0 ? px : first;
+                    last = px;
+                    break;
+                }
+        return std::make_pair(first, last);
+    };
+    const auto shortOne = inkColumns(0, 384);
+    const auto longOne = inkColumns(384, 768);
+    ASSERT_GE(shortOne.first, 0);
+    ASSERT_GE(longOne.first, 0);
+    EXPECT_LT(shortOne.second - shortOne.first, 30) << "\"A\" at its own width, not the box's";
+    EXPECT_NEAR((shortOne.first + shortOne.second) / 2.0, x(200), 6) << "centred under its frame";
+    EXPECT_GT(longOne.second - longOne.first, x(200) + 40) << "the long caption is not squeezed into the box";
+    EXPECT_NEAR((longOne.first + longOne.second) / 2.0, x(560), 6);
 
     TLRlease(titles);
     MGDestroyPageHost(host);

@@ -243,6 +243,48 @@ TEST_F(UpdateWindow, AFailedDownloadIsSaidInTheWindowNotLeftDownloading)
     EXPECT_TRUE(Gone());
 }
 
+// A download the server cuts off names how much of how much came; one the
+// user cancels while it runs leaves nothing behind, its folder included.
+TEST_F(UpdateWindow, ACutDownloadSaysHowMuchCameAndACancelledOneLeavesNothing)
+{
+    std::atomic<bool> hold = false;
+    LoopbackServer cutting([&](ServerConnection& c) {
+        HttpRequest r;
+        if (!c.ReadRequest(r))
+            return;
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(installer.size()) + "\r\n\r\n" +
+               installer.substr(0, 30000));
+        if (hold)
+            c.ReadAvailable(60000);  // until the client goes
+        c.Close();
+    });
+    responseXml = ResponseXml("2.1.0.0", cutting.Url("/download/Setup.run"), signature);
+    {
+        NewForm()->Start(1, u"RP1", u"2.0.9.0");
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+        ModalAnswer answer(QMessageBox::Ok);
+        QTest::mouseClick(Part<TRKButton>("btnSetup")->Button(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !answer.seen.empty(); }));
+        EXPECT_EQ(answer.seen[0].text.toStdString(), "download file failed.\nThe connection closed after 30000 of " +
+                                                         std::to_string(installer.size()) + " bytes.");
+        const std::filesystem::path local = win::ToUtf8(form->Manager().DownloadFile());
+        EXPECT_FALSE(std::filesystem::exists(local.parent_path()));
+        delete form;
+        form = nullptr;
+    }
+    hold = true;
+    NewForm()->Start(1, u"RP1", u"2.0.9.0");
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return form->CurrentPage() == 2; }));
+    QTest::mouseClick(Part<TRKButton>("btnSetup")->Button(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return Part<TRKProgressBar>("ProgressBar")->Position() > 0; }));
+    const std::filesystem::path folder = std::filesystem::path(win::ToUtf8(form->Manager().DownloadFile())).parent_path();
+    ASSERT_TRUE(std::filesystem::exists(folder));
+    QTest::mouseClick(Part<TRKButton>("btnCancel")->Button(), Qt::LeftButton);
+    ASSERT_TRUE(Gone());
+    FreeHttpThreadPool();
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
 TEST_F(UpdateWindow, ChecksThatFindNothingNewOrFail)
 {
     LoopbackServer secure(Serve([&](const HttpRequest&, ServerConnection&) {

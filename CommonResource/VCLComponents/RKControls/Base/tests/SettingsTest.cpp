@@ -194,7 +194,7 @@ TEST_F(Settings, ARecordThatKeepsUnsavedValuesGoesOnWithThemWhereverTheFileIsRef
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].fileName, kept.FileName);
         EXPECT_EQ(told[0].key, u"Folder");
-        EXPECT_EQ(told[0].systemError, c.reason);
+        EXPECT_EQ(win::ErrorKind(told[0].systemError), c.reason);
         EXPECT_EQ(kept.ReadString(u"SYSTEM", u"folder", u""), u"/home/viewer/DVD");
         EXPECT_EQ(kept.ReadInteger(u"System", u"Period", 0), 31);
         EXPECT_EQ(kept.ReadDateTime(u"System", u"Last", 0), EncodeDate(2024, 5, 1));
@@ -255,7 +255,7 @@ TEST(SettingsOnAFullDisk, RefusedValuesAreReadFromMemoryAndStoredOnceThereIsRoom
     config.EraseSection(u"Old");
     config.WriteString(u"Old", u"Key", u"again");
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].systemError, ERROR_DISK_FULL);
+    EXPECT_EQ(win::ErrorKind(told[0].systemError), ERROR_DISK_FULL);
     EXPECT_EQ(told[0].key, u"Folder");
     EXPECT_EQ(testsupport::readFile(file), stored);
     EXPECT_EQ(config.ReadString(u"System", u"Folder", u""), u"/after");

@@ -59,10 +59,10 @@ TEST(WideFileStream, OpeningErrorsNameTheFullPathAndTheReason)
     TempDir dir;
     const auto missing = dir / "missing.xml";
     EXPECT_EQ(MessageOf<EFOpenError>([&] { TWideFileStream s(U(missing), 0x20); }),
-              "Cannot open file \"" + missing.string() + "\". The system cannot find the file specified.");
+              "Cannot open file \"" + missing.string() + "\". No such file or directory.");
     const auto noFolder = dir / "no" / "such.xml";
     EXPECT_EQ(MessageOf<EFCreateError>([&] { TWideFileStream s(U(noFolder), fmCreate); }),
-              "Cannot create file \"" + noFolder.string() + "\". The system cannot find the path specified.");
+              "Cannot create file \"" + noFolder.string() + "\". No such file or directory.");
 
     // A relative name is reported expanded.
     const auto cwd = std::filesystem::current_path();

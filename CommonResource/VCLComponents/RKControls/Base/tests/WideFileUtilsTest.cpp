@@ -153,7 +153,7 @@ TEST(WideFileUtils, ExistenceAndAttributes)
     EXPECT_FALSE(WideDirectoryExists(U(dir / "f.txt")));
     EXPECT_FALSE(WideFileExists(U(dir / "none")));
     EXPECT_EQ(WideFileGetAttr(U(dir / "none")), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(win::ErrorKind(GetLastError()), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(WideFileOpen(U(dir / "f.txt"), 0x03), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
@@ -189,7 +189,7 @@ TEST(WideFileUtils, FindFirstHonoursTheAttributeMask)
     EXPECT_EQ((date >> 9) + 1980, local.tm_year + 1900);
     WideFindClose(rec);
 
-    EXPECT_EQ(WideFindFirst(U(dir / "nowhere" / "*"), faAnyFile, rec), int(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(win::ErrorKind(DWORD(WideFindFirst(U(dir / "nowhere" / "*"), faAnyFile, rec))), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(WideFindFirst(U(dir / "*.none"), faAnyFile, rec), int(ERROR_FILE_NOT_FOUND));
 }
 

@@ -5,6 +5,7 @@
 #include "ControlsTestSupport.h"
 #include "Docking.h"
 #include "Forms.h"
+#include "PublishedProperties.h"
 #include "RKButton.h"
 #include "RKCheckBox.h"
 #include "RKGaugeBar.h"
@@ -62,7 +63,22 @@ public:
         rest.left += 20;
         calls.push_back({"AlignPosition", sender});
     }
+    Q_INVOKABLE void CutChanging(QObject* sender, TCutPointer pointer)
+    {
+        calls.push_back({QString("CutChanging %1").arg(int(pointer)), sender});
+    }
+    Q_INVOKABLE void CutChange(QObject* sender, TCutPointer pointer)
+    {
+        calls.push_back({QString("CutChange %1").arg(int(pointer)), sender});
+    }
+    // Draws the line of every other tick.
+    Q_INVOKABLE bool TrackDrawTick(QObject* sender, QPoint at, int height, int value)
+    {
+        ticks.push_back(value);
+        return value % 100 == 0;
+    }
     std::vector<std::pair<QString, QObject*>> calls;
+    std::vector<int> ticks;
 };
 
 class FormFileTest : public ::testing::Test {
@@ -174,6 +190,21 @@ TEST_F(FormFileTest, EveryControlIsMadeWithItsProperties)
     EXPECT_TRUE(preview->Center());
     EXPECT_EQ(preview->ZoomedSize(), QSize(6, 4));
 
+    TRKSkinButton freshButton(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(play, &freshButton,
+                                             {{"Alignment", "taLeftJustify", "taCenter"},
+                                              {"VerticalAlignment", "taAlignTop", "taVerticalCenter"},
+                                              {"Transparent", "False", "True"},
+                                              {"Stretch", "False", "True"}}));
+    TRKVideoTrackBar freshTrack(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(track, &freshTrack,
+                                             {{"TickStyle", "tkOwnerDraw", "tkStandard"},
+                                              {"TickStep", "50"},
+                                              {"ShowCuts", "True"},
+                                              {"CutStartPos", "200"},
+                                              {"CutEndPos", "400"}}));
+    EXPECT_EQ(Find<TRKLabel>("lblQuality")->FocusControl(), cancel);
+
     // Handlers bound by name, with the control as sender.
     progress->SetPosition(300);
     track->SetPosition(200);
@@ -234,6 +265,81 @@ TEST_F(FormFileTest, KeysOfTheHostedButtons)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(effects->Checked());
     EXPECT_EQ(Calls(effects), QStringList{"EffectsClick"});
+}
+
+TEST_F(FormFileTest, TheTrackBarsEventsFireFromItsMarkersAndItsTicks)
+{
+    ShowForm();
+    auto* track = Find<TRKVideoTrackBar>("track");
+    ASSERT_FALSE(HasFailure());
+    auto drag = [&](int part, int value, int by) {
+        const QPoint from = track->PartRect(part, value).center();
+        QTest::mousePress(track, Qt::LeftButton, {}, from);
+        if (by)
+            QTest::mouseMove(track, from + QPoint(by, 0));
+        QTest::mouseRelease(track, Qt::LeftButton, {}, from + QPoint(by, 0));
+    };
+    struct Row {
+        const char* action;
+        std::function<void()> act;
+        QStringList calls;
+    };
+    const Row rows[] = {
+        {"the start marker dragged", [&] { drag(2, 200, 30); }, {"CutChanging 0", "CutChange 0"}},
+        {"the end marker dragged", [&] { drag(3, 400, -30); }, {"CutChanging 1", "CutChange 1"}},
+        {"a marker pressed and let go", [&] { drag(2, track->CutStartPos(), 0); }, {}},
+    };
+    for (const Row& r : rows) {
+        form->calls.clear();
+        r.act();
+        EXPECT_EQ(Calls(track), r.calls) << r.action;
+    }
+    EXPECT_GT(track->CutStartPos(), 200);
+    EXPECT_LT(track->CutEndPos(), 400);
+
+    // Owner-drawn ticks: the handler is asked at each tick and its answer
+    // draws the line or leaves it out; the standard style draws them all.
+    track->TickColor = vcl::clFuchsia;
+    auto tickPixels = [&] {
+        const QImage look = track->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = 0; x < look.width(); ++x)
+                n += look.pixelColor(x, y) == QColor(Qt::magenta);
+        return n;
+    };
+    form->ticks.clear();
+    const int ownerDrawn = tickPixels();
+    EXPECT_EQ(form->ticks, (std::vector<int>{0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500}));
+    track->SetTickStyle(TRKVideoTrackBar::tkStandard);
+    form->ticks.clear();
+    const int standard = tickPixels();
+    EXPECT_TRUE(form->ticks.empty()) << "the standard style asks no one";
+    EXPECT_GT(ownerDrawn, 0);
+    EXPECT_GT(standard, ownerDrawn);
+}
+
+TEST_F(FormFileTest, TheLabelsAcceleratorFocusesItsControl)
+{
+    ShowForm();
+    auto* label = Find<TRKLabel>("lblQuality");
+    auto* cancel = Find<TRKButton>("btnCancel");
+    auto* ok = Find<TRKButton>("btnOk");
+    ASSERT_FALSE(HasFailure());
+    form->calls.clear();  // the dock panel's layout handlers ran as the form showed
+    struct Row {
+        bool enabled, showAccel, focuses;
+    };
+    for (const Row r : {Row{true, true, true}, Row{false, true, false}, Row{true, false, false}}) {
+        ok->SetFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ok->Focused(); }));
+        label->SetEnabled(r.enabled);
+        label->SetShowAccelChar(r.showAccel);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::AltModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(cancel->Focused(), r.focuses) << "enabled " << r.enabled << ", accelerator shown " << r.showAccel;
+    }
+    EXPECT_TRUE(form->calls.empty()) << "the accelerator only focuses";
 }
 
 TEST_F(FormFileTest, TabOrderAndAnchorsOfTheHostedButtons)

@@ -124,7 +124,7 @@ TEST_F(TrackBarTest, TicksAreAtLeastAPixelApart)
     EXPECT_EQ(bar->EffectiveTickStep() % 20, 0);
     bar->ShowTicks = true;
     int drawn = 0;
-    bar->TickStyle = tkOwnerDraw;
+    bar->SetTickStyle(TRKVideoTrackBar::tkOwnerDraw);
     bar->OnDrawTick = [&](QObject*, QPoint, int, int) { return ++drawn, true; };
     bar->grab();
     EXPECT_GT(drawn, 0);

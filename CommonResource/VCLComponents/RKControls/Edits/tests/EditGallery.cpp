@@ -95,7 +95,7 @@ void EditGallery::Show()
     }
     auto* scrolled = static_cast<TRKMemo*>(form.Controls(form.ControlCount() - 1));
     scrolled->SetBounds(235, 146, 215, 56);
-    scrolled->SetScrollBars(ssVertical);
+    scrolled->SetScrollBars(TRKCustomMemo::ssVertical);
     scrolled->SetLines(lines + lines);
 
     // Bevels round the border: the tile, flat and soft looks.

@@ -7,6 +7,8 @@
 #include "PictureMatch.h"
 #include "RKButtonEdit.h"
 #include "RKEdit.h"
+#include "RKMaskEdit.h"
+#include "RKSpinEdit.h"
 #include "RegisterEdits.h"
 
 #include <QApplication>
@@ -70,6 +72,79 @@ TEST_F(EditTest, NumberOnlyRefusesTypedNonDigits)
     EXPECT_EQ(edit->Text(), "123");
     QTest::keyClick(edit->Field(), Qt::Key_Backspace);
     EXPECT_EQ(edit->Text(), "12");
+}
+
+// Keys carrying any character, as a keyboard layout sends them.
+void Type(QWidget* field, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+TEST_F(EditTest, TypedAndPastedTextTakesTheEditsCaseCodePageAndLimits)
+{
+    struct Oem850 : PlatformServices {
+        UINT OemCodePage() override { return 850; }
+    };
+    ScopedServices services{std::make_shared<Oem850>()};
+    struct Row {
+        const char* what;
+        TRKCustomEdit* edit;
+        QString typed, pasted, text;
+    };
+    auto place = [&](TRKCustomEdit* e, int top) {
+        e->SetParent(&form);
+        e->SetBounds(10, top, 160, e->Height());
+        return e;
+    };
+    auto* upper = static_cast<TRKEdit*>(place(new TRKEdit(&form), 10));
+    upper->SetText("Disc ");
+    upper->SetCharCase(TRKCustomEdit::ecUpperCase);
+    EXPECT_EQ(upper->Text(), "DISC ") << "the text there is converted";
+    auto* lower = place(new TRKEdit(&form), 40);
+    lower->SetCharCase(TRKCustomEdit::ecLowerCase);
+    auto* oem = place(new TRKButtonEdit(&form), 70);
+    oem->SetOEMConvert(true);
+    auto* digits = place(new TRKMaskEdit(&form), 100);
+    digits->SetNumberOnly(true);
+    auto* shortSpin = place(new TRKSpinEdit(&form), 130);
+    shortSpin->SetMaxLength(2);
+    const Row rows[] = {
+        {"upper case", upper, QString::fromUtf8("é1"), "ab", QString::fromUtf8("DISC É1AB")},
+        {"lower case", lower, "AB", "Cd", "abcd"},
+        // Through the OEM set: the slashed O is in it, the double acute
+        // becomes the plain o, the euro sign none. Pasted text is not typed.
+        {"OEM characters", oem, QString::fromUtf8("Øő€é"), QString::fromUtf8("ő"), QString::fromUtf8("Øo?éő")},
+        {"digits only", digits, "1a2", "", "12"},
+        {"at most two characters", shortSpin, "345", "", "03"},
+    };
+    Show();
+    for (const Row& r : rows) {
+        r.edit->Field()->setFocus();
+        QTest::keyClick(r.edit->Field(), Qt::Key_End);
+        Type(r.edit->Field(), r.typed);
+        if (!r.pasted.isEmpty()) {
+            QApplication::clipboard()->setText(r.pasted);
+            QTest::keyClick(r.edit->Field(), Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(r.edit->Text(), r.text) << r.what;
+    }
+}
+
+TEST_F(EditTest, EnteringAnEditSelectsItsTextOnlyWithAutoSelect)
+{
+    auto* edit = new TRKEdit(&form);
+    edit->SetParent(&form);
+    edit->SetText("holiday");
+    Show();
+    for (const bool autoSelect : {true, false}) {
+        FocusOther();
+        edit->Field()->deselect();
+        edit->SetAutoSelect(autoSelect);
+        QTest::keyClick(other, Qt::Key_Tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->Field()->hasFocus(); }));
+        EXPECT_EQ(edit->Field()->selectedText(), autoSelect ? "holiday" : "") << "AutoSelect " << autoSelect;
+    }
 }
 
 TEST_F(EditTest, APasswordCharacterHidesTheTextButKeepsIt)
@@ -148,7 +223,7 @@ TEST_F(EditTest, ABorderlessTransparentEditShowsItsParentUnlessFocused)
     auto* edit = new TRKEdit(&form);
     edit->SetParent(&form);
     edit->SetSkinName("NoSuchItem");
-    edit->SetBorderStyle(bsNone);
+    edit->SetBorderStyle(TRKCustomEdit::bsNone);
     edit->SetBounds(10, 10, 120, 24);
     edit->SetColor(TColor(0x000000C0));
     Show();

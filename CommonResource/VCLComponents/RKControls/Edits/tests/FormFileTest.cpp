@@ -1,6 +1,8 @@
 // The text controls read from a form file: registered classes, published
-// properties and events bound by name.
+// properties with their defaults, and events bound by name that the user's
+// keys and clicks fire.
 #include "EditsFixture.h"
+#include "PublishedProperties.h"
 #include "RKButtonEdit.h"
 #include "RKEdit.h"
 #include "RKMaskEdit.h"
@@ -10,7 +12,10 @@
 #include "TestSupport.h"
 #include "XMLReader.h"
 
+#include <QApplication>
+
 using namespace vcl;
+using testsupport::Published;
 
 namespace {
 
@@ -93,4 +98,236 @@ TEST(EditsFormFile, AFormFileMakesTheTextControlsWithTheirProperties)
     EXPECT_EQ(spin->Height(), spin->AutoHeight()) << "loading sets the automatic height";
 }
 
+// A window whose handlers the form file binds: each call is noted as
+// "control.event" (with what the event brought).
+class TEditsForm : public TPanelControl {
+    Q_OBJECT
+public:
+    using TPanelControl::TPanelControl;
+    Q_INVOKABLE void Changed(QObject* sender) { Note(sender, "OnChange"); }
+    Q_INVOKABLE void ButtonClicked(QObject* sender) { Note(sender, "OnButtonClick"); }
+    Q_INVOKABLE void ButtonDown(QObject* sender, vcl::TMouseButton button, vcl::TShiftState, int x, int y)
+    {
+        Note(sender, "OnButtonMouseDown");
+        buttonAt = QPoint(x, y);
+    }
+    Q_INVOKABLE void ButtonUp(QObject* sender, vcl::TMouseButton, vcl::TShiftState, int, int)
+    {
+        Note(sender, "OnButtonMouseUp");
+    }
+    Q_INVOKABLE void SpinChanging(QObject* sender, bool& allow)
+    {
+        Note(sender, "OnChanging");
+        allow = allowSteps;
+    }
+    Q_INVOKABLE void SpinChangingEx(QObject* sender, bool&, int value, TUpDownDirection direction)
+    {
+        Note(sender, QString("OnChangingEx %1 %2").arg(value).arg(int(direction)));
+    }
+    Q_INVOKABLE void SpinClicked(QObject* sender, TUDBtnType button)
+    {
+        Note(sender, QString("OnClick %1").arg(int(button)));
+    }
+
+    QStringList calls;
+    QPoint buttonAt;
+    bool allowSteps = true;
+
+private:
+    void Note(QObject* sender, const QString& event)
+    {
+        calls << dynamic_cast<TComponent*>(sender)->Name() + "." + event;
+    }
+};
+
+// What each text control publishes, as the form file below gives it (the
+// defaults of the properties that have one).
+const std::vector<Published> kEdit = {
+    {"BorderStyle", "bsNone", "bsSingle"}, {"CharCase", "ecUpperCase", "ecNormal"},
+    {"PasswordChar", "*", ""},             {"OEMConvert", "True", "False"},
+    {"AutoSelect", "False", "True"},       {"MaxLength", "12", "0"},
+    {"NumberOnly", "True", "False"},       {"Alignment", "taCenter"},
+    {"HideSelection", "False"},            {"BevelKind", "bkFlat"},
+    {"BevelInner", "bvNone"},              {"BevelOuter", "bvRaised"},
+    {"BevelEdges", "[beLeft,beTop]"},        {"BevelWidth", "2"},
+    {"BorderColor", "255"},                {"Transparent", "False"},
+    {"AutoSize", "False"},                 {"Ctl3D", "False"},
+    {"ReadOnly", "True"},                  {"SkinName", "Edit"},
+};
+const std::vector<Published> kButtonEdit = {
+    {"CharCase", "ecLowerCase", "ecNormal"}, {"OEMConvert", "True", "False"}, {"MaxLength", "40", "0"},
+    {"ButtonCaption", "..."},                {"ButtonWidth", "24"},           {"Alignment", "taRightJustify"},
+    {"Text", "/home/videos"},
+};
+const std::vector<Published> kSpinEdit = {
+    {"AutoSelect", "False", "True"}, {"MaxLength", "4", "0"}, {"NumberOnly", "True", "False"},
+    {"PasswordChar", "#", ""},       {"MinValue", "1"},       {"MaxValue", "100"},
+    {"Increment", "1"},              {"Value", "3"},
+};
+const std::vector<Published> kMaskEdit = {
+    {"BorderStyle", "bsNone", "bsSingle"}, {"CharCase", "ecUpperCase", "ecNormal"},
+    {"NumberOnly", "True", "False"},       {"EditMask", "!99:99:99;1;0"},
+    {"MaxLength", "8", "0"},               {"Text", "00:01:30"},
+};
+const std::vector<Published> kMemo = {
+    {"Alignment", "taCenter", "taLeftJustify"}, {"ScrollBars", "ssVertical", "ssNone"},
+    {"BorderStyle", "bsNone", "bsSingle"},      {"WordWrap", "False"},
+    {"WantReturns", "False"},                   {"WantTabs", "True"},
+    {"MaxLength", "200"},                       {"Text", "a.mpg"},
+};
+
+QString Element(const char* className, const char* name, const std::vector<Published>& properties,
+                const char* events = "")
+{
+    return QString("<%1 Name=\"%2\"%3 %4/>")
+        .arg(className, name, testsupport::publishedAttributes(properties), QString::fromLatin1(events));
+}
+
+class PublishedEdits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctltest::UseDefaultSkin();
+        RegisterEditClasses();
+        const QString file =
+            "<?xml version=\"1.0\"?><xform><TEditsForm Name=\"Form\">" +
+            Element("TRKEdit", "edtCode", kEdit, R"(Left="8" Top="8" Text="disc" OnChange="Changed")") +
+            Element("TRKEdit", "edtName", {}, R"(Left="8" Top="40" OnChange="Changed")") +
+            Element("TRKButtonEdit", "edtFolder", kButtonEdit,
+                    R"(Left="8" Top="72" Width="160" OnChange="Changed" OnButtonClick="ButtonClicked")"
+                    R"( OnButtonMouseDown="ButtonDown" OnButtonMouseUp="ButtonUp")") +
+            Element("TRKSpinEdit", "sedCopies", kSpinEdit,
+                    R"(Left="8" Top="104" OnChange="Changed" OnChanging="SpinChanging")"
+                    R"( OnChangingEx="SpinChangingEx" OnClick="SpinClicked")") +
+            Element("TRKMaskEdit", "meStart", kMaskEdit, R"(Left="8" Top="136" OnChange="Changed")") +
+            Element("TRKMemo", "memNotes", kMemo, R"(Left="200" Top="8" OnChange="Changed")") +
+            "</TEditsForm></xform>";
+        formkit::TXMLReader reader;
+        ASSERT_TRUE(reader.LoadFromData(file.toUtf8()));
+        ASSERT_NE(reader.ReadRootComponent(&form), nullptr);
+    }
+    template <typename T>
+    T* Find(const char* name)
+    {
+        auto* c = dynamic_cast<T*>(form.FindComponent(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void Show()
+    {
+        form.setFont(QFont("DejaVu Sans", 9));
+        ctltest::ShowActive(form, 420, 200);
+    }
+
+    TEditsForm form{nullptr};
+};
+
+TEST_F(PublishedEdits, EachTextControlReadsWhatItPublishesWithItsDefaults)
+{
+    TRKEdit edit(nullptr);
+    TRKButtonEdit buttonEdit(nullptr);
+    TRKSpinEdit spinEdit(nullptr);
+    TRKMaskEdit maskEdit(nullptr);
+    TRKMemo memo(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(Find<TRKEdit>("edtCode"), &edit, kEdit));
+    EXPECT_TRUE(testsupport::readAsPublished(Find<TRKButtonEdit>("edtFolder"), &buttonEdit, kButtonEdit));
+    EXPECT_TRUE(testsupport::readAsPublished(Find<TRKSpinEdit>("sedCopies"), &spinEdit, kSpinEdit));
+    EXPECT_TRUE(testsupport::readAsPublished(Find<TRKMaskEdit>("meStart"), &maskEdit, kMaskEdit));
+    EXPECT_TRUE(testsupport::readAsPublished(Find<TRKMemo>("memNotes"), &memo, kMemo));
+    // What they do once read: the password hides the text, the case turned it.
+    auto* code = Find<TRKEdit>("edtCode");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->Text(), "DISC");
+    EXPECT_EQ(code->Field()->displayText(), "****");
+    EXPECT_EQ(code->FieldRect().topLeft(), code->BevelInnerRect().topLeft()) << "no border";
+    EXPECT_EQ(Find<TRKButtonEdit>("edtFolder")->Field()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+// Each row: the user's action on a control and the handlers it reaches, in order.
+struct EventRow {
+    const char* action;
+    std::function<void()> act;
+    QStringList calls;
+};
+
+void RunRows(TEditsForm& form, const std::vector<EventRow>& rows)
+{
+    for (const EventRow& row : rows) {
+        form.calls.clear();
+        row.act();
+        EXPECT_EQ(form.calls.join(", ").toStdString(), row.calls.join(", ").toStdString()) << row.action;
+    }
+}
+
+TEST_F(PublishedEdits, TheButtonEditsEventsFireFromTheMouseAndTheKeys)
+{
+    auto* folder = Find<TRKButtonEdit>("edtFolder");
+    ASSERT_NE(folder, nullptr);
+    Show();
+    const QPoint onButton = folder->ButtonRect().center();
+    RunRows(form, {
+        {"a click on the button", [&] {
+             QTest::mouseMove(folder, onButton);
+             QTest::mouseClick(folder, Qt::LeftButton, {}, onButton);
+         },
+         {"edtFolder.OnButtonMouseDown", "edtFolder.OnButtonClick", "edtFolder.OnButtonMouseUp"}},
+        {"Alt+Down", [&] { QTest::keyClick(folder->Field(), Qt::Key_Down, Qt::AltModifier); },
+         {"edtFolder.OnButtonClick"}},
+        {"typing", [&] { QTest::keyClicks(folder->Field(), "X"); }, {"edtFolder.OnChange"}},
+    });
+    EXPECT_EQ(form.buttonAt, folder->mapToGlobal(onButton)) << "the press where the screen has it";
+    EXPECT_TRUE(folder->Text().endsWith("x")) << "typed in lower case";
+}
+
+TEST_F(PublishedEdits, TheSpinEditsEventsFireFromItsButtonsAndArrowKeys)
+{
+    auto* spin = Find<TRKSpinEdit>("sedCopies");
+    ASSERT_NE(spin, nullptr);
+    // Held for the rows' length only: no repeat.
+    class StillTimer : public TSpinRepeatTimer {
+        void Start(UINT) override {}
+        void Stop() override {}
+    };
+    spin->SetRepeatTimer(std::make_unique<StillTimer>());
+    Show();
+    spin->SetFocus();
+    // Each step asks twice (the step, then the value it writes), shows
+    // the number, then tells which button: 0 up, 1 down.
+    const QStringList up = {"sedCopies.OnChanging", "sedCopies.OnChangingEx 4 1", "sedCopies.OnChanging",
+                            "sedCopies.OnChangingEx 4 1", "sedCopies.OnChange", "sedCopies.OnClick 0"};
+    const QStringList down = {"sedCopies.OnChanging", "sedCopies.OnChangingEx 3 2", "sedCopies.OnChanging",
+                              "sedCopies.OnChangingEx 3 2", "sedCopies.OnChange", "sedCopies.OnClick 1"};
+    RunRows(form, {
+        {"a click on the up button", [&] { QTest::mouseClick(spin, Qt::LeftButton, {}, spin->UpRect().center()); }, up},
+        {"the Down arrow", [&] { QTest::keyClick(spin->Field(), Qt::Key_Down); }, down},
+        {"a refused step", [&] {
+             form.allowSteps = false;
+             QTest::mouseClick(spin, Qt::LeftButton, {}, spin->UpRect().center());
+             form.allowSteps = true;
+         },
+         {"sedCopies.OnChanging", "sedCopies.OnChangingEx 4 1"}},
+        {"typing a digit", [&] { QTest::keyClicks(spin->Field(), "7"); }, {"sedCopies.OnChange"}},
+    });
+    EXPECT_EQ(spin->Text(), "37");
+}
+
+TEST_F(PublishedEdits, TypingInTheTextControlsTellsTheirOnChange)
+{
+    Show();
+    struct Typed {
+        const char* control;
+        QWidget* field;
+    };
+    for (const Typed& t : {Typed{"edtName", Find<TRKEdit>("edtName")->Field()},
+                           Typed{"meStart", Find<TRKMaskEdit>("meStart")->Field()},
+                           Typed{"memNotes", Find<TRKMemo>("memNotes")->Field()}}) {
+        form.calls.clear();
+        t.field->setFocus();
+        QTest::keyClicks(t.field, "1");
+        EXPECT_EQ(form.calls.join(", ").toStdString(), QString(t.control).toStdString() + ".OnChange");
+    }
+}
+
 } // namespace
+
+#include "FormFileTest.moc"

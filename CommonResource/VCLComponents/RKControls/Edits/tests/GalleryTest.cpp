@@ -1,6 +1,7 @@
 // Every text control in each of its states, compared with its reference picture.
 #include "ControlsTestSupport.h"
 #include "EditGallery.h"
+#include "EditLooks.h"
 #include "RKEdit.h"
 
 TEST(EditGalleryTest, TextControlsInTheirStatesMatchTheirReference)
@@ -11,4 +12,12 @@ TEST(EditGalleryTest, TextControlsInTheirStatesMatchTheirReference)
     ASSERT_TRUE(g.hot->Hot());
     ASSERT_TRUE(g.focused->Field()->hasFocus());
     EXPECT_TRUE(ctltest::MatchesReference(g.form.grab().toImage(), "edits-gallery"));
+}
+
+TEST(EditGalleryTest, PublishedPasswordAlignmentBordersAndScrollBarsMatchTheirReference)
+{
+    ctltest::UseDefaultSkin();
+    EditLooks looks;
+    looks.Show();
+    EXPECT_TRUE(ctltest::MatchesReference(looks.form.grab().toImage(), "edits-published"));
 }

@@ -117,7 +117,7 @@ TEST_F(MemoTest, MaxLengthCutsWhatIsTypedOrPastedBeyondIt)
 
 TEST_F(MemoTest, TheSkinnedScrollBarFollowsTheTextAndScrollsIt)
 {
-    memo->SetScrollBars(ssVertical);
+    memo->SetScrollBars(TRKCustomMemo::ssVertical);
     QStringList lines;
     for (int i = 0; i < 40; ++i)
         lines << QString("clip %1.mpg").arg(i);

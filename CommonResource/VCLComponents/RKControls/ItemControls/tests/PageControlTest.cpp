@@ -4,6 +4,7 @@
 #include "ItemsTestSupport.h"
 #include "RKPageControl.h"
 #include "RKSysUtils.h"
+#include "RKThread.h"
 #include "TestSupport.h"
 
 #include <QLineEdit>
@@ -158,6 +159,23 @@ TEST_F(PageFixture, TabsMapToTheirPagesAroundHiddenTabs)
     EXPECT_FALSE(sheets[0]->isVisible());
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(shown, std::vector<QString>{"Trim"});
+
+    // A handler's failure goes to the application's handler; the page changes all the same.
+    std::vector<std::string> reported;
+    SetApplicationExceptionHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            reported.push_back(x.what());
+        }
+    });
+    sheets[0]->OnShow = [](QObject*) { throw std::runtime_error("no preview"); };
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(0).center());
+    SetApplicationExceptionHandler(nullptr);
+    EXPECT_EQ(reported, std::vector<std::string>{"no preview"});
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    sheets[0]->OnShow = nullptr;
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(1).center());
 
     // Hiding the active page's tab moves to the tab at its place, or the last.
     sheets[2]->SetTabVisible(false);
@@ -418,7 +436,11 @@ TEST_F(PageFixture, TabsShowTheImagesOfTheirSheets)
     QPixmap red(12, 12), green(12, 12);
     red.fill(Qt::red);
     green.fill(Qt::green);
-    pages->SetImages({red, green});
+    auto images = std::make_unique<TImageList>();
+    images->Size = QSize(12, 12);
+    images->Add(red);
+    images->Add(green);
+    pages->SetImages(images.get());
     sheets[0]->SetImageIndex(1);
     sheets[1]->SetImageIndex(0);
     sheets[2]->SetImageIndex(5);  // no such image
@@ -439,6 +461,12 @@ TEST_F(PageFixture, TabsShowTheImagesOfTheirSheets)
     pages->Invalidate();
     EXPECT_FALSE(shows(0, Qt::green)) << "the event has the last word";
     EXPECT_EQ(pages->TabRect(0).width(), wide - 12 - 4);
+    // A list that goes leaves the tabs without images.
+    pages->OnGetImageIndex = nullptr;
+    EXPECT_TRUE(shows(0, Qt::green));
+    images.reset();
+    EXPECT_EQ(pages->Images(), nullptr);
+    EXPECT_FALSE(shows(0, Qt::green));
 }
 
 } // namespace

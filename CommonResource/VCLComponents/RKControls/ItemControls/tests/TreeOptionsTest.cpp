@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "XMLReader.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -28,19 +29,60 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-// A form whose handlers the form file binds.
+// A node of the form's own class.
+class TStoryNode : public TTreeNodeItem {};
+
+// A form whose handlers the form file binds: each tells what it heard.
 class TTreeForm : public TPanelControl {
     Q_OBJECT
 public:
     TTreeForm() : TPanelControl(nullptr) { SetName("Form"); }
+    static QString Text(QTreeWidgetItem* node) { return node ? node->text(0) : QString(); }
+    Q_INVOKABLE void tvChange(QObject*, QTreeWidgetItem* node) { heard << "change " + Text(node); }
+    Q_INVOKABLE void tvChanging(QObject*, QTreeWidgetItem* node, bool&) { heard << "changing " + Text(node); }
     Q_INVOKABLE void tvExpanding(QObject*, QTreeWidgetItem* node, bool& allow)
     {
-        heard << "expanding " + node->text(0);
-        allow = node->text(0) != "Locked";
+        heard << "expanding " + Text(node);
+        allow = Text(node) != "Locked";
     }
-    Q_INVOKABLE void tvChange(QObject*, QTreeWidgetItem* node) { heard << "change " + (node ? node->text(0) : ""); }
+    Q_INVOKABLE void tvExpanded(QObject*, QTreeWidgetItem* node) { heard << "expanded " + Text(node); }
+    Q_INVOKABLE void tvCollapsing(QObject*, QTreeWidgetItem* node, bool&) { heard << "collapsing " + Text(node); }
+    Q_INVOKABLE void tvCollapsed(QObject*, QTreeWidgetItem* node) { heard << "collapsed " + Text(node); }
+    Q_INVOKABLE void tvAddition(QObject*, QTreeWidgetItem* node) { heard << "added " + Text(node); }
+    Q_INVOKABLE void tvDeletion(QObject*, QTreeWidgetItem* node) { heard << "deleted " + Text(node); }
+    Q_INVOKABLE void tvCompare(QObject*, QTreeWidgetItem* a, QTreeWidgetItem* b, int, int& compare)
+    {
+        heard << "compare";
+        compare = QString::compare(Text(a), Text(b));
+    }
+    Q_INVOKABLE void tvEditing(QObject*, QTreeWidgetItem* node, bool&) { heard << "editing " + Text(node); }
+    Q_INVOKABLE void tvEdited(QObject*, QTreeWidgetItem*, QString& text) { heard << "edited " + text; }
+    Q_INVOKABLE void tvGetImageIndex(QObject*, QTreeWidgetItem* node) { heard << "image " + Text(node); }
+    Q_INVOKABLE void tvGetSelectedIndex(QObject*, QTreeWidgetItem* node) { heard << "selected image " + Text(node); }
+    Q_INVOKABLE void tvCheckItem(QObject*, QTreeWidgetItem* node, bool checked)
+    {
+        heard << QString("check %1 %2").arg(Text(node)).arg(checked);
+    }
+    Q_INVOKABLE void tvCustomDraw(QObject*, const QRect&, bool&) { heard << "custom draw"; }
+    Q_INVOKABLE void tvAdvancedCustomDraw(QObject*, const QRect&, vcl::TCustomDrawStage stage, bool&)
+    {
+        heard << QString("advanced draw %1").arg(int(stage));
+    }
+    Q_INVOKABLE void tvCustomDrawItem(QObject*, QTreeWidgetItem* node, vcl::TCustomDrawState, bool&)
+    {
+        heard << "custom draw " + Text(node);
+    }
+    Q_INVOKABLE void tvAdvancedCustomDrawItem(QObject*, QTreeWidgetItem* node, vcl::TCustomDrawState,
+                                              vcl::TCustomDrawStage stage, bool&, bool&)
+    {
+        heard << QString("advanced draw %1 %2").arg(Text(node)).arg(int(stage));
+    }
+    Q_INVOKABLE void tvCreateNodeClass(QObject*, TTreeNodeClass& nodeClass)
+    {
+        heard << "node class";
+        nodeClass = [] { return new TStoryNode; };
+    }
     Q_INVOKABLE void tvKeyUp(QObject*, WORD& key, vcl::TShiftState) { heard << QString("key %1").arg(key); }
-    Q_INVOKABLE void tvDeletion(QObject*, QTreeWidgetItem* node) { heard << "deleted " + node->text(0); }
     QStringList heard;
 };
 
@@ -76,7 +118,35 @@ struct TreeOptions : ::testing::Test {
     }
 };
 
-TEST(TreeFormFile, ThePublishedTableIsReadWithItsHandlers)
+TEST(TreeFormFile, TheDefaultsAreThoseItPublishes)
+{
+    TRKTreeView tree(nullptr);
+    EXPECT_EQ(tree.BorderColor(), clWindowFrame);
+    EXPECT_FALSE(tree.DoubleBuffered());
+    EXPECT_FALSE(tree.Transparent());
+    EXPECT_FALSE(tree.Checkboxes());
+    EXPECT_FALSE(tree.ClickExpand);
+    EXPECT_EQ(tree.ItemHeight(), -1);
+    EXPECT_FALSE(tree.AutoExpand);
+    EXPECT_EQ(tree.BorderStyle(), TRKCustomTreeView::bsSingle);
+    EXPECT_EQ(tree.ChangeDelay(), 0);
+    EXPECT_TRUE(tree.HideSelection());
+    EXPECT_FALSE(tree.HotTrack());
+    EXPECT_FALSE(tree.MultiSelect());
+    EXPECT_EQ(tree.MultiSelectStyle(), TRKCustomTreeView::TMultiSelectStyles(TRKCustomTreeView::msControlSelect));
+    EXPECT_FALSE(tree.ReadOnly());
+    EXPECT_FALSE(tree.RightClickSelect);
+    EXPECT_FALSE(tree.RowSelect());
+    EXPECT_TRUE(tree.ShowButtons() && tree.ShowLines() && tree.ShowRoot() && tree.ToolTips);
+    EXPECT_EQ(tree.SortType(), TRKCustomTreeView::stNone);
+    EXPECT_EQ(tree.Color(), clWindow);
+    EXPECT_EQ(tree.BevelKind(), TBevel::bkNone);
+    EXPECT_EQ(tree.BevelWidth(), 1);
+    EXPECT_EQ(tree.Images(), nullptr);
+    EXPECT_EQ(tree.StateImages(), nullptr);
+}
+
+TEST(TreeFormFile, ThePublishedTableIsReadAndItsEventsFireAsTheUserActs)
 {
     itemtest::UseDefaultSkin();
     RegisterItemControlClasses();
@@ -84,18 +154,27 @@ TEST(TreeFormFile, ThePublishedTableIsReadWithItsHandlers)
     formkit::TXMLReader reader;
     ASSERT_TRUE(reader.LoadFromData(
         "<?xml version=\"1.0\"?><xform><TTreeForm Name='Form'>"
+        "<TImageList Name='ilNodes' Width='12' Height='12'/><TImageList Name='ilStates'/>"
         "<TRKTreeView Name='tv' ShowButtons='False' ShowLines='False' ShowRoot='False' AutoExpand='True'"
         " ToolTips='False' RightClickSelect='True' ChangeDelay='40' SortType='stText' HideSelection='False'"
-        " HotTrack='True' Indent='25' MultiSelect='True' ReadOnly='True' RowSelect='True'"
+        " HotTrack='True' Indent='25' MultiSelect='True' MultiSelectStyle='[msShiftSelect,msSiblingOnly]'"
+        " ReadOnly='True' RowSelect='True' Checkboxes='True' ClickExpand='True' ItemHeight='22'"
+        " BorderColor='255' BorderStyle='bsNone' Ctl3D='False' Transparent='True' DoubleBuffered='True'"
+        " BevelEdges='[beLeft,beTop]' BevelInner='bvLowered' BevelOuter='bvSpace' BevelKind='bkTile'"
+        " BevelWidth='2' Images='ilNodes' StateImages='ilStates'"
         " Constraints.MinWidth='90' ParentShowHint='False' ShowHint='True' BiDiMode='bdRightToLeft'"
-        " OnExpanding='tvExpanding' OnChange='tvChange' OnKeyUp='tvKeyUp' OnDeletion='tvDeletion'>"
+        " OnChange='tvChange' OnChanging='tvChanging' OnExpanding='tvExpanding' OnExpanded='tvExpanded'"
+        " OnCollapsing='tvCollapsing' OnCollapsed='tvCollapsed' OnAddition='tvAddition' OnDeletion='tvDeletion'"
+        " OnCompare='tvCompare' OnEditing='tvEditing' OnEdited='tvEdited' OnGetImageIndex='tvGetImageIndex'"
+        " OnGetSelectedIndex='tvGetSelectedIndex' OnCheckItem='tvCheckItem' OnCustomDraw='tvCustomDraw'"
+        " OnAdvancedCustomDraw='tvAdvancedCustomDraw' OnCustomDrawItem='tvCustomDrawItem'"
+        " OnAdvancedCustomDrawItem='tvAdvancedCustomDrawItem' OnCreateNodeClass='tvCreateNodeClass'"
+        " OnKeyUp='tvKeyUp'>"
         "<Items>Zeta\n\tLocked\n\t\tInside\nAlpha\n\tOpen\n\t\tLeaf</Items>"
         "</TRKTreeView></TTreeForm></xform>"));
     ASSERT_NE(reader.ReadRootComponent(&form), nullptr);
     auto* tree = dynamic_cast<TRKTreeView*>(form.FindComponent("tv"));
     ASSERT_NE(tree, nullptr);
-    tree->SetBounds(0, 0, 200, 150);
-    itemtest::ShowActive(form, 220, 170);
 
     EXPECT_FALSE(tree->ShowButtons());
     EXPECT_FALSE(tree->ShowLines());
@@ -109,27 +188,89 @@ TEST(TreeFormFile, ThePublishedTableIsReadWithItsHandlers)
     EXPECT_TRUE(tree->HotTrack());
     EXPECT_EQ(tree->Tree()->indentation(), 25);
     EXPECT_EQ(tree->Tree()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(tree->MultiSelectStyle(), TRKCustomTreeView::msShiftSelect | TRKCustomTreeView::msSiblingOnly);
     EXPECT_EQ(tree->Tree()->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(tree->RowSelect());
+    EXPECT_TRUE(tree->Checkboxes());
+    EXPECT_TRUE(tree->ClickExpand);
+    EXPECT_EQ(tree->ItemHeight(), 22);
+    EXPECT_EQ(tree->BorderColor(), TColor(255));
+    EXPECT_EQ(tree->BorderStyle(), TRKCustomTreeView::bsNone);
+    EXPECT_FALSE(tree->Ctl3D());
+    EXPECT_TRUE(tree->Transparent());
+    EXPECT_TRUE(tree->DoubleBuffered());
+    EXPECT_EQ(tree->BevelEdges(), TBevel::beLeft | TBevel::beTop);
+    EXPECT_EQ(tree->BevelInner(), TBevel::bvLowered);
+    EXPECT_EQ(tree->BevelOuter(), TBevel::bvSpace);
+    EXPECT_EQ(tree->BevelKind(), TBevel::bkTile);
+    EXPECT_EQ(tree->BevelWidth(), 2);
+    EXPECT_EQ(tree->Images(), form.FindComponent("ilNodes"));
+    EXPECT_EQ(tree->Images()->Width(), 12);
+    EXPECT_EQ(tree->StateImages(), form.FindComponent("ilStates"));
     EXPECT_GE(tree->Width(), 90);
     EXPECT_FALSE(tree->ParentShowHint());
     EXPECT_EQ(tree->Tree()->layoutDirection(), Qt::RightToLeft);
-    // The nodes, sorted as they were read.
+    // The nodes, of the form's class, sorted as they were read.
     EXPECT_EQ(tree->ItemLines(), QStringList({"Alpha", "\tOpen", "\t\tLeaf", "Zeta", "\tLocked", "\t\tInside"}));
+    EXPECT_NE(dynamic_cast<TStoryNode*>(tree->Tree()->topLevelItem(0)), nullptr);
+    for (const char* made : {"node class", "added Leaf", "compare"})
+        EXPECT_TRUE(form.heard.contains(made)) << made;
 
-    // The bound handlers hear what happens.
-    TTreeNode* alpha = tree->Tree()->topLevelItem(0);
-    TTreeNode* locked = tree->Tree()->topLevelItem(1)->child(0);
-    alpha->setExpanded(true);
-    locked->setExpanded(true);
-    EXPECT_FALSE(locked->isExpanded()) << "refused by the form's handler";
-    tree->Tree()->setCurrentItem(alpha->child(0));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return form.heard.contains("change Open"); }));
+    // Each event, fired by what the user does (a click selects, and opens
+    // or closes the node it lands on).
+    tree->AutoExpand = false;
+    tree->SetBevelKind(TBevel::bkNone);
+    tree->SetTransparent(false);
+    tree->SetBiDiMode(bdLeftToRight);
+    tree->SetBounds(0, 0, 200, 150);
+    itemtest::ShowActive(form, 220, 170);
     tree->SetFocus();
-    QTest::keyClick(tree->Tree(), Qt::Key_F7);
-    tree->Delete(locked);
-    EXPECT_EQ(form.heard, QStringList({"expanding Alpha", "expanding Locked", "expanding Open", "change Open",
-                                       QString("key %1").arg(VK_F1 + 6), "deleted Inside", "deleted Locked"}));
+    TTreeNode* alpha = tree->Tree()->topLevelItem(0);
+    TTreeNode* zeta = tree->Tree()->topLevelItem(1);
+    QWidget* viewport = tree->Tree()->viewport();
+    auto click = [&](TTreeNode* node) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, tree->Tree()->visualItemRect(node).center());
+    };
+    auto editor = [&] { return viewport->findChild<QLineEdit*>(); };
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        QStringList heard;
+    } cases[] = {
+        {"show", [&] { viewport->repaint(); },
+         {"advanced draw 2", "advanced draw 3", "custom draw", "advanced draw 0", "custom draw Alpha",
+          "advanced draw Alpha 0", "advanced draw Alpha 1", "image Alpha", "advanced draw 1"}},
+        {"click Zeta", [&] { click(zeta); },
+         {"changing Zeta", "change Zeta", "expanding Zeta", "expanded Zeta", "selected image Zeta"}},
+        {"click Zeta again", [&] { click(zeta); }, {"collapsing Zeta", "collapsed Zeta"}},
+        {"click Alpha", [&] { click(alpha); }, {"changing Alpha", "change Alpha"}},
+        {"click its check box",
+         [&] { QTest::mouseClick(viewport, Qt::LeftButton, {}, tree->CheckBoxRect(alpha).center()); },
+         {"check Alpha 0"}},
+        {"F2",
+         [&] {
+             tree->SetReadOnly(false);
+             QTest::keyClick(tree->Tree(), Qt::Key_F2);
+         },
+         {"editing Alpha"}},
+        {"type and Enter",
+         [&] {
+             ASSERT_TRUE(testsupport::pumpUntil([&] { return editor() && editor()->isVisible(); }));
+             editor()->selectAll();
+             QTest::keyClicks(editor(), "Beta");
+             QTest::keyClick(editor(), Qt::Key_Return);
+         },
+         {"edited Beta"}},
+        {"key up", [&] { QTest::keyClick(tree->Tree(), Qt::Key_F7); }, {QString("key %1").arg(VK_F1 + 6)}},
+        {"delete a branch", [&] { tree->Delete(zeta); }, {"deleted Inside", "deleted Locked", "deleted Zeta"}},
+    };
+    for (const auto& c : cases) {
+        form.heard.clear();
+        c.act();
+        for (const QString& event : c.heard)
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return form.heard.contains(event); }))
+                << c.action << ": " << event.toStdString() << " in " << form.heard.join(", ").toStdString();
+    }
 }
 
 TEST_F(TreeOptions, AChangeMayBeRefusedAndIsToldAfterTheDelay)
@@ -190,6 +331,60 @@ TEST_F(TreeOptions, ExpansionAndCollapseMayBeRefused)
     root->setExpanded(false);
     EXPECT_EQ(heard, QStringList({"expanding DVD-Video", "expanding DVD-Video", "expanded DVD-Video",
                                   "collapsing DVD-Video", "collapsing DVD-Video", "collapsed DVD-Video"}));
+}
+
+TEST_F(TreeOptions, MultiSelectStyleDecidesWhatCtrlAndShiftClicksSelect)
+{
+    using T = TRKCustomTreeView;
+    using Click = std::pair<TTreeNode* TreeOptions::*, Qt::KeyboardModifiers>;
+    const Qt::KeyboardModifiers none, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    const struct {
+        const char* name;
+        T::TMultiSelectStyles style;
+        bool rootOpen;
+        std::vector<Click> clicks;
+        std::vector<TTreeNode* TreeOptions::*> selected;
+    } cases[] = {
+        {"Ctrl adds", T::msControlSelect, true, {{&TreeOptions::first, none}, {&TreeOptions::second, ctrl}},
+         {&TreeOptions::first, &TreeOptions::second}},
+        {"Ctrl takes away", T::msControlSelect, true,
+         {{&TreeOptions::first, none}, {&TreeOptions::second, ctrl}, {&TreeOptions::first, ctrl}},
+         {&TreeOptions::second}},
+        {"Shift not allowed", T::msControlSelect, true, {{&TreeOptions::first, none}, {&TreeOptions::other, shift}},
+         {&TreeOptions::other}},
+        {"Ctrl not allowed", T::msShiftSelect, true, {{&TreeOptions::first, none}, {&TreeOptions::other, ctrl}},
+         {&TreeOptions::other}},
+        {"Shift takes the nodes inside a closed one", T::msShiftSelect, false,
+         {{&TreeOptions::root, none}, {&TreeOptions::other, shift}},
+         {&TreeOptions::root, &TreeOptions::first, &TreeOptions::second, &TreeOptions::other}},
+        {"only those shown", T::msShiftSelect | T::msVisibleOnly, false,
+         {{&TreeOptions::root, none}, {&TreeOptions::other, shift}}, {&TreeOptions::root, &TreeOptions::other}},
+        {"Ctrl keeps to siblings", T::msControlSelect | T::msSiblingOnly, true,
+         {{&TreeOptions::first, none}, {&TreeOptions::second, ctrl}, {&TreeOptions::other, ctrl}},
+         {&TreeOptions::other}},
+        {"Shift keeps to siblings", T::msShiftSelect | T::msSiblingOnly, true,
+         {{&TreeOptions::first, none}, {&TreeOptions::other, shift}}, {&TreeOptions::other}},
+        {"Ctrl+Shift adds a range", T::msControlSelect | T::msShiftSelect, true,
+         {{&TreeOptions::other, none}, {&TreeOptions::first, ctrl}, {&TreeOptions::second, ctrl | shift}},
+         {&TreeOptions::first, &TreeOptions::second, &TreeOptions::other}},
+    };
+    tree->SetMultiSelect(true);
+    tree->SetReadOnly(true);
+    for (const auto& c : cases) {
+        tree->SetMultiSelectStyle(c.style);
+        root->setExpanded(c.rootOpen);
+        Tree()->clearSelection();
+        Tree()->setCurrentItem(nullptr);
+        for (const Click& click : c.clicks)
+            QTest::mouseClick(Viewport(), Qt::LeftButton, click.second, TextOf(this->*click.first));
+        QList<TTreeNode*> expected;
+        for (TTreeNode* TreeOptions::*node : c.selected)
+            expected << this->*node;
+        QStringList got;
+        for (TTreeNode* node : tree->Selections())
+            got << node->text(0);
+        EXPECT_EQ(tree->Selections(), expected) << c.name << ": " << got.join(", ").toStdString();
+    }
 }
 
 TEST_F(TreeOptions, AutoExpandOpensTheSelectedBranchAlone)
@@ -325,6 +520,12 @@ TEST(TreeLooks, ButtonsAndLinesLookAsTheirReference)
 {
     itemtest::UseDefaultSkin();
     EXPECT_TRUE(itemtest::MatchesReference(TreeOptionLooks(), "tree-options"));
+}
+
+TEST(TreeLooks, PicturesAndCustomDrawingLookAsTheirReference)
+{
+    itemtest::UseDefaultSkin();
+    EXPECT_TRUE(itemtest::MatchesReference(TreeDrawingLooks(), "tree-drawing"));
 }
 
 } // namespace

@@ -740,6 +740,49 @@ TEST(ScrollBars, TheSkinnedBarShowsTheViewsRangeAndItsArrowScrolls)
 
 namespace {
 
+// The item under the pointer: the hand over it, its caption underlined (or
+// every other caption), and with HotTrack selected once the pointer rests.
+TEST(HotTracking, TheHotItemShowsTheHandItsUnderlineAndIsSelectedOnRest)
+{
+    lvtest::ShownView s(3, rvsReport);
+    s.view->Columns()->Add()->SetWidth(150);
+    auto label = [&](int index) {
+        const QRect r = s.view->ItemRect(s.view->Items()->Item(index), drLabel)
+                            .translated(-s.Viewport()->mapTo(s.view, QPoint()));
+        return s.Viewport()->grab().toImage().copy(r.adjusted(0, 0, 0, 0));
+    };
+    const QImage plain0 = label(0), plain1 = label(1);
+    QTest::mouseMove(s.Viewport(), s.CenterOf(0));
+    EXPECT_EQ(label(0), plain0) << "no styles: the hot item looks as the others";
+    EXPECT_NE(s.Viewport()->cursor().shape(), Qt::PointingHandCursor);
+
+    const struct {
+        TListHotTrackStyles styles;
+        bool hotChanged, coldChanged;
+        Qt::CursorShape cursor;
+    } cases[] = {
+        {htHandPoint, false, false, Qt::PointingHandCursor},
+        {htUnderlineHot, true, false, Qt::ArrowCursor},
+        {htUnderlineCold, false, true, Qt::ArrowCursor},
+        {htHandPoint | htUnderlineHot, true, false, Qt::PointingHandCursor},
+    };
+    for (const auto& c : cases) {
+        s.view->SetHotTrackStyles(c.styles);
+        QTest::mouseMove(s.Viewport(), s.CenterOf(1));
+        QTest::mouseMove(s.Viewport(), s.CenterOf(0));
+        EXPECT_EQ(label(0) != plain0, c.hotChanged) << c.styles;
+        EXPECT_EQ(label(1) != plain1, c.coldChanged) << c.styles;
+        EXPECT_EQ(s.Viewport()->cursor().shape(), c.cursor) << c.styles;
+    }
+
+    Journal journal(*s.view);
+    s.view->SetHoverTime(30);
+    s.view->SetHotTrack(true);
+    QTest::mouseMove(s.Viewport(), s.CenterOf(2));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return s.view->Items()->Item(2)->Selected(); }));
+    EXPECT_EQ(journal.lines, std::vector<QString>({"changing Item 2 2", "change Item 2 2", "select Item 2 1"}));
+}
+
 TEST(InfoTips, TheTipStartsAsTheCaptionAndTheHandlerMayChangeIt)
 {
     lvtest::ShownView s(2);

@@ -2,6 +2,7 @@
 // skin's twice-size pictures and stays sharp.
 #include "../ControlsTestSupport.h"
 #include "../Gallery.h"
+#include "../PublishedLooks.h"
 #include "RKButton.h"
 
 #include <cstdlib>
@@ -23,4 +24,14 @@ TEST(GalleryScale2, ControlsMatchTheirReferenceAtScaleTwo)
     EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
     EXPECT_EQ(look.size(), QSize(1000, 600));
     EXPECT_TRUE(ctltest::MatchesReference(look, "gallery-scale2"));
+}
+
+TEST(GalleryScale2, PublishedAlignmentOpacityAndTicksMatchTheirReferenceAtScaleTwo)
+{
+    ctltest::UseDefaultSkin();
+    PublishedLooks looks;
+    looks.Show();
+    const QImage look = looks.form.grab().toImage();
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(ctltest::MatchesReference(look, "published-looks-scale2"));
 }

@@ -1,6 +1,7 @@
 // The text controls on a screen at scale 2: frames and buttons draw from
 // the skin's twice-size pictures and the text stays sharp.
 #include "../EditGallery.h"
+#include "../EditLooks.h"
 #include "ControlsTestSupport.h"
 #include "RKEdit.h"
 
@@ -23,4 +24,14 @@ TEST(EditGalleryScale2, TextControlsMatchTheirReferenceAtScaleTwo)
     EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
     EXPECT_EQ(look.size(), QSize(920, 492));
     EXPECT_TRUE(ctltest::MatchesReference(look, "edits-gallery-scale2"));
+}
+
+TEST(EditGalleryScale2, PublishedPasswordAlignmentBordersAndScrollBarsMatchTheirReferenceAtScaleTwo)
+{
+    ctltest::UseDefaultSkin();
+    EditLooks looks;
+    looks.Show();
+    const QImage look = looks.form.grab().toImage();
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(ctltest::MatchesReference(look, "edits-published-scale2"));
 }

@@ -33,3 +33,11 @@ TEST(ItemGalleryScale2, TreeButtonsAndLinesMatchTheirReferenceAtScaleTwo)
     EXPECT_DOUBLE_EQ(looks.devicePixelRatio(), 2.0);
     EXPECT_TRUE(itemtest::MatchesReference(looks, "tree-options-scale2"));
 }
+
+TEST(ItemGalleryScale2, TreePicturesAndCustomDrawingMatchTheirReferenceAtScaleTwo)
+{
+    itemtest::UseDefaultSkin();
+    const QImage looks = TreeDrawingLooks();
+    EXPECT_DOUBLE_EQ(looks.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(itemtest::MatchesReference(looks, "tree-drawing-scale2"));
+}

@@ -8,7 +8,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDropEvent>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
@@ -415,18 +419,385 @@ TEST_F(PhotoView, LooksAsItsReference)
     EXPECT_TRUE(pvtest::MatchesReference(look, "photoview"));
 }
 
-TEST_F(PhotoView, IsRegisteredForFormFiles)
+// A form whose handlers the form file binds: each tells what it heard. Its
+// drop target hears the drags over the view first.
+class TPhotoForm : public vcl::TForm {
+    Q_OBJECT
+public:
+    TPhotoForm() { SetName("Form"); }
+    Q_INVOKABLE void pvAdvancedCustomDraw(QObject*, const QRect&, vcl::TCustomDrawStage stage, bool&)
+    {
+        Tell(QString("AdvancedCustomDraw %1").arg(int(stage)));
+    }
+    Q_INVOKABLE void pvAdvancedCustomDrawItem(QObject*, TRKListItem*, vcl::TCustomDrawState,
+                                              vcl::TCustomDrawStage stage, bool&)
+    {
+        Tell(QString("AdvancedCustomDrawItem %1").arg(int(stage)));
+    }
+    Q_INVOKABLE void pvAdvancedCustomDrawSubItem(QObject*, TRKListItem*, int, vcl::TCustomDrawState,
+                                                 vcl::TCustomDrawStage stage, bool&)
+    {
+        Tell(QString("AdvancedCustomDrawSubItem %1").arg(int(stage)));
+    }
+    Q_INVOKABLE void pvChange(QObject*, TRKListItem*, TItemChange) { Tell("Change"); }
+    Q_INVOKABLE void pvChanging(QObject*, TRKListItem*, TItemChange, bool&) { Tell("Changing"); }
+    Q_INVOKABLE void pvColumnClick(QObject*, TRKListColumn* column) { Tell("ColumnClick " + column->Caption()); }
+    Q_INVOKABLE void pvColumnDragged(QObject*) { Tell("ColumnDragged"); }
+    Q_INVOKABLE void pvColumnRightClick(QObject*, TRKListColumn* column, QPoint)
+    {
+        Tell("ColumnRightClick " + column->Caption());
+    }
+    Q_INVOKABLE void pvCompare(QObject*, TRKListItem* a, TRKListItem* b, int, int& compare)
+    {
+        Tell("Compare");
+        compare = QString::compare(a->Caption(), b->Caption());
+    }
+    Q_INVOKABLE void pvCustomDraw(QObject*, const QRect&, bool&) { Tell("CustomDraw"); }
+    Q_INVOKABLE void pvCustomDrawItem(QObject*, TRKListItem*, vcl::TCustomDrawState, bool&) { Tell("CustomDrawItem"); }
+    Q_INVOKABLE void pvCustomDrawSubItem(QObject*, TRKListItem*, int, vcl::TCustomDrawState, bool&)
+    {
+        Tell("CustomDrawSubItem");
+    }
+    Q_INVOKABLE void pvData(QObject*, TRKListItem* item)
+    {
+        Tell("Data");
+        item->SetCaption(QString("row %1").arg(item->Index()));
+    }
+    Q_INVOKABLE void pvDataFind(QObject*, TItemFind, const QString&, QPoint, void*, int, TSearchDirection, bool,
+                                int& index)
+    {
+        Tell("DataFind");
+        index = 5;
+    }
+    Q_INVOKABLE void pvDataHint(QObject*, int, int) { Tell("DataHint"); }
+    Q_INVOKABLE void pvDataStateChange(QObject*, int first, int last, TRKItemStates, TRKItemStates)
+    {
+        Tell(QString("DataStateChange %1-%2").arg(first).arg(last));
+    }
+    Q_INVOKABLE void pvDeletion(QObject*, TRKListItem* item) { Tell("Deletion " + item->Caption()); }
+    Q_INVOKABLE void pvDrawItem(QObject*, TRKListItem*, const QRect&, vcl::TCustomDrawState) { Tell("DrawItem"); }
+    Q_INVOKABLE void pvEdited(QObject*, TRKListItem*, QString& text) { Tell("Edited " + text); }
+    Q_INVOKABLE void pvEditing(QObject*, TRKListItem*, bool&) { Tell("Editing"); }
+    Q_INVOKABLE void pvGetImageIndex(QObject*, TRKListItem*) { Tell("GetImageIndex"); }
+    Q_INVOKABLE void pvGetSubItemImage(QObject*, TRKListItem*, int, int&) { Tell("GetSubItemImage"); }
+    Q_INVOKABLE QWidget* pvGetEditControl(QObject*)
+    {
+        Tell("GetEditControl");
+        return nullptr;
+    }
+    Q_INVOKABLE void pvInfoTip(QObject*, TRKListItem*, QString&) { Tell("InfoTip"); }
+    Q_INVOKABLE void pvInsert(QObject*, TRKListItem* item) { Tell("Insert " + item->Caption()); }
+    Q_INVOKABLE void pvSelectItem(QObject*, TRKListItem*, bool selected) { Tell(QString("SelectItem %1").arg(selected)); }
+    Q_INVOKABLE void pvEmptyLabelClick(QObject*) { Tell("EmptyLabelClick"); }
+    Q_INVOKABLE bool pvCheckAddFile(QObject*, const std::u16string&)
+    {
+        Tell("CheckAddFile");
+        return true;
+    }
+    Q_INVOKABLE void pvBeforeBuildThumb(TRKPhotoItem*, QPainter*, QRect&, bool&) { Tell("BeforeBuildThumb"); }
+    Q_INVOKABLE void pvAfterBuildThumb(TRKPhotoItem*, QPainter*, const QRect&) { Tell("AfterBuildThumb"); }
+    Q_INVOKABLE void pvThumbSizeChange(QObject*) { Tell("ThumbSizeChange"); }
+    Q_INVOKABLE void pvOrderChange(QObject*) { Tell("OrderChange"); }
+    Q_INVOKABLE void pvShowHide(QObject*) { Tell("ShowHide"); }
+    Q_INVOKABLE long pvGetDropTarget(QObject*, QObject* given, QObject*& target)
+    {
+        Tell(given ? "GetDropTarget given" : "GetDropTarget");
+        target = &dropTarget;
+        return 0;
+    }
+    Q_INVOKABLE void pvSortFinished(QObject*) { Tell("SortFinished"); }
+    Q_INVOKABLE void pvStartDrag(QObject*) { Tell("StartDrag"); }
+    Q_INVOKABLE void pvDragOver(QObject*, QObject*, const QMimeData*, int, int, vcl::TDragState, bool&)
+    {
+        Tell("DragOver");
+    }
+    Q_INVOKABLE void pvDragDrop(QObject*, QObject*, const QMimeData*, int, int) { Tell("DragDrop"); }
+    Q_INVOKABLE void pvEndDrag(QObject*, bool) { Tell("EndDrag"); }
+
+    // Hears the drags before the view does, and lets them on.
+    class DropTarget : public QObject {
+    public:
+        explicit DropTarget(TPhotoForm* form) : form_(form) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::DragEnter)
+                form_->Tell("target DragEnter");
+            else if (e->type() == QEvent::Drop)
+                form_->Tell("target Drop");
+            return false;
+        }
+
+    private:
+        TPhotoForm* form_;
+    } dropTarget{this};
+    QStringList heard;
+
+private:
+    void Tell(const QString& event)
+    {
+        if (!heard.contains(event))
+            heard << event;
+    }
+};
+
+const char* const kPhotoEvents[] = {
+    "AdvancedCustomDraw", "AdvancedCustomDrawItem", "AdvancedCustomDrawSubItem", "Change", "Changing",
+    "ColumnClick", "ColumnDragged", "ColumnRightClick", "Compare", "CustomDraw", "CustomDrawItem",
+    "CustomDrawSubItem", "Data", "DataFind", "DataHint", "DataStateChange", "Deletion", "DrawItem", "Edited",
+    "Editing", "GetImageIndex", "GetSubItemImage", "GetEditControl", "InfoTip", "Insert", "SelectItem",
+    "EmptyLabelClick", "CheckAddFile", "BeforeBuildThumb", "AfterBuildThumb", "ThumbSizeChange", "OrderChange",
+    "ShowHide", "GetDropTarget", "SortFinished", "StartDrag", "DragOver", "DragDrop", "EndDrag"};
+
+QByteArray PhotoFormFile()
+{
+    QByteArray events;
+    for (const char* e : kPhotoEvents)
+        events += QByteArray(" On") + e + "='pv" + e + "'";
+    return "<?xml version=\"1.0\"?><xform><TPhotoForm Name='Form'>"
+           "<TImageList Name='ilSmall'/><TImageList Name='ilStates' Width='12' Height='12'/>"
+           "<TRKPhotoView Name='pv' ViewStyle='rvsReport' ThumbnailSize='ts80x60' ThumbQuality='3'"
+           " ThumbBorder='False' ThumbBorderColor='255' HideLabels='True' IconMargins.Left='1'"
+           " IconMargins.Top='2' IconMargins.Right='3' IconMargins.Bottom='4' CanChangeOrder='True'"
+           " CanDragPhoto='True' AcceptDropFiles='True' AllocBy='12' AllowColumnResize='False'"
+           " Checkboxes='True' ColLines='True' RowLines='True' ColumnClick='False' FullDrag='True'"
+           " GridLines='True' RowSelect='True' GroupView='True' HeaderHeight='30'"
+           " HotTrackStyles='[htHandPoint,htUnderlineHot]' IconOptions.Arrangement='iaLeft'"
+           " IconOptions.AutoArrange='False' IconOptions.WrapText='False' LinesColor='65280' LinesWidth='2'"
+           " NoScroll='True' OwnerDraw='True' OwnerDrawHeader='False' ProgLabelCenter='False'"
+           " ProgressColumn='2' ShowAnimate='True' ShowWorkAreas='True' SmallImages='ilSmall'"
+           " StateImages='ilStates' SortType='stText' MultiSelect='True' ReadOnly='True'"
+           " HideSelection='True' BorderSelect='False' BorderColor='32768' BorderStyle='bsNone'"
+           " FlatScrollBars='True' SysDoubleBuffered='False' HotTrack='True' ShowColumnHeaders='False'"
+           " HoverTime='100' DoubleBuffered='False'" + events + ">"
+           "<Columns ClassName='TRKListColumns'><Item Caption='Name' Width='160'/><Item Caption='Size'"
+           " Width='80'/><Item Caption='Done' Width='80'/></Columns>"
+           "<Groups ClassName='TRKListGroups'><Item Header='Pictures'/></Groups>"
+           "</TRKPhotoView></TPhotoForm></xform>";
+}
+
+TEST_F(PhotoView, TheDefaultsAreThoseItPublishes)
+{
+    TRKPhotoView made(nullptr);
+    TRKCustomPhotoView& view = made;
+    EXPECT_EQ(view.ViewStyle(), rvsThumbnail);
+    EXPECT_EQ(view.ThumbnailSize(), ts40x30);
+    EXPECT_EQ(view.ThumbQuality(), 0);
+    EXPECT_TRUE(view.ThumbBorder());
+    EXPECT_EQ(view.ThumbBorderColor(), vcl::TColor(0xEED4CA));
+    EXPECT_FALSE(view.HideLabels() || view.CanChangeOrder() || view.CanDragPhoto() || view.AcceptDropFiles());
+    EXPECT_EQ(view.IconMargins(), QMargins());
+    EXPECT_TRUE(view.BorderSelect() && view.DoubleBuffered() && view.SysDoubleBuffered());
+    EXPECT_FALSE(view.HideSelection());
+    EXPECT_TRUE(view.IconOptions().AutoArrange);
+    // The list view's, as it sets them.
+    EXPECT_EQ(view.AllocBy(), 0);
+    EXPECT_TRUE(view.AllowColumnResize() && view.ColumnClick() && view.OwnerDrawHeader() && view.ProgLabelCenter());
+    EXPECT_FALSE(view.Checkboxes() || view.ColLines() || view.RowLines() || view.FullDrag() || view.GridLines());
+    EXPECT_FALSE(view.RowSelect() || view.GroupView() || view.NoScroll() || view.OwnerDraw() || view.ShowAnimate());
+    EXPECT_FALSE(view.ShowWorkAreas());
+    EXPECT_EQ(view.HeaderHeight(), -1);
+    EXPECT_EQ(view.HotTrackStyles(), 0u);
+    EXPECT_EQ(view.LinesColor(), vcl::TColor(15592941));
+    EXPECT_EQ(view.LinesWidth(), 1);
+    EXPECT_EQ(view.ProgressColumn(), -1);
+    EXPECT_EQ(view.SortType(), stNone);
+    EXPECT_EQ(view.StateImages(), nullptr);
+    EXPECT_EQ(view.HoverTime(), -1);
+}
+
+// The published table of the photo view (the list view's and its own),
+// every event bound by name, and each event fired by what the user (or,
+// where no user acts, the program) does.
+TEST_F(PhotoView, AFormFileSetsItsPublishedTableAndItsEventsFireAsTheUserActs)
 {
     RegisterPhotoViewClasses();
-    std::unique_ptr<vcl::TComponent> made(vcl::CreateComponent("TRKPhotoView", nullptr));
-    TRKCustomPhotoView* view = dynamic_cast<TRKPhotoView*>(made.get());
+    TPhotoForm form;
+    formkit::TXMLReader reader;
+    ASSERT_TRUE(reader.LoadFromData(PhotoFormFile()));
+    ASSERT_NE(reader.ReadRootComponent(&form), nullptr);
+    TRKCustomPhotoView* view = dynamic_cast<TRKPhotoView*>(form.FindComponent("pv"));
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->setProperty("ViewStyle", "rvsReport"));
+
     EXPECT_EQ(view->ViewStyle(), rvsReport);
-    EXPECT_TRUE(view->setProperty("ThumbnailSize", "ts160x120"));
-    EXPECT_EQ(view->ThumbnailSize(), ts160x120);
-    EXPECT_TRUE(view->setProperty("IconMarginLeft", 3));
-    EXPECT_EQ(view->IconMargins().left(), 3);
+    EXPECT_EQ(view->ThumbnailSize(), ts80x60);
+    EXPECT_EQ(view->ThumbQuality(), 3);
+    EXPECT_FALSE(view->ThumbBorder());
+    EXPECT_EQ(view->ThumbBorderColor(), vcl::TColor(255));
+    EXPECT_TRUE(view->HideLabels());
+    EXPECT_EQ(view->IconMargins(), QMargins(1, 2, 3, 4));
+    EXPECT_TRUE(view->CanChangeOrder() && view->CanDragPhoto() && view->AcceptDropFiles());
+    EXPECT_EQ(view->AllocBy(), 12);
+    EXPECT_FALSE(view->AllowColumnResize());
+    EXPECT_TRUE(view->Checkboxes());
+    EXPECT_TRUE(view->ColLines() && view->RowLines());
+    EXPECT_FALSE(view->ColumnClick());
+    EXPECT_TRUE(view->FullDrag() && view->GridLines() && view->RowSelect() && view->GroupView());
+    EXPECT_EQ(view->HeaderHeight(), 30);
+    EXPECT_EQ(view->HotTrackStyles(), TListHotTrackStyles(htHandPoint | htUnderlineHot));
+    EXPECT_EQ(view->IconOptions(), (TRKIconOptions{iaLeft, false, false}));
+    EXPECT_EQ(view->LinesColor(), vcl::TColor(65280));
+    EXPECT_EQ(view->LinesWidth(), 2);
+    EXPECT_TRUE(view->NoScroll());
+    EXPECT_TRUE(view->OwnerDraw());
+    EXPECT_FALSE(view->OwnerDrawHeader());
+    EXPECT_FALSE(view->ProgLabelCenter());
+    EXPECT_EQ(view->ProgressColumn(), 2);
+    EXPECT_TRUE(view->ShowAnimate() && view->ShowWorkAreas());
+    EXPECT_EQ(view->SmallImages(), form.FindComponent("ilSmall"));
+    EXPECT_EQ(view->StateImages(), form.FindComponent("ilStates"));
+    EXPECT_EQ(view->SortType(), stText);
+    EXPECT_TRUE(view->MultiSelect() && view->ReadOnly() && view->HideSelection() && view->HotTrack());
+    EXPECT_FALSE(view->BorderSelect() || view->BorderSingle() || view->SysDoubleBuffered());
+    EXPECT_FALSE(view->ShowColumnHeaders() || view->DoubleBuffered());
+    EXPECT_TRUE(view->FlatScrollBars());
+    EXPECT_EQ(view->BorderColor(), vcl::TColor(32768));
+    EXPECT_EQ(view->HoverTime(), 100);
+    ASSERT_EQ(view->Columns()->Count(), 3);
+    EXPECT_EQ(view->Column(0)->Width(), 160);
+    ASSERT_EQ(view->Groups()->Count(), 1);
+    EXPECT_EQ(view->Groups()->Items(0)->Header(), "Pictures");
+    EXPECT_TRUE(view->OnEmptyLabelClick) << "bound (nothing fires it)";
+
+    // The view as the actions need it.
+    view->SetNoScroll(false);
+    view->SetShowAnimate(false);
+    view->SetGroupView(false);
+    view->SetShowColumnHeaders(true);
+    view->SetColumnClick(true);
+    view->SetHotTrack(false);
+    view->SetCheckboxes(false);
+    view->SetProgressColumn(-1);
+    view->SetHideLabels(false);
+    for (int i = 0; i < 4; ++i) {
+        view->Photos()->AddFile(QString("p%1").arg(i), Files::Get().Picture(i));
+        view->Items()->Item(i)->SubItems().Add("12 KB");
+    }
+    view->SetBounds(0, 0, 460, 300);
+    const std::filesystem::path dropped = Files::Get().Dir() / "a dropped picture.png";
+    std::filesystem::copy_file(std::filesystem::path(Files::Get().Picture(5)), dropped,
+                               std::filesystem::copy_options::overwrite_existing);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdU16String(dropped.u16string()))});
+    std::unique_ptr<QMimeData> own;
+    QHeaderView* header = view->Header();
+    auto section = [&](int i) {
+        return QPoint(header->sectionViewportPosition(i) + header->sectionSize(i) / 2, header->height() / 2);
+    };
+    auto row = [&](int i) { return view->ItemView()->visualRect(view->ItemView()->model()->index(i, 0)).center(); };
+    auto editor = [&] { return view->Viewport()->findChild<QLineEdit*>(); };
+
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        QStringList heard;
+    } cases[] = {
+        {"show (owner drawn)",
+         [&] {
+             form.SetBounds(40, 40, 460, 300);
+             form.Show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+         },
+         {"GetDropTarget", "CustomDraw", "AdvancedCustomDraw 0", "DrawItem", "AdvancedCustomDraw 1"}},
+        {"drawn by the view", [&] { view->SetOwnerDraw(false); },
+         {"CustomDrawItem", "AdvancedCustomDrawItem 0", "AdvancedCustomDrawItem 1", "CustomDrawSubItem",
+          "AdvancedCustomDrawSubItem 0", "GetImageIndex", "GetSubItemImage"}},
+        {"click the second item", [&] { QTest::mouseClick(view->Viewport(), Qt::LeftButton, {}, row(1)); },
+         {"Changing", "Change", "SelectItem 1"}},
+        {"click a column", [&] { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, section(1)); },
+         {"ColumnClick Size"}},
+        {"right-click a column (the menu request it makes)",
+         [&] {
+             QContextMenuEvent menu(QContextMenuEvent::Mouse, section(0), header->viewport()->mapToGlobal(section(0)));
+             QApplication::sendEvent(header->viewport(), &menu);
+         },
+         {"ColumnRightClick Name"}},
+        {"drag a column to the end",
+         [&] {
+             const QPoint from = section(0), to = section(2);
+             QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+             for (int step = 1; step <= 8; ++step)
+                 QTest::mouseMove(header->viewport(), from + (to - from) * step / 8);
+             QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+         },
+         {"ColumnDragged"}},
+        {"rest on an item",
+         [&] {
+             QHelpEvent help(QEvent::ToolTip, row(2), view->Viewport()->mapToGlobal(row(2)));
+             QApplication::sendEvent(view->Viewport(), &help);
+         },
+         {"InfoTip"}},
+        {"F2",
+         [&] {
+             view->SetReadOnly(false);
+             view->ItemView()->setFocus();
+             QTest::keyClick(view->ItemView(), Qt::Key_F2);
+         },
+         {"GetEditControl", "Editing"}},
+        {"type and Enter",
+         [&] {
+             ASSERT_TRUE(testsupport::pumpUntil([&] { return editor() && editor()->isVisible(); }));
+             editor()->selectAll();
+             QTest::keyClicks(editor(), "beach");
+             QTest::keyClick(editor(), Qt::Key_Return);
+         },
+         {"Edited beach"}},
+        {"drop a file", [&] { ASSERT_TRUE(pvtest::DragAndDrop(*view, files, QPoint(60, 120))); },
+         {"target DragEnter", "target Drop", "CheckAddFile", "Insert a dropped picture.png", "Compare",
+          "SortFinished"}},
+        {"the thumbnail style", [&] { view->SetViewStyle(rvsThumbnail); }, {"BeforeBuildThumb", "AfterBuildThumb"}},
+        {"drag an item to another place",
+         [&] {
+             view->SetMultiSelect(false);
+             QWidget* vp = view->Viewport();
+             const QPoint at = pvtest::ToViewport(*view, pvtest::RowPoint(*view, 0));
+             QTest::mousePress(vp, Qt::LeftButton, {}, at);
+             QTest::mouseMove(vp, at + QPoint(QApplication::startDragDistance() + 5, 0));
+             QTest::mouseMove(vp, at + QPoint(QApplication::startDragDistance() + 12, 0));
+             QTest::mouseRelease(&form, Qt::LeftButton, {}, QPoint(1, 1));
+             own.reset(view->DragData());
+             ASSERT_TRUE(pvtest::DragAndDrop(*view, *own, pvtest::RowPoint(*view, 3, 12)));
+         },
+         {"StartDrag", "DragOver", "DragDrop", "OrderChange", "EndDrag"}},
+        {"another size", [&] { view->SetThumbnailSize(ts120x90); }, {"ThumbSizeChange"}},
+        {"hide", [&] { view->SetVisible(false); }, {"ShowHide"}},
+        {"show again", [&] { view->SetVisible(true); }, {"ShowHide"}},
+        {"delete an item",
+         [&] {
+             for (int i = 0; i < view->Photos()->Count(); ++i)
+                 if (view->Photos()->Item(i)->Caption() == "p2")
+                     view->Photos()->Delete(i);
+         },
+         {"Deletion p2"}},
+        {"owner data", [&] {
+             view->SetViewStyle(rvsReport);
+             view->SetOwnerData(true);
+         },
+         {"Data", "DataHint"}},
+        {"type to find",
+         [&] {
+             view->ItemView()->setFocus();
+             QTest::keyClicks(view->ItemView(), "r");
+         },
+         {"DataFind"}},
+        {"select a range",
+         [&] {
+             view->SetMultiSelect(true);
+             QTest::mouseClick(view->Viewport(), Qt::LeftButton, {}, row(1));
+             QTest::mouseClick(view->Viewport(), Qt::LeftButton, Qt::ShiftModifier, row(4));
+         },
+         {"DataStateChange 2-4"}},
+    };
+    for (const auto& c : cases) {
+        form.heard.clear();
+        c.act();
+        for (const QString& event : c.heard)
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return form.heard.contains(event); }))
+                << c.action << ": " << event.toStdString() << " in " << form.heard.join(", ").toStdString();
+    }
+    EXPECT_EQ(view->Items()->Count(), 12) << "owner data: AllocBy items";
+    EXPECT_EQ(form.heard.filter("EmptyLabelClick").size(), 0);
 }
 
 } // namespace
+
+#include "PhotoViewTest.moc"

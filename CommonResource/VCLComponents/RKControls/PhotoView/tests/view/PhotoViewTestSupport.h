@@ -41,10 +41,12 @@ struct ViewForm {
     void Show(int width, int height);
     std::unique_ptr<vcl::TForm> form;
     TRKCustomPhotoView* view = nullptr; // a TRKPhotoView
+    vcl::TImageList states;             // state pictures the look shows
 };
 
 // The scene of the screenshots: twelve items in the thumbnail style at
-// ts80x60 (ten pictures, a missing file, a clip), the third one selected;
+// ts80x60 (ten pictures, a missing file, a clip), the third one selected,
+// the first and the fourth with a state picture in their corner;
 // shown at 470 x 360 with every thumbnail built.
 void ShowLook(ViewForm& f);
 

@@ -1,0 +1,96 @@
+#include "WinNewNames.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win {
+
+namespace {
+
+// Enough for every second of a busy hour to find its own name.
+constexpr int kMostNames = 1000;
+
+// rename that never replaces what is there: EEXIST when path is taken.
+int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: a second name for a file (made only
+    // where none is), then the first one goes; a folder takes the place of
+    // an empty folder made new for it (rename never goes through a link
+    // that might take that place meanwhile: it fails).
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0)
+        return -1;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return -1;
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (::mkdir(to.c_str(), 0700) != 0)
+        return -1;
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return 0;
+    const int error = errno;
+    ::rmdir(to.c_str());
+    errno = error;
+    return -1;
+}
+
+bool IsRegularFile(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+std::filesystem::path NumberedName(const std::filesystem::path& path, int n, bool keepExtension)
+{
+    if (n < 2)
+        return path;
+    const std::filesystem::path name = path.filename();
+    const std::string number = "-" + std::to_string(n);
+    if (!keepExtension || !name.has_extension())
+        return path.parent_path() / (name.string() + number);
+    return path.parent_path() / (name.stem().string() + number + name.extension().string());
+}
+
+std::filesystem::path MakeNewFolder(const std::filesystem::path& path)
+{
+    for (int n = 1; n <= kMostNames; ++n) {
+        const std::filesystem::path name = NumberedName(path, n, false);
+        if (::mkdir(name.c_str(), 0777) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+std::filesystem::path MoveToNewName(const std::filesystem::path& from, const std::filesystem::path& path,
+                                    bool replaceFile)
+{
+    for (int n = 1; n <= kMostNames; ++n) {
+        const std::filesystem::path name = NumberedName(path, n, true);
+        if (RenameNoReplace(from, name) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+        // rename takes the place of a link, never writing through it; a
+        // regular file at the name is replaced in one step when asked.
+        if (n == 1 && replaceFile && IsRegularFile(name) && std::rename(from.c_str(), name.c_str()) == 0)
+            return name;
+    }
+    errno = EEXIST;
+    return {};
+}
+
+} // namespace win
