@@ -309,6 +309,11 @@ QString ValueText(const QMetaProperty& prop, const QVariant& value)
         return "[" + QString::fromLatin1(prop.enumerator().valueToKeys(value.toInt())).replace('|', ',') + "]";
     if (prop.isEnumType())
         return QString::fromLatin1(prop.enumerator().valueToKey(value.toInt()));
+    if (value.metaType().flags() & QMetaType::PointerToQObject) {
+        // A component it refers to: by its name ("" for none).
+        const QObject* o = value.value<QObject*>();
+        return o ? o->objectName() : QString();
+    }
     switch (value.typeId()) {
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QChar: return value.toChar().isNull() ? QString() : QString(value.toChar());

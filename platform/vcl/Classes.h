@@ -224,8 +224,8 @@ bool SetPublishedProperty(TComponent* component, const char* name, const QVarian
 QVariant PublishedProperty(TComponent* component, const char* name);
 std::vector<QByteArray> PublishedPropertyNames(TComponent* component);
 // A published property's value as a form file writes it: "bsNone",
-// "[akLeft,akTop]", "True", "12", "*" ("" for no character); "" for an
-// unknown name.
+// "[akLeft,akTop]", "True", "12", "*" ("" for no character), a component
+// it refers to by name ("" for none); "" for an unknown name.
 QString PublishedPropertyText(TComponent* component, const char* name);
 // Whether a form file holds the property: never one declared STORED false,
 // nor one whose value is the default its class declares, as

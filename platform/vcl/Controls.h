@@ -252,6 +252,9 @@ class TControl : public QWidget, public TComponent {
     Q_PROPERTY(DragKind DragKind READ GetDragKindProp WRITE SetDragKindProp)
     Q_PROPERTY(int DragCursor READ DragCursor WRITE SetDragCursor)
     Q_PROPERTY(vcl::TSizeConstraints* Constraints READ Constraints)
+    // Defaults of what the classes publish from the base (form files do not
+    // hold a property at its default).
+    Q_CLASSINFO("Default.PopupMenu", "")
 
 public:
     // The enumerations as form files name them.
@@ -611,6 +614,12 @@ class TWinControl : public TControl {
     Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
     Q_PROPERTY(bool DoubleBuffered READ DoubleBuffered WRITE SetDoubleBuffered)
     Q_PROPERTY(bool ParentBackground READ ParentBackground WRITE SetParentBackground)
+    Q_CLASSINFO("Default.ParentCtl3D", "True")
+    Q_CLASSINFO("Default.BorderWidth", "0")
+    Q_CLASSINFO("Default.ImeMode", "imDontCare")
+    Q_CLASSINFO("Default.ImeName", "")
+    Q_CLASSINFO("Default.DockSite", "False")
+    Q_CLASSINFO("Default.UseDockManager", "False")
 
 public:
     // The input method modes as form files name them.

@@ -17,6 +17,8 @@ class TRKPanel : public vcl::TCustomControl, public IAccessibleControl {
     Q_PROPERTY(bool DockSite READ DockSite WRITE SetDockSite)
     Q_PROPERTY(vcl::TPadding* Padding READ Padding)
     Q_PROPERTY(vcl::TPopupMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
+    Q_CLASSINFO("Default.UseDockManager", "True")
+    Q_CLASSINFO("Default.AutoSize", "False")
     Q_PROPERTY(QString SkinName READ SkinName WRITE SetSkinName)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
 

@@ -41,6 +41,7 @@ class TRKVideoTrackBar : public vcl::TGraphicControl, public IAccessibleControl 
     Q_PROPERTY(int TickColor MEMBER TickColor)
     Q_PROPERTY(int CutRangeColor MEMBER CutRangeColor)
     Q_CLASSINFO("Default.TickStyle", "tkStandard")
+    Q_CLASSINFO("Default.AutoSize", "False")
     Q_PROPERTY(TTrackTickStyle TickStyle READ TickStyle WRITE SetTickStyle)
     Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
 

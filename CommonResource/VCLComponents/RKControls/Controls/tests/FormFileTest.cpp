@@ -397,48 +397,45 @@ TEST_F(FormFileTest, ModalResultOfAButtonClosesTheModalForm)
 // defaults where the file says nothing.
 TEST_F(FormFileTest, TheBasePropertiesAreReadWithTheirDefaults)
 {
-    auto* panel = Find<TRKPanel>("pnlButtons");
     auto* dock = Find<TRKPanel>("pnlDock");
     auto* tool = Find<TRKPanel>("pnlTool");
     auto* group = Find<TRKGroupBox>("grpOutput");
     auto* label = Find<TRKLabel>("lblDockA");
     auto* track = Find<TRKVideoTrackBar>("trkBase");
-    auto* menu = Find<vcl::TPopupMenu>("pmDock");
     ASSERT_FALSE(HasFailure());
 
-    EXPECT_TRUE(panel->UseDockManager());
-    EXPECT_FALSE(panel->DockSite());
-    EXPECT_FALSE(panel->AutoSize());
-    EXPECT_EQ(panel->BorderWidth(), 0);
-    EXPECT_TRUE(panel->Ctl3D());
-    EXPECT_TRUE(panel->ParentCtl3D());
-    EXPECT_EQ(panel->PopupMenu(), nullptr);
-    EXPECT_EQ(QRect(panel->Padding()->Left(), panel->Padding()->Top(), panel->Padding()->Right(),
-                    panel->Padding()->Bottom()),
-              QRect(0, 0, 0, 0));
+    TRKPanel freshPanel(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(dock, &freshPanel,
+                                             {{"DockSite", "True", "False"},
+                                              {"UseDockManager", "False", "True"},
+                                              {"BorderWidth", "3", "0"},
+                                              {"Ctl3D", "False"},
+                                              {"ParentCtl3D", "False", "True"},
+                                              {"PopupMenu", "pmDock", ""}}));
+    EXPECT_TRUE(testsupport::readAsPublished(tool, &freshPanel, {{"AutoSize", "True", "False"}}));
+    TRKGroupBox freshGroup(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(group, &freshGroup,
+                                             {{"DockSite", "True", "False"}, {"ParentCtl3D", "False", "True"}}));
+    TRKLabel freshLabel(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(label, &freshLabel, {{"PopupMenu", "pmDock", ""}}));
+    TRKVideoTrackBar freshTrack(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(track, &freshTrack,
+                                             {{"AutoSize", "True", "False"}, {"PopupMenu", "pmDock", ""}}));
 
-    EXPECT_TRUE(dock->DockSite());
-    EXPECT_FALSE(dock->UseDockManager());
+    // What they do: the panel docks without a manager; the custom-aligned
+    // labels lie side by side inside the border and the padding; the tool
+    // panel takes the size its label needs.
     EXPECT_EQ(dock->DockManager(), nullptr);
-    EXPECT_EQ(dock->BorderWidth(), 3);
-    EXPECT_FALSE(dock->Ctl3D());
-    EXPECT_FALSE(dock->ParentCtl3D());
-    EXPECT_EQ(dock->PopupMenu(), menu);
-    EXPECT_EQ(label->PopupMenu(), menu);
-    EXPECT_EQ(track->PopupMenu(), menu);
-    EXPECT_TRUE(track->AutoSize());
+    EXPECT_NE(freshPanel.DockManager(), nullptr);
+    EXPECT_EQ(QRect(freshPanel.Padding()->Left(), freshPanel.Padding()->Top(), freshPanel.Padding()->Right(),
+                    freshPanel.Padding()->Bottom()),
+              QRect(0, 0, 0, 0));
     EXPECT_EQ(dock->Padding()->Bottom(), 6);
-    // The custom-aligned labels lie side by side inside the border and the padding.
     EXPECT_EQ(QPoint(label->Left(), label->Top()), QPoint(3 + 4, 3 + 2));
     EXPECT_EQ(Find<TRKLabel>("lblDockB")->Left(), 3 + 4 + 20);
-
-    EXPECT_TRUE(tool->AutoSize());
-    EXPECT_EQ(QSize(tool->Width(), tool->Height()), QSize(44, 20)) << "the size its label needs";
+    EXPECT_EQ(QSize(tool->Width(), tool->Height()), QSize(44, 20));
     EXPECT_EQ(tool->GetDragKind(), vcl::dkDock);
-
-    EXPECT_TRUE(group->DockSite());
     EXPECT_EQ(group->Padding()->Top(), 6);
-    EXPECT_FALSE(group->ParentCtl3D()) << "its Ctl3D is its own";
 }
 
 // The base's events bound in the form file, each fired by what the user does.

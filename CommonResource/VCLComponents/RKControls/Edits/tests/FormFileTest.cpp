@@ -56,30 +56,28 @@ TEST(EditsFormFile, AFormFileMakesTheTextControlsWithTheirProperties)
     ASSERT_TRUE(spin && mask && button && memo);
     // The class library's properties: as the file gives them, else their
     // defaults; the input method mode reaches the field that takes the text.
-    auto* menu = dynamic_cast<vcl::TPopupMenu*>(page.FindComponent("pmField"));
-    ASSERT_NE(menu, nullptr);
     struct Base {
         const char* name;
-        vcl::TImeMode mode;
+        const char* mode;
         bool inputMethod, latin;
-    } bases[] = {{"edtBase", imDisable, false, false}, {"bedBase", imSAlpha, true, true},
-                 {"sedBase", imClose, false, false}, {"medBase", imHira, true, false}};
+    } bases[] = {{"edtBase", "imDisable", false, false}, {"bedBase", "imSAlpha", true, true},
+                 {"sedBase", "imClose", false, false}, {"medBase", "imHira", true, false}};
     for (const Base& b : bases) {
         auto* edit = dynamic_cast<TRKCustomEdit*>(page.FindComponent(b.name));
         ASSERT_NE(edit, nullptr) << b.name;
-        EXPECT_EQ(edit->GetImeMode(), b.mode) << b.name;
-        EXPECT_EQ(edit->ImeName(), "Pinyin") << b.name;
-        EXPECT_FALSE(edit->ParentCtl3D()) << b.name;
-        EXPECT_EQ(edit->PopupMenu(), menu) << b.name;
+        std::unique_ptr<vcl::TComponent> fresh(vcl::CreateComponent(edit->ClassName(), nullptr));
+        EXPECT_TRUE(testsupport::readAsPublished(edit, fresh.get(),
+                                                 {{"ImeMode", b.mode, "imDontCare"},
+                                                  {"ImeName", "Pinyin", ""},
+                                                  {"ParentCtl3D", "False", "True"},
+                                                  {"PopupMenu", "pmField", ""}}))
+            << b.name;
         EXPECT_EQ(edit->Field()->testAttribute(Qt::WA_InputMethodEnabled), b.inputMethod) << b.name;
         EXPECT_EQ((edit->Field()->inputMethodHints() & Qt::ImhLatinOnly) != 0, b.latin) << b.name;
         EXPECT_EQ(edit->Field()->contextMenuPolicy(), Qt::NoContextMenu) << "the menu is the control's";
     }
-    EXPECT_EQ(spin->GetImeMode(), imDontCare);
-    EXPECT_EQ(spin->ImeName(), "");
-    EXPECT_TRUE(spin->ParentCtl3D());
-    EXPECT_EQ(spin->PopupMenu(), nullptr);
     EXPECT_TRUE(spin->Field()->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_EQ(spin->Field()->contextMenuPolicy(), Qt::DefaultContextMenu) << "its own edit menu";
     EXPECT_EQ(spin->Value(), 3);
     EXPECT_EQ(spin->MinValue(), 1);
     EXPECT_EQ(mask->Text(), "00:01:30");

@@ -4,6 +4,7 @@
 // binds, fired by the user's clicks and keys.
 #include "ItemsTestSupport.h"
 #include "Menus.h"
+#include "PublishedProperties.h"
 #include "RKComboBox.h"
 #include "RKPageControl.h"
 #include "RKToolBar.h"
@@ -67,31 +68,32 @@ TEST(ItemFormFile, TheControlsAreReadWithTheirPublishedProperties)
     ASSERT_NE(reader.ReadRootComponent(&form), nullptr);
 
     // The class library's properties.
-    auto* popup = dynamic_cast<vcl::TPopupMenu*>(form.FindComponent("pmItems"));
     auto* baseCombo = dynamic_cast<TRKComboBox*>(form.FindComponent("cbBase"));
     auto* baseTree = dynamic_cast<TRKTreeView*>(form.FindComponent("tvBase"));
     auto* dockPages = dynamic_cast<TRKPageControl*>(form.FindComponent("pcBase"));
-    ASSERT_TRUE(popup && baseCombo && baseTree && dockPages);
-    EXPECT_FALSE(baseCombo->Ctl3D());
-    EXPECT_FALSE(baseCombo->ParentCtl3D());
-    EXPECT_EQ(baseCombo->GetImeMode(), vcl::imAlpha);
-    EXPECT_EQ(baseCombo->ImeName(), "Pinyin");
-    EXPECT_EQ(baseCombo->PopupMenu(), popup);
+    ASSERT_TRUE(baseCombo && baseTree && dockPages);
+    TRKComboBox freshCombo(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(baseCombo, &freshCombo,
+                                             {{"Ctl3D", "False"},
+                                              {"ParentCtl3D", "False", "True"},
+                                              {"ImeMode", "imAlpha", "imDontCare"},
+                                              {"ImeName", "Pinyin", ""},
+                                              {"PopupMenu", "pmItems", ""}}));
     ASSERT_NE(baseCombo->ComboWidget()->lineEdit(), nullptr);
     EXPECT_TRUE(baseCombo->ComboWidget()->lineEdit()->inputMethodHints() & Qt::ImhLatinOnly);
-    EXPECT_FALSE(baseTree->ParentCtl3D());
-    EXPECT_TRUE(baseTree->Ctl3D());
-    EXPECT_EQ(baseTree->PopupMenu(), popup);
-    EXPECT_EQ(baseTree->BorderWidth(), 4);
+    TRKTreeView freshTree(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(baseTree, &freshTree,
+                                             {{"Ctl3D", "True"},
+                                              {"ParentCtl3D", "False", "True"},
+                                              {"BorderWidth", "4", "0"},
+                                              {"PopupMenu", "pmItems", ""}}));
     EXPECT_EQ(baseTree->Tree()->geometry(), baseTree->rect().adjusted(6, 6, -6, -6))
         << "inside the frame (2) and the border";
-    EXPECT_TRUE(dockPages->DockSite());
+    TRKPageControl freshPages(nullptr);
+    EXPECT_TRUE(testsupport::readAsPublished(dockPages, &freshPages, {{"DockSite", "True", "False"}}));
 
     auto* combo = dynamic_cast<TRKComboBox*>(form.FindComponent("cbDisc"));
     ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(combo->GetImeMode(), vcl::imDontCare);
-    EXPECT_TRUE(combo->ParentCtl3D());
-    EXPECT_EQ(combo->PopupMenu(), nullptr);
     EXPECT_EQ(combo->Style(), TRKCustomComboBox::csDropDownList);
     EXPECT_EQ(combo->AutoCompleteDelay, 300);
     EXPECT_EQ(combo->SkinName(), "ComboBox");
