@@ -895,6 +895,17 @@ void TCanvas::SelectClipRegion(const TRegion* region)
     t->painter->setWorldTransform(now);
 }
 
+void TCanvas::IntersectClipRegion(const TRegion& region)
+{
+    Impl::Target* t = impl_->T();
+    if (!t)
+        return;
+    const QTransform now = t->painter->worldTransform();
+    t->painter->setWorldTransform(t->base);
+    t->painter->setClipRegion(region.ToQRegion(), t->painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    t->painter->setWorldTransform(now);
+}
+
 RECT TCanvas::ClipRect() const
 {
     auto* self = const_cast<TCanvas*>(this);

@@ -344,6 +344,7 @@ public:
     void IntersectClipRect(const RECT& r);
     void ExcludeClipRect(const RECT& r);
     void SelectClipRegion(const TRegion* region);  // null: no clip
+    void IntersectClipRegion(const TRegion& region); // device units, as SelectClipRegion
     RECT ClipRect() const;                         // logical, window coordinates
     bool HasClip() const;
 

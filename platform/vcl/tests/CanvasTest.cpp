@@ -135,6 +135,11 @@ const std::vector<Case>& Cases()
          [](TCanvas& c) { c.SetWindowOrg(2, 0); TRegion r(RECT{0, 0, 3, 1}); c.SelectClipRegion(&r);
                           c.FillRect(RECT{-2, 0, 8, 6}); c.SelectClipRegion(nullptr); },
          {"rrr.....", "........", "........", "........", "........", "........"}},
+        {"a clip region intersects the clip there is, in device units",
+         [](TCanvas& c) { c.IntersectClipRect(RECT{1, 0, 8, 6}); c.SetWindowOrg(1, 0);
+                          c.IntersectClipRegion(TRegion::FromRects({RECT{0, 0, 3, 1}, RECT{5, 2, 6, 3}}));
+                          c.FillRect(RECT{-1, 0, 8, 6}); },
+         {".rr.....", "........", ".....r..", "........", "........", "........"}},
     };
     return cases;
 }

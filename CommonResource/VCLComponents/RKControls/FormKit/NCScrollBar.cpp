@@ -385,7 +385,7 @@ bool TNCScrollBar::HandleMessage(Message& m)
 {
     if (!Active() || !control_)
         return true;
-    const bool form = dynamic_cast<TCustomForm*>(control_.data()) != nullptr;
+    auto* form = dynamic_cast<TCustomForm*>(control_.data());
     switch (m.msg) {
     case WM_NCHITTEST: {
         Layout();
@@ -459,12 +459,21 @@ bool TNCScrollBar::HandleMessage(Message& m)
         return true;
     case WM_NCPAINT:
     case WM_PRINT:
-        // The frame or the print leaves the bars' room to them; the bars
-        // follow once it is done (AfterMessage).
+        // The frame paints within the window's shape less the bars, the
+        // print everywhere but the bars; the bars follow once it is done
+        // (AfterMessage).
         if (form && (control_->Style() & (WS_HSCROLL | WS_VSCROLL)))
             if (TCanvas* c = TCanvas::FromHandle(HDC(m.wParam)); c && c->Painter()) {
                 c->SaveDC();
-                ExcludeScrollBarsClip(control_, *c);
+                if (m.msg == WM_NCPAINT) {
+                    TRegion frame = form->HasWindowShape()
+                                        ? form->WindowShape()
+                                        : TRegion(RECT{0, 0, control_->width() + 1, control_->height() + 1});
+                    SubtractScrollBars(control_, frame, false);
+                    c->IntersectClipRegion(frame);
+                } else {
+                    ExcludeScrollBarsClip(control_, *c);
+                }
                 clippedCanvases_.push_back(c);
             }
         return true;

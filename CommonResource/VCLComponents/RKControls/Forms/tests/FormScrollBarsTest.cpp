@@ -133,6 +133,37 @@ TEST_F(FormScrollBars, APrintOfTheFormShowsItsBars)
     EXPECT_EQ(differing, 0) << "the print has the frame where the bar is";
 }
 
+// The frame paints within the window's shape and leaves the bars' room to
+// the bars, which are drawn after it.
+TEST_F(FormScrollBars, TheFramePaintsWithinTheShapeLessTheBars)
+{
+    ScrollingForm f;
+    ShowAt(f, 100, 100, 320, 240);
+    f.ShowLines();
+    f.SetWindowShape(TRegion(QRegion(0, 0, 320, 240).subtracted(QRegion(0, 0, 12, 12))));
+    f.NCScrollBar().Layout();
+    const QRect bar = f.NCScrollBar().VertBarRect();
+    QImage painted(320, 240, QImage::Format_ARGB32);
+    painted.fill(Qt::magenta);
+    QImage barOnly = painted;
+    auto paint = [](QImage& image, auto draw) {
+        QPainter p(&image);
+        TCanvas canvas;
+        canvas.BeginOn(&p);
+        draw(canvas);
+        canvas.End();
+    };
+    paint(painted, [&](TCanvas& c) { f.Perform(WM_NCPAINT, WPARAM(c.Handle()), 0); });
+    paint(barOnly, [&](TCanvas& c) { f.NCScrollBar().PaintTo(*c.Painter()); });
+    EXPECT_EQ(painted.pixel(4, 4), QColor(Qt::magenta).rgba()) << "outside the shape";
+    EXPECT_NE(painted.pixel(20, 4), QColor(Qt::magenta).rgba()) << "the frame inside it";
+    int differing = 0;
+    for (int y = bar.top(); y <= bar.bottom(); y += 3)
+        for (int x = bar.left(); x <= bar.right(); ++x)
+            differing += painted.pixel(x, y) != barOnly.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the frame shows under a bar";
+}
+
 // The bars' rectangles and the region and clip without them.
 TEST_F(FormScrollBars, TheBarsRectanglesComeOutOfRegionsClipsAndTheShape)
 {
