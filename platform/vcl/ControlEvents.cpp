@@ -83,11 +83,21 @@ void TControl::PublishEvents()
     PublishEvent(this, "OnEndDock", &OnEndDock);
 }
 
-void TWinControl::PublishDockSiteEvents()
+namespace {
+
+// Handlers name a rectangle (a dock site's, the room left to align in) by
+// the system's name.
+void NameRect()
 {
-    // Handlers name the site's rectangle by the system's name.
     static const bool named = (qRegisterMetaType<RECT>("RECT"), true);
     (void)named;
+}
+
+} // namespace
+
+void TWinControl::PublishDockSiteEvents()
+{
+    NameRect();
     PublishEvent(this, "OnDockOver", &OnDockOver);
     PublishEvent(this, "OnDockDrop", &OnDockDrop);
     PublishEvent(this, "OnGetSiteInfo", &OnGetSiteInfo);
@@ -96,8 +106,7 @@ void TWinControl::PublishDockSiteEvents()
 
 void TWinControl::PublishResizeAndAlignEvents()
 {
-    static const bool named = (qRegisterMetaType<RECT>("RECT"), true);
-    (void)named;
+    NameRect();
     PublishEvent(this, "OnCanResize", &OnCanResize);
     PublishEvent(this, "OnConstrainedResize", &OnConstrainedResize);
     PublishEvent(this, "OnAlignInsertBefore", &OnAlignInsertBefore);
