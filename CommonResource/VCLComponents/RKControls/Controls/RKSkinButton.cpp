@@ -67,6 +67,8 @@ void TRKCustomSkinButton::ReadFace()
         else if (face_.Part->FillMode == fmStretch)
             faceStretch_ = true;
     }
+    // A new look ends a fade, whose pictures show the old one.
+    fade_.Stop();
     update();
 }
 
@@ -75,6 +77,7 @@ void TRKCustomSkinButton::ReadGlyph()
     glyphSkin_.UpdatePart();
     if (glyphSkin_.Part)
         glyphSkin_.ApplyToControl(ButtonBox(this));
+    fade_.Stop();
     update();
 }
 
