@@ -12,3 +12,12 @@ TEST(EditGalleryTest, TextControlsInTheirStatesMatchTheirReference)
     ASSERT_TRUE(g.focused->Field()->hasFocus());
     EXPECT_TRUE(ctltest::MatchesReference(g.form.grab().toImage(), "edits-gallery"));
 }
+
+// A field without a text cursor shows its focus by a dotted frame: a
+// read-only edit and memo round their text, a button edit's button, the
+// stop after the text, round the button.
+TEST(EditGalleryTest, FieldsWithoutATextCursorShowTheirFocus)
+{
+    ctltest::UseDefaultSkin();
+    EXPECT_TRUE(ctltest::MatchesReference(EditFocusLooks(), "edits-focus"));
+}

@@ -24,3 +24,12 @@ TEST(EditGalleryScale2, TextControlsMatchTheirReferenceAtScaleTwo)
     EXPECT_EQ(look.size(), QSize(920, 492));
     EXPECT_TRUE(ctltest::MatchesReference(look, "edits-gallery-scale2"));
 }
+
+// The focus frames of the fields without a text cursor, drawn sharp.
+TEST(EditGalleryScale2, TheFocusOfFieldsWithoutATextCursorAtScaleTwo)
+{
+    ctltest::UseDefaultSkin();
+    const QImage look = EditFocusLooks();
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(ctltest::MatchesReference(look, "edits-focus-scale2"));
+}
