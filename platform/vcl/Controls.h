@@ -331,6 +331,8 @@ public:
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);
     bool Enabled() const { return enabledFlag_; }
+    // Greyed while it has the focus (itself or a widget of it), the control
+    // hands the focus on as Tab would.
     void SetEnabled(bool on);
     bool Visible() const { return visibleFlag_; }
     void SetVisible(bool on);
@@ -630,6 +632,21 @@ class TPanelControl : public TCustomControl {
     Q_OBJECT
 public:
     explicit TPanelControl(TComponent* owner);
+};
+
+// Controls greyed while a piece of work runs (a control that goes grey
+// hands its focus on) and enabled again when the object goes, the focus
+// given back to the control that had it before.
+class TGreyedWhileBusy {
+public:
+    explicit TGreyedWhileBusy(std::initializer_list<TControl*> controls);
+    ~TGreyedWhileBusy();
+    TGreyedWhileBusy(const TGreyedWhileBusy&) = delete;
+    TGreyedWhileBusy& operator=(const TGreyedWhileBusy&) = delete;
+
+private:
+    std::vector<QPointer<TControl>> controls_;
+    QPointer<QWidget> focus_;
 };
 
 // The hook chain for a wrapped Qt widget (an edit, a list): its input

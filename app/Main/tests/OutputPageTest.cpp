@@ -414,7 +414,7 @@ TEST_F(OutputPageTest, TheFieldButtonsChooseAndTheOpenFolderButtonsOpenOrTell)
         {form->rbDVDFolder, form->beDVDOutDir, "btnDVDOutDir", u"HINT_ChooseFolder", picked,
          English(u"INF_Select_Folder"), picked},
         {form->rbISO, form->edtISOFileName, "btnISOOutDir", u"HINT_ChooseISOFile", picked + "/holiday.iso",
-         QStringLiteral("ISO File(*.iso)"), picked},
+         QStringLiteral("ISO File(*.iso)|*.iso"), picked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.openButton);

@@ -7,8 +7,10 @@
 #include "ResetPath.h"
 #include "WindowsTestSupport.h"
 
+#include <FileDialogListing.h>
 #include <ModalAnswer.h>
 #include <QDir>
+#include <QFileDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -201,6 +203,29 @@ TEST_F(ResetPath, AnImageFileLeavesItsFolderInTheSettings)
     SysConfig.WriteString(u"System", u"ISOOutPath", u"/elsewhere");
     f.ResetPathApply();
     EXPECT_EQ(Setting(u"ISOOutPath"), Path("out").toStdString()) << "the folder, not the file";
+}
+
+// The image's save dialog lists the images of a folder, nothing else.
+TEST_F(ResetPath, TheImageDialogListsTheImages)
+{
+    QDir().mkpath(Path("mixed"));
+    for (const char* name : {"a.iso", "b.ISO", "c.img", "d.txt"})
+        testsupport::writeFile((Path("mixed") + "/" + name).toStdString(), "x");
+    QStringList listed = {"(no dialog)"};
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        listed = testsupport::FileDialogListing(dialog, Path("mixed"), 2);
+        dialog->reject();
+    });
+    poll.start(20);
+    TResetPathForm f;
+    f.ResetPathInit(2, 0, 700);
+    Browse(f, "btnFolderEdt");
+    EXPECT_EQ(listed, QStringList({"a.iso", "b.ISO"}));
 }
 
 } // namespace

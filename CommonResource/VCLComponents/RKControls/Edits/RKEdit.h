@@ -121,6 +121,9 @@ public:
     bool Hot() const { return hot_; }
     bool Pressed() const { return pressed_; }
     bool ButtonLook() const { return buttonLook_; }
+    // The focus shows as a dotted frame round the text where there is no
+    // text cursor to show it: in the button look and in a read-only edit.
+    bool ShowsFocusFrame() const;
     // Border width and height for the border style.
     int BorderWidth() const;
     // Where the text field lies.

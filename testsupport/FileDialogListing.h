@@ -1,0 +1,53 @@
+// What a file dialog of the program lists in a folder: the folder is typed
+// into the dialog's name field and Enter pressed, as a user goes there, and
+// the names of the files shown (folders left out) are read once at least
+// `expected` of them are listed (the dialog reads a folder at its own pace).
+// Header only, for the test programs that link Qt's test library.
+#pragma once
+#include "TestSupport.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <algorithm>
+
+namespace testsupport {
+
+inline QStringList FileDialogListedFiles(QFileDialog* dialog, const QString& folder)
+{
+    QStringList names;
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view || !view->model())
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r) {
+        const QString name = view->model()->index(r, 0, root).data().toString();
+        if (!QFileInfo(QDir(folder).filePath(name)).isDir())
+            names << name;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline QStringList FileDialogListing(QWidget* modal, const QString& folder, int expected)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name)
+        return {QStringLiteral("(no file dialog)")};
+    name->setFocus();
+    name->setText(folder);
+    QTest::keyClick(name, Qt::Key_Return);
+    pumpUntil([&] {
+        return QDir(dialog->directory()).canonicalPath() == QDir(folder).canonicalPath() &&
+               FileDialogListedFiles(dialog, folder).size() >= expected;
+    });
+    return FileDialogListedFiles(dialog, folder);
+}
+
+} // namespace testsupport
