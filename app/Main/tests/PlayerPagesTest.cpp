@@ -92,18 +92,20 @@ QRgb Centre(QWidget* w)
     return shot.pixel(shot.width() / 2, shot.height() / 2);
 }
 
-class PlayerPagesTest : public maintest::MainWindowTest {
+// The media libraries are bound at the start, as the program binds them:
+// what a test sees never depends on whether an earlier test of the process
+// happened to bind one by playing.
+class PlayerPagesTest : public maintest::MediaWindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        VPTestForceSilent(TRUE);
+        MediaWindowTest::SetUpTestSuite();
         TMInitFadeworks();
     }
-    static void TearDownTestSuite() { VPTestForceSilent(FALSE); }
 
     void SetUp() override
     {
-        MainWindowTest::SetUp();
+        MediaWindowTest::SetUp();
         PrepareForm();
     }
     void PrepareForm()
@@ -128,7 +130,7 @@ protected:
     }
     void TearDown() override
     {
-        MainWindowTest::TearDown();
+        MediaWindowTest::TearDown();
         for (TimelineDocument* d : owned)
             TDDestroy(d);
     }
@@ -426,6 +428,31 @@ protected:
         form->ShowPage(mpMenu, true);
         form->OpenMenuPage();
         QApplication::processEvents();
+    }
+    // Titlesets filled as the user fills them: the clip loaded into the
+    // video library and added from there to each titleset; the menu page
+    // entered by its button.
+    void FillFromTheLibraryAndOpenMenuPage(int titles)
+    {
+        const std::u16string clip = testclips::Wide(ColourClip("red.mkv", "0xE03030"));
+        form->ChooseSourceFiles = [clip] { return std::vector<std::u16string>{clip}; };
+        Click(form->btnLoadFile);
+        for (int i = 0; i < titles; ++i) {
+            if (i > 0)
+                form->acAddSlideExecute();
+            Click(form->Control<TRKButton>("btnAddSShow"));
+        }
+        ASSERT_EQ(form->Menu->TitleCount(), titles);
+        Click(form->btnMenu);
+        QApplication::processEvents();
+    }
+    // How many of the menu's titles have their picture.
+    int TitlesWithPictures() const
+    {
+        int shown = 0;
+        for (int t = 0; t < form->Menu->TitleCount(); ++t)
+            shown += TLGetTitleThumbnail(form->Menu->TitleList(), t) != nullptr;
+        return shown;
     }
     // The template list shown, as its item of the list combo shows it.
     void ShowTemplateList()
@@ -737,11 +764,12 @@ QString SavedMenuXml(const fs::path& project)
 
 // A caption typed on page two and the titles of templates applied from
 // later pages: saved, the program closed, the project opened again, every
-// page reads as it did and the disc gets the same pages; the next save
-// keeps them too.
+// page reads as it did, every title has its clip's picture again and the
+// disc gets the same pages; the next save keeps them too.
 TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
 {
-    OpenMenuPage(9);
+    FillFromTheLibraryAndOpenMenuPage(9);
+    EXPECT_EQ(TitlesWithPictures(), 9);
     PickTemplate(QStringLiteral("cartoon grass"));
     Click(Button("btnNextMenuPage"));
     PickTemplate(QStringLiteral("film strip"));
@@ -781,8 +809,8 @@ TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
     };
     form->acLoadProjExecute();
     ASSERT_EQ(form->TitlesetCount(), 9) << boxes.join('|').toStdString();
-    form->ShowPage(mpMenu, true);
-    form->OpenMenuPage();
+    Click(form->btnMenu);
+    EXPECT_EQ(TitlesWithPictures(), 9);
     const std::vector<PageLook> opened = EveryPage();
     ASSERT_EQ(opened.size(), saved.size());
     for (size_t p = 0; p < saved.size(); ++p) {
