@@ -12,9 +12,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace testsupport {
 
@@ -48,6 +51,25 @@ inline QStringList FileDialogListing(QWidget* modal, const QString& folder, int 
                FileDialogListedFiles(dialog, folder).size() >= expected;
     });
     return FileDialogListedFiles(dialog, folder);
+}
+
+// What the file dialog that `act` opens lists in the folder; the dialog is
+// cancelled. "(no dialog)" when act opened none.
+inline QStringList ListedByTheDialogOf(const std::function<void()>& act, const QString& folder, int expected)
+{
+    QStringList listed = {QStringLiteral("(no dialog)")};
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        listed = FileDialogListing(dialog, folder, expected);
+        dialog->reject();
+    });
+    poll.start(20);
+    act();
+    return listed;
 }
 
 } // namespace testsupport

@@ -72,6 +72,20 @@ constexpr TCustomDrawState cdsMarked = 0x80;
 // When a custom-draw handler is called: before or after the control (or an
 // item) is painted or its background erased.
 enum TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
+// The whole-control custom-draw events of an item view, in their order: the
+// plain one before painting, the advanced one at every stage. False when a
+// handler takes the drawing over.
+template <class Sender, class Plain, class Advanced>
+bool RunCustomDraw(Sender* sender, const Plain& plain, const Advanced& advanced, const QRect& rect,
+                   TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && plain)
+        plain(sender, rect, defaultDraw);
+    if (advanced)
+        advanced(sender, rect, stage, defaultDraw);
+    return defaultDraw;
+}
 
 // Control style and state.
 using TControlStyle = uint32_t;

@@ -568,18 +568,9 @@ TEST_F(VideoEditFormTest, ThePictureDialogListsThePictures)
     Open(AddItemWithMark(dir, SIZE{40, 30}));
     ShowPage(form->TabWatermark);
     ASSERT_TRUE(form->edtMarkImage->Enabled());
-    QStringList listed = {"(no dialog)"};
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll.stop();
-        listed = testsupport::FileDialogListing(dialog, folder, int(pictures.size()));
-        dialog->reject();
-    });
-    poll.start(20);
-    QTest::mouseClick(form->edtMarkImage, Qt::LeftButton, {}, form->edtMarkImage->ButtonRect().center());
+    const QStringList listed = testsupport::ListedByTheDialogOf(
+        [&] { QTest::mouseClick(form->edtMarkImage, Qt::LeftButton, {}, form->edtMarkImage->ButtonRect().center()); },
+        folder, int(pictures.size()));
     EXPECT_EQ(listed, pictures);
 }
 

@@ -1230,19 +1230,7 @@ protected:
     // What the dialog that act opens lists in the folder; it is cancelled.
     QStringList Listed(const std::function<void()>& act, int expected)
     {
-        QStringList listed = {QStringLiteral("(no dialog)")};
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll.stop();
-            listed = testsupport::FileDialogListing(dialog, folder, expected);
-            dialog->reject();
-        });
-        poll.start(20);
-        act();
-        return listed;
+        return testsupport::ListedByTheDialogOf(act, folder, expected);
     }
     void EveryDialogListsItsKind()
     {

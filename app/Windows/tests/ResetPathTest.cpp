@@ -211,20 +211,9 @@ TEST_F(ResetPath, TheImageDialogListsTheImages)
     QDir().mkpath(Path("mixed"));
     for (const char* name : {"a.iso", "b.ISO", "c.img", "d.txt"})
         testsupport::writeFile((Path("mixed") + "/" + name).toStdString(), "x");
-    QStringList listed = {"(no dialog)"};
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll.stop();
-        listed = testsupport::FileDialogListing(dialog, Path("mixed"), 2);
-        dialog->reject();
-    });
-    poll.start(20);
     TResetPathForm f;
     f.ResetPathInit(2, 0, 700);
-    Browse(f, "btnFolderEdt");
+    const QStringList listed = testsupport::ListedByTheDialogOf([&] { Browse(f, "btnFolderEdt"); }, Path("mixed"), 2);
     EXPECT_EQ(listed, QStringList({"a.iso", "b.ISO"}));
 }
 

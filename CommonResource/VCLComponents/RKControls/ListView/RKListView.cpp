@@ -1588,12 +1588,7 @@ bool TRKCustomListView::IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage
 
 bool TRKCustomListView::CustomDraw(const QRect& rect, TCustomDrawStage stage)
 {
-    bool defaultDraw = true;
-    if (stage == cdPrePaint && OnCustomDraw)
-        OnCustomDraw(this, rect, defaultDraw);
-    if (OnAdvancedCustomDraw)
-        OnAdvancedCustomDraw(this, rect, stage, defaultDraw);
-    return defaultDraw;
+    return RunCustomDraw(this, OnCustomDraw, OnAdvancedCustomDraw, rect, stage);
 }
 
 bool TRKCustomListView::CustomDrawItem(TRKListItem* item, TCustomDrawState state, TCustomDrawStage stage)
