@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -204,6 +205,89 @@ bool drag(QPoint from, QPoint to)
     const QPoint middle = (from + to) / 2;
     return Xdotool(MoveTo(from, QCursor::pos()) << "mousedown" << "1" << MoveTo(middle, from) << MoveTo(to, middle)
                                                 << "mouseup" << "1");
+}
+
+bool move(QPoint screen)
+{
+    return Xdotool(MoveTo(screen, QCursor::pos()));
+}
+
+bool key(const QString& keys)
+{
+    return Xdotool({"key", "--delay", "30", keys});
+}
+
+namespace {
+
+QString KeyName(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return QStringLiteral("Tab");
+    case Qt::Key_Space: return QStringLiteral("space");
+    case Qt::Key_Return: return QStringLiteral("Return");
+    case Qt::Key_Enter: return QStringLiteral("KP_Enter");
+    case Qt::Key_Escape: return QStringLiteral("Escape");
+    case Qt::Key_Home: return QStringLiteral("Home");
+    case Qt::Key_End: return QStringLiteral("End");
+    case Qt::Key_Left: return QStringLiteral("Left");
+    case Qt::Key_Right: return QStringLiteral("Right");
+    case Qt::Key_Up: return QStringLiteral("Up");
+    case Qt::Key_Down: return QStringLiteral("Down");
+    case Qt::Key_Delete: return QStringLiteral("Delete");
+    case Qt::Key_Insert: return QStringLiteral("Insert");
+    case Qt::Key_Menu: return QStringLiteral("Menu");
+    default:
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return QString(QChar(u'a' + (key - Qt::Key_A)));
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+            return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+        return {};
+    }
+}
+
+// Counts the key releases the application takes.
+class ReleaseCounter : public QObject {
+public:
+    using QObject::QObject;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyRelease && watched->isWindowType())
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+bool press(Qt::Key key, Qt::KeyboardModifiers mods)
+{
+    const QString name = KeyName(key);
+    if (name.isEmpty())
+        return false;
+    QString keys;
+    if (mods & Qt::ControlModifier)
+        keys += QStringLiteral("ctrl+");
+    if (mods & Qt::AltModifier)
+        keys += QStringLiteral("alt+");
+    if ((mods & Qt::ShiftModifier) || key == Qt::Key_Backtab)
+        keys += QStringLiteral("shift+");
+    static ReleaseCounter* counter = [] {
+        auto* c = new ReleaseCounter(qApp);
+        qApp->installEventFilter(c);
+        return c;
+    }();
+    const int before = counter->count;
+    if (!x11::key(keys + name))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (counter->count == before && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return counter->count != before;
 }
 
 } // namespace x11

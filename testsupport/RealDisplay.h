@@ -6,6 +6,7 @@
 // There the helpers below read what the X server holds and click as a user.
 #pragma once
 #include <QPoint>
+#include <Qt>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,14 @@ bool stackedAbove(uint32_t above, uint32_t below);
 bool click(QPoint screen);
 // The left button pressed at from, the mouse moved to to, and let go there.
 bool drag(QPoint from, QPoint to);
+// The pointer moved to a screen point through the X server.
+bool move(QPoint screen);
+// Keys pressed through the X server as a user types them, in xdotool's
+// names ("ctrl+Tab", "space", "Escape"), to the window that has the focus.
+bool key(const QString& keys);
+// One key with its modifiers typed so, returning once the application has
+// taken its release (false when the key has no name here or never came).
+bool press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
 } // namespace x11
 } // namespace testsupport

@@ -67,6 +67,11 @@ TVideoEditForm::TVideoEditForm(vcl::TComponent* owner, TMediaTask* item) : TSkin
     (void)registered;
     ChooseFont = ChooseFontByDialog;
     ChoosePicture = ChoosePictureByDialog;
+    // The views and pages have fixed sizes: the window keeps its size, with
+    // no maximise and no sizing frame.
+    SetBorderStyle(vcl::bsSingle);
+    SetBorderIcons(vcl::biSystemMenu);
+    SetKeepingSize(kstClient);
     if (!formkit::LoadFormLayout(this, "TSkinForm"))
         throw std::runtime_error("The clip edit window's form data is missing");
     SetSkinName(QStringLiteral("SkinForm"));
@@ -89,6 +94,8 @@ TVideoEditForm::TVideoEditForm(vcl::TComponent* owner, TMediaTask* item) : TSkin
     btnNVolume->SetVisible(item_->AudioMute);
     cbSubTitle->SetEnabled(false);
     PgControl->SetActivePage(TabCrop);
+    // Ctrl+Tab and Ctrl+Shift+Tab change the page wherever the focus is.
+    PgControl->SetPageKeysWindowWide(true);
     vtbPlayer->SetMin(0);
     vtbPlayer->SetPosition(0);
     vtbPlayer->SetMax(vtbPlayer->Width());

@@ -2,6 +2,7 @@
 #include "VideoEditForm.h"
 
 #include "MediaTask.h"
+#include "MessageBoxes.h"
 #include "RKButton.h"
 #include "RKButtonEdit.h"
 #include "RKCheckBox.h"
@@ -13,7 +14,6 @@
 #include "WatermarkBounds.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 
@@ -73,10 +73,10 @@ bool ChooseFontByDialog(QWidget* parent, TMediaFont& font)
 bool ChoosePictureByDialog(QWidget* parent, std::u16string& fileName)
 {
     const QString start = QFileInfo(QString::fromStdU16String(fileName)).absolutePath();
-    const QString chosen = QFileDialog::getOpenFileName(
-        parent, QString(), start,
-        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff)"), nullptr,
-        QFileDialog::ReadOnly);
+    const QString chosen = OpenFileDialog(
+        parent, QString(),
+        clipedittexts::LangText(u"BF_PictureFilter", QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff")),
+        start);
     if (chosen.isEmpty() || !QFileInfo::exists(chosen))
         return false;
     fileName = chosen.toStdU16String();

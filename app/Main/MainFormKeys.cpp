@@ -15,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -53,6 +54,15 @@ bool MovesTheCurrentItem(int key)
     default:
         return false;
     }
+}
+
+// Enter acts on the item the focus shows: the list's current item is chosen
+// first when it is not (a list reached by Tab has its first item current).
+void ChooseCurrentItem(QAbstractItemView* view)
+{
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid() && view->selectionModel() && !view->selectionModel()->isSelected(current))
+        view->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 bool AsksForContextMenu(const QKeyEvent* key)
@@ -132,14 +142,17 @@ bool TMainForm::EnterKey(QWidget* focus)
     if (TakesText(focus))
         return true;
     if (pvReelpress && Within(focus, pvReelpress->ItemView())) {
+        ChooseCurrentItem(pvReelpress->ItemView());
         pvReelpressDblClick();
         return true;
     }
     if (PVEffect && Within(focus, PVEffect->ItemView())) {
+        ChooseCurrentItem(PVEffect->ItemView());
         PVEffectDblClick();
         return true;
     }
     if (auto* menuList = Control<TRKPhotoView>("pvMenu"); menuList && Within(focus, menuList->ItemView())) {
+        ChooseCurrentItem(menuList->ItemView());
         pvMenuDblClick();
         return true;
     }

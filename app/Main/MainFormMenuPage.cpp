@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
-#include <QFileDialog>
 
 #include <filesystem>
 
@@ -100,7 +99,7 @@ void TMainForm::CreateMenu()
         Menu->SetTemplatePath(folder);
     if (!ChooseFile)
         ChooseFile = [this](const QString& filter) {
-            return QFileDialog::getOpenFileName(this, {}, {}, filter).toStdU16String();
+            return OpenFileDialog(this, {}, filter).toStdU16String();
         };
     if (!ShowInfoKey)
         ShowInfoKey = [this](const char16_t* key) {
@@ -522,7 +521,7 @@ void TMainForm::btnChangeMusicClick()
     auto* play = Control<TRKSkinButton>("btnMusicPlay");
     if (!(play && play->Tag == 1))
         CloseMusicPlayer();
-    const std::u16string file = ChooseFile ? ChooseFile(LangText(u"VF_AudioFilter", QStringLiteral("Audio files (*.mp3 *.wav *.ogg *.m4a *.wma)"))) : std::u16string();
+    const std::u16string file = ChooseFile ? ChooseFile(LangText(u"VF_AudioFilter", QStringLiteral("Audio files|*.mp3;*.wav;*.ogg;*.m4a;*.wma"))) : std::u16string();
     if (file.empty())
         return;
     btnMusicstopClick();
@@ -669,7 +668,7 @@ void TMainForm::btnAddPictureClick()
 {
     if (!Menu || !ChooseFile)
         return;
-    const std::u16string file = ChooseFile(LangText(u"BF_PictureFilter", QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp)")));
+    const std::u16string file = ChooseFile(LangText(u"BF_PictureFilter", QStringLiteral("Pictures|*.jpg;*.jpeg;*.png;*.bmp")));
     if (FileExists(file))
         Menu->SetBackground(file);
 }
@@ -678,7 +677,7 @@ void TMainForm::btnAddThumbClick()
 {
     if (!Menu || !ChooseFile)
         return;
-    const std::u16string file = ChooseFile(LangText(u"BF_PictureFilter", QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp)")));
+    const std::u16string file = ChooseFile(LangText(u"BF_PictureFilter", QStringLiteral("Pictures|*.jpg;*.jpeg;*.png;*.bmp")));
     const int title = Menu->GetFocusedTitleIndex();
     if (!FileExists(file) || title < 0)
         return;

@@ -100,6 +100,8 @@ constexpr KeyText kCaptions[] = {
     {"lblVidRatio", u"LBL_VidRatio_Cpation"},
     {"lblwarnInfo", u"LBL_WarnInfo_Caption"},
     {"lblClipVideoName", u"LBL_ClipName_Caption"},
+    {"lblDVDOutDirKeys", u"INF_ChangeFieldKeys"},
+    {"lblISOFileKeys", u"INF_ChangeFieldKeys"},
 };
 
 // Hints.

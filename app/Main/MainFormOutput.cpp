@@ -28,8 +28,8 @@
 #include "WindowTexts.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QTimer>
@@ -223,10 +223,10 @@ void TMainForm::InitOutputPage()
                                                                                  : QString();
     };
     ChooseSaveFile = [this](const QString& title, const QString& filter, const QString& start) {
-        return QFileDialog::getSaveFileName(this, title, start, filter);
+        return SaveFileDialog(this, title, filter, start);
     };
     ChooseOpenFile = [this](const QString& title, const QString& filter, const QString& start) {
-        return QFileDialog::getOpenFileName(this, title, start, filter);
+        return OpenFileDialog(this, title, filter, start);
     };
     ResetPathDialog = [this](int status, double tempNeed, double outputNeed) {
         return ShowResetPathDialog(this, status, tempNeed, outputNeed);
@@ -241,6 +241,15 @@ void TMainForm::InitOutputPage()
 
     ShowOutputGroup(gbDVDOptions);
     lblDirverInfo->SetVisible(false);
+    // The folder and image fields cannot be typed in: while the keyboard is
+    // on one, the line under it says how to change it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const std::pair<TRKButtonEdit*, const char*> fields[] = {{beDVDOutDir, "lblDVDOutDirKeys"},
+                                                                 {edtISOFileName, "lblISOFileKeys"}};
+        for (const auto& [field, keys] : fields)
+            if (auto* label = Control<TRKLabel>(keys))
+                label->SetVisible(now && field->isAncestorOf(now));
+    });
     // The burner library answers this window; its list arrives as a message.
     BNRegisterMsgHwnd(Handle());
     BNCheckNeroVersion();
@@ -431,7 +440,7 @@ void TMainForm::btnDVDOutDirClick(QObject*)
 void TMainForm::edtISOFileNameButtonClick(QObject*)
 {
     const QString file =
-        ChooseSaveFile(QString(), QStringLiteral("ISO File(*.iso)"), Utf16(MakeISOFileName()));
+        ChooseSaveFile(QString(), QStringLiteral("ISO File(*.iso)|*.iso"), Utf16(MakeISOFileName()));
     if (file.isEmpty())
         return;
     const QString named = file.endsWith(QLatin1String(".iso"), Qt::CaseInsensitive) ? file : file + ".iso";

@@ -46,17 +46,10 @@ bool FileExists(const std::u16string& path)
 QString ProjectFilter()
 {
     const QString filter = Lang(u"PF_ProjectFilter");
-    // The language's filter is in the "text|*.ext" form of the file dialogs
-    // the texts were written for.
-    const int bar = filter.indexOf(QLatin1Char('|'));
-    if (bar < 0)
-        return QStringLiteral("Project (*") + QString::fromStdU16String(kProjectExtension) + ')';
-    const QString patterns = filter.mid(bar + 1).replace(QLatin1Char(';'), ' ');
-    const QString name = filter.left(bar).trimmed();
-    // A name that already shows its patterns ("Project (*.rlp)") keeps them once.
-    if (name.endsWith(QLatin1Char(')')) && name.contains(QLatin1Char('(')))
-        return name;
-    return name + QStringLiteral(" (") + patterns + ')';
+    if (!filter.isEmpty())
+        return filter;
+    const QString pattern = u'*' + QString::fromStdU16String(kProjectExtension);
+    return QStringLiteral("Project|") + pattern;
 }
 
 void ProcessMessages()
@@ -127,6 +120,9 @@ void TMainForm::SetOutputSettings(const TProjectOutputSettings& s)
         cbDVDType->SetItemIndex(s.discType);
     if (s.quality >= 0 && s.quality <= 2)
         cbVideoquality->SetItemIndex(s.quality);
+    // Set from here the combos say nothing: the quality names, the gauge's
+    // scale and the minutes follow the disc type as after a choice.
+    cbDVDTypeChange(cbDVDType);
     beDVDOutDir->SetText(QString::fromStdU16String(s.dvdFolder));
     edtISOFileName->SetText(QString::fromStdU16String(s.isoFileName));
     ShowOutputGroup(s.kind == TOutputKind::IsoImage    ? gbISOOptions

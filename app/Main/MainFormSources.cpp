@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -56,16 +55,6 @@ std::u16string VideoFilter()
 std::u16string NameOf(const std::u16string& path)
 {
     return std::filesystem::path(path).filename().u16string();
-}
-
-// The open dialog's filter from the language's "Text|*.a;*.b" form.
-QString DialogFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(u'|');
-    if (parts.size() < 2)
-        return filter;
-    QString patterns = parts[1];
-    return parts[0] + QStringLiteral(" (") + patterns.replace(u';', u' ') + u')';
 }
 
 // The source list's mouse and keys: a drag of the selection starts once the
@@ -121,12 +110,8 @@ void TMainForm::BindSourceList()
     ClipShelf = new TClipShelf();
     ChooseSourceFiles = [this] {
         std::vector<std::u16string> files;
-        QFileDialog dialog(this);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setNameFilter(DialogFilter(LangText(u"VF_VideoFilter", {})));
-        if (dialog.exec() == QDialog::Accepted)
-            for (const QString& f : dialog.selectedFiles())
-                files.push_back(f.toStdU16String());
+        for (const QString& f : OpenFilesDialog(this, {}, LangText(u"VF_VideoFilter", {})))
+            files.push_back(f.toStdU16String());
         return files;
     };
     ShowFailedFiles = [this](const QStringList& failed) {
@@ -365,7 +350,13 @@ void TMainForm::SelectSourceItem(int index)
     if (!photo)
         return;
     pvReelpress->ClearSelection();
-    pvReelpress->SetSelected(pvReelpress->RowOf(photo));
+    // The item chosen is the list's one current item too: the keys go on
+    // from it, and the focus ring shows on it.
+    TRKPhotoRow* row = pvReelpress->RowOf(photo);
+    pvReelpress->SetSelected(row);
+    pvReelpress->SetItemFocused(row);
+    if (row)
+        row->MakeVisible(false);
     SetPreviewKind(1);
     if (lblSlideInfo)
         lblSlideInfo->SetCaption(photo->Caption());

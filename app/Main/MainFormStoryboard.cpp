@@ -460,10 +460,9 @@ void TMainForm::acAddAllSShowExecute(QObject*)
         return;
     if (PlayState != 4)
         acStopExecute();
-    const char* buttons[] = {"btnAddall", "btnClearall", "btnRmvVidFile", "btnAddSShow"};
-    for (const char* name : buttons)
-        if (auto* b = Control<vcl::TControl>(name))
-            b->SetEnabled(false);
+    // The button pressed has the focus back afterwards.
+    const vcl::TGreyedWhileBusy greyed{Control<vcl::TControl>("btnAddall"), Control<vcl::TControl>("btnClearall"),
+                                       Control<vcl::TControl>("btnRmvVidFile"), Control<vcl::TControl>("btnAddSShow")};
     auto* progress = new TProcessForm(Handle(), LangText(u"Info_LoadFiles", {}));
     progress->Show();
     std::vector<int> all(size_t(ClipShelf->GetCount()));
@@ -476,9 +475,6 @@ void TMainForm::acAddAllSShowExecute(QObject*)
     delete progress;
     if (missing && ShowInfoMessage)
         ShowInfoMessage(LangText(u"INF_Video_File_Exist", {}));
-    for (const char* name : buttons)
-        if (auto* b = Control<vcl::TControl>(name))
-            b->SetEnabled(true);
     UpdateTimeline(CurrentTimeline());
 }
 
@@ -574,9 +570,8 @@ void TMainForm::BuildMenuThumbnails()
     auto* progress = new TProcessForm(Handle(), text);
     progress->Show();
     auto* label = dynamic_cast<TRKLabel*>(progress->FindComponent(QStringLiteral("lblinfo")));
-    TRKButton* pageButtons[] = {btnEdit, btnEffect, btnMenu, btnPreview, btnBurn};
-    for (TRKButton* b : pageButtons)
-        b->SetEnabled(false);
+    // The page button pressed (by Space, say) has the focus back afterwards.
+    const vcl::TGreyedWhileBusy greyed{btnEdit, btnEffect, btnMenu, btnPreview, btnBurn};
     for (int i = 0; i < int(Timelines.size()); ++i) {
         TimelineDocument* doc = GetTimelineDoc(Timelines[size_t(i)]);
         TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
@@ -591,8 +586,6 @@ void TMainForm::BuildMenuThumbnails()
         if (Menu && path)
             Menu->SetTitleThumbnail(i, path);
     }
-    for (TRKButton* b : pageButtons)
-        b->SetEnabled(true);
     delete progress;
 }
 

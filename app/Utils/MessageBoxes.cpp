@@ -6,8 +6,12 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include <memory>
 
 #include <utility>
 #include <vector>
@@ -113,6 +117,92 @@ bool SelectDirectory(QWidget* owner, const std::string& caption, const std::stri
         return false;
     folder = chosen.toStdString();
     return true;
+}
+
+namespace {
+
+// "Text (*.a;*.b)" and "*.a;*.b" give "Text" and {"*.a", "*.b"}.
+QString DescriptionOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    const int open = t.lastIndexOf(u'(');
+    return t.endsWith(u')') && open >= 0 ? t.left(open).trimmed() : t;
+}
+
+QStringList PatternsIn(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+QString OneFilter(const QString& description, const QStringList& patterns)
+{
+    const QString list = patterns.join(u' ');
+    return description.isEmpty() ? list : description + QStringLiteral(" (") + list + u')';
+}
+
+QFileDialog* MakeFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start)
+{
+    auto* dialog = new QFileDialog(owner, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setNameFilters(DialogNameFilters(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    const QFileInfo at(start);
+    if (!start.isEmpty() && at.isDir()) {
+        dialog->setDirectory(start);
+    } else if (!start.isEmpty()) {
+        dialog->setDirectory(at.absolutePath());
+        dialog->selectFile(at.fileName());
+    }
+    return dialog;
+}
+
+QStringList RunFileDialog(QFileDialog* dialog)
+{
+    const std::unique_ptr<QFileDialog> owned(dialog);
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+}
+
+} // namespace
+
+QString DialogNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    if (parts.size() < 2) {
+        // The dialog's own form, or a text alone: the patterns in its brackets.
+        const QString t = filter.trimmed();
+        const int open = t.lastIndexOf(u'(');
+        if (t.isEmpty() || !t.endsWith(u')') || open < 0)
+            return t;
+        return OneFilter(DescriptionOf(t), PatternsIn(t.mid(open + 1, t.size() - open - 2)));
+    }
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << OneFilter(DescriptionOf(parts[i]), PatternsIn(parts[i + 1]));
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString OpenFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start)
+{
+    QFileDialog* dialog = MakeFileDialog(owner, title, filter, start);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(dialog).value(0);
+}
+
+QStringList OpenFilesDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start)
+{
+    QFileDialog* dialog = MakeFileDialog(owner, title, filter, start);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    return RunFileDialog(dialog);
+}
+
+QString SaveFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start)
+{
+    QFileDialog* dialog = MakeFileDialog(owner, title, filter, start);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    return RunFileDialog(dialog).value(0);
 }
 
 bool CheckBurnResult(int code)

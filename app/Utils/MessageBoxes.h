@@ -1,6 +1,9 @@
-// The program's message boxes, the folder dialog and the check of a burn's
-// result. Texts are UTF-8 and shown as plain text, never as markup.
+// The program's message boxes, the folder and file dialogs and the check of
+// a burn's result. Texts are UTF-8 and shown as plain text, never as markup.
 #pragma once
+#include <QString>
+#include <QStringList>
+
 #include <cstdint>
 #include <string>
 
@@ -50,6 +53,20 @@ constexpr int sdValidate = 32;
 // folder. The other windows of the program are blocked while it is up.
 bool SelectDirectory(QWidget* owner, const std::string& caption, const std::string& root, int options,
                      std::string& folder);
+
+// The file dialogs' filters: the language file writes them as pairs of a
+// text and its patterns, "Pictures (*.jpg;*.png)|*.jpg;*.png", pairs again
+// separated by "|"; the dialog lists "Pictures (*.jpg *.png)", filters
+// separated by ";;". A filter already in the dialog's form passes as it is.
+QString DialogNameFilters(const QString& filter);
+
+// The file dialogs, each with a filter in the language file's form (above):
+// a file to open, files to open, a file to save (start: the folder or the
+// file the dialog shows first). Empty when cancelled. The other windows of
+// the program are blocked while one is up.
+QString OpenFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start = {});
+QStringList OpenFilesDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start = {});
+QString SaveFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start = {});
 
 // True for 0; any other code is logged as "Burn error code : %d".
 bool CheckBurnResult(int code);

@@ -11,7 +11,6 @@
 #include "XMLReader.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
@@ -40,7 +39,7 @@ TResetPathForm::TChooseFolder TResetPathForm::ChooseFolder = [](QWidget* owner, 
                                                                              : QString();
 };
 TResetPathForm::TChooseSaveFile TResetPathForm::ChooseSaveFile = [](QWidget* owner, const QString& start) {
-    return QFileDialog::getSaveFileName(owner, QString(), start, QStringLiteral("ISO File(*.iso)"));
+    return SaveFileDialog(owner, QString(), QStringLiteral("ISO File(*.iso)|*.iso"), start);
 };
 
 TResetPathForm::TResetPathForm(vcl::TComponent* owner) : TSkinForm(owner)

@@ -797,7 +797,9 @@ std::vector<TimelineClip*> TimelineWindow::Items() const
 }
 
 // Selects the item step places from the selected one (the first item when
-// none is selected); a step beyond either end stops at that end.
+// none is selected); a step beyond either end stops at that end. The ends
+// themselves (Home and End) are the first and the last clip, never the
+// transition a last clip may carry.
 void TimelineWindow::SelectStep(int step)
 {
     const std::vector<TimelineClip*> items = Items();
@@ -805,10 +807,13 @@ void TimelineWindow::SelectStep(int step)
         return;
     const auto selected = std::find_if(items.begin(), items.end(), [](TimelineClip* c) { return c->selected; });
     long index = 0;
-    if (selected != items.end())
-        index = std::clamp(long(selected - items.begin()) + long(step), 0L, long(items.size()) - 1);
-    else if (step == std::numeric_limits<int>::max())
+    if (step == std::numeric_limits<int>::max()) {
         index = long(items.size()) - 1;
+        while (index > 0 && items[size_t(index)]->type() == kClipTransition)
+            --index;
+    } else if (selected != items.end() && step != std::numeric_limits<int>::min()) {
+        index = std::clamp(long(selected - items.begin()) + long(step), 0L, long(items.size()) - 1);
+    }
     TimelineClip* clip = items[size_t(index)];
     ScrollIntoView(clip);
     if (!clip->selected || std::count_if(items.begin(), items.end(), [](TimelineClip* c) { return c->selected; }) > 1)
@@ -860,12 +865,18 @@ void TimelineWindow::ScrollIntoView(TimelineClip* clip)
 
 // A right click below the middle of the selected item (or of the window's
 // left edge when nothing is selected).
+// The menu of the selected item, at a point of its box that is its own: a
+// transition's box lies over the end of the clip before it, a last clip's
+// tail over its middle when the clip is short.
 void TimelineWindow::ContextMenuAtSelection()
 {
     QPoint at(layout_.leftMargin, BoxTop() + BoxHeight() / 2);
     for (const Box& box : Boxes())
         if (box.clip->selected) {
-            at = QPoint(std::clamp(box.rect.center().x(), 0, std::max(0, ClientWidth() - 1)), box.rect.center().y());
+            const int last = std::max(0, ClientWidth() - 1);
+            at = QPoint(std::clamp(box.rect.center().x(), 0, last), box.rect.center().y());
+            for (int x = box.rect.left() + 1; ClipAt(at) != box.clip && x < box.rect.right(); x += 2)
+                at.setX(std::clamp(x, 0, last));
             break;
         }
     RightClick(at);

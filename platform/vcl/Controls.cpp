@@ -675,13 +675,65 @@ void TControl::SetCursor(TCursor c)
     Perform(CM_CURSORCHANGED);
 }
 
+namespace {
+
+// The widget Tab would move the focus to from inside control, passing over
+// control's own widgets; null when the focus is not inside it or nothing
+// else in its window takes the focus.
+QWidget* NextFocusOutside(QWidget* control)
+{
+    QWidget* window = control->window();
+    QWidget* focus = window->focusWidget();
+    if (!focus || window == control || (focus != control && !control->isAncestorOf(focus)))
+        return nullptr;
+    for (QWidget* w = focus->nextInFocusChain(); w && w != focus; w = w->nextInFocusChain()) {
+        const bool inside = w == control || control->isAncestorOf(w);
+        if (!inside && w->window() == window && w != window && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy() && w->isEnabled() && w->isVisibleTo(window))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void TControl::SetEnabled(bool on)
 {
     if (on == enabledFlag_)
         return;
     enabledFlag_ = on;
+    // The focus of a control that goes grey moves on as Tab would move it:
+    // the window keeps a focused control for the next key.
+    QWidget* next = on ? nullptr : NextFocusOutside(this);
     QWidget::setEnabled(on);
+    if (next) {
+        QWidget* focus = window()->focusWidget();
+        if (!focus || focus == this || isAncestorOf(focus))
+            next->setFocus(Qt::TabFocusReason);
+    }
     Perform(CM_ENABLEDCHANGED);
+}
+
+TGreyedWhileBusy::TGreyedWhileBusy(std::initializer_list<TControl*> controls)
+{
+    for (TControl* c : controls)
+        if (c) {
+            if (!focus_)
+                focus_ = c->window()->focusWidget();
+            controls_.emplace_back(c);
+        }
+    for (TControl* c : controls)
+        if (c)
+            c->SetEnabled(false);
+}
+
+TGreyedWhileBusy::~TGreyedWhileBusy()
+{
+    for (const QPointer<TControl>& c : controls_)
+        if (c)
+            c->SetEnabled(true);
+    if (focus_ && focus_->isEnabled() && focus_->isVisible())
+        focus_->setFocus(Qt::OtherFocusReason);
 }
 
 void TControl::SetVisible(bool on)

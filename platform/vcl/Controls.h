@@ -78,6 +78,20 @@ constexpr TCustomDrawState cdsMarked = 0x80;
 // When a custom-draw handler is called: before or after the control (or an
 // item) is painted or its background erased.
 enum TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
+// The whole-control custom-draw events of an item view, in their order: the
+// plain one before painting, the advanced one at every stage. False when a
+// handler takes the drawing over.
+template <class Sender, class Plain, class Advanced>
+bool RunCustomDraw(Sender* sender, const Plain& plain, const Advanced& advanced, const QRect& rect,
+                   TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && plain)
+        plain(sender, rect, defaultDraw);
+    if (advanced)
+        advanced(sender, rect, stage, defaultDraw);
+    return defaultDraw;
+}
 
 // Control style and state.
 using TControlStyle = uint32_t;
@@ -412,6 +426,8 @@ public:
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);
     bool Enabled() const { return enabledFlag_; }
+    // Greyed while it has the focus (itself or a widget of it), the control
+    // hands the focus on as Tab would.
     void SetEnabled(bool on);
     bool Visible() const { return visibleFlag_; }
     void SetVisible(bool on);
@@ -849,6 +865,21 @@ class TPanelControl : public TCustomControl {
     Q_OBJECT
 public:
     explicit TPanelControl(TComponent* owner);
+};
+
+// Controls greyed while a piece of work runs (a control that goes grey
+// hands its focus on) and enabled again when the object goes, the focus
+// given back to the control that had it before.
+class TGreyedWhileBusy {
+public:
+    explicit TGreyedWhileBusy(std::initializer_list<TControl*> controls);
+    ~TGreyedWhileBusy();
+    TGreyedWhileBusy(const TGreyedWhileBusy&) = delete;
+    TGreyedWhileBusy& operator=(const TGreyedWhileBusy&) = delete;
+
+private:
+    std::vector<QPointer<TControl>> controls_;
+    QPointer<QWidget> focus_;
 };
 
 // The hook chain for a wrapped Qt widget (an edit, a list): its input

@@ -3,6 +3,8 @@
 // without the focus.
 #pragma once
 #include "RKPageControl.h"
+#include "FocusRound.h"
+#include "RealDisplay.h"
 
 #include <QApplication>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -32,9 +35,13 @@ inline QString FocusedControl()
     return c ? c->objectName() : QStringLiteral("(window)");
 }
 
+// Through the X server on a real display, as a user types the key.
 inline void Key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    QTest::keyClick(window->windowHandle(), key, mods);
+    if (testsupport::onRealDisplay())
+        EXPECT_TRUE(testsupport::x11::press(key, mods)) << "the key reached the program";
+    else
+        QTest::keyClick(window->windowHandle(), key, mods);
 }
 
 inline void Tab(QWidget* window, bool back = false)
@@ -54,58 +61,24 @@ inline bool TabTo(QWidget* window, const QString& name)
     return false;
 }
 
-// One stop of a Tab round: the control, the window's picture while it has
-// the focus, and where the control's own look lies in that picture (for
-// the page control, its selected tab).
-struct TabStop {
-    QString name;
-    QImage shot;
-    QRect area;
-};
-
 // The stops Tab visits from the focused control round to it again, each
-// with the window as it showed.
-inline std::vector<TabStop> TabRound(QWidget* window)
+// with the window as it showed (for the page control, its look is its
+// selected tab).
+inline std::vector<testsupport::TabStop> TabRound(QWidget* window)
 {
-    std::vector<TabStop> round;
-    const QString first = FocusedControl();
-    for (int i = 0; i < 120; ++i) {
-        QWidget* control = ControlWidgetOf(QApplication::focusWidget());
-        QRect area = control ? QRect(control->mapTo(window, QPoint(0, 0)), control->size()) : QRect();
+    return testsupport::TabRound(window, [window] { Tab(window); }, [](QWidget* w, QWidget* control) {
+        QRect area = testsupport::ControlArea(w, control);
         if (auto* tabs = dynamic_cast<TRKPageControl*>(control))
             area = tabs->TabRect(tabs->TabIndex()).translated(area.topLeft());
-        QApplication::processEvents();
-        round.push_back(TabStop{FocusedControl(), window->grab().toImage(), area});
-        Tab(window);
-        if (FocusedControl() == first)
-            break;
-    }
-    return round;
+        return area;
+    });
 }
 
-// The stops' names, one text for the test's messages.
-inline std::string Names(const std::vector<TabStop>& round)
+inline std::string Names(const std::vector<testsupport::TabStop>& round)
 {
-    QStringList names;
-    for (const TabStop& s : round)
-        names << s.name;
-    return names.join(", ").toStdString();
+    return testsupport::StopNames(round);
 }
 
-// The stops of a round whose look is the same with the focus as after the
-// focus has moved on.
-inline std::string StopsThatHideTheFocus(const std::vector<TabStop>& round)
-{
-    QStringList hidden;
-    for (size_t i = 0; i < round.size(); ++i) {
-        const TabStop& stop = round[i];
-        const QImage& after = round[(i + 1) % round.size()].shot;
-        const qreal scale = stop.shot.devicePixelRatio();
-        const QRect pixels(stop.area.topLeft() * scale, stop.area.size() * scale);
-        if (stop.shot.copy(pixels) == after.copy(pixels))
-            hidden << stop.name;
-    }
-    return hidden.join(", ").toStdString();
-}
+using testsupport::StopsThatHideTheFocus;
 
 } // namespace cliptest

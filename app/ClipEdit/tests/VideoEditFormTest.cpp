@@ -23,6 +23,7 @@
 #include "GuiWindows.h"
 #include "PlayerTestHooks.h"
 #include "TestClips.h"
+#include "FileDialogListing.h"
 #include "TestSupport.h"
 #include "TypeInto.h"
 
@@ -30,6 +31,7 @@
 #include <QClipboard>
 #include <QScreen>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QTest>
@@ -75,6 +77,28 @@ TEST_F(VideoEditFormTest, OpensWithTheItemsSettingsAndTheLanguagesTexts)
     EXPECT_EQ(Caption("lblSubTitleTrans"), "Transparency:");
     EXPECT_EQ(form->cbZoom->ItemTexts().value(0), "Keep original");
     EXPECT_FALSE(form->chbSubTitle->Enabled()) << "the clip has no subtitle tracks";
+}
+
+// The views and pages have fixed sizes, so the window keeps its size: it
+// has no maximise box, no maximise in its system menu, and a double click on
+// its caption leaves it as it is.
+TEST_F(VideoEditFormTest, TheWindowKeepsItsSizeAndOffersNoMaximise)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    const QSize size = form->size();
+    EXPECT_FALSE(form->MaxButton()->Visible());
+    EXPECT_FALSE(form->RestoreButton()->Visible());
+    EXPECT_TRUE(form->CloseButton()->Visible());
+    const QPoint caption(form->width() / 2, form->ClientOffset().y / 2);
+    const QPoint at = form->mapToGlobal(caption);
+    ASSERT_EQ(form->Perform(WM_NCHITTEST, 0, MAKELPARAM(at.x(), at.y())), LRESULT(HTCAPTION));
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, caption);
+    QApplication::processEvents();
+    EXPECT_EQ(form->WindowState(), vcl::wsNormal);
+    EXPECT_EQ(form->size(), size);
+    const QPoint corner = form->mapToGlobal(QPoint(form->width() - 1, form->height() - 1));
+    EXPECT_NE(form->Perform(WM_NCHITTEST, 0, MAKELPARAM(corner.x(), corner.y())), LRESULT(HTBOTTOMRIGHT))
+        << "no sizing corner";
 }
 
 TEST_F(VideoEditFormTest, ItemsThatCannotBeTrimmedShowNoTrim)
@@ -529,6 +553,25 @@ TEST_F(VideoEditFormTest, EachWatermarkKindKeepsItsOwnPlacement)
     Click(form->rbImageWM);
     EXPECT_EQ(form->WatermarkPos().x, 100) << "and the picture kind's comes back";
     EXPECT_EQ(form->sedMarkTrans->Value(), 30);
+}
+
+// The watermark's picture dialog lists the pictures of a folder, one of
+// each kind the language's filter names, and nothing else.
+TEST_F(VideoEditFormTest, ThePictureDialogListsThePictures)
+{
+    testsupport::TempDir dir;
+    const QStringList pictures = {"a.bmp", "a.gif", "a.jpeg", "a.jpg", "a.png", "a.tif", "a.tiff"};
+    std::filesystem::create_directories(dir / "mixed");
+    for (const QString& name : pictures + QStringList{"a.mkv", "notes.txt"})
+        testsupport::writeFile(dir / ("mixed/" + name.toStdString()), "x");
+    const QString folder = QString::fromStdString((dir / "mixed").string());
+    Open(AddItemWithMark(dir, SIZE{40, 30}));
+    ShowPage(form->TabWatermark);
+    ASSERT_TRUE(form->edtMarkImage->Enabled());
+    const QStringList listed = testsupport::ListedByTheDialogOf(
+        [&] { QTest::mouseClick(form->edtMarkImage, Qt::LeftButton, {}, form->edtMarkImage->ButtonRect().center()); },
+        folder, int(pictures.size()));
+    EXPECT_EQ(listed, pictures);
 }
 
 TEST_F(VideoEditFormTest, EveryTypedCharacterOfTheTextCounts)

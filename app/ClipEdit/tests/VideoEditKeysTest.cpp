@@ -38,7 +38,8 @@ TEST_F(VideoEditKeysTest, EveryControlOfEveryPageIsATabStopInReadingOrder)
           "btnResetEffect"}},
         {form->TabTrim, {"meCutStart", "btnSetCutStart", "meCutEnd", "btnSetCutEnd", "meCutLength", "btnResetTrim"}},
         {form->TabWatermark,
-         {"chbWatermark", "rbImageWM", "edtMarkImage", "sedMarkImageWidth", "sedMarkImageHeight", "tbMarkTrans",
+         // the picture's field, then its "..." button
+         {"chbWatermark", "rbImageWM", "edtMarkImage", "edtMarkImage", "sedMarkImageWidth", "sedMarkImageHeight", "tbMarkTrans",
           "sedMarkTrans", "tbMarkTop", "sedMarkTop", "tbMarkLeft", "sedMarkLeft", "chbApplyWatermark",
           "btnResetWatermark"}},
         {form->TabSubtitle,
@@ -58,6 +59,48 @@ TEST_F(VideoEditKeysTest, EveryControlOfEveryPageIsATabStopInReadingOrder)
         EXPECT_EQ(cliptest::Names(round), (QStringList({"btnOk", "btnCancel"}) + kTop + controls).join(", ").toStdString());
         EXPECT_EQ(cliptest::StopsThatHideTheFocus(round), "") << "each stop shows the focus";
     }
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab are the window's own keys, as a tabbed
+// dialog's: they change the page wherever the focus is, from the view the
+// window opens on to OK.
+void CtrlTabChangesThePageWherever(TVideoEditForm* form)
+{
+    EXPECT_EQ(FocusedControl(), "PlayWindow") << "the window opens on the original view";
+    const struct {
+        const char* focus;
+        bool forward;
+        TRKTabSheet* page;
+    } steps[] = {
+        {"PlayWindow", true, form->TabEffect},  {"OutputWindow", true, form->TabTrim},
+        {"vtbPlayer", false, form->TabEffect},  {"btnPlay", true, form->TabTrim},
+        {"tbVolume", true, form->TabWatermark}, {"btnOk", true, form->TabSubtitle},
+        {"btnCancel", false, form->TabWatermark},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.focus);
+        ASSERT_TRUE(TabTo(form, step.focus));
+        if (step.forward)
+            Key(form, Qt::Key_Tab, Qt::ControlModifier);
+        else
+            Key(form, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(form->PgControl->ActivePage(), step.page) << step.page->objectName().toStdString();
+        EXPECT_EQ(FocusedControl(), step.focus) << "the focus stays where it was";
+    }
+}
+
+TEST_F(VideoEditKeysTest, CtrlTabChangesThePageWhereverTheFocusIs)
+{
+    Open(AddItem(cliptest::SplitClip()));
+    CtrlTabChangesThePageWherever(form.get());
+}
+
+TEST_F(VideoEditKeysTest, CtrlTabChangesThePageWhereverTheFocusIsOnARealDisplay)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    Open(AddItem(cliptest::SplitClip()));
+    CtrlTabChangesThePageWherever(form.get());
 }
 
 TEST_F(VideoEditKeysTest, CtrlTabAndTheArrowsOnTheTabsChooseThePages)

@@ -5,13 +5,19 @@
 #include "MainTestKeys.h"
 #include "MainTestSupport.h"
 
+#include "FocusRound.h"
+
 #include "AboutForm.h"
 #include "MessageBoxes.h"
 #include "PhotoView.h"
 #include "RKButton.h"
+#include "RKButtonEdit.h"
+#include "RKCheckBox.h"
+#include "RKLabel.h"
 #include "RKToolBar.h"
 #include "RKTreeView.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QTimer>
@@ -33,6 +39,7 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
+    testsupport::TempDir dir;
     // The controls Tab visits from the first page button round to it again.
     QStringList TabRound(bool back)
     {
@@ -65,6 +72,110 @@ TEST_F(KeyboardTest, TabVisitsEveryControlOfTheEditPageInReadingOrder)
     QStringList back = expected;
     std::reverse(back.begin() + 1, back.end());
     EXPECT_EQ(TabRound(true), back) << "Shift+Tab goes the same way back";
+}
+
+// Every stop of Tab on the edit, effect and Burn pages shows where the focus
+// is: its look with the focus differs from its look once the focus moved on.
+TEST_F(KeyboardTest, EveryTabStopOfThePagesShowsTheFocus)
+{
+    const auto round = [&] {
+        return testsupport::TabRound(form.get(), [] { PressTab(); });
+    };
+    form->btnEdit->setFocus();
+    auto stops = round();
+    EXPECT_GT(stops.size(), 20u) << testsupport::StopNames(stops);
+    EXPECT_EQ(testsupport::StopsThatHideTheFocus(stops), "") << "the edit page";
+    form->acEffectExecute();
+    form->btnEdit->setFocus();
+    stops = round();
+    EXPECT_EQ(testsupport::StopsThatHideTheFocus(stops), "") << "the effect page: " << testsupport::StopNames(stops);
+    form->ShowPage(mpOutput, true);
+    for (TRKRadioButton* kind : {form->rbISO, form->rbDVDFolder, form->rbDVD}) {
+        QTest::mouseClick(kind->Button(), Qt::LeftButton);
+        form->btnEdit->setFocus();
+        stops = round();
+        EXPECT_EQ(testsupport::StopsThatHideTheFocus(stops), "")
+            << "the Burn page: " << testsupport::StopNames(stops);
+    }
+}
+
+// The stops whose focus showed little or nothing show it plainly.
+TEST_F(KeyboardTest, TheFocusShowsOnTheFieldsAndTheTemplateList)
+{
+    const QImage looks = maintest::FocusLooks(*form);
+    ASSERT_FALSE(looks.isNull());
+    EXPECT_TRUE(maintest::MatchesReference(looks, "focus-looks"));
+}
+
+// The Burn page's folder and image fields cannot be typed in: their buttons
+// are the next stops of Tab, where Space or Enter opens the dialog that
+// changes them (Alt+Down in the field too), and while the keys are on a
+// field the line under it says how to change it.
+void BurnPageFieldsBySpaceEnterAndAltDown(TMainForm& form, const testsupport::TempDir& dir)
+{
+    const QString folder = QString::fromStdString((dir / "Discs").string());
+    QDir().mkpath(folder);
+    QStringList asked;
+    form.ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
+        asked << "image";
+        return folder + "/walk.iso";
+    };
+    form.ChooseFolder = [&](const QString&, const QString&) {
+        asked << "folder";
+        return folder;
+    };
+    form.ShowPage(mpOutput, true);
+    const struct {
+        TRKRadioButton* kind;
+        TRKButtonEdit* field;
+        const char* keys;
+        Qt::Key press;
+        const char* asked;
+        QString chosen;
+        const char* next;
+    } fields[] = {
+        {form.rbISO, form.edtISOFileName, "lblISOFileKeys", Qt::Key_Space, "image", folder + "/walk.iso", "btnISOOutDir"},
+        {form.rbDVDFolder, form.beDVDOutDir, "lblDVDOutDirKeys", Qt::Key_Return, "folder", folder, "btnDVDOutDir"},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.asked);
+        QTest::mouseClick(f.kind->Button(), Qt::LeftButton);
+        auto* keys = form.Control<TRKLabel>(f.keys);
+        ASSERT_NE(keys, nullptr);
+        EXPECT_FALSE(keys->isVisible());
+        ASSERT_TRUE(TabTo(f.field->objectName()));
+        EXPECT_TRUE(keys->isVisible()) << "the field says how to change it";
+        EXPECT_TRUE(keys->Caption().contains(QStringLiteral("Alt+Down")));
+        PressTab();
+        EXPECT_TRUE(f.field->ButtonStop()->hasFocus()) << "its button is the next stop";
+        EXPECT_TRUE(keys->isVisible());
+        asked.clear();
+        f.field->SetText(QString());
+        Press(f.press);
+        EXPECT_EQ(asked, QStringList{f.asked});
+        EXPECT_EQ(f.field->Text(), f.chosen);
+        EXPECT_TRUE(f.field->ButtonStop()->hasFocus()) << "the focus comes back to the button";
+        PressTab(true);
+        ASSERT_EQ(FocusedControl(), f.field->objectName());
+        Press(Qt::Key_Down, Qt::AltModifier);
+        EXPECT_EQ(asked.size(), 2) << "Alt+Down in the field asks too";
+        PressTab();
+        PressTab();
+        EXPECT_EQ(FocusedControl(), f.next);
+        EXPECT_FALSE(keys->isVisible());
+    }
+}
+
+TEST_F(KeyboardTest, TheBurnPagesFieldsAreChangedByTheirButtonsStops)
+{
+    BurnPageFieldsBySpaceEnterAndAltDown(*form, dir);
+}
+
+TEST_F(KeyboardTest, TheBurnPagesFieldsAreChangedByTheirButtonsStopsOnARealDisplay)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    BurnPageFieldsBySpaceEnterAndAltDown(*form, dir);
 }
 
 // Enter presses the focused button, plain or skinned, as Space does; in a

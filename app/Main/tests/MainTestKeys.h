@@ -1,9 +1,12 @@
 // Keyboard helpers of the main window's tests: the control a focused widget
-// belongs to, and Tab pressed until a control has the focus.
+// belongs to, keys pressed (through the X server on a real display), and
+// Tab pressed until a control has the focus.
 #pragma once
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+
+#include "RealDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +35,22 @@ inline QWidget* KeyTarget()
     return focus ? focus : QApplication::activeWindow();
 }
 
+// Presses the key: through the X server on a real display (as a user
+// types it), else as Qt's test input to where it goes.
+inline void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    if (testsupport::onRealDisplay()) {
+        EXPECT_TRUE(testsupport::x11::press(key, mods)) << "the key reached the program";
+        return;
+    }
+    if (QWidget* target = KeyTarget())
+        QTest::keyClick(target, key, mods);
+}
+
 // Presses Tab (Shift+Tab when back).
 inline void PressTab(bool back = false)
 {
-    if (QWidget* target = KeyTarget())
-        QTest::keyClick(target, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    Press(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
 }
 
 // Presses Tab until the named control has the focus; false when a whole
@@ -49,13 +63,6 @@ inline bool TabTo(const QString& name)
         PressTab();
     }
     return false;
-}
-
-// Presses the key.
-inline void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    if (QWidget* target = KeyTarget())
-        QTest::keyClick(target, key, mods);
 }
 
 } // namespace maintest

@@ -143,6 +143,59 @@ inline QImage TitlesetTreeLooks(TMainForm& form)
     return all;
 }
 
+// The stops whose focus showed little or nothing, each given the focus as a
+// user gives it, one under the other: the image field with the keys back on
+// it after its dialog, the field's button, the menu music's field and the
+// template list (the menu area's frame has pictures of its own).
+inline QImage FocusLooks(TMainForm& form)
+{
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        return {};
+    std::vector<QImage> looks;
+    form.ShowPage(mpOutput, true);
+    QTest::mouseClick(form.rbISO->Button(), Qt::LeftButton);
+    form.edtISOFileName->SetText(QStringLiteral("/home/viewer/Videos/2026-05-01-101500.iso"));
+    form.ChooseSaveFile = [](const QString&, const QString&, const QString&) { return QString(); };
+    if (!TabTo(QStringLiteral("edtISOFileName")))
+        return {};
+    Press(Qt::Key_Down, Qt::AltModifier);
+    QTest::qWait(20);
+    looks.push_back(form.edtISOFileName->grab().toImage());
+    PressTab();
+    QTest::qWait(20);
+    looks.push_back(form.edtISOFileName->grab().toImage());
+
+    const std::u16string templates =
+        QString::fromStdString((ProgramFolder() / "templates").string() + "/").toStdU16String();
+    form.Menu->SetTemplatesFolder(templates);
+    form.Menu->SetTemplatePath(templates + TMenu::kDefaultTemplate);
+    form.ShowPage(mpMenu, true);
+    form.OpenMenuPage();
+    for (const char* stop : {"edtMusic", "pvMenu"}) {
+        if (!TabTo(QString::fromLatin1(stop)))
+            return {};
+        QTest::qWait(50);
+        looks.push_back(form.Control<QWidget>(stop)->grab().toImage());
+    }
+    int width = 0, height = 0;
+    const qreal ratio = looks.front().devicePixelRatio();
+    for (const QImage& l : looks) {
+        width = std::max(width, l.width());
+        height += l.height() + int(4 * ratio);
+    }
+    QImage all(width, height, QImage::Format_ARGB32);
+    all.setDevicePixelRatio(ratio);
+    all.fill(QColor(0x2B, 0x2F, 0x36));
+    QPainter p(&all);
+    qreal y = 0;
+    for (const QImage& l : looks) {
+        p.drawImage(QPointF(0, y), l);
+        y += l.height() / ratio + 4;
+    }
+    return all;
+}
+
 // A menu background of the page's 768 x 576 pixels: white, with a black
 // square of 240 pixels in its middle, square on the disc's 4:3 screen.
 inline std::filesystem::path SquareBackground(const std::filesystem::path& folder)

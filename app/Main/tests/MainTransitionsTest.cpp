@@ -3,6 +3,8 @@
 // seeded generator, and the drag of a transition onto a timeline.
 #include "MainTestSupport.h"
 
+#include "RealDisplay.h"
+
 #include "DragDrop.h"
 #include "Fadeworks.h"
 #include "PhotoView.h"
@@ -129,6 +131,52 @@ TEST_F(TransitionsPageTest, TheListsColumnsLieClearOfItsScrollBar)
             right = std::max(right, view->visualRect(view->model()->index(i, 0)).right());
         return right < view->viewport()->width();
     })) << "a column under the bar";
+}
+
+// Right after the page is chosen by its button, the first click on a
+// transition chooses it: the list shows it chosen, the label names it.
+void TheFirstClickChooses(TMainForm& form, TRKPhotoView* list, const std::function<void(QWidget*, QPoint)>& click)
+{
+    form.acEditExecute();
+    QApplication::processEvents();
+    click(form.btnEffect, form.btnEffect->rect().center());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return list->isVisible(); }));
+    auto* label = form.Control<TRKLabel>("lblSlideInfo");
+    for (int index : {5, 2}) {
+        SCOPED_TRACE(index);
+        const QRect r = list->ItemRect(list->Items()->Item(index), drBounds);
+        const QRect inViewport(list->Viewport()->mapFrom(list, r.topLeft()), r.size());
+        click(list->Viewport(), inViewport.center());
+        const QString id = list->Items()->Item(index)->Caption();
+        EXPECT_TRUE(testsupport::pumpUntil([&] {
+            return form.SelectedTransitionId() == id.toStdU16String() && label->Caption() == id;
+        })) << "chosen: " << win::ToUtf8(form.SelectedTransitionId()) << ", named: " << label->Caption().toStdString();
+        // Drawn chosen: the selection's colour on the item.
+        const QImage look = list->Viewport()->grab().toImage();
+        const QColor chosen = list->ItemView()->palette().color(QPalette::Highlight);
+        int marked = 0;
+        for (int y = inViewport.top(); y <= inViewport.bottom(); ++y)
+            for (int x = inViewport.left(); x <= inViewport.right(); ++x)
+                marked += look.pixelColor(QPoint(x, y) * look.devicePixelRatio()) == chosen;
+        EXPECT_GT(marked, 50) << "drawn chosen";
+    }
+}
+
+TEST_F(TransitionsPageTest, TheFirstClickAfterThePageSwitchChoosesTheTransition)
+{
+    TheFirstClickChooses(*form, list, [](QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); });
+}
+
+TEST_F(TransitionsPageTest, TheFirstClickAfterThePageSwitchChoosesTheTransitionOnARealDisplay)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TheFirstClickChooses(*form, list, [](QWidget* w, QPoint at) {
+        EXPECT_TRUE(testsupport::x11::click(w->mapToGlobal(at)));
+        QTest::qWait(50);
+    });
 }
 
 TEST_F(TransitionsPageTest, TheSelectedTransitionGoesToTheSelectedTransitionClipOnly)

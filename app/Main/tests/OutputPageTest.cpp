@@ -86,6 +86,14 @@ protected:
         TCRelease(c);
     }
     void PressStart() { QTest::mouseClick(form->btnStart, Qt::LeftButton); }
+    // A folder of the home the (normal) user may read but not write.
+    std::filesystem::path LockedFolder()
+    {
+        const auto locked = home.home() / "Locked";
+        std::filesystem::create_directories(locked);
+        std::filesystem::permissions(locked, std::filesystem::perms(0555), std::filesystem::perm_options::replace);
+        return locked;
+    }
     // Lets posted messages (the job start, the burner answers) arrive.
     void Settle() { testsupport::pumpUntil([] { return false; }, 300ms); }
 
@@ -414,7 +422,7 @@ TEST_F(OutputPageTest, TheFieldButtonsChooseAndTheOpenFolderButtonsOpenOrTell)
         {form->rbDVDFolder, form->beDVDOutDir, "btnDVDOutDir", u"HINT_ChooseFolder", picked,
          English(u"INF_Select_Folder"), picked},
         {form->rbISO, form->edtISOFileName, "btnISOOutDir", u"HINT_ChooseISOFile", picked + "/holiday.iso",
-         QStringLiteral("ISO File(*.iso)"), picked},
+         QStringLiteral("ISO File(*.iso)|*.iso"), picked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.openButton);
@@ -599,9 +607,7 @@ TEST_F(OutputPageTest, AFolderThatTakesNoFilesIsRefusedWhenChosenAndAtStart)
     if (!testsupport::normalUser())
         return testsupport::runAsNormalUser();
     AddClip(5);
-    const auto locked = home.home() / "Locked";
-    std::filesystem::create_directories(locked);
-    std::filesystem::permissions(locked, std::filesystem::perms(0555), std::filesystem::perm_options::replace);
+    const auto locked = LockedFolder();
     const QString folder = QString::fromStdString(locked.string());
     const QString told = "The folder " + folder + " cannot be used: Permission denied.";
     QStringList folders = {folder, QString()};
@@ -738,9 +744,7 @@ TEST_F(OutputPageTest, ABurnerThatCannotBeOpenedIsNamedWithItsCause)
     if (!testsupport::normalUser())
         return testsupport::runAsNormalUser();
     AddClip(5);
-    const auto locked = home.home() / "Locked";
-    std::filesystem::create_directories(locked);
-    std::filesystem::permissions(locked, std::filesystem::perms(0555), std::filesystem::perm_options::replace);
+    const auto locked = LockedFolder();
     const std::pair<std::string, QString> cases[] = {
         {"stdio:/no-such-folder/disc.img", ""},
         {"stdio:" + (locked / "disc.img").string(), "Permission denied"},

@@ -5,6 +5,9 @@
 #include "MainTestKeys.h"
 #include "MainTestSupport.h"
 
+#include "FileDialogListing.h"
+#include "RealDisplay.h"
+
 #include "GuiWindows.h"
 #include "Hints.h"
 #include "LiveUpdateCheck.h"
@@ -34,7 +37,11 @@
 #include "Fadeworks.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCryptographicHash>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 #include <QFile>
 #include <QKeySequence>
 #include <QStringDecoder>
@@ -85,18 +92,20 @@ QRgb Centre(QWidget* w)
     return shot.pixel(shot.width() / 2, shot.height() / 2);
 }
 
-class PlayerPagesTest : public maintest::MainWindowTest {
+// The media libraries are bound at the start, as the program binds them:
+// what a test sees never depends on whether an earlier test of the process
+// happened to bind one by playing.
+class PlayerPagesTest : public maintest::MediaWindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        VPTestForceSilent(TRUE);
+        MediaWindowTest::SetUpTestSuite();
         TMInitFadeworks();
     }
-    static void TearDownTestSuite() { VPTestForceSilent(FALSE); }
 
     void SetUp() override
     {
-        MainWindowTest::SetUp();
+        MediaWindowTest::SetUp();
         PrepareForm();
     }
     void PrepareForm()
@@ -121,7 +130,7 @@ protected:
     }
     void TearDown() override
     {
-        MainWindowTest::TearDown();
+        MediaWindowTest::TearDown();
         for (TimelineDocument* d : owned)
             TDDestroy(d);
     }
@@ -224,6 +233,77 @@ TEST_F(PlayerPagesTest, ASourcePlaysAndTheStopButtonEndsIt)
     form->PlayClip(gone);
     EXPECT_EQ(form->PlayState, 4);
     EXPECT_EQ(infos, QStringList{QStringLiteral("INF_Video_File_Exist")});
+}
+
+// Full screen chosen by its button (a click, or Space with the keys) and
+// left by Esc: the button is drawn as a button the pointer is not on, not
+// down and not lit, once the window is back.
+void TheFullScreenButtonComesBackUp(TMainForm& form, TRKSkinButton* button,
+                                    const std::function<void()>& press)
+{
+    QTest::mouseMove(form.windowHandle(), QPoint(5, form.height() - 5));
+    button->Button()->clearFocus();
+    QApplication::processEvents();
+    const QImage before = button->grab().toImage();
+    press();
+    TPreviewControls* controls = form.PreviewControls();
+    ASSERT_TRUE(pumpUntil([&] { return controls->FullScreen(); }));
+    QWidget* full = gui::WidgetOf(controls->FullScreenWindow());
+    ASSERT_NE(full, nullptr);
+    // The pointer is on the full-screen picture now (the window system
+    // tells the window under it; offscreen the test moves it there), and
+    // goes elsewhere meanwhile.
+    if (testsupport::onRealDisplay()) {
+        EXPECT_TRUE(testsupport::x11::move(form.mapToGlobal(QPoint(5, form.height() - 5))));
+        maintest::Press(Qt::Key_Escape);
+    } else {
+        QTest::mouseMove(full->windowHandle(), QPoint(50, 50));
+        QTest::keyClick(full->windowHandle(), Qt::Key_Escape);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !controls->FullScreen(); }));
+    if (!testsupport::onRealDisplay())
+        QTest::mouseMove(form.windowHandle(), QPoint(5, form.height() - 5));
+    TRKCustomSkinButton* face = button->Button();
+    EXPECT_TRUE(pumpUntil([&] { return !face->isDown() && !face->Hot() && !face->Fade().Running(); }))
+        << "down " << face->isDown() << ", lit " << face->Hot();
+    face->clearFocus();
+    EXPECT_EQ(button->grab().toImage(), before) << "drawn as before";
+}
+
+TEST_F(PlayerPagesTest, TheFullScreenButtonIsNotLeftDownAfterEsc)
+{
+    TMediaTask* item = form->MediaTasks()->List().Add(testclips::Wide(ColourClip("full.mkv", "0x30C050", 6)), 0);
+    ASSERT_TRUE(item->LoadMediaInfo());
+    form->PlaySource(*item);
+    TRKSkinButton* button = Button("btnFullScreen");
+    ASSERT_TRUE(button->Enabled());
+    TheFullScreenButtonComesBackUp(*form, button, [&] {
+        QTest::mouseMove(form->windowHandle(), button->mapTo(form.get(), button->rect().center()));
+        Click(button);
+    });
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    if (form->PlayState != 1)
+        form->PlaySource(*item);
+    TheFullScreenButtonComesBackUp(*form, button, [&] {
+        button->Button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button->Button(), Qt::Key_Space);
+    });
+}
+
+TEST_F(PlayerPagesTest, TheFullScreenButtonIsNotLeftDownAfterEscOnARealDisplay)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TMediaTask* item = form->MediaTasks()->List().Add(testclips::Wide(ColourClip("full.mkv", "0x30C050", 6)), 0);
+    ASSERT_TRUE(item->LoadMediaInfo());
+    form->PlaySource(*item);
+    TRKSkinButton* button = Button("btnFullScreen");
+    TheFullScreenButtonComesBackUp(*form, button, [&] {
+        EXPECT_TRUE(testsupport::x11::click(button->mapToGlobal(button->rect().center())));
+    });
 }
 
 // ---- titleset play ----
@@ -348,6 +428,31 @@ protected:
         form->ShowPage(mpMenu, true);
         form->OpenMenuPage();
         QApplication::processEvents();
+    }
+    // Titlesets filled as the user fills them: the clip loaded into the
+    // video library and added from there to each titleset; the menu page
+    // entered by its button.
+    void FillFromTheLibraryAndOpenMenuPage(int titles)
+    {
+        const std::u16string clip = testclips::Wide(ColourClip("red.mkv", "0xE03030"));
+        form->ChooseSourceFiles = [clip] { return std::vector<std::u16string>{clip}; };
+        Click(form->btnLoadFile);
+        for (int i = 0; i < titles; ++i) {
+            if (i > 0)
+                form->acAddSlideExecute();
+            Click(form->Control<TRKButton>("btnAddSShow"));
+        }
+        ASSERT_EQ(form->Menu->TitleCount(), titles);
+        Click(form->btnMenu);
+        QApplication::processEvents();
+    }
+    // How many of the menu's titles have their picture.
+    int TitlesWithPictures() const
+    {
+        int shown = 0;
+        for (int t = 0; t < form->Menu->TitleCount(); ++t)
+            shown += TLGetTitleThumbnail(form->Menu->TitleList(), t) != nullptr;
+        return shown;
     }
     // The template list shown, as its item of the list combo shows it.
     void ShowTemplateList()
@@ -659,11 +764,12 @@ QString SavedMenuXml(const fs::path& project)
 
 // A caption typed on page two and the titles of templates applied from
 // later pages: saved, the program closed, the project opened again, every
-// page reads as it did and the disc gets the same pages; the next save
-// keeps them too.
+// page reads as it did, every title has its clip's picture again and the
+// disc gets the same pages; the next save keeps them too.
 TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
 {
-    OpenMenuPage(9);
+    FillFromTheLibraryAndOpenMenuPage(9);
+    EXPECT_EQ(TitlesWithPictures(), 9);
     PickTemplate(QStringLiteral("cartoon grass"));
     Click(Button("btnNextMenuPage"));
     PickTemplate(QStringLiteral("film strip"));
@@ -703,8 +809,8 @@ TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
     };
     form->acLoadProjExecute();
     ASSERT_EQ(form->TitlesetCount(), 9) << boxes.join('|').toStdString();
-    form->ShowPage(mpMenu, true);
-    form->OpenMenuPage();
+    Click(form->btnMenu);
+    EXPECT_EQ(TitlesWithPictures(), 9);
     const std::vector<PageLook> opened = EveryPage();
     ASSERT_EQ(opened.size(), saved.size());
     for (size_t p = 0; p < saved.size(); ++p) {
@@ -1104,6 +1210,74 @@ TEST_F(MenuPageTest, TheDesignersSelectionPicksTheListShown)
     EXPECT_EQ(view->Photos()->Item(0), first);
 }
 
+// ---- the file dialogs ----
+
+// Every file dialog of the window over one folder that holds one file of
+// each kind any of them lists (every pattern of its filter) and a text file
+// none lists: each lists exactly the files of its own kind.
+class FileDialogsTest : public MenuPageTest {
+protected:
+    // The file names for every pattern of a language filter ("*.mp3" gives a.mp3).
+    static QStringList FilesFor(const char16_t* key)
+    {
+        QStringList names;
+        const QString filter = maintest::English(key);
+        for (const QString& pattern : filter.mid(filter.indexOf(u'|') + 1).split(u';', Qt::SkipEmptyParts))
+            names << QStringLiteral("a") + pattern.trimmed().mid(1);
+        names.sort();
+        return names;
+    }
+    // What the dialog that act opens lists in the folder; it is cancelled.
+    QStringList Listed(const std::function<void()>& act, int expected)
+    {
+        return testsupport::ListedByTheDialogOf(act, folder, expected);
+    }
+    void EveryDialogListsItsKind()
+    {
+        folder = QString::fromStdString((home.home() / "Mixed").string());
+        const QStringList videos = FilesFor(u"VF_VideoFilter"), pictures = FilesFor(u"BF_PictureFilter"),
+                          sounds = FilesFor(u"VF_AudioFilter");
+        ASSERT_GE(videos.size(), 20);
+        ASSERT_EQ(pictures.size(), 7);
+        ASSERT_GE(sounds.size(), 5);
+        fs::create_directories(folder.toStdString());
+        for (const QString& name : videos + pictures + sounds + QStringList{"a.rlp", "a.iso", "notes.txt"})
+            testsupport::writeFile(fs::path(folder.toStdString()) / name.toStdString(), "x");
+
+        // With nothing on the storyboard yet (an open asks nothing first).
+        EXPECT_EQ(Listed([&] { Click(form->btnLoadFile); }, int(videos.size())), videos) << "Load videos";
+        EXPECT_EQ(Listed([&] { form->MenuItem(QStringLiteral("miLoadProj"))->trigger(); }, 1),
+                  QStringList{"a.rlp"})
+            << "Open project";
+
+        OpenMenuPage(2);
+        EXPECT_EQ(Listed([&] { Click(form->Control<QWidget>("btnChangeMusic")); }, int(sounds.size())), sounds)
+            << "Change background music";
+        EXPECT_EQ(Listed([&] { Click(form->Control<QWidget>("btnAddPicture")); }, 7), pictures) << "Background...";
+        EXPECT_EQ(Listed([&] { form->btnAddThumbClick(); }, 7), pictures) << "Set Thumbnail";
+        EXPECT_EQ(Listed([&] { form->miSaveProjAsClick(); }, 1), QStringList{"a.rlp"}) << "Save project as";
+        form->ShowPage(mpOutput, true);
+        QTest::mouseClick(form->rbISO->Button(), Qt::LeftButton);
+        TRKButtonEdit* iso = form->edtISOFileName;
+        EXPECT_EQ(Listed([&] { QTest::mouseClick(iso, Qt::LeftButton, {}, iso->ButtonRect().center()); }, 1),
+                  QStringList{"a.iso"})
+            << "the image file";
+    }
+    QString folder;
+};
+
+TEST_F(FileDialogsTest, EveryDialogListsTheFilesOfItsKind)
+{
+    EveryDialogListsItsKind();
+}
+
+TEST_F(FileDialogsTest, EveryDialogListsTheFilesOfItsKindOnARealDisplay)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    EveryDialogListsItsKind();
+}
+
 // ---- the menu page by keyboard ----
 
 class MenuKeysTest : public MenuPageTest {
@@ -1223,6 +1397,93 @@ TEST_F(MenuKeysTest, TheChosenTextsPanelIsReachedByTab)
 
 // The buttons under the menu act on the item chosen by keyboard: Set
 // Thumbnail gives the chosen title its picture.
+// Space on the "Menu" page button opens the page and leaves the focus on
+// the button (the menu's pictures are made meanwhile, the page buttons
+// greyed); the next Space stays on the page.
+void TheMenuPageButtonKeepsTheFocus(TMainForm& form)
+{
+    form.acEditExecute();
+    form.btnMenu->setFocus();
+    ASSERT_EQ(maintest::FocusedControl(), QStringLiteral("btnMenu"));
+    maintest::Press(Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return form.CurrentPage == mpMenu; }));
+    // The menu's pictures were made under a small window; offscreen no
+    // window manager hands the keys back to the main window.
+    if (!testsupport::onRealDisplay()) {
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnMenu"));
+    maintest::Press(Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(form.CurrentPage, mpMenu);
+    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnMenu"));
+}
+
+// The next-page button greys on the last page: the focus goes on to the
+// next control, as Tab would take it, and the next Tab goes on from there.
+void TheLastPagesNextButtonHandsTheFocusOn()
+{
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnNextMenuPage")));
+    maintest::PressTab();
+    const QString next = maintest::FocusedControl();
+    maintest::PressTab();
+    const QString afterNext = maintest::FocusedControl();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnNextMenuPage")));
+    maintest::Press(Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(maintest::FocusedControl(), next);
+    maintest::PressTab();
+    EXPECT_EQ(maintest::FocusedControl(), afterNext) << "Tab goes on from there";
+}
+
+TEST_F(MenuKeysTest, SpaceOnTheMenuPageButtonKeepsTheFocusThere)
+{
+    MakeTitlesets({ColourClip("red.mkv", "0xE03030"), ColourClip("red.mkv", "0xE03030")});
+    for (TimelineDocument* d : docs)
+        TTSetIsMenuThumbnail(TDGetTrack(d, kTrackMainVideo, 0), -1);
+    TheMenuPageButtonKeepsTheFocus(*form);
+}
+
+TEST_F(MenuKeysTest, TheNextPageButtonHandsTheFocusOnOnTheLastPage)
+{
+    OpenMenuPage(5);  // two pages
+    ASSERT_EQ(MTGetMenuPageCount(form->Menu->MenuData()), 2);
+    TheLastPagesNextButtonHandsTheFocusOn();
+    EXPECT_FALSE(Button("btnNextMenuPage")->Enabled());
+}
+
+TEST_F(MenuKeysTest, ThePageButtonsKeysOnARealDisplay)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    MakeTitlesets(std::vector<fs::path>(5, ColourClip("red.mkv", "0xE03030")));
+    for (TimelineDocument* d : docs)
+        TTSetIsMenuThumbnail(TDGetTrack(d, kTrackMainVideo, 0), -1);
+    TheMenuPageButtonKeepsTheFocus(*form);
+    TheLastPagesNextButtonHandsTheFocusOn();
+}
+
+// The template list reached by Tab has its first item current, the focus
+// shown on it; Enter does what a double click does, on that item: the
+// first template (not the sea the menu starts with) goes to the page.
+TEST_F(MenuKeysTest, EnterOnTheTemplateListUsesTheItemTheFocusShows)
+{
+    OpenMenuPage(1);
+    auto* view = Templates();
+    ASSERT_GE(view->Photos()->Count(), 2);
+    const QString first = QString::fromStdU16String(view->Photos()->Item(0)->FileName());
+    ASSERT_FALSE(first.contains(QStringLiteral("sea1")));
+    const QImage before = Designer()->grab().toImage();
+    form->btnMenu->setFocus();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("pvMenu")));
+    EXPECT_EQ(view->ItemView()->currentIndex().row(), 0) << "the first item is current";
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return Designer()->grab().toImage() != before; })) << "the first template is used";
+    EXPECT_TRUE(first.contains(QFileInfo(QString::fromStdU16String(TemplatePath())).dir().dirName()))
+        << QString::fromStdU16String(TemplatePath()).toStdString();
+}
+
 TEST_F(MenuKeysTest, ThePagesButtonsActOnTheChosenItem)
 {
     TabToTheMenuArea();

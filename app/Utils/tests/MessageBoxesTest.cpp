@@ -2,6 +2,7 @@
 
 #include "MessageBoxLook.h"
 #include "ModalHelper.h"
+#include "FileDialogListing.h"
 #include "TestSupport.h"
 
 #include <QLabel>
@@ -114,6 +115,52 @@ TEST(SelectDirectoryTest, AnswersTheChosenFolderAndClearsAMissingOne)
     WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_FALSE(SelectDirectory(nullptr, "Choose", dir.path().string(), 0, folder));
     EXPECT_EQ(folder, "");
+}
+
+// The language file's filters ("text|patterns", patterns separated by ";")
+// become the dialog's own ("text (patterns)"), which lists the files.
+TEST(FileDialogTest, FiltersOfTheLanguageFileBecomeTheDialogsOwn)
+{
+    const struct {
+        const char* given;
+        const char* listed;
+    } cases[] = {
+        {"Pictures (*.jpg;*.jpeg;*.bmp;*.png;*.gif;*.tif;*.tiff)|*.jpg;*.jpeg;*.bmp;*.png;*.gif;*.tif;*.tiff",
+         "Pictures (*.jpg *.jpeg *.bmp *.png *.gif *.tif *.tiff)"},
+        {"ISO File(*.iso)|*.iso", "ISO File (*.iso)"},
+        {"Reelpress project (*.rlp)|*.rlp", "Reelpress project (*.rlp)"},
+        {"Audio files|*.mp3; *.wav", "Audio files (*.mp3 *.wav)"},
+        {"Videos|*.avi;*.mkv|All files|*", "Videos (*.avi *.mkv);;All files (*)"},
+        {"|*.iso", "*.iso"},
+        // already in the dialog's form, or half of it
+        {"Pictures (*.png *.jpg)", "Pictures (*.png *.jpg)"},
+        {"Pictures (*.png;*.jpg)", "Pictures (*.png *.jpg)"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DialogNameFilters(QString::fromUtf8(c.given)).toStdString(), c.listed) << c.given;
+}
+
+// Each file dialog lists the files its filter names, and only those.
+TEST(FileDialogTest, TheDialogsListTheFilesOfTheirFilter)
+{
+    testsupport::TempDir dir;
+    for (const char* name : {"a.jpg", "b.PNG", "c.iso", "d.txt"})
+        testsupport::writeFile(dir / name, "x");
+    const QString folder = QString::fromStdString(dir.path().string());
+    QStringList listed;
+    WhenModalShows([&](QWidget* modal) {
+        listed = testsupport::FileDialogListing(modal, folder, 2);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_EQ(OpenFileDialog(nullptr, "Picture", "Pictures (*.jpg;*.png)|*.jpg;*.png", folder), QString());
+    EXPECT_EQ(listed, QStringList({"a.jpg", "b.PNG"}));
+    WhenModalShows([&](QWidget* modal) {
+        listed = testsupport::FileDialogListing(modal, folder, 1);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_EQ(SaveFileDialog(nullptr, "Image", "ISO File(*.iso)|*.iso", folder + "/new.iso"), QString());
+    EXPECT_EQ(listed, QStringList({"c.iso"}));
 }
 
 TEST(CheckBurnResultTest, OnlyZeroIsSuccess)

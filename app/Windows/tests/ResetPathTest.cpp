@@ -7,8 +7,10 @@
 #include "ResetPath.h"
 #include "WindowsTestSupport.h"
 
+#include <FileDialogListing.h>
 #include <ModalAnswer.h>
 #include <QDir>
+#include <QFileDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -201,6 +203,18 @@ TEST_F(ResetPath, AnImageFileLeavesItsFolderInTheSettings)
     SysConfig.WriteString(u"System", u"ISOOutPath", u"/elsewhere");
     f.ResetPathApply();
     EXPECT_EQ(Setting(u"ISOOutPath"), Path("out").toStdString()) << "the folder, not the file";
+}
+
+// The image's save dialog lists the images of a folder, nothing else.
+TEST_F(ResetPath, TheImageDialogListsTheImages)
+{
+    QDir().mkpath(Path("mixed"));
+    for (const char* name : {"a.iso", "b.ISO", "c.img", "d.txt"})
+        testsupport::writeFile((Path("mixed") + "/" + name).toStdString(), "x");
+    TResetPathForm f;
+    f.ResetPathInit(2, 0, 700);
+    const QStringList listed = testsupport::ListedByTheDialogOf([&] { Browse(f, "btnFolderEdt"); }, Path("mixed"), 2);
+    EXPECT_EQ(listed, QStringList({"a.iso", "b.ISO"}));
 }
 
 } // namespace

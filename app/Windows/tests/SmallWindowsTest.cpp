@@ -95,6 +95,20 @@ TEST_F(ErrorWindow, ReturnEscAndTheFocusedOkCloseIt)
     }
 }
 
+// Every stop of the window shows where the focus is: the list, which has no
+// text cursor, by a dotted frame round its text, OK by its own frame.
+TEST_F(ErrorWindow, EveryStopShowsTheFocus)
+{
+    TErrorInfoForm form(nullptr, {"/v/a.mpg", "/v/b.avi"}, "These files could not be loaded:");
+    form.Show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const auto round = wintest::TabRound(form);
+    EXPECT_EQ(testsupport::StopNames(round), "lbErrorInfo, btnOK");
+    EXPECT_EQ(testsupport::StopsThatHideTheFocus(round), "");
+    EXPECT_TRUE(wintest::MatchesReference(wintest::SideBySide(round), "error-info-focus"));
+}
+
 // A window that counts the strip's message.
 class TReceiver : public vcl::TForm {
 public:

@@ -4,13 +4,17 @@
 // a recorder of the addresses handed to the desktop
 // (WindowsTestSupport.cpp).
 #pragma once
+#include "FocusRound.h"
 #include "Forms.h"
 #include "SkinEngine.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
 #include "WinText.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QTest>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -62,6 +66,32 @@ protected:
 // again, so that later tests see the texts the form files store.
 void UseProgramFolder();
 void LeaveProgramFolder();
+
+// The stops of Tab round a shown window, from the focused one round to it
+// again, each with the window's picture (its caption drawn active).
+inline std::vector<testsupport::TabStop> TabRound(vcl::TCustomForm& form)
+{
+    form.Perform(WM_NCACTIVATE, TRUE, 0);
+    return testsupport::TabRound(&form, [&form] {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &form, Qt::Key_Tab);
+        form.Perform(WM_NCACTIVATE, TRUE, 0);
+    });
+}
+
+// The pictures of a round side by side, at the pictures' own scale.
+inline QImage SideBySide(const std::vector<testsupport::TabStop>& round)
+{
+    if (round.empty())
+        return {};
+    const QImage& first = round.front().shot;
+    QImage all(first.width() * int(round.size()), first.height(), QImage::Format_ARGB32);
+    all.setDevicePixelRatio(first.devicePixelRatio());
+    QPainter p(&all);
+    for (size_t i = 0; i < round.size(); ++i)
+        p.drawImage(QPointF(double(i) * first.width() / first.devicePixelRatio(), 0), round[i].shot);
+    return all;
+}
 
 // The main settings in a file of the test's own, holding the text given;
 // the settings before come back with the object.

@@ -485,10 +485,14 @@ TEST_F(TimelineWindowTest, KeysSelectMoveOpenAndDeleteClips)
     QTest::keyClick(h.widget, Qt::Key_Left);
     EXPECT_TRUE(TCGetSelected(clips[0])) << "the first stays at the start";
 
-    // The last clip is brought into view.
+    // End goes to the last clip, not to the transition it carries (one long
+    // enough to lie over the clip's middle), and brings it into view.
+    TimelineClip* lastTrans = TTSetClipTailTransID(h.track, clips[5], u"Fade", 3.0);
+    ASSERT_NE(lastTrans, nullptr);
     QTest::keyClick(h.widget, Qt::Key_End);
     EXPECT_EQ(selectedNow(), clips[5]);
-    QTest::mouseClick(h.widget, Qt::LeftButton, {}, QPoint(Harness::kWidth - 10, Harness::kBoxY));
+    // Its part left of the transition, near the view's right edge.
+    QTest::mouseClick(h.widget, Qt::LeftButton, {}, QPoint(Harness::kWidth - 150, Harness::kBoxY));
     EXPECT_EQ(selectedNow(), clips[5]) << "scrolled to the end";
 
     // Ctrl+Left moves the selected clip one place earlier, and again.

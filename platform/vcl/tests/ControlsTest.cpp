@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 #include <stdexcept>
@@ -291,6 +292,48 @@ TEST(Controls, TabMovesTheFocusInTabOrder)
     EXPECT_TRUE(a.Focused());
     QTest::keyClick(&a, Qt::Key_Tab);
     EXPECT_TRUE(b.Focused());
+}
+
+// A control that goes grey while it has the focus (on itself or on the
+// widget it hosts) hands the focus on as Tab would, past other grey ones;
+// the window keeps a control to type to.
+TEST(Controls, AControlThatGoesGreyHandsItsFocusOnAsTabWould)
+{
+    auto panel = ShownPanel();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    TBase a(nullptr), b(nullptr), c(nullptr), d(nullptr);
+    // b hosts a button that takes its focus, as the skinned buttons do.
+    auto* inner = new QPushButton(&b);
+    inner->setFocusPolicy(Qt::StrongFocus);
+    b.setFocusProxy(inner);
+    for (TBase* x : {&a, &b, &c, &d}) {
+        x->SetParent(panel.get());
+        x->SetTabStop(true);
+    }
+    b.SetFocus();
+    ASSERT_TRUE(inner->hasFocus());
+    c.SetEnabled(false);
+    b.SetEnabled(false);
+    EXPECT_TRUE(d.Focused()) << "past the grey c to d";
+    d.SetEnabled(false);
+    EXPECT_TRUE(a.Focused()) << "round the end of the chain";
+    b.SetEnabled(true);
+    EXPECT_TRUE(a.Focused()) << "coming back takes nothing";
+    a.SetEnabled(false);
+    EXPECT_TRUE(inner->hasFocus());
+    // A control without the focus changes nothing.
+    a.SetEnabled(true);
+    c.SetEnabled(true);
+    EXPECT_TRUE(inner->hasFocus());
+    // Greyed while some work runs, the controls come back with the focus.
+    {
+        const TGreyedWhileBusy busy{&b, &c};
+        EXPECT_FALSE(b.Enabled());
+        EXPECT_TRUE(a.Focused()) << "the focus moved on meanwhile (d is still grey)";
+    }
+    EXPECT_TRUE(b.Enabled() && c.Enabled());
+    EXPECT_TRUE(inner->hasFocus()) << "and came back";
 }
 
 TEST(Controls, AlignmentAndAnchorsFollowTheParent)

@@ -5,6 +5,7 @@
 // activation order, modal loops and window animation.
 #include "Forms.h"
 #include "Modal.h"
+#include "RealDisplay.h"
 #include "Services.h"
 #include "TestSupport.h"
 
@@ -615,9 +616,14 @@ TEST(Forms, ActivationReachesTheFormAsNonClientActivationAndActivation)
 }
 
 // The program becoming active tells every form, shown or not, once;
-// activation moving between its own windows tells nobody.
+// activation moving between its own windows tells nobody. Whether the
+// program is active is the window system's to say: the offscreen platform
+// never takes it back from a process one of whose windows was active once,
+// so the test runs as a process of its own beside a window manager.
 TEST(Forms, TheProgramBecomingActiveReachesEveryFormOnce)
 {
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
     ASSERT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive) << "no window was active yet";
     TProbe a, hidden;
     TProbe b;

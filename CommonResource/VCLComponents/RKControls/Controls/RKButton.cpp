@@ -72,17 +72,20 @@ void TRKCustomButton::SetGlyphSkinName(const QString& name)
     ReadGlyphSkin();
 }
 
+// A new look ends a fade, whose pictures show the old one.
 void TRKCustomButton::ReadSkin()
 {
     ++skinReads_;
     skin_.UpdatePart();
     skin_.ApplyToControl(ButtonBox(this));
+    fade_.Stop();
     update();
 }
 
 void TRKCustomButton::ReadGlyphSkin()
 {
     glyphSkin_.UpdatePart();
+    fade_.Stop();
     update();
 }
 

@@ -68,6 +68,9 @@ void TRKCustomSkinButton::ReadFace()
             faceStretch_ = true;
     }
     SetTransparent(!(face_.Part && !face_.Part->IsTransparent() && faceStretch_));
+    // A new look ends a fade, whose pictures show the old one.
+    fade_.Stop();
+    update();
 }
 
 void TRKCustomSkinButton::ReadGlyph()
@@ -80,6 +83,7 @@ void TRKCustomSkinButton::ReadGlyph()
         else if (glyphSkin_.Part->FillMode == fmStretch)
             stretch_ = true;
     }
+    fade_.Stop();
     update();
 }
 

@@ -1,23 +1,98 @@
 #include "RKButtonEdit.h"
 
+#include "Hints.h"
 #include "SkinRoutines.h"
 
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 
 using namespace vcl;
+
+namespace {
+
+// The button's stop on the tab chain, right after the text: it lies over
+// the button the edit draws, shows the focus there, and Space, Enter, Alt+Up
+// and Alt+Down click it. The mouse passes through to the edit.
+class TButtonStop : public QPushButton {
+public:
+    explicit TButtonStop(TRKCustomButtonEdit* edit) : QPushButton(edit), edit_(edit)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus() || !IsFocusCueVisible(window()))
+            return;
+        QPainter p(this);
+        DrawFocusRectangle(p, rect().adjusted(2, 2, -2, -2));
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool alt = (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && e->modifiers() == Qt::AltModifier;
+        if (enter || alt)
+            click();
+        else
+            QPushButton::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        // Assistive tools name it by the edit's hint ("Choose a folder").
+        setAccessibleName(vcl::GetShortHint(edit_->Hint()));
+        QPushButton::focusInEvent(e);
+    }
+
+private:
+    TRKCustomButtonEdit* edit_;
+};
+
+} // namespace
 
 TRKCustomButtonEdit::TRKCustomButtonEdit(TComponent* owner) : TRKCustomEdit(owner)
 {
     SetControlStyle(ControlStyle() | csCaptureMouse);
     SetSkinName(QStringLiteral("ButtonEdit"));
     OnMessage(CM_MOUSELEAVE, &TRKCustomButtonEdit::OnLeave);
+    SetHandler(CM_TABSTOPCHANGED, [this](Message& m) {
+        Inherited(m);
+        PlaceButtonStop();
+    });
+    buttonStop_ = new TButtonStop(this);
+    connect(buttonStop_, &QAbstractButton::clicked, this, [this] { ButtonClick(); });
+    // Held down by Space, the button is drawn down.
+    connect(buttonStop_, &QAbstractButton::pressed, this, [this] { RedrawFrame(); });
+    connect(buttonStop_, &QAbstractButton::released, this, [this] { RedrawFrame(); });
     LayoutField();
+    PlaceButtonStop();
+}
+
+// Over the button, a stop of Tab while the edit is one; in button mode the
+// edit itself is the button's stop.
+void TRKCustomButtonEdit::PlaceButtonStop()
+{
+    const QRect b = ButtonRect();
+    buttonStop_->setGeometry(b);
+    buttonStop_->setVisible(b.width() > 0);
+    buttonStop_->setFocusPolicy(TabStop() && !buttonMode_ ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TRKCustomButtonEdit::Resize()
+{
+    TRKCustomEdit::Resize();
+    PlaceButtonStop();
 }
 
 void TRKCustomButtonEdit::SetButtonWidth(int w)
 {
     buttonWidth_ = qMax(0, w);
     LayoutField();
+    PlaceButtonStop();
     RedrawFrame();
 }
 
@@ -39,6 +114,7 @@ void TRKCustomButtonEdit::SetButtonMode(bool on)
         SetButtonLook(true);
         SetAutoSelect(false);
     }
+    PlaceButtonStop();
     RedrawFrame();
 }
 
@@ -61,7 +137,7 @@ void TRKCustomButtonEdit::PaintNCButtons(QPainter& p, const QRect&)
     if (b.width() <= 0)
         return;
     p.save();
-    const bool down = buttonHot_ && buttonPressed_;
+    const bool down = (buttonHot_ && buttonPressed_) || buttonStop_->isDown();
     const int faceId = FrameLayout() ? 0 : 1;
     TSkinItemPart* face = SkinItem() ? SkinItem()->GetPart(faceId) : nullptr;
     TSkinItemState* state = face ? face->GetState(Enabled(), buttonHot_, down) : nullptr;

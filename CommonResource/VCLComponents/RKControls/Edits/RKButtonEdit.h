@@ -1,9 +1,13 @@
 // The skinned edit with a push button inside the right edge of its border
-// (the folder and file fields). Alt+Up or Alt+Down clicks the button too. In
-// button mode the whole edit acts as that button: a click anywhere clicks
-// it, and the field shows no text cursor but a focus frame.
+// (the folder and file fields). Alt+Up or Alt+Down clicks the button too.
+// The button is a stop of Tab of its own, right after the text, where Space
+// or Enter clicks it. In button mode the whole edit acts as that button: a
+// click anywhere clicks it, and the field shows no text cursor but a focus
+// frame.
 #pragma once
 #include "RKEdit.h"
+
+class QAbstractButton;
 
 class TRKCustomButtonEdit : public TRKCustomEdit {
     Q_OBJECT
@@ -22,6 +26,8 @@ public:
     bool ButtonHot() const { return buttonHot_; }
     bool ButtonPressed() const { return buttonPressed_; }
     QRect ButtonRect() const;
+    // The button's stop on the tab chain (over ButtonRect).
+    QAbstractButton* ButtonStop() const { return buttonStop_; }
 
     vcl::TNotifyEvent OnButtonClick;
     // A press and a release of the button, at the mouse's screen position.
@@ -41,9 +47,11 @@ protected:
     void MouseMove(vcl::TShiftState shift, int x, int y) override;
     void FieldMouseMoved() override;
     void FieldMouseLeft() override;
+    void Resize() override;
 
 private:
     void SetButtonHot(bool on);
+    void PlaceButtonStop();
     void OnLeave(vcl::Message& m);
 
     int buttonWidth_ = 20;
@@ -51,6 +59,7 @@ private:
     bool buttonMode_ = false;
     bool buttonHot_ = false;
     bool buttonPressed_ = false;
+    QAbstractButton* buttonStop_ = nullptr;
 };
 
 class TRKButtonEdit : public TRKCustomButtonEdit {

@@ -443,7 +443,7 @@ void TRKCustomEdit::Print(Message& m)
     p->translate(field.topLeft());
     field_->render(p, QPoint(0, 0), QRegion(0, 0, field.width(), field.height()), QWidget::DrawChildren);
     p->restore();
-    if (buttonLook_ && field_->hasFocus() && IsFocusCueVisible(window()))
+    if (ShowsFocusFrame())
         DrawFocusRectangle(*p, field);
     m.result = 1;
 }
@@ -452,8 +452,15 @@ void TRKCustomEdit::Paint()
 {
     QPainter& p = *Canvas().Painter();
     PaintFrame(p);
-    if (buttonLook_ && field_->hasFocus() && IsFocusCueVisible(window()))
+    if (ShowsFocusFrame())
         DrawFocusRectangle(p, FieldRect());
+}
+
+// A field that shows no text cursor (the button look, a read-only text)
+// shows the focus by a frame.
+bool TRKCustomEdit::ShowsFocusFrame() const
+{
+    return (buttonLook_ || field_->isReadOnly()) && field_->hasFocus() && IsFocusCueVisible(window());
 }
 
 void TRKCustomEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -592,7 +599,9 @@ bool TRKCustomEdit::KeyPress(QChar& key)
 
 void TRKCustomEdit::DoEnter()
 {
-    if (autoSelect_)
+    // Only the text that takes the focus is selected (not when the keys
+    // come to a button edit's button).
+    if (autoSelect_ && field_->hasFocus())
         field_->selectAll();
     TCustomControl::DoEnter();
 }

@@ -119,6 +119,9 @@ public:
     bool Hot() const { return hot_; }
     bool Pressed() const { return pressed_; }
     bool ButtonLook() const { return buttonLook_; }
+    // The focus shows as a dotted frame round the text where there is no
+    // text cursor to show it: in the button look and in a read-only edit.
+    bool ShowsFocusFrame() const;
     // The frame's width and height (BorderStyle, Ctl3D).
     int FrameWidth() const;
     // Where the text field lies.

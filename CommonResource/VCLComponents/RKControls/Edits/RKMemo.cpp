@@ -45,6 +45,11 @@ TRKCustomMemo::TRKCustomMemo(TComponent* owner) : TCustomControl(owner), field_(
     for (UINT m : {CM_COLORCHANGED, CM_FONTCHANGED, CM_PARENTCOLORCHANGED, CM_SYSCOLORCHANGE, CM_ENABLEDCHANGED})
         OnMessage(m, &TRKCustomMemo::OnLooksChanged);
     auto* filter = new MessageFilter(field_);
+    filter->AddHook(HookStage::After, [this](Message& m) {
+        if (m.msg == WM_SETFOCUS || m.msg == WM_KILLFOCUS)
+            update();  // the focus frame of a read-only memo
+        return false;
+    });
     filter->AddHook(HookStage::Before, [this](Message& m) {
         // Enter breaks the line only when the memo wants it; Ctrl+Enter always.
         if (m.msg != WM_KEYDOWN || m.wParam != VK_RETURN || wantReturns_)
@@ -212,7 +217,8 @@ void TRKCustomMemo::ApplyLooks()
 {
     field_->setFont(Font().ToQFont());
     QPalette pal = field_->palette();
-    pal.setColor(QPalette::Base, vcl::ToQColor(Color()));
+    // The control paints what lies behind the text.
+    pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, vcl::ToQColor(Font().Color()));
     pal.setColor(QPalette::Disabled, QPalette::Text, vcl::ToQColor(clGrayText));
     field_->setPalette(pal);
@@ -234,8 +240,18 @@ void TRKCustomMemo::OnEraseBkgnd(Message& m)
 void TRKCustomMemo::Paint()
 {
     QPainter& p = *Canvas().Painter();
+    p.fillRect(rect(), vcl::ToQColor(Color()));
+    PaintBorder(p);
+    p.fillRect(FieldRect(), vcl::ToQColor(Color()));
+    // A read-only memo has no text cursor: a dotted frame shows its focus
+    // (the text lies over it, the field being clear).
+    if (field_->isReadOnly() && field_->hasFocus() && IsFocusCueVisible(window()))
+        DrawFocusRectangle(p, FieldRect());
+}
+
+void TRKCustomMemo::PaintBorder(QPainter& p)
+{
     const QRect r = rect();
-    p.fillRect(r, vcl::ToQColor(Color()));
     if (borderStyle_ != bsSingle)
         return;
     if (!Ctl3D()) {

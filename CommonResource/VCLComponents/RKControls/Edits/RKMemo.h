@@ -79,6 +79,7 @@ private:
     void ApplyLooks();
     void Limit();
     void Relayout();
+    void PaintBorder(QPainter& p);
     // The skinned bars' messages scroll the field.
     void OnScroll(vcl::Message& m);
     void OnEraseBkgnd(vcl::Message& m);

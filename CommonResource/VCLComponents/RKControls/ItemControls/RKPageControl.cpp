@@ -593,6 +593,7 @@ TRKPageControl::TRKPageControl(TComponent* owner) : TRKCustomTabControl(owner)
     auto shortcut = [this](QKeyCombination keys, bool forward) {
         auto* s = new QShortcut(QKeySequence(keys), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         QObject::connect(s, &QShortcut::activated, this, [this, forward] { SelectNextPage(forward); });
+        pageKeys_.push_back(s);
     };
     shortcut(Qt::CTRL | Qt::Key_Tab, true);
     shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, false);
@@ -906,6 +907,12 @@ void TRKPageControl::SelectNextPage(bool forward)
         return;
     const int next = ((TabIndex() < 0 ? (forward ? -1 : 0) : TabIndex()) + (forward ? 1 : -1) + TabCount()) % TabCount();
     SelectByUser(next);
+}
+
+void TRKPageControl::SetPageKeysWindowWide(bool on)
+{
+    for (QShortcut* s : pageKeys_)
+        s->setContext(on ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
 }
 
 void TRKPageControl::Loaded()

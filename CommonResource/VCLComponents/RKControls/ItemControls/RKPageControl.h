@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QShortcut;
 class TSkinItem;
 class TRKTabSheet;
 
@@ -193,6 +194,9 @@ public:
     std::function<void(QObject* sender, int tabIndex, int& imageIndex)> OnGetImageIndex;
     // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous page with a tab.
     void SelectNextPage(bool forward);
+    // Those keys work while the focus is in the control, or, for a tabbed
+    // dialog, wherever the focus is in its window.
+    void SetPageKeysWindowWide(bool on);
     // The page of a visible tab, and a page's tab (-1 when it has none).
     TRKTabSheet* PageOfTab(int tabIndex) const;
     int TabOfPage(const TRKTabSheet* page) const;
@@ -244,6 +248,7 @@ private:
         int hook;
     };
     std::vector<Docked> docked_;
+    std::vector<QShortcut*> pageKeys_;
 };
 
 class TRKTabSheet : public vcl::TWinControl {

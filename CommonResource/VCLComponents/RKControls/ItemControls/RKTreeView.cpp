@@ -733,12 +733,7 @@ void TRKCustomTreeView::NodeCollapsed(TTreeNode* node)
 
 bool TRKCustomTreeView::CustomDraw(const QRect& rect, TCustomDrawStage stage)
 {
-    bool defaultDraw = true;
-    if (stage == cdPrePaint && OnCustomDraw)
-        OnCustomDraw(this, rect, defaultDraw);
-    if (OnAdvancedCustomDraw)
-        OnAdvancedCustomDraw(this, rect, stage, defaultDraw);
-    return defaultDraw;
+    return RunCustomDraw(this, OnCustomDraw, OnAdvancedCustomDraw, rect, stage);
 }
 
 bool TRKCustomTreeView::CustomDrawItem(TTreeNode* node, TCustomDrawState state, TCustomDrawStage stage,

@@ -3,6 +3,7 @@
 #include "RKListView.h"
 #include "SkinDraw.h"
 #include "SkinModel.h"
+#include "SkinRoutines.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -337,6 +338,10 @@ void TLVDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
             opt.state &= ~QStyle::State_Selected;
         if (!view_->RowSelect() && view_->ViewStyle() == rvsReport && col > 0)
             opt.state &= ~QStyle::State_Selected;
+        // The focus frame is ours: the platform's own cue hardly shows on a
+        // selection, and not at all until a key has been pressed.
+        const bool focusFrame = (opt.state & QStyle::State_HasFocus) && col == 0;
+        opt.state &= ~QStyle::State_HasFocus;
         p->save();
         if (item->StateBits() & LVIS_CUT)
             p->setOpacity(0.5);
@@ -344,6 +349,8 @@ void TLVDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, p, widget);
         p->restore();
+        if (focusFrame && IsFocusCueVisible(view_->window()))
+            DrawFocusRectangle(*p, option.rect);
     }
     if (view_->IsCustomDrawn(target, cdPostPaint)) {
         canvas.BeginOn(p);

@@ -9,6 +9,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -186,6 +187,17 @@ protected:
     {
         Base::scrollContentsBy(dx, dy);
         ViewHooks::Scrolled(view_);
+    }
+    // Reached by the keys, the view always has a current item (the first
+    // when it had none, or lost it), where its focus shows and the arrows
+    // start; Qt gives one only to a view that never had one.
+    void focusInEvent(QFocusEvent* e) override
+    {
+        Base::focusInEvent(e);
+        if (e->reason() != Qt::MouseFocusReason && !this->currentIndex().isValid() && this->model() &&
+            this->model()->rowCount(this->rootIndex()) > 0 && this->selectionModel())
+            this->selectionModel()->setCurrentIndex(this->moveCursor(Base::MoveHome, Qt::NoModifier),
+                                                    QItemSelectionModel::NoUpdate);
     }
 
 public:

@@ -1,5 +1,7 @@
 #include "RKListView.h"
 
+#include "SkinRoutines.h"
+
 #include "ListViewWidgets.h"
 #include "NCScrollBar.h"
 #include "SkinDraw.h"
@@ -1586,12 +1588,7 @@ bool TRKCustomListView::IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage
 
 bool TRKCustomListView::CustomDraw(const QRect& rect, TCustomDrawStage stage)
 {
-    bool defaultDraw = true;
-    if (stage == cdPrePaint && OnCustomDraw)
-        OnCustomDraw(this, rect, defaultDraw);
-    if (OnAdvancedCustomDraw)
-        OnAdvancedCustomDraw(this, rect, stage, defaultDraw);
-    return defaultDraw;
+    return RunCustomDraw(this, OnCustomDraw, OnAdvancedCustomDraw, rect, stage);
 }
 
 bool TRKCustomListView::CustomDrawItem(TRKListItem* item, TCustomDrawState state, TCustomDrawStage stage)
@@ -1959,6 +1956,9 @@ void ViewHooks::Paint(TRKCustomListView* view, QWidget* viewport)
         view->drawCanvas_.End();
     }
     view->PaintOverlay(p);
+    // With no item to carry it, the focus frames the whole view.
+    if (view->ItemView()->hasFocus() && view->Items()->Count() == 0 && IsFocusCueVisible(view->window()))
+        DrawFocusRectangle(p, viewport->rect().adjusted(1, 1, -1, -1));
 }
 
 bool ViewHooks::MousePress(TRKCustomListView* view, QMouseEvent* e)

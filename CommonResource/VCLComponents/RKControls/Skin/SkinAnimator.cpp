@@ -405,10 +405,15 @@ void TSkinFadeAnimator::Tick(uint32_t now)
     if (!animating_ || now - lastTick_ < uint32_t(stepInterval_))
         return;
     lastTick_ = now;
-    if (step_ < stepCount_ - 1)
+    if (step_ < stepCount_ - 1) {
         SetStep(step_ + 1);
-    else
-        Stop();
+        return;
+    }
+    Stop();
+    // The control is painted once more, live: its last blend does not stay.
+    pending_ = true;
+    if (registered_)
+        Thread().SetPending();
 }
 
 QImage TSkinFadeAnimator::Blend(const QImage& from, const QImage& to, int alpha) const

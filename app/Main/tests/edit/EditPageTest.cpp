@@ -500,6 +500,43 @@ TEST_F(EditPageTest, TheEditPageWorksByKeyboardAlone)
     EXPECT_EQ(TitlesetNames(), (QStringList{"Titleset1", "Titleset2"}));
 }
 
+// After a load the last video is the list's chosen item and its current
+// one (where the keys go on from): Home goes to the first, and Add adds
+// the one the keys chose. On the timeline End goes to the last clip, not to
+// the transition after it, and the page stays the edit page.
+TEST_F(EditPageTest, TheVideoListHasOneCurrentItemAndEndGoesToTheLastClip)
+{
+    const fs::path a = Clip("end-a.mkv", 1), b = Clip("end-b.mkv", 1), c = Clip("end-c.mkv", 1);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Load({a, b, c});
+    QAbstractItemView* list = form->pvReelpress->ItemView();
+    ASSERT_EQ(Sources()->Count(), 3);
+    EXPECT_EQ(form->SelectedSourceIndexes(), std::vector<int>{2});
+    EXPECT_EQ(list->currentIndex().row(), 2) << "the chosen item is the current one";
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(maintest::TabTo("pvReelpress"));
+    maintest::Press(Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_EQ(form->SelectedSourceIndexes(), std::vector<int>{0});
+    ASSERT_TRUE(maintest::TabTo("btnAddSShow"));
+    maintest::Press(Qt::Key_Space);
+    EXPECT_EQ(ClipFiles(0), std::vector<std::u16string>{Wide(a)}) << "Add added the item the keys chose";
+    form->acAddAllSShowExecute();
+    ASSERT_EQ(TTGetClipCount(Track(0)), 4);
+    TimelineClip* last = TTGetClip(Track(0), 3);
+
+    ASSERT_TRUE(maintest::TabTo("StoryBoardReelpress"));
+    maintest::Press(Qt::Key_End);
+    EXPECT_EQ(form->CurrentClip, last);
+    EXPECT_EQ(form->SelectionKind, 0) << "a clip, not a transition";
+    EXPECT_FALSE(form->PVEffect->isVisible()) << "still the edit page";
+    EXPECT_TRUE(C<TRKPanel>("pnlClipEditInfo")->isVisible());
+    maintest::Press(Qt::Key_Home);
+    EXPECT_EQ(form->CurrentClip, TTGetClip(Track(0), 0));
+}
+
 TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
 {
     const fs::path a = Clip("two.mkv", 2), b = Clip("four.mkv", 2);

@@ -23,6 +23,7 @@
 #include "RKComboBox.h"
 #include "RKEdit.h"
 #include "RKGaugeBar.h"
+#include "RKLabel.h"
 #include "RKPanel.h"
 #include "RKSpinEdit.h"
 #include "RKTreeView.h"
@@ -333,7 +334,8 @@ TEST_F(OutputJobTest, ASavedProjectOpensAfterARestartAsItWasSaved)
     form->miSaveProjAsClick();
     ASSERT_TRUE(fs::exists(project)) << boxes.join('|').toStdString();
     // The dialog offers the projects under the language's name, once.
-    EXPECT_EQ(filters, QStringList{QStringLiteral("Reelpress project (*.rlp)")});
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_EQ(DialogNameFilters(filters[0]), QStringLiteral("Reelpress project (*.rlp)"));
     EXPECT_TRUE(form->HasProjectFile);
     EXPECT_TRUE(form->ProjectSaved);
     EXPECT_TRUE(form->Caption().endsWith(QStringLiteral(" - ") + saveName));
@@ -356,6 +358,13 @@ TEST_F(OutputJobTest, ASavedProjectOpensAfterARestartAsItWasSaved)
     EXPECT_EQ(opened.aspect, 1);
     EXPECT_EQ(opened.discType, 1);
     EXPECT_EQ(opened.quality, 2);
+    // The quality list, the gauge and the minutes are those of a DVD-R 9.0G.
+    EXPECT_EQ(form->cbDVDType->ComboText(), QStringLiteral("DVD-R 9.0G"));
+    EXPECT_EQ(form->cbVideoquality->ItemTexts(),
+              QStringList({"Long play (221 min)", "Standard (151 min)", "Best quality (112 min)"}));
+    EXPECT_EQ(form->gbDVDVolume->GaugeMode(), GMD9);
+    EXPECT_TRUE(form->lblTimerInfo->Caption().startsWith(QStringLiteral("0/112 ")))
+        << form->lblTimerInfo->Caption().toStdString();
     EXPECT_EQ(opened.dvdFolder, saved.dvdFolder);
     EXPECT_TRUE(form->HasProjectFile);
     EXPECT_EQ(form->ProjectFileName, project.u16string());

@@ -36,6 +36,16 @@ TEST_F(MainWindowScale2, TheImageOptionsMatchTheirReferenceAtScaleTwo)
     EXPECT_TRUE(maintest::MatchesReference(look, "page-output-image-scale2"));
 }
 
+// The focus of the image field, its button, the music field and the
+// template list, drawn sharp.
+TEST_F(MainWindowScale2, TheFocusLooksAtScaleTwo)
+{
+    const QImage looks = maintest::FocusLooks(*form);
+    ASSERT_FALSE(looks.isNull());
+    EXPECT_DOUBLE_EQ(looks.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(maintest::MatchesReference(looks, "focus-looks-scale2"));
+}
+
 // The titleset tree's choice and focus frame stay sharp.
 TEST_F(MainWindowScale2, TheTitlesetTreeAtScaleTwo)
 {

@@ -2,6 +2,7 @@
 // text and controls drawn sharp from the twice-size pictures (version
 // 2.5.1.23 of ProgramVersion.cpp).
 #include "AboutForm.h"
+#include "ErrorInfo.h"
 #include "LiveUpdateCheck.h"
 #include "OptionsForm.h"
 #include "Process.h"
@@ -45,6 +46,21 @@ TEST(WindowsScale2, SplashAndAboutMatchTheirReferencesAtScaleTwo)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
     EXPECT_TRUE(wintest::MatchesReference(wintest::Look(plain), "about-without-links-scale2"));
     wintest::LeaveProgramFolder();
+}
+
+// The error list's stops, each showing the focus, drawn sharp.
+TEST(WindowsScale2, TheErrorListsFocusAtScaleTwo)
+{
+    wintest::UseDefaultSkin();
+    TErrorInfoForm form(nullptr, {"/v/a.mpg", "/v/b.avi"}, "These files could not be loaded:");
+    form.Show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const auto round = wintest::TabRound(form);
+    ASSERT_EQ(round.size(), 2u);
+    EXPECT_DOUBLE_EQ(round.front().shot.devicePixelRatio(), 2.0);
+    EXPECT_EQ(testsupport::StopsThatHideTheFocus(round), "");
+    EXPECT_TRUE(wintest::MatchesReference(wintest::SideBySide(round), "error-info-focus-scale2"));
 }
 
 // The options dialog: its folder fields' buttons and their folder glyphs

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTest>
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -22,12 +23,32 @@ public:
     std::atomic<DWORD> now{1000};
 };
 
-// Black normal, white hot, red down; stretched over the whole control.
+// Black normal, white hot, red down; stretched over the whole control. A
+// second item, all green.
 const char* kFadeSkin = R"(<?xml version="1.0"?><Skin><Item name="Fade"><Part FillMode="stretch">
   <State type="box"><Frame/><Brush Color="clBlack"/></State>
   <State type="box"><Frame/><Brush Color="clWhite"/></State>
   <State type="box"><Frame/><Brush Color="clRed"/></State>
+</Part></Item><Item name="Green"><Part FillMode="stretch">
+  <State type="box"><Frame/><Brush Color="clLime"/></State>
 </Part></Item></Skin>)";
+
+// Counts the paints a widget gets once its fade has stopped.
+class PaintsAfterFade : public QObject {
+public:
+    PaintsAfterFade(QWidget* w, ControlFade& fade) : QObject(w), fade_(fade) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint && !fade_.Running();
+        return false;
+    }
+
+private:
+    ControlFade& fade_;
+};
 
 class FadeTest : public ::testing::Test {
 protected:
@@ -108,6 +129,43 @@ TEST_F(FadeTest, HoverFadesInAndOutStepByStep)
         for (size_t i = 0; i < out.size(); ++i)
             EXPECT_NEAR(out[i], 255 - MulDiv(int(i) + 1, 255, 10), 2) << "out, step " << i;
         EXPECT_EQ(Grey(c.control), 0);
+    }
+}
+
+// A fade blends pictures of the two looks taken when it began: a new skin
+// part met on the way ends it and shows at once (a page button that stops
+// being the current page's, say), and the control is painted once more,
+// live, when a fade ends (its last blend is not left on the screen).
+TEST_F(FadeTest, ANewSkinStopsTheFadeAndTheEndIsPaintedLive)
+{
+    struct Case {
+        const char* what;
+        QAbstractButton* control;
+        ControlFade& fade;
+        std::function<void()> reskin;
+    };
+    const Case cases[] = {
+        {"push button", button->Button(), button->Button()->Fade(), [&] { button->SetSkinName("Green"); }},
+        {"skin button", skinButton->Button(), skinButton->Button()->Fade(), [&] { skinButton->SetSkinName("Green"); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseMove(c.control, QPoint(30, 12));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return c.fade.Running(); }));
+        Run(c.control, c.fade);
+        QTest::mouseMove(&window, QPoint(190, 70));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return c.fade.Running(); }));
+        const PaintsAfterFade after(c.control, c.fade);
+        while (c.fade.Running())
+            NextStep(c.fade);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return after.paints > 0; })) << "painted after the end";
+
+        QTest::mouseMove(c.control, QPoint(30, 12));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return c.fade.Running(); }));
+        NextStep(c.fade);
+        c.reskin();
+        EXPECT_FALSE(c.fade.Running());
+        EXPECT_EQ(QColor(c.control->grab().toImage().pixel(30, 12)), QColor(Qt::green)) << "the new part at once";
+        QTest::mouseMove(&window, QPoint(190, 70));
     }
 }
 

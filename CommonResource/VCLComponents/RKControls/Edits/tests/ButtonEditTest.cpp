@@ -5,6 +5,9 @@
 #include "FieldStyle.h"
 #include "RKButtonEdit.h"
 
+#include <QAbstractButton>
+#include <QKeySequence>
+
 using namespace vcl;
 
 namespace {
@@ -72,6 +75,43 @@ TEST_F(ButtonEditTest, AltUpAndAltDownClickTheButtonWithoutTheMouse)
     QTest::keyClick(edit->Field(), Qt::Key_Down);
     EXPECT_EQ(clicks, 2) << "Down alone moves nothing but the caret";
     EXPECT_EQ(edit->Text(), "folder");
+}
+
+// The button is the next stop of Tab after the text: Space, Enter, Alt+Up
+// and Alt+Down there click it, a frame shows its focus, and Space held
+// draws it down. The next Tab leaves the edit.
+TEST_F(ButtonEditTest, TheButtonIsAStopOfTabWhoseKeysClickIt)
+{
+    edit->SetText("/home/viewer/Videos");
+    edit->SetReadOnly(true);
+    Show(edit->Field());
+    QAbstractButton* stop = edit->ButtonStop();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->geometry(), edit->ButtonRect());
+    const QImage onText = edit->grab().toImage();
+    QTest::keyClick(edit->Field(), Qt::Key_Tab);
+    ASSERT_TRUE(stop->hasFocus());
+    EXPECT_NE(edit->grab().toImage(), onText) << "the focus shows on the button";
+    int expected = 0;
+    for (const auto& [key, mods] : {std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}, {Qt::Key_Return, {}},
+                                    {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Down, Qt::AltModifier},
+                                    {Qt::Key_Up, Qt::AltModifier}}) {
+        QTest::keyClick(stop, key, mods);
+        EXPECT_EQ(clicks, ++expected) << QKeySequence(key | mods).toString().toStdString();
+    }
+    const QImage up = edit->grab().toImage();
+    QTest::keyPress(stop, Qt::Key_Space);
+    EXPECT_NE(edit->grab().toImage(), up) << "held down, the button is drawn down";
+    QTest::keyRelease(stop, Qt::Key_Space);
+    EXPECT_EQ(clicks, ++expected);
+    QTest::keyClick(stop, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus()) << "the next Tab leaves the edit";
+    // The mouse still goes to the edit: a click on the button is one click.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
+    EXPECT_EQ(clicks, ++expected);
+    // In button mode the edit itself is the button's stop.
+    edit->SetButtonMode(true);
+    EXPECT_EQ(stop->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(ButtonEditTest, InButtonModeAClickAnywhereClicksAndTheFieldHasNoCursor)

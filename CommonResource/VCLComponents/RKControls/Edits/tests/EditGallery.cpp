@@ -7,8 +7,11 @@
 #include "RKMemo.h"
 #include "RKSpinEdit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -130,4 +133,42 @@ void EditGallery::Show()
     focused->Field()->setFocus();
     focused->Field()->setCursorPosition(7);
     QTest::qWait(20);
+}
+
+QImage EditFocusLooks()
+{
+    vcl::TPanelControl form(nullptr);
+    form.SetColor(vcl::TColor(0x00362F2B));
+    form.setFont(QFont("DejaVu Sans", 9));
+    auto* edit = Place<TRKEdit>(form, 10, 10, 200, "/home/viewer/Music/tune.mp3");
+    edit->SetReadOnly(true);
+    auto* memo = new TRKMemo(&form);
+    memo->SetParent(&form);
+    memo->SetBounds(10, 44, 200, 50);
+    memo->Font().SetName("DejaVu Sans");
+    memo->Font().SetSize(9);
+    memo->Font().SetColor(vcl::TColor(0x00EEE9E6));
+    memo->SetColor(vcl::TColor(0x0027221F));
+    memo->SetLines({"1. broken.mp4: not a video file"});
+    memo->SetReadOnly(true);
+    auto* folder = Place<TRKButtonEdit>(form, 10, 104, 200, "/home/viewer/Videos");
+    folder->SetReadOnly(true);
+    folder->SetSkinName("FolderEdit");
+    folder->SetButtonWidth(24);
+    ctltest::ShowActive(form, 220, 138);
+    std::vector<QImage> looks;
+    const std::vector<QWidget*> stops = {edit->Field(), memo->findChild<QPlainTextEdit*>(), folder->ButtonStop()};
+    for (QWidget* stop : stops) {
+        stop->setFocus(Qt::TabFocusReason);
+        QTest::qWaitFor([&] { return stop->hasFocus(); });
+        QTest::qWait(20);
+        looks.push_back(form.grab().toImage());
+    }
+    const QImage& first = looks.front();
+    QImage all(first.width(), first.height() * int(looks.size()), QImage::Format_ARGB32);
+    all.setDevicePixelRatio(first.devicePixelRatio());
+    QPainter p(&all);
+    for (size_t i = 0; i < looks.size(); ++i)
+        p.drawImage(QPointF(0, double(i) * first.height() / first.devicePixelRatio()), looks[i]);
+    return all;
 }

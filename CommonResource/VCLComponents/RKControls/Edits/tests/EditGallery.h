@@ -4,6 +4,8 @@
 #pragma once
 #include "Controls.h"
 
+#include <QImage>
+
 class TRKEdit;
 
 struct EditGallery {
@@ -14,3 +16,8 @@ struct EditGallery {
     // Builds, shows and puts the focus and the mouse marks on their controls.
     void Show();
 };
+
+// The fields without a text cursor, each with the focus, one under the
+// other: a read-only edit, a read-only memo, and a button edit's button
+// reached by Tab.
+QImage EditFocusLooks();

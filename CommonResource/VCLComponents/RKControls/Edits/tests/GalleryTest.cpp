@@ -21,3 +21,12 @@ TEST(EditGalleryTest, PublishedPasswordAlignmentBordersAndScrollBarsMatchTheirRe
     looks.Show();
     EXPECT_TRUE(ctltest::MatchesReference(looks.form.grab().toImage(), "edits-published"));
 }
+
+// A field without a text cursor shows its focus by a dotted frame: a
+// read-only edit and memo round their text, a button edit's button, the
+// stop after the text, round the button.
+TEST(EditGalleryTest, FieldsWithoutATextCursorShowTheirFocus)
+{
+    ctltest::UseDefaultSkin();
+    EXPECT_TRUE(ctltest::MatchesReference(EditFocusLooks(), "edits-focus"));
+}

@@ -11,3 +11,9 @@ TEST(Gallery, ListViewsMatchTheirReference)
     EXPECT_EQ(look.size(), QSize(620, 240));
     EXPECT_TRUE(lvtest::MatchesReference(look, "gallery"));
 }
+
+// The current item shows the focus by a dotted frame, plain on a selection.
+TEST(Gallery, TheCurrentItemShowsTheFocus)
+{
+    EXPECT_TRUE(lvtest::MatchesReference(lvtest::CurrentItemFocusLooks(), "current-item-focus"));
+}

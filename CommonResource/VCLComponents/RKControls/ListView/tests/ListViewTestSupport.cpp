@@ -40,6 +40,31 @@ ShownView::ShownView(int items, TRKViewStyle style, QSize size)
     QApplication::processEvents();
 }
 
+QImage CurrentItemFocusLooks()
+{
+    UseDefaultSkin();
+    ShownView v(3, rvsIcon, QSize(240, 90));
+    v.view->SetHideSelection(false);
+    auto* away = new QWidget(&v.window);
+    away->setFocusPolicy(Qt::StrongFocus);
+    away->setGeometry(0, 0, 1, 1);
+    away->show();
+    v.view->ItemView()->setFocus();
+    QTest::keyClick(v.view->ItemView(), Qt::Key_Home);
+    QTest::keyClick(v.view->ItemView(), Qt::Key_Right);
+    QApplication::processEvents();
+    const QImage focused = v.view->grab().toImage();
+    away->setFocus();
+    QApplication::processEvents();
+    const QImage after = v.view->grab().toImage();
+    QImage both(focused.width() * 2, focused.height(), QImage::Format_ARGB32);
+    both.setDevicePixelRatio(focused.devicePixelRatio());
+    QPainter p(&both);
+    p.drawImage(QPointF(0, 0), focused);
+    p.drawImage(QPointF(focused.width() / focused.devicePixelRatio(), 0), after);
+    return both;
+}
+
 QPoint ShownView::CenterOf(int index, TDisplayCode code) const
 {
     const QRect r = view->ItemRect(view->Items()->Item(index), code);

@@ -36,6 +36,11 @@ struct ShownView {
 std::vector<QString> Captions(TRKCustomListView& view);
 std::vector<int> Indices(const std::vector<TRKListItem*>& items, TRKCustomListView& view);
 
+// A list's current item, chosen by the arrow keys, side by side with the
+// focus and after it went: the focus is a dotted frame round the item, the
+// selection alone a fill.
+QImage CurrentItemFocusLooks();
+
 // The gallery: an icon view with a group, a report view with columns,
 // column lines, a progress column and a group.
 struct Gallery {

@@ -35,3 +35,12 @@ TEST(EditGalleryScale2, PublishedPasswordAlignmentBordersAndScrollBarsMatchTheir
     EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
     EXPECT_TRUE(ctltest::MatchesReference(look, "edits-published-scale2"));
 }
+
+// The focus frames of the fields without a text cursor, drawn sharp.
+TEST(EditGalleryScale2, TheFocusOfFieldsWithoutATextCursorAtScaleTwo)
+{
+    ctltest::UseDefaultSkin();
+    const QImage look = EditFocusLooks();
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(ctltest::MatchesReference(look, "edits-focus-scale2"));
+}

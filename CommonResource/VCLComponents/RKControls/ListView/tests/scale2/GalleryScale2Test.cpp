@@ -20,3 +20,10 @@ TEST(GalleryScale2, ListViewsMatchTheirReferenceAtScaleTwo)
     EXPECT_EQ(look.size(), QSize(1240, 480));
     EXPECT_TRUE(lvtest::MatchesReference(look, "gallery-scale2"));
 }
+
+TEST(GalleryScale2, TheCurrentItemShowsTheFocusAtScaleTwo)
+{
+    const QImage look = lvtest::CurrentItemFocusLooks();
+    EXPECT_DOUBLE_EQ(look.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(lvtest::MatchesReference(look, "current-item-focus-scale2"));
+}
