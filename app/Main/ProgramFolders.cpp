@@ -1,6 +1,7 @@
 #include "ProgramFolders.h"
 
 #include "Folders.h"
+#include "LiveUpdateMgr.h"
 #include "QzBurn.h"
 #include "SettingsRoutines.h"
 #include "SysConfigs.h"
@@ -150,6 +151,8 @@ void RemoveLeftoversOfGoneCopies()
     const std::filesystem::path discs(win::ToUtf8(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")));
     if (!discs.empty())
         win::RemoveLeftoversOfGoneProcesses(discs, toolcontract::kDiscFolder);
+    // An update download cut off with its copy.
+    RemoveUpdateDownloadsOfGoneCopies();
 }
 
 } // namespace programfolders

@@ -43,8 +43,9 @@ void InitWorkFolders();
 // left: the files of a job in the work folder ([System] TempPath), the
 // hand-over blocks of the authoring tools, the tools' folders and output
 // files in the temporary folder, an image being written in the image folder
-// ([System] ISOOutPath) and a disc being built in the DVD folder ([System]
-// DVDFolderOutPath). What belongs to a copy that runs stays.
+// ([System] ISOOutPath), a disc being built in the DVD folder ([System]
+// DVDFolderOutPath) and an update download in the temporary folder (not the
+// installer the settings record). What belongs to a copy that runs stays.
 void RemoveLeftoversOfGoneCopies();
 
 } // namespace programfolders

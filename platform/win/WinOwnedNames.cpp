@@ -41,7 +41,8 @@ bool ProcessGone(int pid)
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
-int RemoveLeftoversOfGoneProcesses(const std::filesystem::path& folder, const std::string& prefix)
+int RemoveLeftoversOfGoneProcesses(const std::filesystem::path& folder, const std::string& prefix,
+                                   const std::filesystem::path& keep)
 {
     namespace fs = std::filesystem;
     int removed = 0;
@@ -50,6 +51,9 @@ int RemoveLeftoversOfGoneProcesses(const std::filesystem::path& folder, const st
         const int owner = OwnerOf(it->path().filename().string(), prefix);
         struct stat st {};
         if (owner == 0 || ::lstat(it->path().c_str(), &st) != 0 || st.st_uid != ::geteuid() || !ProcessGone(owner))
+            continue;
+        std::error_code same;
+        if (!keep.empty() && fs::equivalent(it->path(), keep, same))
             continue;
         std::error_code entryError;
         if (fs::remove_all(it->path(), entryError) > 0 && !entryError)

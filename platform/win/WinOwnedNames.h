@@ -20,7 +20,9 @@ int OwnerOf(const std::string& name, const std::string& prefix);
 bool ProcessGone(int pid);
 // Removes the user's entries of folder (files, and folders with what they
 // hold; links are removed, never followed) named with prefix whose process is
-// gone. Answers how many were removed.
-int RemoveLeftoversOfGoneProcesses(const std::filesystem::path& folder, const std::string& prefix);
+// gone, but for the entry at keep (one a gone process handed on). Answers how
+// many were removed.
+int RemoveLeftoversOfGoneProcesses(const std::filesystem::path& folder, const std::string& prefix,
+                                   const std::filesystem::path& keep = {});
 
 } // namespace win

@@ -3,6 +3,7 @@
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -17,16 +18,20 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kSector = 2048;
 
-// What libdvdread said while reading, its errors and warnings.
+// What libdvdread said while reading, its errors and warnings, as one line
+// of sentences joined by "; ".
 void Collect(void* said, dvd_logger_level_t level, const char* format, va_list args)
 {
     if (level != DVD_LOGGER_LEVEL_ERROR && level != DVD_LOGGER_LEVEL_WARN)
         return;
-    char line[512];
-    std::vsnprintf(line, sizeof line, format, args);
+    char buffer[512];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::string line(buffer);
+    while (!line.empty() && (std::isspace(static_cast<unsigned char>(line.back())) || line.back() == '.'))
+        line.pop_back();
     auto& text = *static_cast<std::string*>(said);
-    if (text.find(line) == std::string::npos)
-        text += (text.empty() ? "" : "; ") + std::string(line);
+    if (!line.empty() && text.find(line) == std::string::npos)
+        text += (text.empty() ? "" : "; ") + line;
 }
 
 struct ReaderCloser {
@@ -104,12 +109,15 @@ std::string Part(int titleSet)
     return titleSet == 0 ? "the disc's table of contents" : "title set " + std::to_string(titleSet);
 }
 
-std::string PartProblem(dvd_reader_t* dvd, const fs::path& videoTs, int titleSet, const std::string& said,
+// said: where the reader's logger collects; what it said before (opening
+// the disc: no decryption library, no device) is not this file's fault.
+std::string PartProblem(dvd_reader_t* dvd, const fs::path& videoTs, int titleSet, std::string& said,
                         std::unique_ptr<ifo_handle_t, IfoCloser>& ifo)
 {
     const std::string ifoName = titleSet == 0 ? "VIDEO_TS.IFO" : Name("VTS_%02d_0.IFO", titleSet);
     if (std::string why = BackupProblem(videoTs, ifoName); !why.empty())
         return Part(titleSet) + ": " + why;
+    said.clear();
     ifo.reset(ifoOpen(dvd, titleSet));
     if (!ifo)
         return Part(titleSet) + ": " + ifoName + " cannot be read" + (said.empty() ? "" : " (" + said + ")");

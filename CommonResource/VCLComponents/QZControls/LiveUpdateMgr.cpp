@@ -6,6 +6,7 @@
 #include "SysConfigs.h"
 #include "UpdateInstaller.h"
 #include "WideFileUtils.h"
+#include "WinOwnedNames.h"
 #include "WinSystem.h"
 #include "WinText.h"
 #include "XmlChars.h"
@@ -129,7 +130,9 @@ bool TLiveUpdateMgr::DownloadUpdate(THTTPClient::TProgressEvent onProgress, THtt
         return false;
     // A folder only we can write to, and a file name of our own: nothing of
     // the server's address decides where the installer lands or what it is.
-    std::filesystem::path folder = win::MakeTempDir(win::TempFolder(), "UPD");
+    // The folder carries our id: what a download cut off with us left is
+    // known at the next start as a gone copy's.
+    std::filesystem::path folder = win::MakeTempDir(win::TempFolder(), win::OwnedPrefix(kUpdateDownloadPrefix));
     if (folder.empty())
         return false;
     downloadFolder_ = folder;
@@ -185,6 +188,13 @@ void TLiveUpdateMgr::CancelAll()
 }
 
 bool TLiveUpdateMgr::VerifyDownload(const std::u16string& file) const { return VerifyInstaller(file, Response->Signature); }
+
+void RemoveUpdateDownloadsOfGoneCopies()
+{
+    const std::filesystem::path recorded(win::ToUtf8(SysConfig.ReadString(u"DownloadedUpdate", u"SetupFile", u"")));
+    win::RemoveLeftoversOfGoneProcesses(win::TempFolder(), kUpdateDownloadPrefix,
+                                        recorded.has_parent_path() ? recorded.parent_path() : std::filesystem::path());
+}
 
 void RecordDownloadedUpdate(const std::u16string& version, const std::u16string& setupFile, const std::string& signature)
 {

@@ -38,6 +38,16 @@ public:
     std::vector<TUpdateVersionItem> Versions;
 };
 
+// The start of the name of an installer download's folder in the temporary
+// folder: "UPD-<pid>-" and six letters or digits.
+constexpr const char* kUpdateDownloadPrefix = "UPD";
+
+// Removes from the temporary folder the download folders that copies of the
+// program which are gone left (one killed while it downloaded), but for the
+// folder of the installer the settings record as downloaded
+// ([DownloadedUpdate] SetupFile), which a later start offers.
+void RemoveUpdateDownloadsOfGoneCopies();
+
 class TLiveUpdateMgr : public TObject {
 public:
     using TCheckDoneEvent = TEvent<THttpTask*, uint8_t, TUpdateResponse*>;
@@ -47,8 +57,9 @@ public:
 
     // Fetches the response from address (its own tasks cancelled first).
     bool CheckUpdate(const std::u16string& address, TCheckDoneEvent onCheckDone);
-    // Downloads ExeUrl into a new private folder under the temporary folder,
-    // under a name of our own ("UPD…" with an installer extension, see
+    // Downloads ExeUrl into a new private folder under the temporary folder
+    // named with kUpdateDownloadPrefix and this process's id (win::OwnedPrefix),
+    // under a name of our own (the folder's, with an installer extension, see
     // InstallerExtension); false without ExeUrl. The download is taken
     // uncompressed only and, when the response declares ExeSize, stops past
     // that size and kDownloadSizeMargin. A download that has not ended when

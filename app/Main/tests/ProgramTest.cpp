@@ -5,6 +5,7 @@
 #include "MainTestSupport.h"
 #include "Folders.h"
 #include "IniUtils.h"
+#include "LiveUpdateMgr.h"
 #include "ProgramMain.h"
 #include "QzBurn.h"
 #include "SingleInstance.h"
@@ -21,11 +22,13 @@
 #include <QString>
 #include <QProcessEnvironment>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -487,6 +490,83 @@ TEST_F(ProgramTest, AStartRemovesWhatAKilledCopyLeftAndKeepsWhatARunningCopyHold
     EXPECT_EQ(inWork, std::vector<std::string>{kWorkFolderMarker});
     running.kill();
     running.waitForFinished(10000);
+}
+
+// A copy killed while it downloads an update leaves what had come in a
+// folder named with its id, and the next start removes it; the installer a
+// copy downloaded whole, which the settings record for a later start to
+// offer, stays.
+TEST_F(ProgramTest, AStartRemovesTheUpdateDownloadOfAKilledCopyAndKeepsTheRecordedInstaller)
+{
+    const std::filesystem::path temp = home.home() / "tmp";
+    std::filesystem::create_directories(temp);
+    const std::pair<QString, QString> tmp = {"TMPDIR", QString::fromStdString(temp.string())};
+    // The installer comes slowly: a first part, then nothing until the test
+    // has seen the copy killed.
+    std::atomic<bool> released{false};
+    std::string list;
+    nettest::LoopbackServer server([&](nettest::ServerConnection& c) {
+        for (nettest::HttpRequest r; c.ReadRequest(r);) {
+            if (r.target.rfind("/check", 0) == 0) {
+                c.Send(nettest::Response(200, list));
+                continue;
+            }
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(20000, 'i'));
+            for (int waited = 0; waited < 6000 && !released; ++waited)
+                std::this_thread::sleep_for(20ms);
+            return;
+        }
+    });
+    list = "<Update><ExeUrl>" + server.Url("/Setup.run") + "</ExeUrl><ExeSize>1000000</ExeSize><WhatNews><Item>"
+           "<Version>99.0.0.0</Version><Text>New</Text></Item></WhatNews></Update>";
+    std::filesystem::create_directories(Settings().parent_path());
+    testsupport::writeFile(Settings(), "[System]\nUpdatePeriod=1\n[Http]\nUpdateUrl=" +
+                                           server.Url("/check?p=%s&v=%s") + "\n");
+    QProcess killed;
+    StartCommand(killed, {program.string()}, {tmp});
+    ASSERT_TRUE(WaitFor("shown"));
+    Steps("wait Live Update\nclick btnSetup\n");
+    auto downloads = [&] {
+        std::vector<std::filesystem::path> folders;
+        for (const auto& entry : std::filesystem::directory_iterator(temp))
+            if (entry.path().filename().string().rfind(kUpdateDownloadPrefix, 0) == 0)
+                folders.push_back(entry.path());
+        return folders;
+    };
+    auto received = [&] {
+        for (const std::filesystem::path& folder : downloads())
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (std::filesystem::file_size(entry.path()) > 0)
+                    return true;
+        return false;
+    };
+    const bool began = testsupport::pumpUntil(received, 60s);
+    const int dead = int(killed.processId());
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    released = true;
+    ASSERT_TRUE(began) << "the download never began; the program stayed at the step "
+                       << testsupport::readFile(Hooks() / "step");
+    ASSERT_EQ(downloads().size(), 1u);
+    const std::filesystem::path cut = downloads()[0];
+    EXPECT_EQ(win::OwnerOf(cut.filename().string(), kUpdateDownloadPrefix), dead) << cut;
+    std::filesystem::remove_all(Hooks());
+
+    // An installer the killed copy had downloaded whole and recorded.
+    const std::filesystem::path whole = temp / (win::OwnedPrefix(kUpdateDownloadPrefix, dead) + "a1b2c3");
+    std::filesystem::create_directories(whole);
+    testsupport::writeFile(whole / (whole.filename().string() + ".run"), "installer");
+    const std::u16string settings = win::ToUtf16(Settings().string());
+    IniWriteString(settings, u"DownloadedUpdate", u"SetupFile",
+                   win::ToUtf16((whole / (whole.filename().string() + ".run")).string()));
+    IniWriteString(settings, u"System", u"UpdatePeriod", u"0");
+
+    QProcess next;
+    StartCommand(next, {program.string()}, {tmp});
+    ASSERT_TRUE(WaitFor("shown"));
+    Quit(next);
+    EXPECT_FALSE(std::filesystem::exists(cut)) << "the cut download is left";
+    EXPECT_TRUE(std::filesystem::exists(whole / (whole.filename().string() + ".run"))) << "the recorded installer went";
 }
 
 // A program killed while its job writes the ISO image or builds the DVD

@@ -85,6 +85,8 @@ TEST(OwnedNames, OnlyTheLeftoversOfGoneProcessesAreRemoved)
         {win::OwnedPrefix("vobsmith", ::getpid()) + "m4n5o6", false, false},
         {win::OwnedPrefix("buttonloom", p.dead.Pid()) + "p7q8r9", true, false},
         {"vobsmith-a1b2c3", true, false},
+        // What a gone process handed on (the one entry the caller keeps).
+        {win::OwnedPrefix("vobsmith", p.dead.Pid()) + "s1t2u3", true, false},
     };
     for (const Case& c : cases)
         make(c.name, c.folder);
@@ -94,7 +96,8 @@ TEST(OwnedNames, OnlyTheLeftoversOfGoneProcessesAreRemoved)
     testsupport::writeFile(target / "file", "mine");
     fs::create_directory_symlink(target, dir / (win::OwnedPrefix("vobsmith", p.dead.Pid()) + "link00"));
 
-    EXPECT_EQ(win::RemoveLeftoversOfGoneProcesses(dir.path(), "vobsmith"), 4);
+    const fs::path handedOn = dir / (win::OwnedPrefix("vobsmith", p.dead.Pid()) + "s1t2u3");
+    EXPECT_EQ(win::RemoveLeftoversOfGoneProcesses(dir.path(), "vobsmith", handedOn), 4);
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
     EXPECT_EQ(testsupport::readFile(target / "file"), "mine");

@@ -380,6 +380,9 @@ TEST_F(Build, AToolThatMakesNothingOrFailsIsToldInItsOwnWords)
         std::string script;
         int result;
         std::vector<std::string> words;
+        // What the reader said about anything but the file at fault (its
+        // start: no decryption library, no device) is not the failure's.
+        std::vector<std::string> notSaid = {};
     } cases[] = {
         {"dvdauthor says yes and makes nothing", "dvdauthor", "exit 0\n", MK_NOTHING_MADE,
          {"dvdauthor ended without an error but made no VIDEO_TS.IFO in "}},
@@ -404,7 +407,9 @@ TEST_F(Build, AToolThatMakesNothingOrFailsIsToldInItsOwnWords)
         {"dvdauthor says yes and cuts an IFO and its backup", "dvdauthor",
          "/usr/bin/dvdauthor \"$@\" || exit $?\ntruncate -s 1000 \"" + (dvd / "VIDEO_TS/VTS_01_0.IFO").string() +
              "\" \"" + (dvd / "VIDEO_TS/VTS_01_0.BUP").string() + "\"\n",
-         MK_NOTHING_MADE, {"does not play: title set 1: VTS_01_0.IFO cannot be read"}},
+         MK_NOTHING_MADE,
+         {"does not play: title set 1: VTS_01_0.IFO cannot be read (Invalid IFO for title 1 (VTS_01_0.IFO)"},
+         {"css", "device name", "; ;", ".;"}},
         {"dvdauthor fails", "dvdauthor", "echo 'ERR:  Cannot write VTS_01_1.VOB: No space left on device' >&2\nexit 1\n",
          MK_AUTHORING_FAILED,
          {"VobSmith ended with code 5:", "ERR:  Cannot write VTS_01_1.VOB: No space left on device",
@@ -421,6 +426,8 @@ TEST_F(Build, AToolThatMakesNothingOrFailsIsToldInItsOwnWords)
         EXPECT_EQ(out.result, c.result);
         for (const std::string& word : c.words)
             EXPECT_NE(out.error.find(word), std::string::npos) << out.error;
+        for (const std::string& word : c.notSaid)
+            EXPECT_EQ(out.error.find(word), std::string::npos) << out.error;
         EXPECT_FALSE(fs::exists(dvd / "VIDEO_TS"));
         EXPECT_FALSE(fs::exists(dvd / "AUDIO_TS"));
     }

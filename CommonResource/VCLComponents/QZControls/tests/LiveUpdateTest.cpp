@@ -7,6 +7,7 @@
 #include "LanguageMgr.h"
 #include "LiveUpdateCheck.h"
 #include "LiveUpdateMgr.h"
+#include "WinOwnedNames.h"
 #include "WinText.h"
 
 #include <openssl/evp.h>
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 using nettest::HttpRequest;
@@ -138,7 +140,8 @@ TEST_F(LiveUpdateTest, NewerVersionIsFoundDownloadedAndVerified)
         ASSERT_EQ(w.downloadStatus, 1) << c.name;
         std::filesystem::path local = win::ToUtf8(w.file);
         EXPECT_EQ(local.extension(), ".run");
-        EXPECT_EQ(local.filename().string().rfind("UPD", 0), 0u);
+        EXPECT_EQ(win::OwnerOf(local.parent_path().filename().string(), kUpdateDownloadPrefix), int(::getpid()));
+        EXPECT_EQ(local.filename().string(), local.parent_path().filename().string() + ".run");
         EXPECT_EQ(std::filesystem::status(local.parent_path()).permissions() & std::filesystem::perms::others_all,
                   std::filesystem::perms::none);
         EXPECT_EQ(testsupport::readFile(local), c.body);
