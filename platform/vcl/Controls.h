@@ -164,6 +164,9 @@ public:
     void SetMaxHeight(int v) { Set(maxHeight_, v); }
     // A size within the limits.
     QSize Constrain(QSize size) const;
+    // The least and the largest size within them, as the window system takes sizes.
+    QSize Least() const;
+    QSize Largest() const;
 
 private:
     void Set(int& field, int value);
