@@ -160,6 +160,37 @@ bool hasState(uint32_t window, const char* state)
     return std::find(states.begin(), states.end(), atom(state)) != states.end();
 }
 
+bool askMaximise(uint32_t window)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !window)
+        return false;
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = window;
+    e.type = atom("_NET_WM_STATE");
+    e.data.data32[0] = 1;  // add
+    e.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    e.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    e.data.data32[3] = 2;  // asked by a pager or the user
+    xcb_send_event(c, 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(c);
+    return true;
+}
+
+QSize size(uint32_t window)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !window)
+        return {};
+    xcb_get_geometry_reply_t* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    const QSize s = r ? QSize(r->width, r->height) : QSize();
+    free(r);
+    return s;
+}
+
 std::vector<uint32_t> stacking()
 {
     return property(0, "_NET_CLIENT_LIST_STACKING");

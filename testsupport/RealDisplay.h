@@ -6,6 +6,7 @@
 // There the helpers below read what the X server holds and click as a user.
 #pragma once
 #include <QPoint>
+#include <QSize>
 #include <Qt>
 #include <QString>
 #include <cstdint>
@@ -32,6 +33,11 @@ std::vector<uint32_t> property(uint32_t window, const char* name);
 uint32_t atom(const char* name);
 // Whether _NET_WM_STATE of the window holds the state named.
 bool hasState(uint32_t window, const char* state);
+// Asks the window manager to maximise the window both ways, as a pager or
+// its own window menu does (a _NET_WM_STATE request).
+bool askMaximise(uint32_t window);
+// The window's size as the X server holds it (empty when there is none).
+QSize size(uint32_t window);
 // The managed windows, bottom to top, as the window manager stacks them.
 std::vector<uint32_t> stacking();
 // Whether the window manager stacks above over below.

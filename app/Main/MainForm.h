@@ -400,6 +400,14 @@ public:
     int MenuTemplateKind() const;
     static int TemplateComboIndex(int kind);
     void DesignerNotify(vcl::Message& m);
+    // The panels for the item of that kind chosen in the designer.
+    void DesignerItemChosen(int kind);
+    // The text panel shows the chosen text's content, font, colour, size and styles.
+    void ShowChosenText();
+    // The text panel in place of the template lists, or the lists in its place.
+    void ShowTextPanel(bool on);
+    // After a page turn the panels follow the page shown.
+    void FollowTurnedPage();
     // The menu wrapper with its preview on pnlPrevPlay and the default
     // template (InitAfterCreate); freed before the panels (FinishWindow).
     void CreateMenu();

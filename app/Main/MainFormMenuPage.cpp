@@ -185,6 +185,7 @@ void TMainForm::OpenMenuPage()
     while (Menu->PrevPage()) {
     }
     UpdateMenuPageButtons();
+    FollowTurnedPage();
     if (btnMenu && btnMenu->Tag != 1) {
         if (pnlMenu) {
             Menu->CreateDesigner(pnlMenu, Handle());
@@ -266,17 +267,16 @@ void TMainForm::DesignerNotify(vcl::Message& m)
         EditMenuText();
         return;
     }
+    if (m.wParam == 2)
+        DesignerItemChosen(int(m.lParam));
+}
+
+void TMainForm::DesignerItemChosen(int kind)
+{
     auto* view = Control<TRKPhotoView>("pvMenu");
     auto* combo = Control<TRKComboBox>("cbTemplates");
-    if (m.wParam != 2 || !Menu || !view || !combo)
+    if (!Menu || !view || !combo)
         return;
-    const int kind = int(m.lParam);
-    auto showEdit = [this](bool textItem) {
-        if (auto* p = Control<TRKPanel>("pnlMenuEdit"))
-            p->SetVisible(!textItem);
-        if (auto* p = Control<TRKPanel>("pnlTextEdit"))
-            p->SetVisible(textItem);
-    };
     bool skipped = false;
     const DesignerList* list = nullptr;
     for (const DesignerList& l : kDesignerLists)
@@ -294,53 +294,83 @@ void TMainForm::DesignerNotify(vcl::Message& m)
             combo->OnChange = nullptr;
             combo->SetItemIndex(list->combo);
             combo->OnChange = change;
-            showEdit(false);
+            ShowTextPanel(false);
         }
     } else if (kind == mkText) {
-        Menu->SetListMode(mlText);
-        auto* fonts = Control<TRKComboBox>("cmbFontName");
-        const MDTextItemInfo item = Menu->GetCurrentTextItem();
-        const QString fontName = QString::fromUtf16(reinterpret_cast<const char16_t*>(item.fontName));
-        if (fonts) {
-            auto change = fonts->OnChange;
-            fonts->OnChange = nullptr;
-            fonts->Items().Clear();
-            for (int i = 0; i < TMenu::GetFontCount(); ++i)
-                fonts->Items().Add(QString::fromStdU16String(TMenu::GetFontName(i)));
-            // A face the system lacks is still the item's: it is shown as it is.
-            if (!fontName.isEmpty() && fonts->Items().IndexOf(fontName) < 0)
-                fonts->Items().Add(fontName);
-            fonts->SetItemIndex(fonts->Items().IndexOf(fontName));
-            fonts->OnChange = change;
-        }
-        if (auto* e = Control<TRKEdit>("edtSlideText")) {
-            auto change = e->OnChange;
-            e->OnChange = nullptr;
-            e->SetText(QString::fromUtf16(reinterpret_cast<const char16_t*>(item.content)));
-            e->OnChange = change;
-        }
-        ShowTextColour(COLORREF(item.colour));
-        // The style buttons know the item's styles: a press turns the other way.
-        const std::pair<const char*, int> styles[] = {
-            {"btnBold", item.bold}, {"btnItalic", item.italic}, {"btnUnderline", item.underline}, {"btnStrikeout", item.strikeout}};
-        for (auto [name, on] : styles)
-            if (auto* b = Control<TRKSkinButton>(name))
-                b->Tag = on ? 1 : 0;
-        if (auto* s = Control<TRKSpinEdit>("ComFontSize"); s && item.fontSize > 0) {
-            auto change = s->OnChange;
-            s->OnChange = nullptr;
-            s->SetValue(item.fontSize);
-            s->OnChange = change;
-        }
-        auto change = combo->OnChange;
-        combo->OnChange = nullptr;
-        combo->SetItemIndex(3);
-        combo->OnChange = change;
-        showEdit(true);
+        ShowChosenText();
     }
     if (!skipped)
         if (auto* b = Control<TRKButton>("btnAddThumb"))
             b->SetEnabled(combo->ItemIndex() == 1);
+}
+
+void TMainForm::ShowTextPanel(bool on)
+{
+    if (auto* p = Control<TRKPanel>("pnlMenuEdit"))
+        p->SetVisible(!on);
+    if (auto* p = Control<TRKPanel>("pnlTextEdit"))
+        p->SetVisible(on);
+}
+
+void TMainForm::ShowChosenText()
+{
+    if (!Menu)
+        return;
+    Menu->SetListMode(mlText);
+    auto* fonts = Control<TRKComboBox>("cmbFontName");
+    const MDTextItemInfo item = Menu->GetCurrentTextItem();
+    const QString fontName = QString::fromUtf16(reinterpret_cast<const char16_t*>(item.fontName));
+    if (fonts) {
+        auto change = fonts->OnChange;
+        fonts->OnChange = nullptr;
+        fonts->Items().Clear();
+        for (int i = 0; i < TMenu::GetFontCount(); ++i)
+            fonts->Items().Add(QString::fromStdU16String(TMenu::GetFontName(i)));
+        // A face the system lacks is still the item's: it is shown as it is.
+        if (!fontName.isEmpty() && fonts->Items().IndexOf(fontName) < 0)
+            fonts->Items().Add(fontName);
+        fonts->SetItemIndex(fonts->Items().IndexOf(fontName));
+        fonts->OnChange = change;
+    }
+    if (auto* e = Control<TRKEdit>("edtSlideText")) {
+        auto change = e->OnChange;
+        e->OnChange = nullptr;
+        e->SetText(QString::fromUtf16(reinterpret_cast<const char16_t*>(item.content)));
+        e->OnChange = change;
+    }
+    ShowTextColour(COLORREF(item.colour));
+    // The style buttons know the item's styles: a press turns the other way.
+    const std::pair<const char*, int> styles[] = {
+        {"btnBold", item.bold}, {"btnItalic", item.italic}, {"btnUnderline", item.underline}, {"btnStrikeout", item.strikeout}};
+    for (auto [name, on] : styles)
+        if (auto* b = Control<TRKSkinButton>(name))
+            b->Tag = on ? 1 : 0;
+    if (auto* s = Control<TRKSpinEdit>("ComFontSize"); s && item.fontSize > 0) {
+        auto change = s->OnChange;
+        s->OnChange = nullptr;
+        s->SetValue(item.fontSize);
+        s->OnChange = change;
+    }
+    if (auto* combo = Control<TRKComboBox>("cbTemplates")) {
+        auto change = combo->OnChange;
+        combo->OnChange = nullptr;
+        combo->SetItemIndex(3);
+        combo->OnChange = change;
+    }
+    ShowTextPanel(true);
+}
+
+// The text panel speaks for the text chosen on the page shown: after a page
+// turn it shows the new page's chosen text, or, with none chosen there, gives
+// way to the lists as a choice of the item chosen there would.
+void TMainForm::FollowTurnedPage()
+{
+    if (!Menu || Menu->ListMode() != mlText)
+        return;
+    if (Menu->HasCurrentTextItem())
+        ShowChosenText();
+    else
+        DesignerItemChosen(Menu->GetFocusedTitleIndex() >= 0 ? mkFrame : mkBackground);
 }
 
 void TMainForm::pvMenuDblClick()
@@ -490,6 +520,7 @@ void TMainForm::btnPrevMenuPageClick()
     Menu->PrevPage();
     ShowPageMusic();
     UpdateMenuPageButtons();
+    FollowTurnedPage();
 }
 
 void TMainForm::btnNextMenuPageClick()
@@ -500,6 +531,7 @@ void TMainForm::btnNextMenuPageClick()
     Menu->NextPage();
     ShowPageMusic();
     UpdateMenuPageButtons();
+    FollowTurnedPage();
 }
 
 // Every page's music counts, each page once.

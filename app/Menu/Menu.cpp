@@ -337,6 +337,15 @@ MDTextItemInfo TMenu::GetCurrentTextItem() const
     return info;
 }
 
+bool TMenu::HasCurrentTextItem() const
+{
+    MDTextItemInfo info{};
+    info.fontSize = -1;  // the page leaves the record as it is without a chosen text
+    if (MDPageHandle page = CurrentPage())
+        MDGetCurrentTextItem(page, &info);
+    return info.fontSize >= 0;
+}
+
 int TMenu::GetFontCount()
 {
     return MDGetSupportFontCount();

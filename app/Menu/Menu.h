@@ -113,6 +113,8 @@ public:
     void SetTextStyle(int style, int value);
     // The current text item; all zero when none is current.
     MDTextItemInfo GetCurrentTextItem() const;
+    // Whether the page shown has a text chosen.
+    bool HasCurrentTextItem() const;
     static int GetFontCount();
     // Empty for an index out of range.
     static std::u16string GetFontName(int index);

@@ -28,6 +28,17 @@ QSize TSizeConstraints::Constrain(QSize size, int minWidth, int minHeight, int m
     return QSize(w, h);
 }
 
+QSize TSizeConstraints::Least() const
+{
+    return Constrain(QSize(0, 0));
+}
+
+QSize TSizeConstraints::Largest() const
+{
+    const QSize most = Constrain(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    return QSize(std::min(most.width(), QWIDGETSIZE_MAX), std::min(most.height(), QWIDGETSIZE_MAX));
+}
+
 void TSizeConstraints::Set(int& field, int value)
 {
     value = std::max(value, 0);
@@ -35,9 +46,8 @@ void TSizeConstraints::Set(int& field, int value)
         return;
     field = value;
     // The window system keeps a form within them too.
-    const QSize most = Constrain(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    control_->setMinimumSize(Constrain(QSize(0, 0)));
-    control_->setMaximumSize(std::min(most.width(), QWIDGETSIZE_MAX), std::min(most.height(), QWIDGETSIZE_MAX));
+    control_->setMinimumSize(Least());
+    control_->setMaximumSize(Largest());
     control_->SetBounds(control_->Left(), control_->Top(), control_->Width(), control_->Height());
 }
 

@@ -205,6 +205,9 @@ public:
     // A size within the limits.
     QSize Constrain(QSize size) const { return Constrain(size, minWidth_, minHeight_, maxWidth_, maxHeight_); }
     static QSize Constrain(QSize size, int minWidth, int minHeight, int maxWidth, int maxHeight);
+    // The least and the largest size within them, as the window system takes sizes.
+    QSize Least() const;
+    QSize Largest() const;
 
 private:
     void Set(int& field, int value);

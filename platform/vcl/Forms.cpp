@@ -200,6 +200,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle s)
     // The frame styles changed: the form re-reads the system's frame for them.
     Perform(WM_STYLECHANGED, WPARAM(GWL_STYLE), 0);
     NonClientChanged();
+    LimitWindowSystemSize(false);
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons icons)
@@ -692,9 +693,28 @@ void TCustomForm::PlaceWindow(QRect r)
     WINDOWPOS wp{Handle(), nullptr, r.x(), r.y(), r.width(), r.height(), flags};
     Perform(WM_WINDOWPOSCHANGING, 0, LPARAM(&wp));
     placing_ = true;
+    LimitWindowSystemSize(true);
     TWinControl::SetBounds(wp.x, wp.y, wp.cx, wp.cy);
+    LimitWindowSystemSize(false);
     placing_ = false;
     Perform(WM_WINDOWPOSCHANGED, 0, LPARAM(&wp));
+}
+
+// A form without a sizing frame has its own size as its least and largest
+// one for the window system too, so that a window manager offers neither to
+// maximise nor to size it (its window menu, its keys); the form itself still
+// places and sizes itself: meanwhile only its constraints hold.
+void TCustomForm::LimitWindowSystemSize(bool placing)
+{
+    if (!isWindow())
+        return;
+    const bool sizeable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
+    const QSize least = sizeable || placing ? Constraints()->Least() : size();
+    const QSize largest = sizeable || placing ? Constraints()->Largest() : size();
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    if (maximumSize() != largest)
+        setMaximumSize(largest);
 }
 
 // ---- window state -----------------------------------------------------------------------

@@ -257,6 +257,8 @@ private:
     void EndDrag();
     // Places the window through WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED.
     void PlaceWindow(QRect r);
+    // The least and largest size the window system lets the window take.
+    void LimitWindowSystemSize(bool placing);
     void ApplyState(TWindowState state);
     void FollowOwnerKind();
     void HideOwned(bool hide);

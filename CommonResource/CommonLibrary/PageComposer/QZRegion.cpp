@@ -484,12 +484,17 @@ void QZRegionText::FitCentred()
     if (content.empty())
         return;
     const auto measured = textrender::Measure(fontName, fontSize, style, content);
-    const int width = measured.width ? measured.width : 25;
+    int width = measured.width ? measured.width : 25;
     const int height = measured.height ? measured.height : 25;
     // The centre rounded down stays the centre rounded down of the new box,
     // so fitting again and again never walks the text aside.
     const long long x = FloorHalf((long long)pageRect.left + pageRect.right);
     const long long y = FloorHalf((long long)pageRect.top + pageRect.bottom);
+    // A text too wide for the room between its centre and the nearer edge of
+    // the page is drawn narrower, so that none of it falls off the page.
+    const long long room = 2 * std::min(x, kPageWidth - x);
+    if (room > 0 && width > room)
+        width = int(room);
     pageRect.left = LONG(x - width / 2);
     pageRect.right = pageRect.left + width;
     pageRect.top = LONG(y - height / 2);

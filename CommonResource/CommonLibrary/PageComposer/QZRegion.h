@@ -157,8 +157,9 @@ public:
     void Remeasure(float size);
     // The box becomes the content's measured size (25 for a side measured
     // 0) about the box's centre, so that a caption stays centred where its
-    // template placed it and is drawn at its own width. An empty content
-    // keeps the box.
+    // template placed it and is drawn at its own width; only a text that
+    // would reach past the page's left or right edge is drawn narrower. An
+    // empty content keeps the box.
     void FitCentred();
 
     std::u16string content;

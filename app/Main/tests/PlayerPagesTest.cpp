@@ -915,6 +915,38 @@ TEST_F(MenuPageTest, AddTextShowsTheNewTextsOwnSettings)
     EXPECT_EQ(Texts("Text").value(0), QStringLiteral("Seaside shown")) << "the title stays";
 }
 
+// The text panel speaks for the text chosen on the page shown: turned back
+// to a page whose caption was chosen, it shows that caption, and what is
+// typed there goes to it, not to the text chosen on the other page.
+TEST_F(MenuPageTest, AfterAPageTurnTheTextPanelShowsTheChosenTextOfThePageShown)
+{
+    OpenMenuPage(5);
+    auto* content = form->Control<TRKEdit>("edtSlideText");
+    ClickItem(QStringLiteral("FrameText"), 2);
+    ASSERT_TRUE(pumpUntil([&] { return content->isVisible() && content->Text() == QStringLiteral("Chapter 3"); }));
+    Type(content, QStringLiteral("Sunset"));
+    const MDTextItemInfo caption = form->Menu->GetCurrentTextItem();
+    Click(Button("btnNextMenuPage"));
+    ClickItem(QStringLiteral("Text"), 0);
+    ASSERT_TRUE(pumpUntil([&] { return content->Text() == QStringLiteral("Seaside"); }));
+    Type(content, QStringLiteral("Trip"));
+    ASSERT_NE(form->Control<TRKSpinEdit>("ComFontSize")->Value(), caption.fontSize);
+
+    Click(Button("btnPrevMenuPage"));
+    QApplication::processEvents();
+    EXPECT_EQ(content->Text(), QStringLiteral("Sunset"));
+    EXPECT_EQ(form->Control<TRKSpinEdit>("ComFontSize")->Value(), caption.fontSize);
+    EXPECT_EQ(form->Control<TRKComboBox>("cmbFontName")->ComboText(),
+              QString::fromUtf16(reinterpret_cast<const char16_t*>(caption.fontName)));
+    Type(content, QStringLiteral("Sunset at sea"));
+    EXPECT_TRUE(Texts(QStringLiteral("FrameText")).contains(QStringLiteral("Sunset at sea shown")));
+    EXPECT_EQ(Texts(QStringLiteral("Text")).value(0), QStringLiteral("Trip shown")) << "the title stays";
+
+    Click(Button("btnNextMenuPage"));
+    QApplication::processEvents();
+    EXPECT_EQ(content->Text(), QStringLiteral("Trip")) << "the title chosen on the second page";
+}
+
 // The menu's music counts in the disc gauge from when it is chosen, through
 // the page buttons and the main window's pages, and after the project is
 // opened again; a page that goes with its music takes it out.

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace vcl;
 
@@ -247,6 +248,36 @@ TEST(Forms, SystemCommandsChangeTheWindowState)
     f.Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.Count(WM_CLOSE), 1);
+}
+
+// Without a sizing frame the form's size is the least and the largest one the
+// window system may give the window (a window manager then offers neither
+// maximising nor sizing it), while the form still places and sizes itself.
+TEST(Forms, AFormWithoutASizingFrameGivesTheWindowSystemItsOwnSize)
+{
+    TProbe f;
+    f.SetBorderStyle(bsSingle);
+    ShowAt(f, 100, 100, 300, 200);
+    auto limits = [&] {
+        QWindow* w = f.windowHandle();
+        return std::pair(w->minimumSize(), w->maximumSize());
+    };
+    EXPECT_EQ(limits(), std::pair(QSize(300, 200), QSize(300, 200)));
+    f.SetBounds(120, 110, 360, 240);
+    EXPECT_EQ(f.geometry(), QRect(120, 110, 360, 240));
+    EXPECT_EQ(limits(), std::pair(QSize(360, 240), QSize(360, 240)));
+    f.Perform(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_EQ(f.BoundsRect(), f.MaximizedBounds()) << "the form maximises itself";
+    EXPECT_EQ(limits().first, f.size());
+    f.Perform(WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_EQ(f.geometry(), QRect(120, 110, 360, 240));
+    f.Constraints()->SetMinWidth(400);
+    EXPECT_EQ(limits(), std::pair(QSize(400, 240), QSize(400, 240)));
+    // With a sizing frame only the constraints hold.
+    f.SetBorderStyle(bsSizeable);
+    EXPECT_EQ(limits(), std::pair(QSize(400, 0), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+    f.SetBorderStyle(bsDialog);
+    EXPECT_EQ(limits(), std::pair(QSize(400, 240), QSize(400, 240)));
 }
 
 TEST(Forms, MaximisedRectangleIsTheWorkAreaOfTheWindowsOwnScreen)

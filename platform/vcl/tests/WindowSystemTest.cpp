@@ -9,6 +9,7 @@
 #include "WindowHints.h"
 
 #include <QTest>
+#include <algorithm>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -110,6 +111,45 @@ TEST(WindowSystem, TheTaskBarListsOrSkipsAWindowAsAsked)
     EXPECT_EQ(Services().TaskbarDeleteTab(form.Handle()), S_OK);
     EXPECT_TRUE(pumpUntil([&] { return x11::hasState(w, "_NET_WM_STATE_SKIP_TASKBAR"); }));
     EXPECT_EQ(Services().TaskbarAddTab(nullptr), E_FAIL) << "no window";
+}
+
+// A form without a sizing frame keeps its size also against the window
+// manager: it offers no maximise and no sizing for it, and a request to
+// maximise it (a pager's, its window menu's) leaves it as it is, while the
+// form still sizes itself. A sizeable form is maximised on request.
+TEST(WindowSystem, TheWindowManagerNeitherMaximisesNorSizesAFormWithoutASizingFrame)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    TForm fixed, sizeable;
+    fixed.SetBorderStyle(bsSingle);
+    ShowAt(fixed, 100, 100, 300, 200);
+    ShowAt(sizeable, 500, 100, 300, 200);
+    ASSERT_TRUE(pumpUntil([&] { return Managed(&fixed) && Managed(&sizeable); }));
+    const uint32_t f = x11::windowOf(&fixed), s = x11::windowOf(&sizeable);
+    auto allows = [](uint32_t w, const char* action) {
+        const std::vector<uint32_t> actions = x11::property(w, "_NET_WM_ALLOWED_ACTIONS");
+        return std::find(actions.begin(), actions.end(), x11::atom(action)) != actions.end();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return allows(s, "_NET_WM_ACTION_MAXIMIZE_HORZ"); }));
+    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(allows(f, action)) << action;
+    EXPECT_TRUE(allows(f, "_NET_WM_ACTION_MOVE"));
+    ASSERT_TRUE(x11::askMaximise(f));
+    ASSERT_TRUE(x11::askMaximise(s));
+    ASSERT_TRUE(pumpUntil([&] { return x11::hasState(s, "_NET_WM_STATE_MAXIMIZED_VERT"); }));
+    SyncWithWindowManager(&fixed);
+    EXPECT_FALSE(x11::hasState(f, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    EXPECT_EQ(x11::size(f), QSize(300, 200));
+    EXPECT_EQ(fixed.size(), QSize(300, 200));
+    // The form sizes itself, and keeps that size.
+    fixed.SetBounds(100, 100, 360, 240);
+    EXPECT_TRUE(pumpUntil([&] { return x11::size(f) == QSize(360, 240); })) << "the window stayed "
+        << x11::size(f).width() << " x " << x11::size(f).height();
+    ASSERT_TRUE(x11::askMaximise(f));
+    SyncWithWindowManager(&fixed);
+    EXPECT_EQ(x11::size(f), QSize(360, 240));
+    EXPECT_FALSE(allows(f, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
 }
 
 TEST(WindowSystem, WithoutTheHintsTheTaskBarCallsFailAndTheScreenIsNotRead)

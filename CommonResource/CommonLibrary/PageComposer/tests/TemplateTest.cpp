@@ -282,7 +282,11 @@ TEST(Template, TheTemplatesTextsStandAtTheirOwnWidthCentredInTheirBoxes)
     page->SetTextFontSize(26);
     expectNatural(names()[0], captionBox(0), "another size");
     page->SetTextStyle(0, 1);
-    expectNatural(names()[0], captionBox(0), "bold");
+    // Bold it needs more room than lies between its centre and the page's
+    // left edge: it is drawn narrower there, whole on the page.
+    EXPECT_GT(textrender::Measure(names()[0]->fontName, names()[0]->fontSize, names()[0]->style, u"Beach day").width, 140);
+    EXPECT_EQ(names()[0]->pageRect.left, 0);
+    EXPECT_EQ(names()[0]->pageRect.right, 140);
     // Typed again and again, a caption does not walk aside.
     for (const char16_t* typed : {u"B", u"Be", u"Bea", u"Beac", u"Beach", u"Beac", u"Bea"})
         page->SetTextContent(typed);
@@ -299,6 +303,45 @@ TEST(Template, TheTemplatesTextsStandAtTheirOwnWidthCentredInTheirBoxes)
     const LONG left = added->pageRect.left;
     page->SetTextContent(u"a longer text of the user's");
     EXPECT_EQ(added->pageRect.left, left) << "the user's text grows from its left";
+}
+
+// A text too long for the room between its centre and the page's nearer
+// edge keeps its centre and is drawn narrower, whole on the page; shorter
+// again it has its own width.
+TEST(Template, ATextTooWideForItsPlaceStaysWholeOnThePage)
+{
+    TempDir dir;
+    Page page(3);
+    page->SetTemplatePath(U(WriteTemplate(dir / "edges", 3, {},
+                                          "text_num=1\ntext0_content=Corner\ntext0_param=700,20,60,50\n"
+                                          "text0_font_name=DejaVu Serif\ntext0_font_size=36\n"))
+                              .c_str());
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(page->AddFrame(), k);
+    const std::u16string longText = u"A caption far too long to stand whole beside the page's edge";
+    struct Case {
+        const char* what;
+        QZRegionText* text;
+        int centre;
+    } cases[] = {
+        {"a caption at the left", RegionsOf<QZRegionFrameText>(page->Items())[0], 70},
+        {"the template's text at the right", static_cast<QZRegionText*>(page->FindByKind(6, 0)), 730},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.text, nullptr);
+        page->Choose(c.text);
+        page->SetTextContent(longText);
+        const RECT& r = c.text->pageRect;
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, kPageWidth);
+        EXPECT_EQ((r.left + r.right) / 2, c.centre);
+        EXPECT_LT(r.right - r.left, textrender::Measure(c.text->fontName, c.text->fontSize, c.text->style, longText).width);
+        EXPECT_GE(r.right - r.left, 2 * std::min(c.centre, kPageWidth - c.centre) - 1) << "as wide as there is room";
+        page->SetTextContent(u"Hi");
+        EXPECT_EQ(r.right - r.left, textrender::Measure(c.text->fontName, c.text->fontSize, c.text->style, u"Hi").width);
+        EXPECT_EQ((r.left + r.right) / 2, c.centre);
+    }
 }
 
 TEST(Template, FewerFramesRemoveTheRest)

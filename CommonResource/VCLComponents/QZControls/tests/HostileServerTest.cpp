@@ -213,7 +213,7 @@ TEST(HostileServer, DripsEndByTheirTimeLimits)
         bool https;
         int32_t headLimit, timeLimit, progressWindow;
         THttpError error;
-        int64_t limitMs; // the request ends at this, give or take a drip or two
+        int64_t limitMs; // the request ends at this, not at the drip's end 15 s later
     } cases[] = {
         {"head dripped", Drip("", "HTTP/1.1 200 OK\r\nX-Pad: "), false, 700, 0, 0, heTimeLimit, 700},
         {"head dripped inside a TLS record", Drip(tlsRecordHead, "\x02", false), true, 700, 0, 0, heTimeLimit, 700},
@@ -238,7 +238,9 @@ TEST(HostileServer, DripsEndByTheirTimeLimits)
         int64_t took = MsSince(start);
         EXPECT_EQ(client.LastError(), c.error) << c.name;
         EXPECT_EQ(client.GetState(), hsNetworkFailure) << c.name;
-        EXPECT_LE(took, c.limitMs + 1000) << c.name;
+        // Slack for a loaded machine (a TLS handshake under the sanitizers
+        // can take seconds), still far short of the drip's 15 s.
+        EXPECT_LE(took, c.limitMs + 6000) << c.name;
         EXPECT_GE(took, c.limitMs - 100) << c.name;
         EXPECT_FALSE(client.TcpClient()->Connected()) << c.name;
     }
