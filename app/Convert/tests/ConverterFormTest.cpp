@@ -742,8 +742,10 @@ TEST_F(ConverterJob, AFullDiskDuringATitleIsNamedWithTheWorkFolder)
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }
 
-// The menus of a job that fill the disk of the work folder after its title
-// went in: the message names the cause and the folder, not a number.
+// A job whose menus fill the disk of the work folder: the message names the
+// cause and the folder, not a number. The title and the menus are made side
+// by side, so the step that meets the full disk first (the title's encode on
+// a loaded machine, mostly the menus) names itself on the first line.
 TEST_F(ConverterJob, AFullDiskDuringTheMenusIsNamedWithTheWorkFolder)
 {
     if (testsupport::smallDisk().empty())
@@ -757,8 +759,12 @@ TEST_F(ConverterJob, AFullDiskDuringTheMenusIsNamedWithTheWorkFolder)
     EXPECT_EQ(outcome, 2);
     EXPECT_TRUE(seenFiles.count("slide0.mpg"));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text.toStdString(), "The DVD folder could not be made.\nThere is no space left on the "
-                                                 "device that holds the work folder " + testsupport::smallDisk().string() + "/.");
+    const QStringList lines = boxes.shown[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 2) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(lines[0] == "The DVD folder could not be made." || lines[0] == "Failed to convert the video.")
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(),
+              "There is no space left on the device that holds the work folder " + testsupport::smallDisk().string() + "/.");
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }
