@@ -7,11 +7,16 @@
 #include "WideFileUtils.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
-TLoginManagerPowerOff::TLoginManagerPowerOff(QDBusConnection bus) : bus_(std::move(bus)) {}
+TLoginManagerPowerOff::TLoginManagerPowerOff(QDBusConnection bus, std::chrono::milliseconds answerTimeout)
+    : bus_(std::move(bus)), answerTimeout_(answerTimeout)
+{
+}
 
 bool TLoginManagerPowerOff::RequestPowerOff(std::string& error)
 {
@@ -23,10 +28,26 @@ bool TLoginManagerPowerOff::RequestPowerOff(std::string& error)
         "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PowerOff");
     call << true;  // interactive: the login manager may ask for consent
     call.setInteractiveAuthorizationAllowed(true);
-    // The GUI stays responsive while the login manager decides; asking the
-    // user for a password may take a while.
-    constexpr int kAnswerTimeoutMs = 120000;
-    const QDBusMessage reply = bus_.call(call, QDBus::BlockWithGui, kAnswerTimeoutMs);
+    // The bus ends the call at the timeout; our own deadline a little later
+    // bounds the wait even where it does not. The event loop keeps the
+    // windows painted meanwhile.
+    const int timeoutMs = int(answerTimeout_.count());
+    const QDBusPendingCall pending = bus_.asyncCall(call, timeoutMs);
+    QDBusPendingCallWatcher watcher(pending);
+    QEventLoop wait;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&deadline, &QTimer::timeout, &wait, &QEventLoop::quit);
+    if (!watcher.isFinished()) {
+        deadline.start(timeoutMs + 1000);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!watcher.isFinished() || watcher.reply().errorName() == "org.freedesktop.DBus.Error.NoReply") {
+        error = "the login manager gave no answer within " + std::to_string(timeoutMs / 1000) + " seconds";
+        return false;
+    }
+    const QDBusMessage reply = watcher.reply();
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     error = (reply.errorName() + ": " + reply.errorMessage()).toStdString();

@@ -24,11 +24,15 @@ public:
 // for authorisation or the user's consent where its policy wants it.
 class TLoginManagerPowerOff : public IPowerOffService {
 public:
-    explicit TLoginManagerPowerOff(QDBusConnection bus = QDBusConnection::systemBus());
+    // The answer is waited for at most answerTimeout; the GUI goes on
+    // meanwhile (asking the user for a password may take a while).
+    explicit TLoginManagerPowerOff(QDBusConnection bus = QDBusConnection::systemBus(),
+                                   std::chrono::milliseconds answerTimeout = std::chrono::minutes(2));
     bool RequestPowerOff(std::string& error) override;
 
 private:
     QDBusConnection bus_;
+    std::chrono::milliseconds answerTimeout_;
 };
 
 // The service in use (the login manager on the system bus unless set);

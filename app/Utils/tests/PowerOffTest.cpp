@@ -6,6 +6,8 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -173,6 +175,24 @@ private:
     LoginManager* manager_;
 };
 
+// A login manager that takes the call and never answers it.
+class SilentLoginManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    int calls = 0;
+
+public slots:
+    Q_SCRIPTABLE void PowerOff(bool)
+    {
+        ++calls;
+        setDelayedReply(true);
+    }
+};
+
+// However the bus behaves, a test waits no longer than this for an answer.
+constexpr auto kTestAnswerTimeout = 20s;
+
 TEST(LoginManagerPowerOffTest, AsksThePowerOffInteractivelyOverTheBus)
 {
     PrivateBus bus;
@@ -184,7 +204,7 @@ TEST(LoginManagerPowerOffTest, AsksThePowerOffInteractivelyOverTheBus)
     ASSERT_TRUE(serviceSide.registerObject("/org/freedesktop/login1", &manager));
     ASSERT_TRUE(serviceSide.registerService("org.freedesktop.login1"));
 
-    TLoginManagerPowerOff powerOff(bus.Connect("program"));
+    TLoginManagerPowerOff powerOff(bus.Connect("program"), kTestAnswerTimeout);
     std::string error;
     EXPECT_TRUE(powerOff.RequestPowerOff(error)) << error;
     ASSERT_EQ(manager.calls.size(), 1);
@@ -200,12 +220,33 @@ TEST(LoginManagerPowerOffTest, NoLoginManagerIsAFailureWithItsReason)
     PrivateBus bus;
     if (!bus.Running())
         GTEST_SKIP() << "dbus-daemon is not installed";
-    TLoginManagerPowerOff powerOff(bus.Connect("lonely"));
+    TLoginManagerPowerOff powerOff(bus.Connect("lonely"), kTestAnswerTimeout);
     std::string error;
     EXPECT_FALSE(powerOff.RequestPowerOff(error));
     EXPECT_NE(error.find("org.freedesktop.DBus.Error.ServiceUnknown"), std::string::npos) << error;
     ScopedPowerOffService use(powerOff);
     EXPECT_FALSE(ShutdownWindows());
+}
+
+TEST(LoginManagerPowerOffTest, ALoginManagerThatNeverAnswersIsAFailureAtTheDeadline)
+{
+    PrivateBus bus;
+    if (!bus.Running())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    QDBusConnection serviceSide = bus.Connect("silent-manager");
+    SilentLoginManager manager;
+    ASSERT_TRUE(serviceSide.registerObject("/org/freedesktop/login1", &manager, QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(serviceSide.registerService("org.freedesktop.login1"));
+
+    TLoginManagerPowerOff powerOff(bus.Connect("waiting"), 2s);
+    std::string error;
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(powerOff.RequestPowerOff(error));
+    EXPECT_EQ(manager.calls, 1);
+    EXPECT_GE(waited.elapsed(), 1900);
+    EXPECT_LT(waited.elapsed(), 15000);
+    EXPECT_EQ(error, "the login manager gave no answer within 2 seconds");
 }
 
 } // namespace
