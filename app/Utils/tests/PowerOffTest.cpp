@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -130,7 +131,22 @@ public:
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
         if (daemon.isEmpty())
             return;
-        process_.start(daemon, {"--session", "--nofork", "--print-address=1"});
+        // A bus of our own rules: no service is ever started on demand, so
+        // an unowned name is unknown at once, whatever the machine installs.
+        if (!config_.open())
+            return;
+        config_.write("<busconfig>\n"
+                      "  <type>session</type>\n"
+                      "  <listen>unix:tmpdir=/tmp</listen>\n"
+                      "  <auth>EXTERNAL</auth>\n"
+                      "  <policy context=\"default\">\n"
+                      "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                      "    <allow eavesdrop=\"true\"/>\n"
+                      "    <allow own=\"*\"/>\n"
+                      "  </policy>\n"
+                      "</busconfig>\n");
+        config_.flush();
+        process_.start(daemon, {"--config-file=" + config_.fileName(), "--nofork", "--print-address=1"});
         if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000))
             return;
         address_ = QString::fromUtf8(process_.readLine()).trimmed();
@@ -150,6 +166,7 @@ public:
     }
 
 private:
+    QTemporaryFile config_;
     QProcess process_;
     QString address_;
     QStringList names_;
