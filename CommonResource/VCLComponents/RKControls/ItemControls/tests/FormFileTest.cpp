@@ -359,16 +359,8 @@ TEST_F(ItemEvents, ThePageControlsEventsFireFromTheTabsAndTheKeys)
     form.calls.clear();
     const QImage look = pages->grab().toImage();
     EXPECT_TRUE(form.calls.contains("pcEdit.OnGetImageIndex 0"));
-    auto shows = [&](int tab, const QColor& colour) {
-        const QRect r = pages->TabRect(tab);
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (look.pixelColor(x, y) == colour)
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE(shows(0, Qt::green));
-    EXPECT_TRUE(shows(1, Qt::red));
+    EXPECT_TRUE(itemtest::ShowsColour(look, pages->TabRect(0), Qt::green));
+    EXPECT_TRUE(itemtest::ShowsColour(look, pages->TabRect(1), Qt::red));
 }
 
 // Without a skin item the tabs have the platform's look: with HotTrack the
@@ -381,15 +373,7 @@ TEST_F(ItemEvents, HotTrackShowsTheTabUnderTheMouseInThePlatformsLook)
     pages->SetSkinName("NoSuchItem");
     itemtest::ShowActive(form, 500, 260);
     const QColor hot = vcl::ToQColor(vcl::clHotLight);
-    auto hotCaption = [&] {
-        const QImage look = pages->grab().toImage();
-        const QRect r = pages->TabRect(1);
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (look.pixelColor(x, y) == hot)
-                    return true;
-        return false;
-    };
+    auto hotCaption = [&] { return itemtest::ShowsColour(pages->grab().toImage(), pages->TabRect(1), hot); };
     for (const bool hotTrack : {true, false}) {
         pages->SetHotTrack(hotTrack);
         QTest::mouseMove(pages, pages->TabRect(1).center());

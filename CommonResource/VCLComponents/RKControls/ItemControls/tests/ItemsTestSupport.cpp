@@ -56,4 +56,14 @@ void StyleForm(QWidget& form)
         image, QString(RK_ITEMS_TEST_DATA "/%1.png").arg(QString::fromStdString(name)), "REEL_WRITE_ITEM_REFERENCES");
 }
 
+bool ShowsColour(const QImage& look, const QRect& where, const QColor& colour)
+{
+    const QRect r = where & look.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (look.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
 } // namespace itemtest

@@ -41,6 +41,9 @@ struct InjectedServices {
 // DejaVu font.
 void StyleForm(QWidget& form);
 
+// True when some pixel of the picture within the rectangle has the colour.
+bool ShowsColour(const QImage& look, const QRect& where, const QColor& colour);
+
 // Compares with tests/data/<name>.png (at most 8 per channel on at most
 // 0.5 % of the pixels); with REEL_WRITE_ITEM_REFERENCES set the picture is
 // written instead.

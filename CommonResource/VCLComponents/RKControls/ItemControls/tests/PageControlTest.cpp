@@ -445,13 +445,7 @@ TEST_F(PageFixture, TabsShowTheImagesOfTheirSheets)
     sheets[1]->SetImageIndex(0);
     sheets[2]->SetImageIndex(5);  // no such image
     auto shows = [&](int tab, const QColor& colour) {
-        const QImage look = pages->grab().toImage();
-        const QRect r = pages->TabRect(tab);
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (look.pixelColor(x, y) == colour)
-                    return true;
-        return false;
+        return itemtest::ShowsColour(pages->grab().toImage(), pages->TabRect(tab), colour);
     };
     EXPECT_TRUE(shows(0, Qt::green));
     EXPECT_TRUE(shows(1, Qt::red));
