@@ -210,16 +210,29 @@ public slots:
 // However the bus behaves, a test waits no longer than this for an answer.
 constexpr auto kTestAnswerTimeout = 20s;
 
-TEST(LoginManagerPowerOffTest, AsksThePowerOffInteractivelyOverTheBus)
-{
+// A private bus for each test; a login manager on it when the test serves one.
+class LoginManagerPowerOffTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!bus.Running())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+    // Registers the manager as the login manager, on a connection of its own.
+    bool Serve(QObject& manager, QDBusConnection::RegisterOptions options = QDBusConnection::ExportAdaptors)
+    {
+        QDBusConnection serviceSide = bus.Connect("login-manager");
+        return serviceSide.registerObject("/org/freedesktop/login1", &manager, options) &&
+               serviceSide.registerService("org.freedesktop.login1");
+    }
     PrivateBus bus;
-    if (!bus.Running())
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    QDBusConnection serviceSide = bus.Connect("login-manager");
+};
+
+TEST_F(LoginManagerPowerOffTest, AsksThePowerOffInteractivelyOverTheBus)
+{
     LoginManager manager;
     new LoginManagerAdaptor(&manager);
-    ASSERT_TRUE(serviceSide.registerObject("/org/freedesktop/login1", &manager));
-    ASSERT_TRUE(serviceSide.registerService("org.freedesktop.login1"));
+    ASSERT_TRUE(Serve(manager));
 
     TLoginManagerPowerOff powerOff(bus.Connect("program"), kTestAnswerTimeout);
     std::string error;
@@ -232,11 +245,8 @@ TEST(LoginManagerPowerOffTest, AsksThePowerOffInteractivelyOverTheBus)
     EXPECT_EQ(manager.calls.size(), 2);
 }
 
-TEST(LoginManagerPowerOffTest, NoLoginManagerIsAFailureWithItsReason)
+TEST_F(LoginManagerPowerOffTest, NoLoginManagerIsAFailureWithItsReason)
 {
-    PrivateBus bus;
-    if (!bus.Running())
-        GTEST_SKIP() << "dbus-daemon is not installed";
     TLoginManagerPowerOff powerOff(bus.Connect("lonely"), kTestAnswerTimeout);
     std::string error;
     EXPECT_FALSE(powerOff.RequestPowerOff(error));
@@ -245,15 +255,10 @@ TEST(LoginManagerPowerOffTest, NoLoginManagerIsAFailureWithItsReason)
     EXPECT_FALSE(ShutdownWindows());
 }
 
-TEST(LoginManagerPowerOffTest, ALoginManagerThatNeverAnswersIsAFailureAtTheDeadline)
+TEST_F(LoginManagerPowerOffTest, ALoginManagerThatNeverAnswersIsAFailureAtTheDeadline)
 {
-    PrivateBus bus;
-    if (!bus.Running())
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    QDBusConnection serviceSide = bus.Connect("silent-manager");
     SilentLoginManager manager;
-    ASSERT_TRUE(serviceSide.registerObject("/org/freedesktop/login1", &manager, QDBusConnection::ExportScriptableSlots));
-    ASSERT_TRUE(serviceSide.registerService("org.freedesktop.login1"));
+    ASSERT_TRUE(Serve(manager, QDBusConnection::ExportScriptableSlots));
 
     TLoginManagerPowerOff powerOff(bus.Connect("waiting"), 2s);
     std::string error;
