@@ -77,6 +77,17 @@ constexpr DesignerList kDesignerLists[] = {{mkBackground, mlTemplates, 95, "main
                                            {mkPlayButton, mlPlayButtons, 55, "buttons", "playbtn", 2},
                                            {mkNextButton, mlNextButtons, 55, "buttons", "nextbtn", 2}};
 
+// Sets what the control shows with its OnChange held back: the program
+// showing an item is no change the user made.
+template <class TControlType, class TSet>
+void WithoutOnChange(TControlType* control, TSet set)
+{
+    auto change = control->OnChange;
+    control->OnChange = nullptr;
+    set(*control);
+    control->OnChange = change;
+}
+
 } // namespace
 
 // ---- making ----
@@ -290,10 +301,7 @@ void TMainForm::DesignerItemChosen(int kind)
             TMenu::SetThumbSize(view, list->thumb, list->thumb);
             Menu->LoadTemplateList(view, QString::fromLatin1(list->section), QString::fromLatin1(list->key));
             // Setting the item here runs no template change.
-            auto change = combo->OnChange;
-            combo->OnChange = nullptr;
-            combo->SetItemIndex(list->combo);
-            combo->OnChange = change;
+            WithoutOnChange(combo, [&](TRKComboBox& c) { c.SetItemIndex(list->combo); });
             ShowTextPanel(false);
         }
     } else if (kind == mkText) {
@@ -320,24 +328,18 @@ void TMainForm::ShowChosenText()
     auto* fonts = Control<TRKComboBox>("cmbFontName");
     const MDTextItemInfo item = Menu->GetCurrentTextItem();
     const QString fontName = QString::fromUtf16(reinterpret_cast<const char16_t*>(item.fontName));
-    if (fonts) {
-        auto change = fonts->OnChange;
-        fonts->OnChange = nullptr;
-        fonts->Items().Clear();
-        for (int i = 0; i < TMenu::GetFontCount(); ++i)
-            fonts->Items().Add(QString::fromStdU16String(TMenu::GetFontName(i)));
-        // A face the system lacks is still the item's: it is shown as it is.
-        if (!fontName.isEmpty() && fonts->Items().IndexOf(fontName) < 0)
-            fonts->Items().Add(fontName);
-        fonts->SetItemIndex(fonts->Items().IndexOf(fontName));
-        fonts->OnChange = change;
-    }
-    if (auto* e = Control<TRKEdit>("edtSlideText")) {
-        auto change = e->OnChange;
-        e->OnChange = nullptr;
-        e->SetText(QString::fromUtf16(reinterpret_cast<const char16_t*>(item.content)));
-        e->OnChange = change;
-    }
+    if (fonts)
+        WithoutOnChange(fonts, [&](TRKComboBox& c) {
+            c.Items().Clear();
+            for (int i = 0; i < TMenu::GetFontCount(); ++i)
+                c.Items().Add(QString::fromStdU16String(TMenu::GetFontName(i)));
+            // A face the system lacks is still the item's: it is shown as it is.
+            if (!fontName.isEmpty() && c.Items().IndexOf(fontName) < 0)
+                c.Items().Add(fontName);
+            c.SetItemIndex(c.Items().IndexOf(fontName));
+        });
+    if (auto* e = Control<TRKEdit>("edtSlideText"))
+        WithoutOnChange(e, [&](TRKEdit& c) { c.SetText(QString::fromUtf16(reinterpret_cast<const char16_t*>(item.content))); });
     ShowTextColour(COLORREF(item.colour));
     // The style buttons know the item's styles: a press turns the other way.
     const std::pair<const char*, int> styles[] = {
@@ -345,18 +347,10 @@ void TMainForm::ShowChosenText()
     for (auto [name, on] : styles)
         if (auto* b = Control<TRKSkinButton>(name))
             b->Tag = on ? 1 : 0;
-    if (auto* s = Control<TRKSpinEdit>("ComFontSize"); s && item.fontSize > 0) {
-        auto change = s->OnChange;
-        s->OnChange = nullptr;
-        s->SetValue(item.fontSize);
-        s->OnChange = change;
-    }
-    if (auto* combo = Control<TRKComboBox>("cbTemplates")) {
-        auto change = combo->OnChange;
-        combo->OnChange = nullptr;
-        combo->SetItemIndex(3);
-        combo->OnChange = change;
-    }
+    if (auto* s = Control<TRKSpinEdit>("ComFontSize"); s && item.fontSize > 0)
+        WithoutOnChange(s, [&](TRKSpinEdit& c) { c.SetValue(item.fontSize); });
+    if (auto* combo = Control<TRKComboBox>("cbTemplates"))
+        WithoutOnChange(combo, [](TRKComboBox& c) { c.SetItemIndex(3); });
     ShowTextPanel(true);
 }
 

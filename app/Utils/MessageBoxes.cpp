@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include <memory>
-
 #include <utility>
 #include <vector>
 
@@ -141,27 +139,25 @@ QString OneFilter(const QString& description, const QStringList& patterns)
     return description.isEmpty() ? list : description + QStringLiteral(" (") + list + u')';
 }
 
-QFileDialog* MakeFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start)
+// Runs a file dialog of the mode given on the filter and the start place;
+// the files chosen, or none when cancelled.
+QStringList RunFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen)
 {
-    auto* dialog = new QFileDialog(owner, title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setNameFilters(DialogNameFilters(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    dialog.setNameFilters(DialogNameFilters(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
     const QFileInfo at(start);
     if (!start.isEmpty() && at.isDir()) {
-        dialog->setDirectory(start);
+        dialog.setDirectory(start);
     } else if (!start.isEmpty()) {
-        dialog->setDirectory(at.absolutePath());
-        dialog->selectFile(at.fileName());
+        dialog.setDirectory(at.absolutePath());
+        dialog.selectFile(at.fileName());
     }
-    return dialog;
-}
-
-QStringList RunFileDialog(QFileDialog* dialog)
-{
-    const std::unique_ptr<QFileDialog> owned(dialog);
-    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
 } // namespace
@@ -185,24 +181,17 @@ QString DialogNameFilters(const QString& filter)
 
 QString OpenFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start)
 {
-    QFileDialog* dialog = MakeFileDialog(owner, title, filter, start);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    return RunFileDialog(dialog).value(0);
+    return RunFileDialog(owner, title, filter, start, QFileDialog::ExistingFile).value(0);
 }
 
 QStringList OpenFilesDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start)
 {
-    QFileDialog* dialog = MakeFileDialog(owner, title, filter, start);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    return RunFileDialog(dialog);
+    return RunFileDialog(owner, title, filter, start, QFileDialog::ExistingFiles);
 }
 
 QString SaveFileDialog(QWidget* owner, const QString& title, const QString& filter, const QString& start)
 {
-    QFileDialog* dialog = MakeFileDialog(owner, title, filter, start);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    return RunFileDialog(dialog).value(0);
+    return RunFileDialog(owner, title, filter, start, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
 }
 
 bool CheckBurnResult(int code)

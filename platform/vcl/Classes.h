@@ -266,23 +266,20 @@ inline void* Address(const auto& argument)
     return const_cast<void*>(static_cast<const void*>(std::addressof(argument)));
 }
 
-// Calls the method with the arguments' addresses; a handler that went answers R().
-template <typename R>
-R Call(QObject* owner, int method, std::initializer_list<void*> arguments)
+// Calls the method with the arguments' addresses; a handler that went answers
+// R(). Handlers run on every paint and mouse move: nothing is allocated.
+template <typename R, typename... Pointers>
+R Call(QObject* owner, int method, Pointers... arguments)
 {
-    std::vector<void*> argv;
-    argv.reserve(arguments.size() + 1);
     if constexpr (std::is_void_v<R>) {
-        argv.push_back(nullptr);
-        argv.insert(argv.end(), arguments);
+        void* argv[] = {nullptr, static_cast<void*>(arguments)...};
         if (owner)
-            QMetaObject::metacall(owner, QMetaObject::InvokeMetaMethod, method, argv.data());
+            QMetaObject::metacall(owner, QMetaObject::InvokeMetaMethod, method, argv);
     } else {
         R result{};
-        argv.push_back(&result);
-        argv.insert(argv.end(), arguments);
+        void* argv[] = {&result, static_cast<void*>(arguments)...};
         if (owner)
-            QMetaObject::metacall(owner, QMetaObject::InvokeMetaMethod, method, argv.data());
+            QMetaObject::metacall(owner, QMetaObject::InvokeMetaMethod, method, argv);
         return result;
     }
 }
@@ -295,7 +292,7 @@ void BindWithSender(std::function<R(Sender, Args...)>* slot, EventSlot& s)
         QPointer<QObject> guard(owner);
         *slot = [guard, method](Sender sender, Args... args) -> R {
             QObject* from = sender;
-            return Call<R>(guard.data(), method, {static_cast<void*>(&from), Address(args)...});
+            return Call<R>(guard.data(), method, &from, Address(args)...);
         };
     };
 }
@@ -307,7 +304,7 @@ void BindWithoutSender(std::function<R(Args...)>* slot, EventSlot& s)
     Describe<Args...>(s);
     s.bind = [slot](QObject* owner, int method) {
         QPointer<QObject> guard(owner);
-        *slot = [guard, method](Args... args) -> R { return Call<R>(guard.data(), method, {Address(args)...}); };
+        *slot = [guard, method](Args... args) -> R { return Call<R>(guard.data(), method, Address(args)...); };
     };
 }
 

@@ -53,14 +53,15 @@ void TSizeConstraints::Set(int& field, int value)
 
 // ---- padding -------------------------------------------------------------------------
 
-TPadding::TPadding(TWinControl* control) : QObject(control), control_(control) {}
+TPadding::TPadding(TWinControl* control) : TMarginsProperties(control), control_(control) {}
 
-void TPadding::Set(int& field, int value)
+void TPadding::SetMargins(const QMargins& margins)
 {
-    value = std::max(value, 0);
-    if (field == value)
+    const QMargins kept(std::max(margins.left(), 0), std::max(margins.top(), 0), std::max(margins.right(), 0),
+                        std::max(margins.bottom(), 0));
+    if (kept == margins_)
         return;
-    field = value;
+    margins_ = kept;
     control_->Realign();
 }
 
@@ -222,6 +223,7 @@ void TWinControl::ApplyCtl3D(bool on)
     if (on == ctl3D_)
         return;
     ctl3D_ = on;
+    Invalidate();  // the frame's look changes
     Perform(CM_CTL3DCHANGED);
     for (TControl* c : controls_)
         c->Perform(CM_PARENTCTL3DCHANGED);
@@ -332,12 +334,14 @@ void TControl::ActionChange(QObject* sender, bool checkDefaults)
 void TControl::SetPopupMenu(TPopupMenu* menu)
 {
     popupMenu_ = menu;
+    // A menu freed gives the widgets inside their own menus back.
+    disconnect(popupMenuGone_);
+    if (menu)
+        popupMenuGone_ = connect(menu, &QObject::destroyed, this, [this] { SetPopupMenu(nullptr); });
     for (QWidget* w : findChildren<QWidget*>()) {
-        QWidget* owner = w->parentWidget();
-        while (owner && !FromWidget(owner))
-            owner = owner->parentWidget();
         const Qt::ContextMenuPolicy policy = w->contextMenuPolicy();
-        if (owner == this && !FromWidget(w) && (policy == Qt::DefaultContextMenu || policy == Qt::NoContextMenu))
+        if (Owning(w->parentWidget()) == this && !FromWidget(w) &&
+            (policy == Qt::DefaultContextMenu || policy == Qt::NoContextMenu))
             w->setContextMenuPolicy(menu ? Qt::NoContextMenu : Qt::DefaultContextMenu);
     }
 }

@@ -191,6 +191,14 @@ TControl* TControl::FromWidget(QWidget* widget)
     return dynamic_cast<TControl*>(widget);
 }
 
+TControl* TControl::Owning(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (TControl* c = FromWidget(widget))
+            return c;
+    return nullptr;
+}
+
 // ---- TControl: Qt events ---------------------------------------------------------
 
 bool TControl::event(QEvent* e)
@@ -440,7 +448,12 @@ void TControl::ParentChanged()
         Perform(CM_PARENTSHOWHINTCHANGED);
     if (parentBiDiMode_)
         Perform(CM_PARENTBIDIMODECHANGED);
-    if (auto* self = dynamic_cast<TWinControl*>(this); self && self->parentCtl3D_)
+}
+
+void TWinControl::ParentChanged()
+{
+    TControl::ParentChanged();
+    if (parentCtl3D_)
         Perform(CM_PARENTCTL3DCHANGED);
 }
 
@@ -483,6 +496,14 @@ bool TControl::CheckNewSize(int& width, int& height)
     width = size.width();
     height = size.height();
     return true;
+}
+
+void TControl::PlaceAligned(int left, int top, int width, int height)
+{
+    width = std::max(0, width);
+    height = std::max(0, height);
+    setGeometry(QRect(QPoint(left, top), CheckNewSize(width, height) ? QSize(width, height) : size()));
+    anchorBase_ = geometry();
 }
 
 bool TControl::CanAutoSize(int&, int&)
@@ -932,38 +953,26 @@ void TWinControl::AlignChildren()
         for (TControl* c : list)
             place(c);
     };
-    // An aligned control is sized as SetBounds would (OnCanResize and the
-    // limits): a refused size keeps the one it has.
-    auto set = [](TControl* c, int l, int t, int w, int h) {
-        w = std::max(0, w);
-        h = std::max(0, h);
-        if (!c->CheckNewSize(w, h)) {
-            w = c->Width();
-            h = c->Height();
-        }
-        c->setGeometry(l, t, w, h);
-        c->anchorBase_ = c->geometry();
-    };
     placeAll(alTop, [](TControl* a, TControl* b) { return a->Top() < b->Top(); }, [&](TControl* c) {
-        set(c, rem.left, rem.top, rem.right - rem.left, c->Height());
+        c->PlaceAligned(rem.left, rem.top, rem.right - rem.left, c->Height());
         rem.top += c->Height();
     });
     placeAll(alBottom, [](TControl* a, TControl* b) { return a->Top() + a->Height() > b->Top() + b->Height(); },
              [&](TControl* c) {
-                 set(c, rem.left, rem.bottom - c->Height(), rem.right - rem.left, c->Height());
+                 c->PlaceAligned(rem.left, rem.bottom - c->Height(), rem.right - rem.left, c->Height());
                  rem.bottom -= c->Height();
              });
     placeAll(alLeft, [](TControl* a, TControl* b) { return a->Left() < b->Left(); }, [&](TControl* c) {
-        set(c, rem.left, rem.top, c->Width(), rem.bottom - rem.top);
+        c->PlaceAligned(rem.left, rem.top, c->Width(), rem.bottom - rem.top);
         rem.left += c->Width();
     });
     placeAll(alRight, [](TControl* a, TControl* b) { return a->Left() + a->Width() > b->Left() + b->Width(); },
              [&](TControl* c) {
-                 set(c, rem.right - c->Width(), rem.top, c->Width(), rem.bottom - rem.top);
+                 c->PlaceAligned(rem.right - c->Width(), rem.top, c->Width(), rem.bottom - rem.top);
                  rem.right -= c->Width();
              });
     placeAll(alClient, [](TControl*, TControl*) { return false; },
-             [&](TControl* c) { set(c, rem.left, rem.top, rem.right - rem.left, rem.bottom - rem.top); });
+             [&](TControl* c) { c->PlaceAligned(rem.left, rem.top, rem.right - rem.left, rem.bottom - rem.top); });
     AlignCustom(rem);
     if (dockManager_)
         dockManager_->ResetBounds();
@@ -995,12 +1004,7 @@ void TWinControl::AlignCustom(RECT& rect)
         if (OnAlignPosition)
             OnAlignPosition(this, c, left, top, width, height, clientRect);
         rect = RECT{clientRect.left + o.x, clientRect.top + o.y, clientRect.right + o.x, clientRect.bottom + o.y};
-        if (!c->CheckNewSize(width, height)) {
-            width = c->Width();
-            height = c->Height();
-        }
-        c->setGeometry(left + o.x, top + o.y, width, height);
-        c->anchorBase_ = c->geometry();
+        c->PlaceAligned(left + o.x, top + o.y, width, height);
     }
 }
 
@@ -1049,7 +1053,7 @@ bool TWinControl::CanAutoSize(int& newWidth, int& newHeight)
     return true;
 }
 
-void TWinControl::AnchorChildren(QSize oldSize)
+void TWinControl::AnchorChildren()
 {
     const QSize now(ClientWidth(), ClientHeight());
     for (TControl* c : controls_) {
@@ -1075,7 +1079,6 @@ void TWinControl::AnchorChildren(QSize oldSize)
         g.setSize(c->CheckNewSize(w, h) ? QSize(w, h) : c->size());
         c->setGeometry(g);  // the base stays: anchors measure from where the control was put
     }
-    (void)oldSize;
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height)
@@ -1089,9 +1092,8 @@ void TWinControl::ClientSizeChanged()
     const QSize now(ClientWidth(), ClientHeight());
     if (now == lastClientSize_)
         return;
-    const QSize old = lastClientSize_;
     lastClientSize_ = now;
-    AnchorChildren(old);
+    AnchorChildren();
     Realign();
 }
 

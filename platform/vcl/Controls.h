@@ -215,29 +215,49 @@ private:
     int minWidth_ = 0, maxWidth_ = 0, minHeight_ = 0, maxHeight_ = 0;
 };
 
-// The room a windowed control keeps free inside its client area for the
-// children it aligns. A change realigns them.
-class TPadding : public QObject {
+// Four sides as form files name them (Padding.Left, IconMargins.Top): each
+// side reads and changes the margins its owner keeps.
+class TMarginsProperties : public QObject {
     Q_OBJECT
     Q_PROPERTY(int Left READ Left WRITE SetLeft)
     Q_PROPERTY(int Top READ Top WRITE SetTop)
     Q_PROPERTY(int Right READ Right WRITE SetRight)
     Q_PROPERTY(int Bottom READ Bottom WRITE SetBottom)
 public:
-    explicit TPadding(TWinControl* control);
-    int Left() const { return left_; }
-    void SetLeft(int v) { Set(left_, v); }
-    int Top() const { return top_; }
-    void SetTop(int v) { Set(top_, v); }
-    int Right() const { return right_; }
-    void SetRight(int v) { Set(right_, v); }
-    int Bottom() const { return bottom_; }
-    void SetBottom(int v) { Set(bottom_, v); }
+    using QObject::QObject;
+    int Left() const { return Margins().left(); }
+    void SetLeft(int v) { SetSide(&QMargins::setLeft, v); }
+    int Top() const { return Margins().top(); }
+    void SetTop(int v) { SetSide(&QMargins::setTop, v); }
+    int Right() const { return Margins().right(); }
+    void SetRight(int v) { SetSide(&QMargins::setRight, v); }
+    int Bottom() const { return Margins().bottom(); }
+    void SetBottom(int v) { SetSide(&QMargins::setBottom, v); }
+
+    virtual QMargins Margins() const = 0;
+    virtual void SetMargins(const QMargins& margins) = 0;
 
 private:
-    void Set(int& field, int value);
+    void SetSide(void (QMargins::*side)(int), int v)
+    {
+        QMargins m = Margins();
+        (m.*side)(v);
+        SetMargins(m);
+    }
+};
+
+// The room a windowed control keeps free inside its client area for the
+// children it aligns (no side below 0). A change realigns them.
+class TPadding : public TMarginsProperties {
+    Q_OBJECT
+public:
+    explicit TPadding(TWinControl* control);
+    QMargins Margins() const override { return margins_; }
+    void SetMargins(const QMargins& margins) override;
+
+private:
     TWinControl* control_;
-    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    QMargins margins_;
 };
 
 class TControl : public QWidget, public TComponent {
@@ -487,6 +507,9 @@ public:
 
     // Which control a widget is (null for other widgets).
     static TControl* FromWidget(QWidget* widget);
+    // The control a widget is or lies in (itself or the nearest above; null
+    // for none).
+    static TControl* Owning(QWidget* widget);
 
 protected:
     // Before the control is shown or hidden by SetVisible (the window is
@@ -528,6 +551,9 @@ protected:
     // The size a resize to width x height gives (AutoSize, OnCanResize, the
     // limits); false when it is refused.
     bool CheckNewSize(int& width, int& height);
+    // Puts the control at the widget rectangle its parent's alignment gives,
+    // sized as SetBounds would: a refused size keeps the one it has.
+    void PlaceAligned(int left, int top, int width, int height);
     // The mouse of a drag this control drives (its own, or that of a window
     // it was started from) at a screen point: true when it was the drag's.
     bool DragMouseAt(UINT msg, QPoint global);
@@ -604,6 +630,7 @@ private:
     TSizeConstraints* constraints_ = nullptr;
     std::unique_ptr<TControlActionLink> actionLink_;
     QPointer<TPopupMenu> popupMenu_;
+    QMetaObject::Connection popupMenuGone_;
     bool autoSize_ = false;
     bool adjustingSize_ = false;
     QPointer<TWinControl> hostDockSite_;
@@ -696,6 +723,9 @@ public:
     // default), and setting it turns ParentCtl3D off. A change reaches the
     // control as CM_CTL3DCHANGED.
     bool Ctl3D() const { return ctl3D_; }
+    // The width of a border drawn round the control: none, a line, or a
+    // sunken 3-D frame of two.
+    int BorderFrameWidth(bool bordered) const { return bordered ? (ctl3D_ ? 2 : 1) : 0; }
     void SetCtl3D(bool on);
     bool ParentCtl3D() const { return parentCtl3D_; }
     void SetParentCtl3D(bool on);
@@ -759,6 +789,8 @@ protected:
     virtual void AdjustClientRect(RECT& rect) const;
     // A windowed control takes the size its visible children need.
     bool CanAutoSize(int& newWidth, int& newHeight) override;
+    // ParentCtl3D follows here too.
+    void ParentChanged() override;
     // Docking, as a dock site. Whether the site takes client at a screen
     // point (OnGetSiteInfo may say no or change where, influenceRect).
     virtual void GetSiteInfo(TControl* client, RECT& influenceRect, POINT mousePos, bool& canDock);
@@ -811,7 +843,7 @@ private:
     void ApplyImeMode(QWidget* widget) const;
     void AlignChildren();
     void AlignCustom(RECT& rect);
-    void AnchorChildren(QSize oldSize);
+    void AnchorChildren();
 
     HWND handle_ = nullptr;
     std::vector<TControl*> controls_;

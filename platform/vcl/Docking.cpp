@@ -22,6 +22,8 @@ bool TControl::ManualDock(TWinControl* site, TControl* dropOnControl, TAlign ali
 {
     if (!site || !site->DockSite())
         return false;
+    if (site == hostDockSite_ && dropOnControl == this)
+        return true;  // onto its own place: nothing moves
     if (hostDockSite_ && !hostDockSite_->DoUnDock(site, this))
         return false;
     const QPoint at = site->mapToGlobal(site->rect().center());
@@ -139,8 +141,9 @@ void TWinControl::CMDockClient(Message& m)
     client->SetAlign(vcl::alNone);
     client->SetParent(this);
     if (dockManager_) {
-        if (!drop || drop->dropOn != client)
-            dockManager_->InsertControl(client, drop ? drop->align : vcl::alNone, drop ? drop->dropOn : nullptr);
+        // A control is never laid out beside itself: it takes a zone of its own.
+        TControl* dropOn = drop && drop->dropOn != client ? drop->dropOn : nullptr;
+        dockManager_->InsertControl(client, drop ? drop->align : vcl::alNone, dropOn);
     } else if (drop) {
         const POINT at = ScreenToClient(POINT{drop->dockRect.left, drop->dockRect.top});
         client->SetBounds(at.x, at.y, client->Width(), client->Height());
@@ -171,6 +174,18 @@ struct TDockTree::Zone {
     Zone* parent = nullptr;
     QRect rect;
     bool Leaf() const { return !first; }
+    // Takes what the other zone holds (its control or its split), leaving
+    // the other empty.
+    void TakeOver(Zone& other)
+    {
+        control = other.control;
+        horizontal = other.horizontal;
+        first = std::move(other.first);
+        second = std::move(other.second);
+        for (Zone* child : {first.get(), second.get()})
+            if (child)
+                child->parent = this;
+    }
 };
 
 TDockTree::TDockTree(TWinControl* site) : site_(site) {}
@@ -227,13 +242,7 @@ void TDockTree::InsertControl(TControl* control, TAlign align, TControl* dropOn)
         align = vcl::alRight;
     // The target's place becomes a split of the target and the newcomer.
     auto moved = std::make_unique<Zone>();
-    moved->control = target->control;
-    moved->horizontal = target->horizontal;
-    moved->first = std::move(target->first);
-    moved->second = std::move(target->second);
-    for (Zone* child : {moved->first.get(), moved->second.get()})
-        if (child)
-            child->parent = moved.get();
+    moved->TakeOver(*target);
     target->control = nullptr;
     target->horizontal = align == vcl::alLeft || align == vcl::alRight;
     const bool newcomerFirst = align == vcl::alLeft || align == vcl::alTop;
@@ -255,13 +264,7 @@ void TDockTree::RemoveControl(TControl* control)
     }
     // The other half takes the split's place.
     std::unique_ptr<Zone> other = std::move(split->first.get() == leaf ? split->second : split->first);
-    split->control = other->control;
-    split->horizontal = other->horizontal;
-    split->first = std::move(other->first);
-    split->second = std::move(other->second);
-    for (Zone* child : {split->first.get(), split->second.get()})
-        if (child)
-            child->parent = split;
+    split->TakeOver(*other);
     ResetBounds();
 }
 

@@ -54,10 +54,7 @@ QPoint& LastPress()
 
 TControl* ControlAt(QPoint global)
 {
-    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
-        if (TControl* c = TControl::FromWidget(w))
-            return c;
-    return nullptr;
+    return TControl::Owning(QApplication::widgetAt(global));
 }
 
 QPoint ClientPoint(TControl* control, QPoint global)
@@ -245,7 +242,9 @@ struct DragDriver {
         auto* site = dynamic_cast<TWinControl*>(d.target.data());
         const POINT mouse{global.x(), global.y()};
         TWinControl* docked = nullptr;
-        if (drop && site && d.accepted) {
+        if (drop && site && d.accepted && site == source->hostDockSite_ && d.dropOn == source) {
+            docked = site;  // dropped on its own place: nothing moves
+        } else if (drop && site && d.accepted) {
             if (source->hostDockSite_ == nullptr || source->hostDockSite_->DoUnDock(site, source)) {
                 site->DockDrop(source, mouse, FromQRect(d.dockRect), d.dropOn, d.align);
                 docked = source->HostDockSite() == site ? site : nullptr;

@@ -19,21 +19,7 @@
 
 namespace cliptest {
 
-// The control a widget belongs to: its nearest named ancestor inside the
-// window ("(window)" for the window itself).
-inline QWidget* ControlWidgetOf(QWidget* w)
-{
-    for (; w && !w->isWindow(); w = w->parentWidget())
-        if (!w->objectName().isEmpty())
-            return w;
-    return nullptr;
-}
-
-inline QString FocusedControl()
-{
-    QWidget* c = ControlWidgetOf(QApplication::focusWidget());
-    return c ? c->objectName() : QStringLiteral("(window)");
-}
+using testsupport::FocusedControlName;
 
 // Through the X server on a real display, as a user types the key.
 inline void Key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -54,7 +40,7 @@ inline void Tab(QWidget* window, bool back = false)
 inline bool TabTo(QWidget* window, const QString& name)
 {
     for (int i = 0; i < 120; ++i) {
-        if (FocusedControl() == name)
+        if (FocusedControlName() == name)
             return true;
         Tab(window);
     }

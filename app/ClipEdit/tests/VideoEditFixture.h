@@ -111,7 +111,7 @@ protected:
         Pause();
         form->vtbPlayer->SetPosition(2);
         form->btnOk->SetFocus();
-        ASSERT_TRUE(pumpUntil([&] { return FocusedControl() == "btnOk"; }));
+        ASSERT_TRUE(pumpUntil([&] { return FocusedControlName() == "btnOk"; }));
     }
 
     // The dialog shown (not modal) over the item, its player playing.

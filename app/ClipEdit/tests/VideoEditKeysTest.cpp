@@ -10,7 +10,7 @@
 
 namespace {
 
-using cliptest::FocusedControl;
+using cliptest::FocusedControlName;
 using cliptest::Key;
 using cliptest::TabTo;
 using cliptest::VideoEditFormTest;
@@ -66,7 +66,7 @@ TEST_F(VideoEditKeysTest, EveryControlOfEveryPageIsATabStopInReadingOrder)
 // window opens on to OK.
 void CtrlTabChangesThePageWherever(TVideoEditForm* form)
 {
-    EXPECT_EQ(FocusedControl(), "PlayWindow") << "the window opens on the original view";
+    EXPECT_EQ(FocusedControlName(), "PlayWindow") << "the window opens on the original view";
     const struct {
         const char* focus;
         bool forward;
@@ -85,7 +85,7 @@ void CtrlTabChangesThePageWherever(TVideoEditForm* form)
         else
             Key(form, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(form->PgControl->ActivePage(), step.page) << step.page->objectName().toStdString();
-        EXPECT_EQ(FocusedControl(), step.focus) << "the focus stays where it was";
+        EXPECT_EQ(FocusedControlName(), step.focus) << "the focus stays where it was";
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(VideoEditKeysTest, CtrlTabAndTheArrowsOnTheTabsChooseThePages)
                              {Qt::Key_Down, form->TabTrim}, {Qt::Key_Right, form->TabWatermark}}) {
         Key(form.get(), key);
         EXPECT_EQ(form->PgControl->ActivePage(), page) << page->objectName().toStdString();
-        EXPECT_EQ(FocusedControl(), "PgControl") << "the tabs keep the focus";
+        EXPECT_EQ(FocusedControlName(), "PgControl") << "the tabs keep the focus";
     }
 }
 

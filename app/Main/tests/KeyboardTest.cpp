@@ -26,7 +26,7 @@
 
 namespace {
 
-using maintest::FocusedControl;
+using maintest::FocusedControlName;
 using maintest::Press;
 using maintest::PressTab;
 using maintest::TabTo;
@@ -46,9 +46,9 @@ protected:
         form->btnEdit->setFocus();
         QStringList round;
         for (int i = 0; i < 80; ++i) {
-            round << FocusedControl();
+            round << FocusedControlName();
             PressTab(back);
-            if (FocusedControl() == "btnEdit")
+            if (FocusedControlName() == "btnEdit")
                 break;
         }
         return round;
@@ -156,12 +156,12 @@ void BurnPageFieldsBySpaceEnterAndAltDown(TMainForm& form, const testsupport::Te
         EXPECT_EQ(f.field->Text(), f.chosen);
         EXPECT_TRUE(f.field->ButtonStop()->hasFocus()) << "the focus comes back to the button";
         PressTab(true);
-        ASSERT_EQ(FocusedControl(), f.field->objectName());
+        ASSERT_EQ(FocusedControlName(), f.field->objectName());
         Press(Qt::Key_Down, Qt::AltModifier);
         EXPECT_EQ(asked.size(), 2) << "Alt+Down in the field asks too";
         PressTab();
         PressTab();
-        EXPECT_EQ(FocusedControl(), f.next);
+        EXPECT_EQ(FocusedControlName(), f.next);
         EXPECT_FALSE(keys->isVisible());
     }
 }
@@ -211,7 +211,7 @@ TEST_F(KeyboardTest, TheTitlesetTreeAddsChoosesAndRemovesTitlesets)
     Press(Qt::Key_Insert);
     EXPECT_EQ(form->TitlesetCount(), 3);
     EXPECT_EQ(form->CurrentTitleset, 2);
-    ASSERT_EQ(FocusedControl(), "tvStoryBoard");
+    ASSERT_EQ(FocusedControlName(), "tvStoryBoard");
     Press(Qt::Key_Up);
     QTest::qWait(20);
     EXPECT_EQ(form->CurrentTitleset, 1);
@@ -324,7 +324,7 @@ TEST_F(KeyboardTest, AMenuDialogGivesTheFocusBackToTheControlThatHadIt)
 {
     form->acEffectExecute();
     form->findChild<QWidget*>("cbExplorer")->setFocus();
-    ASSERT_EQ(FocusedControl().toStdString(), "cbExplorer");
+    ASSERT_EQ(FocusedControlName().toStdString(), "cbExplorer");
     // Esc on the dialog once it is the active window.
     bool shown = false;
     QTimer closer;
@@ -344,7 +344,7 @@ TEST_F(KeyboardTest, AMenuDialogGivesTheFocusBackToTheControlThatHadIt)
     // Offscreen no window manager hands the keys back to the main window.
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    EXPECT_EQ(FocusedControl().toStdString(), "cbExplorer");
+    EXPECT_EQ(FocusedControlName().toStdString(), "cbExplorer");
     EXPECT_FALSE(form->btnEdit->hasFocus());
 }
 

@@ -1,31 +1,18 @@
-// Keyboard helpers of the main window's tests: the control a focused widget
-// belongs to, keys pressed (through the X server on a real display), and
-// Tab pressed until a control has the focus.
+// Keyboard helpers of the main window's tests: keys pressed (through the X
+// server on a real display), and Tab pressed until a control has the focus.
 #pragma once
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 
+#include "FocusRound.h"
 #include "RealDisplay.h"
 
 #include <gtest/gtest.h>
 
 namespace maintest {
 
-// The name of the control the widget belongs to: its nearest named
-// ancestor inside the window ("(window)" for the window itself).
-inline QString ControlOf(const QWidget* w)
-{
-    for (; w && !w->isWindow(); w = w->parentWidget())
-        if (!w->objectName().isEmpty())
-            return w->objectName();
-    return QStringLiteral("(window)");
-}
-
-inline QString FocusedControl()
-{
-    return ControlOf(QApplication::focusWidget());
-}
+using testsupport::FocusedControlName;
 
 // Where a typed key goes: the focused widget, or the active window itself
 // while none of its controls has the focus.
@@ -58,7 +45,7 @@ inline void PressTab(bool back = false)
 inline bool TabTo(const QString& name)
 {
     for (int i = 0; i < 80; ++i) {
-        if (FocusedControl() == name)
+        if (FocusedControlName() == name)
             return true;
         PressTab();
     }

@@ -321,7 +321,7 @@ TEST_F(OutputPageTest, TheArrowsChooseWithinEachRadioGroup)
     for (const auto& s : steps) {
         SCOPED_TRACE(s.focused);
         maintest::Press(s.key);
-        EXPECT_EQ(maintest::FocusedControl(), s.focused);
+        EXPECT_EQ(maintest::FocusedControlName(), s.focused);
         EXPECT_EQ(checked({form->rbDVD, form->rbDVDFolder, form->rbISO}), s.focused);
         EXPECT_TRUE(s.shown->Visible()) << "as a click on it";
     }
@@ -329,9 +329,9 @@ TEST_F(OutputPageTest, TheArrowsChooseWithinEachRadioGroup)
         SCOPED_TRACE(first);
         ASSERT_TRUE(maintest::TabTo(first)) << "the next group is the next tab stop";
         maintest::Press(Qt::Key_Right);
-        EXPECT_EQ(maintest::FocusedControl(), second);
+        EXPECT_EQ(maintest::FocusedControlName(), second);
         maintest::PressTab();
-        EXPECT_NE(maintest::FocusedControl(), first) << "Tab leaves the group";
+        EXPECT_NE(maintest::FocusedControlName(), first) << "Tab leaves the group";
     }
     EXPECT_EQ(checked({form->rbNTSC, form->rbPAL}), "rbPAL");
     EXPECT_EQ(checked({form->rb43, form->rb169}), "rb169");

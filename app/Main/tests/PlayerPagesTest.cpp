@@ -1351,7 +1351,7 @@ TEST_F(MenuKeysTest, TheMenuAreaIsATabStopAndTheArrowsChooseItsItems)
     EXPECT_TRUE(maintest::MatchesReference(form->pnlMenu->grab().toImage(), "menu-area-focused"))
         << "a frame shows the menu area has the keys";
     maintest::PressTab();
-    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnEditBtn")) << "the buttons under the menu come next";
+    EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("btnEditBtn")) << "the buttons under the menu come next";
     maintest::PressTab(true);
     ASSERT_EQ(QApplication::focusWidget(), Designer());
 
@@ -1391,7 +1391,7 @@ TEST_F(MenuKeysTest, TheMenuAreaIsATabStopAndTheArrowsChooseItsItems)
     Key(Qt::Key_Right);
     ASSERT_EQ(Content(), QStringLiteral("Chapter 1"));
     Key(Qt::Key_Return);
-    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("edtSlideText"));
+    EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("edtSlideText"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Beach"));
     QApplication::processEvents();
     EXPECT_EQ(Texts("FrameText").value(0), QStringLiteral("Beach shown")) << "typing replaced the caption";
@@ -1412,9 +1412,9 @@ TEST_F(MenuKeysTest, TheChosenTextsPanelIsReachedByTab)
     QStringList chain;
     for (int i = 0; i < 12; ++i) {
         maintest::PressTab(true);
-        if (QApplication::focusWidget() == Designer() || maintest::FocusedControl() == QStringLiteral("cbTemplates"))
+        if (QApplication::focusWidget() == Designer() || maintest::FocusedControlName() == QStringLiteral("cbTemplates"))
             break;
-        chain.prepend(maintest::FocusedControl());
+        chain.prepend(maintest::FocusedControlName());
     }
     chain.removeDuplicates();
     EXPECT_EQ(chain, (QStringList{QStringLiteral("btnAddtext"), QStringLiteral("edtSlideText"), QStringLiteral("cmbFontName"),
@@ -1436,7 +1436,7 @@ void TheMenuPageButtonKeepsTheFocus(TMainForm& form)
 {
     form.acEditExecute();
     form.btnMenu->setFocus();
-    ASSERT_EQ(maintest::FocusedControl(), QStringLiteral("btnMenu"));
+    ASSERT_EQ(maintest::FocusedControlName(), QStringLiteral("btnMenu"));
     maintest::Press(Qt::Key_Space);
     ASSERT_TRUE(pumpUntil([&] { return form.CurrentPage == mpMenu; }));
     // The menu's pictures were made under a small window; offscreen no
@@ -1445,11 +1445,11 @@ void TheMenuPageButtonKeepsTheFocus(TMainForm& form)
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     }
-    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnMenu"));
+    EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("btnMenu"));
     maintest::Press(Qt::Key_Space);
     QApplication::processEvents();
     EXPECT_EQ(form.CurrentPage, mpMenu);
-    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnMenu"));
+    EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("btnMenu"));
 }
 
 // The next-page button greys on the last page: the focus goes on to the
@@ -1458,15 +1458,15 @@ void TheLastPagesNextButtonHandsTheFocusOn()
 {
     ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnNextMenuPage")));
     maintest::PressTab();
-    const QString next = maintest::FocusedControl();
+    const QString next = maintest::FocusedControlName();
     maintest::PressTab();
-    const QString afterNext = maintest::FocusedControl();
+    const QString afterNext = maintest::FocusedControlName();
     ASSERT_TRUE(maintest::TabTo(QStringLiteral("btnNextMenuPage")));
     maintest::Press(Qt::Key_Space);
     QApplication::processEvents();
-    EXPECT_EQ(maintest::FocusedControl(), next);
+    EXPECT_EQ(maintest::FocusedControlName(), next);
     maintest::PressTab();
-    EXPECT_EQ(maintest::FocusedControl(), afterNext) << "Tab goes on from there";
+    EXPECT_EQ(maintest::FocusedControlName(), afterNext) << "Tab goes on from there";
 }
 
 TEST_F(MenuKeysTest, SpaceOnTheMenuPageButtonKeepsTheFocusThere)
@@ -1752,7 +1752,7 @@ TEST_F(MenuPreviewTest, TheMenuPictureIsATabStopWhoseButtonsTheKeysPress)
     QTest::qWait(50);
     EXPECT_TRUE(maintest::MatchesReference(form->pnlPrevPlay->grab().toImage(), "menu-preview-focused"));
     maintest::PressTab(true);
-    EXPECT_EQ(maintest::FocusedControl(), QStringLiteral("btnBurn")) << "the page buttons come before it";
+    EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("btnBurn")) << "the page buttons come before it";
     maintest::PressTab();
     ASSERT_EQ(QApplication::focusWidget(), picture);
 

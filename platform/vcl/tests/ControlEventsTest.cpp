@@ -266,6 +266,14 @@ TEST(ControlEvents, TheContextMenuGoesToTheHandlerThenToThePopupMenu)
     EXPECT_FALSE(menu.isVisible());
     c->SetPopupMenu(nullptr);
     EXPECT_EQ(field->contextMenuPolicy(), Qt::DefaultContextMenu);
+
+    // A menu freed while it is the control's gives the field its own back.
+    auto* passing = new TPopupMenu(nullptr);
+    c->SetPopupMenu(passing);
+    EXPECT_EQ(field->contextMenuPolicy(), Qt::NoContextMenu);
+    delete passing;
+    EXPECT_EQ(c->PopupMenu(), nullptr);
+    EXPECT_EQ(field->contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
 TEST(ControlEvents, TheWheelAsksTheHandlersThenTheParent)

@@ -170,6 +170,14 @@ TEST_F(ControlDocking, TheDockManagerLaysTheClientsOut)
     DragBy(tool, QPoint(5, 5), On(site, QPoint(150, 155)));
     EXPECT_EQ(Bounds(second), QRect(0, 10, 200, 75));
     EXPECT_EQ(Bounds(tool), QRect(0, 85, 200, 75));
+    // Dropped on its own place, by the mouse or by code, nothing moves.
+    DragBy(second, QPoint(5, 5), On(site, QPoint(100, 30)));
+    EXPECT_EQ(Bounds(second), QRect(0, 10, 200, 75));
+    EXPECT_EQ(Bounds(tool), QRect(0, 85, 200, 75));
+    ASSERT_TRUE(second->ManualDock(site, second, alBottom));
+    EXPECT_EQ(Bounds(second), QRect(0, 10, 200, 75));
+    EXPECT_EQ(Bounds(tool), QRect(0, 85, 200, 75));
+    EXPECT_EQ(site->DockClientCount(), 2);
     // One that leaves gives its zone back.
     DragBy(second, QPoint(5, 5), On(&form, QPoint(60, 250)));
     EXPECT_TRUE(second->Floating());

@@ -21,6 +21,13 @@ public:
         if (animator_)
             animator_->Stop();
     }
+    // The control's look changed (a new skin part): the fade, whose pictures
+    // show the old look, ends and the new look shows at once.
+    void LookChanged(QWidget* control)
+    {
+        Stop();
+        control->update();
+    }
     bool Running() const { return animator_ && animator_->Animating(); }
     TSkinFadeAnimator* Animator() const { return animator_.get(); }
 

@@ -78,15 +78,13 @@ void TRKCustomButton::ReadSkin()
     ++skinReads_;
     skin_.UpdatePart();
     skin_.ApplyToControl(ButtonBox(this));
-    fade_.Stop();
-    update();
+    fade_.LookChanged(this);
 }
 
 void TRKCustomButton::ReadGlyphSkin()
 {
     glyphSkin_.UpdatePart();
-    fade_.Stop();
-    update();
+    fade_.LookChanged(this);
 }
 
 void TRKCustomButton::SetDefault(bool on)

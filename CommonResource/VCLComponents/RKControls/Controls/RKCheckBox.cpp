@@ -34,7 +34,7 @@ void CheckControlLook::ReadSkin()
     checked_.UpdatePart();
     unchecked_.UpdatePart();
     checked_.ApplyToControl(ButtonBox(control_));
-    control_->update();
+    fade.LookChanged(control_);
 }
 
 TSkinItemState* CheckControlLook::State() const

@@ -15,7 +15,6 @@ TRKGroupBox::TRKGroupBox(TComponent* owner) : TCustomControl(owner)
     OnMessage(CM_SKINCHANGED, &TRKGroupBox::OnSkinChanged);
     OnMessage(CM_TEXTCHANGED, &TRKGroupBox::OnTextChanged);
     SetHandler(CM_CTL3DCHANGED, [this](Message& m) {
-        Invalidate();
         Realign();
         Inherited(m);
     });

@@ -69,8 +69,7 @@ void TRKCustomSkinButton::ReadFace()
     }
     SetTransparent(!(face_.Part && !face_.Part->IsTransparent() && faceStretch_));
     // A new look ends a fade, whose pictures show the old one.
-    fade_.Stop();
-    update();
+    fade_.LookChanged(this);
 }
 
 void TRKCustomSkinButton::ReadGlyph()
@@ -83,8 +82,7 @@ void TRKCustomSkinButton::ReadGlyph()
         else if (glyphSkin_.Part->FillMode == fmStretch)
             stretch_ = true;
     }
-    fade_.Stop();
-    update();
+    fade_.LookChanged(this);
 }
 
 void TRKCustomSkinButton::SetDown(bool on)

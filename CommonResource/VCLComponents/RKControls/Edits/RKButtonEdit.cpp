@@ -69,7 +69,6 @@ TRKCustomButtonEdit::TRKCustomButtonEdit(TComponent* owner) : TRKCustomEdit(owne
     connect(buttonStop_, &QAbstractButton::pressed, this, [this] { RedrawFrame(); });
     connect(buttonStop_, &QAbstractButton::released, this, [this] { RedrawFrame(); });
     LayoutField();
-    PlaceButtonStop();
 }
 
 // Over the button, a stop of Tab while the edit is one; in button mode the
@@ -82,17 +81,18 @@ void TRKCustomButtonEdit::PlaceButtonStop()
     buttonStop_->setFocusPolicy(TabStop() && !buttonMode_ ? Qt::TabFocus : Qt::NoFocus);
 }
 
-void TRKCustomButtonEdit::Resize()
+// The button's stop follows wherever the button is drawn.
+void TRKCustomButtonEdit::LayoutField()
 {
-    TRKCustomEdit::Resize();
-    PlaceButtonStop();
+    TRKCustomEdit::LayoutField();
+    if (buttonStop_)
+        PlaceButtonStop();
 }
 
 void TRKCustomButtonEdit::SetButtonWidth(int w)
 {
     buttonWidth_ = qMax(0, w);
     LayoutField();
-    PlaceButtonStop();
     RedrawFrame();
 }
 

@@ -47,7 +47,7 @@ protected:
     void MouseMove(vcl::TShiftState shift, int x, int y) override;
     void FieldMouseMoved() override;
     void FieldMouseLeft() override;
-    void Resize() override;
+    void LayoutField() override;
 
 private:
     void SetButtonHot(bool on);

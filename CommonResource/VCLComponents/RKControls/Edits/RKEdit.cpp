@@ -39,7 +39,6 @@ TRKCustomEdit::TRKCustomEdit(TComponent* owner, QLineEdit* field)
     OnMessage(WM_PRINT, &TRKCustomEdit::Print);
     SetHandler(CM_CTL3DCHANGED, [this](Message& m) {
         LayoutField();
-        update();
         Inherited(m);
     });
     InstallHooks();
@@ -162,9 +161,7 @@ void TRKCustomEdit::ApplyCharCase()
 
 int TRKCustomEdit::FrameWidth() const
 {
-    if (borderStyle_ == bsNone)
-        return 0;
-    return Ctl3D() ? 2 : 1;
+    return BorderFrameWidth(borderStyle_ != bsNone);
 }
 
 QRect TRKCustomEdit::FieldRect() const

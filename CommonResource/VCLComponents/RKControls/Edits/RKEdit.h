@@ -167,8 +167,9 @@ protected:
     // The mouse moved over the text field, or left it.
     virtual void FieldMouseMoved() {}
     virtual void FieldMouseLeft() {}
-    // Places the field again (after the room for the buttons changed).
-    void LayoutField();
+    // Places the field again (after the room for the buttons or the border
+    // changed); an edit with more inside places that too.
+    virtual void LayoutField();
 
     void Paint() override;
     void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;

@@ -196,9 +196,7 @@ void TRKCustomMemo::Limit()
 
 int TRKCustomMemo::FrameWidth() const
 {
-    if (borderStyle_ == bsNone)
-        return 0;
-    return Ctl3D() ? 2 : 1;
+    return BorderFrameWidth(borderStyle_ != bsNone);
 }
 
 QRect TRKCustomMemo::FieldRect() const

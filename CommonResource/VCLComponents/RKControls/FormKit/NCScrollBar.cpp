@@ -163,14 +163,25 @@ void ExcludeScrollBarsClip(TWinControl* control, TCanvas& canvas)
         canvas.ExcludeClipRect(FromQRect(r));
 }
 
+namespace {
+
+// The form's window shape (its whole box without one) less the bars.
+TRegion ShapeLessScrollBars(TCustomForm* form)
+{
+    TRegion shape =
+        form->HasWindowShape() ? form->WindowShape() : TRegion(RECT{0, 0, form->width() + 1, form->height() + 1});
+    SubtractScrollBars(form, shape, false);
+    return shape;
+}
+
+} // namespace
+
 TRegion ClipOutScrollBars(TCustomForm* form)
 {
     if (!form)
         return TRegion();
     const TRegion before = form->HasWindowShape() ? form->WindowShape() : TRegion();
-    TRegion shape = form->HasWindowShape() ? before : TRegion(RECT{0, 0, form->width() + 1, form->height() + 1});
-    SubtractScrollBars(form, shape, false);
-    form->SetWindowShape(shape);
+    form->SetWindowShape(ShapeLessScrollBars(form));
     return before;
 }
 
@@ -466,11 +477,7 @@ bool TNCScrollBar::HandleMessage(Message& m)
             if (TCanvas* c = TCanvas::FromHandle(HDC(m.wParam)); c && c->Painter()) {
                 c->SaveDC();
                 if (m.msg == WM_NCPAINT) {
-                    TRegion frame = form->HasWindowShape()
-                                        ? form->WindowShape()
-                                        : TRegion(RECT{0, 0, control_->width() + 1, control_->height() + 1});
-                    SubtractScrollBars(control_, frame, false);
-                    c->IntersectClipRegion(frame);
+                    c->IntersectClipRegion(ShapeLessScrollBars(form));
                 } else {
                     ExcludeScrollBarsClip(control_, *c);
                 }

@@ -141,10 +141,20 @@ protected:
             e->accept();
             return;
         }
-        TTreeNode* anchor = currentItem();
+        // A Shift+click ranges from where the current node was last put
+        // without Shift, not from the last Shift+click.
+        TTreeNode* anchor = anchor_.isValid() ? itemFromIndex(anchor_) : currentItem();
+        shiftPress_ = e->modifiers() & Qt::ShiftModifier;
         QTreeWidget::mousePressEvent(e);
+        shiftPress_ = false;
         if (e->button() == Qt::LeftButton)
             view_->ClickSelect(anchor, itemFromIndex(at), e->modifiers());
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QTreeWidget::currentChanged(current, previous);
+        if (!shiftPress_)
+            anchor_ = current;
     }
     // Ctrl and Shift select more only as MultiSelectStyle allows; the
     // clicks the style shapes (ranges, siblings) the view selects itself.
@@ -238,6 +248,8 @@ private:
         QToolTip::showText(e->globalPos(), node->text(0), viewport(), shown);
     }
     TRKCustomTreeView* view_;
+    QPersistentModelIndex anchor_;
+    bool shiftPress_ = false;
 };
 
 // Item heights, check-box places, and no toggling of a check box by the
@@ -366,11 +378,9 @@ private:
         }
         if (canvas.Font().ToQFont() != font)
             opt.font = canvas.Font().ToQFont();
-        if (!paintImages && (opt.features & QStyleOptionViewItem::HasDecoration)) {
-            QPixmap none(opt.decorationSize);
-            none.fill(Qt::transparent);
-            opt.icon = QIcon(none);
-        }
+        // No pictures: the room they take stays, left empty.
+        if (!paintImages)
+            opt.icon = QIcon();
         canvas.End();
         p->restore();
         return defaultDraw;
@@ -765,7 +775,8 @@ void TRKCustomTreeView::ClickSelect(TTreeNode* anchor, TTreeNode* node, Qt::Keyb
     const bool ctrl = keys & Qt::ControlModifier, shift = keys & Qt::ShiftModifier;
     if (!multiSelect_ || !node || (!shift && !(ctrl && (multiSelectStyle_ & msSiblingOnly))))
         return;
-    if (shift && !(multiSelectStyle_ & msShiftSelect))
+    // A Ctrl or Shift the style does not allow makes a plain click.
+    if ((shift && !(multiSelectStyle_ & msShiftSelect)) || (ctrl && !(multiSelectStyle_ & msControlSelect)))
         return;
     auto shown = [](TTreeNode* n) {
         for (TTreeNode* p = n->parent(); p; p = p->parent())
@@ -830,9 +841,7 @@ vcl::TCustomDrawState TRKCustomTreeView::DrawStateOf(const TTreeNode* node, bool
 
 int TRKCustomTreeView::FrameWidth() const
 {
-    if (borderStyle_ == bsNone)
-        return 0;
-    return Ctl3D() ? 2 : 1;
+    return BorderFrameWidth(borderStyle_ != bsNone);
 }
 
 void TRKCustomTreeView::PlaceTree()

@@ -29,13 +29,11 @@ class TRKCustomTreeView;
 class TTreeNodeItem : public QTreeWidgetItem {
 public:
     TTreeNodeItem() = default;
-    // The view that made the node (null until it is placed).
-    TRKCustomTreeView* TreeView() const { return view_; }
     bool operator<(const QTreeWidgetItem& other) const override;
 
 private:
     friend class TRKCustomTreeView;
-    TRKCustomTreeView* view_ = nullptr;
+    TRKCustomTreeView* view_ = nullptr;  // the view that made it (none for a node made elsewhere)
 };
 
 // What the view makes its nodes with: the node class, as a maker of nodes.

@@ -180,6 +180,14 @@ void TRKListColumns::Move(int from, int to)
 
 TRKIconOptionsProperties::TRKIconOptionsProperties(TRKCustomListView* view) : QObject(view), view_(view) {}
 
+template <class T>
+void TRKIconOptionsProperties::Set(T TRKIconOptions::*field, T value)
+{
+    TRKIconOptions o = view_->IconOptions();
+    o.*field = value;
+    view_->SetIconOptions(o);
+}
+
 TRKIconOptionsProperties::Arrangement TRKIconOptionsProperties::GetArrangement() const
 {
     return Arrangement(view_->IconOptions().Arrangement);
@@ -187,9 +195,7 @@ TRKIconOptionsProperties::Arrangement TRKIconOptionsProperties::GetArrangement()
 
 void TRKIconOptionsProperties::SetArrangement(Arrangement a)
 {
-    TRKIconOptions o = view_->IconOptions();
-    o.Arrangement = TIconArrangement(a);
-    view_->SetIconOptions(o);
+    Set(&TRKIconOptions::Arrangement, TIconArrangement(a));
 }
 
 bool TRKIconOptionsProperties::AutoArrange() const
@@ -199,9 +205,7 @@ bool TRKIconOptionsProperties::AutoArrange() const
 
 void TRKIconOptionsProperties::SetAutoArrange(bool on)
 {
-    TRKIconOptions o = view_->IconOptions();
-    o.AutoArrange = on;
-    view_->SetIconOptions(o);
+    Set(&TRKIconOptions::AutoArrange, on);
 }
 
 bool TRKIconOptionsProperties::WrapText() const
@@ -211,7 +215,5 @@ bool TRKIconOptionsProperties::WrapText() const
 
 void TRKIconOptionsProperties::SetWrapText(bool on)
 {
-    TRKIconOptions o = view_->IconOptions();
-    o.WrapText = on;
-    view_->SetIconOptions(o);
+    Set(&TRKIconOptions::WrapText, on);
 }

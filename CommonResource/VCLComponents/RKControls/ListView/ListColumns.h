@@ -131,5 +131,7 @@ public:
     void SetWrapText(bool on);
 
 private:
+    template <class T>
+    void Set(T TRKIconOptions::*field, T value);
     TRKCustomListView* view_;
 };

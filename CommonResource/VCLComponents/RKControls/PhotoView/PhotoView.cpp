@@ -52,7 +52,6 @@ void TRKCustomPhotoView::showEvent(QShowEvent* e)
     QObject* target = nullptr;
     if (!OnGetDropTarget || OnGetDropTarget(this, nullptr, target) != 0 || !target)
         return;
-    dropTarget_ = target;
     for (QAbstractItemView* v : ItemViews())
         v->viewport()->installEventFilter(target);
 }

@@ -99,8 +99,6 @@ public:
 
     TCheckAddFileEvent OnCheckAddFile;
     TGetDropTargetEvent OnGetDropTarget;
-    // The drop target OnGetDropTarget handed back (null for none).
-    QObject* DropTarget() const { return dropTarget_; }
     TBeforeBuildThumbEvent OnBeforeBuildThumb;
     TAfterBuildThumbEvent OnAfterBuildThumb;
     vcl::TNotifyEvent OnThumbSizeChange;
@@ -168,36 +166,19 @@ private:
     int customThumbHeight_ = 0;
     bool removingPhoto_ = false;
     bool dropTargetAsked_ = false;
-    QPointer<QObject> dropTarget_;
     bool requesting_ = false;
 };
 
 // IconMargins as form files name them (IconMargins.Left): each side
 // changes the view's margins.
-class TRKIconMarginsProperties : public QObject {
+class TRKIconMarginsProperties : public vcl::TMarginsProperties {
     Q_OBJECT
-    Q_PROPERTY(int Left READ Left WRITE SetLeft)
-    Q_PROPERTY(int Top READ Top WRITE SetTop)
-    Q_PROPERTY(int Right READ Right WRITE SetRight)
-    Q_PROPERTY(int Bottom READ Bottom WRITE SetBottom)
 public:
-    explicit TRKIconMarginsProperties(TRKCustomPhotoView* view) : QObject(view), view_(view) {}
-    int Left() const { return view_->IconMargins().left(); }
-    int Top() const { return view_->IconMargins().top(); }
-    int Right() const { return view_->IconMargins().right(); }
-    int Bottom() const { return view_->IconMargins().bottom(); }
-    void SetLeft(int v) { Set(&QMargins::setLeft, v); }
-    void SetTop(int v) { Set(&QMargins::setTop, v); }
-    void SetRight(int v) { Set(&QMargins::setRight, v); }
-    void SetBottom(int v) { Set(&QMargins::setBottom, v); }
+    explicit TRKIconMarginsProperties(TRKCustomPhotoView* view) : TMarginsProperties(view), view_(view) {}
+    QMargins Margins() const override { return view_->IconMargins(); }
+    void SetMargins(const QMargins& margins) override { view_->SetIconMargins(margins); }
 
 private:
-    void Set(void (QMargins::*side)(int), int v)
-    {
-        QMargins m = view_->IconMargins();
-        (m.*side)(v);
-        view_->SetIconMargins(m);
-    }
     TRKCustomPhotoView* view_;
 };
 

@@ -459,7 +459,7 @@ TEST_F(EditPageTest, TheEditPageWorksByKeyboardAlone)
     // back to the main window, to the control that had them.
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    EXPECT_EQ(maintest::FocusedControl(), "btnLoadFile");
+    EXPECT_EQ(maintest::FocusedControlName(), "btnLoadFile");
     ASSERT_TRUE(TabTo("btnAddall"));
     Press(Qt::Key_Space);
     ASSERT_EQ(ClipFiles(0), (std::vector<std::u16string>{Wide(a), Wide(b), Wide(c)}));
@@ -615,7 +615,7 @@ TEST_F(EditPageTest, TheClipEditDialogGivesTheFocusBackToTheClip)
     // Offscreen no window manager hands the keys back to the main window.
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    EXPECT_EQ(maintest::FocusedControl().toStdString(), "StoryBoardReelpress");
+    EXPECT_EQ(maintest::FocusedControlName().toStdString(), "StoryBoardReelpress");
     EXPECT_EQ(GetFocus(), GetTimelineHwnd(form->CurrentTimeline())) << "the timeline draws the focus";
     Press(Qt::Key_Right);
     EXPECT_EQ(form->CurrentTransClip, TCGetClipTailTrans(TTGetClip(Track(0), 0))) << "the arrows reach the clips";

@@ -109,6 +109,19 @@ TEST_F(ButtonEditTest, TheButtonIsAStopOfTabWhoseKeysClickIt)
     // The mouse still goes to the edit: a click on the button is one click.
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
     EXPECT_EQ(clicks, ++expected);
+    // The stop lies on the button wherever a change of the frame moves it.
+    const std::pair<const char*, std::function<void()>> frameChanges[] = {
+        {"no border", [&] { edit->SetBorderStyle(TRKCustomEdit::bsNone); }},
+        {"a border again", [&] { edit->SetBorderStyle(TRKCustomEdit::bsSingle); }},
+        {"flat", [&] { edit->SetCtl3D(false); }},
+        {"a bevel", [&] { edit->SetBevelKind(vcl::TBevel::bkFlat); }},
+    };
+    for (const auto& [what, change] : frameChanges) {
+        const QRect before = edit->ButtonRect();
+        change();
+        EXPECT_NE(edit->ButtonRect(), before) << what << ": the change moves the button";
+        EXPECT_EQ(stop->geometry(), edit->ButtonRect()) << what;
+    }
     // In button mode the edit itself is the button's stop.
     edit->SetButtonMode(true);
     EXPECT_EQ(stop->focusPolicy(), Qt::NoFocus);

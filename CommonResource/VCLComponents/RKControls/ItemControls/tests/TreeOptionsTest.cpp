@@ -9,6 +9,7 @@
 #include "RKTreeView.h"
 #include "RegisterItemControls.h"
 #include "TestSupport.h"
+#include "TypeInto.h"
 #include "XMLReader.h"
 
 #include <QAbstractItemView>
@@ -254,12 +255,7 @@ TEST(TreeFormFile, ThePublishedTableIsReadAndItsEventsFireAsTheUserActs)
          },
          {"editing Alpha"}},
         {"type and Enter",
-         [&] {
-             ASSERT_TRUE(testsupport::pumpUntil([&] { return editor() && editor()->isVisible(); }));
-             editor()->selectAll();
-             QTest::keyClicks(editor(), "Beta");
-             QTest::keyClick(editor(), Qt::Key_Return);
-         },
+         [&] { ASSERT_TRUE(testsupport::editInPlace(editor, "Beta")); },
          {"edited Beta"}},
         {"key up", [&] { QTest::keyClick(tree->Tree(), Qt::Key_F7); }, {QString("key %1").arg(VK_F1 + 6)}},
         {"delete a branch", [&] { tree->Delete(zeta); }, {"deleted Inside", "deleted Locked", "deleted Zeta"}},
@@ -364,6 +360,11 @@ TEST_F(TreeOptions, MultiSelectStyleDecidesWhatCtrlAndShiftClicksSelect)
          {&TreeOptions::other}},
         {"Shift keeps to siblings", T::msShiftSelect | T::msSiblingOnly, true,
          {{&TreeOptions::first, none}, {&TreeOptions::other, shift}}, {&TreeOptions::other}},
+        {"Ctrl not allowed among siblings", T::msShiftSelect | T::msSiblingOnly, true,
+         {{&TreeOptions::first, none}, {&TreeOptions::second, ctrl}}, {&TreeOptions::second}},
+        {"Shift ranges from the last plain click", T::msShiftSelect, true,
+         {{&TreeOptions::root, none}, {&TreeOptions::other, shift}, {&TreeOptions::first, shift}},
+         {&TreeOptions::root, &TreeOptions::first}},
         {"Ctrl+Shift adds a range", T::msControlSelect | T::msShiftSelect, true,
          {{&TreeOptions::other, none}, {&TreeOptions::first, ctrl}, {&TreeOptions::second, ctrl | shift}},
          {&TreeOptions::first, &TreeOptions::second, &TreeOptions::other}},
@@ -449,10 +450,7 @@ TEST_F(TreeOptions, LabelsAreEditedUnlessReadOnlyOrRefused)
     auto editor = [&] { return Viewport()->findChild<QLineEdit*>(); };
 
     QTest::keyClick(Tree(), Qt::Key_F2);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return editor() && editor()->isVisible(); }));
-    editor()->selectAll();
-    QTest::keyClicks(editor(), " Bonus ");
-    QTest::keyClick(editor(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::editInPlace(editor, " Bonus "));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return other->text(0) != "Extras"; }));
     EXPECT_EQ(other->text(0), "Bonus!") << "the handler had the last word";
 

@@ -3,6 +3,7 @@
 // clearing and destroying while the loader waits; reordering by drags and
 // dropping files; the look against its reference.
 #include "PhotoViewTestSupport.h"
+#include "TypeInto.h"
 #include "XMLReader.h"
 
 #include <QAbstractItemView>
@@ -734,12 +735,7 @@ TEST_F(PhotoView, AFormFileSetsItsPublishedTableAndItsEventsFireAsTheUserActs)
          },
          {"GetEditControl", "Editing"}},
         {"type and Enter",
-         [&] {
-             ASSERT_TRUE(testsupport::pumpUntil([&] { return editor() && editor()->isVisible(); }));
-             editor()->selectAll();
-             QTest::keyClicks(editor(), "beach");
-             QTest::keyClick(editor(), Qt::Key_Return);
-         },
+         [&] { ASSERT_TRUE(testsupport::editInPlace(editor, "beach")); },
          {"Edited beach"}},
         {"drop a file", [&] { ASSERT_TRUE(pvtest::DragAndDrop(*view, files, QPoint(60, 120))); },
          {"target DragEnter", "target Drop", "CheckAddFile", "Insert a dropped picture.png", "Compare",
