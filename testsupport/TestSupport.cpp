@@ -424,12 +424,16 @@ Holder::Holder(const std::string& task, PidSpace space)
                                   : inOwnPidSpace({self, filter}, space == PidSpace::OwnWithHighPid);
     const std::string taskVariable = "REEL_HOLD=" + task;
     const std::string replyVariable = "REEL_HOLD_REPLY=" + (dir_ / "told").string();
+    // The holder is killed, so its own run leaves its temporary files (the
+    // fixture's folders) where this holder removes them.
+    const std::string tempVariable = "TMPDIR=" + dir_.path().string();
     std::vector<char*> argv, env;
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     env.push_back(const_cast<char*>(taskVariable.c_str()));
     env.push_back(const_cast<char*>(replyVariable.c_str()));
+    env.push_back(const_cast<char*>(tempVariable.c_str()));
     for (char** e = environ; *e; ++e)
         env.push_back(*e);
     env.push_back(nullptr);

@@ -1,12 +1,6 @@
 #include "WinSync.h"
 
-#include "WinSystem.h"
-#include "WinText.h"
-
 #include <chrono>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace win {
 
@@ -47,45 +41,6 @@ DWORD Event::Wait(DWORD timeoutMs)
     if (!manual_)
         state_ = false;
     return WAIT_OBJECT_0;
-}
-
-namespace {
-// The lock file of a named mutex: one per user, in the runtime folder.
-std::string LockPath(const std::u16string& name)
-{
-    std::string safe;
-    for (char c : ToUtf8(name))
-        safe += (std::isalnum((unsigned char)c) || c == '-' || c == '_' || c == '.') ? c : '_';
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string dir = runtime && *runtime ? runtime : TempFolder().string();
-    return dir + "/reel-mutex-" + std::to_string(getuid()) + "-" + safe + ".lock";
-}
-} // namespace
-
-NamedMutex::NamedMutex(const std::u16string& name)
-{
-    fd_ = open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0)
-        return;
-    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        alreadyExists_ = true;
-        close(fd_);
-        fd_ = -1;
-    }
-}
-
-NamedMutex::~NamedMutex()
-{
-    Release();
-}
-
-void NamedMutex::Release()
-{
-    if (fd_ >= 0) {
-        flock(fd_, LOCK_UN);
-        close(fd_);
-        fd_ = -1;
-    }
 }
 
 } // namespace win

@@ -40,21 +40,4 @@ private:
     std::condition_variable cond_;
 };
 
-// A machine-wide named mutex, as the single-instance rule needs: the first
-// process to create a name owns it until it releases it or exits.
-class NamedMutex {
-public:
-    explicit NamedMutex(const std::u16string& name);
-    ~NamedMutex();
-    NamedMutex(const NamedMutex&) = delete;
-    NamedMutex& operator=(const NamedMutex&) = delete;
-    // True when another process already held the name at creation.
-    bool AlreadyExists() const { return alreadyExists_; }
-    void Release();
-
-private:
-    int fd_ = -1;
-    bool alreadyExists_ = false;
-};
-
 } // namespace win

@@ -1,8 +1,5 @@
 #include "WinSync.h"
 #include "WinSystem.h"
-#include "WinText.h"
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -22,20 +19,6 @@ TEST(Event, ManualStaysSetAutoResetsAfterOneWait)
     EXPECT_EQ(automatic.Wait(5000), WAIT_OBJECT_0);
     setter.join();
     EXPECT_EQ(automatic.Wait(10), WAIT_TIMEOUT);
-}
-
-TEST(NamedMutex, SecondHolderSeesItExistsUntilReleased)
-{
-    std::u16string name = u"Reelpress test mutex " + win::ToUtf16(std::to_string(getpid()));
-    win::NamedMutex first(name);
-    EXPECT_FALSE(first.AlreadyExists());
-    {
-        win::NamedMutex second(name);
-        EXPECT_TRUE(second.AlreadyExists());
-    }
-    first.Release();
-    win::NamedMutex third(name);
-    EXPECT_FALSE(third.AlreadyExists());
 }
 
 TEST(Rounding, MulDivRoundsHalfAwayFromZero)
