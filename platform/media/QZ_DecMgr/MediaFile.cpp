@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -55,19 +57,9 @@ int OpenRegularFileOnly(AVFormatContext* s, AVIOContext** pb, const char* url, i
     return result;
 }
 
-} // namespace
-
-void QuietFFmpeg()
+// The demuxer of a file through the file protocol only, its streams found.
+AVFormatContext* OpenDemuxer(const std::string& utf8Path)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
-
-AVFormatContext* OpenInput(const std::string& utf8Path)
-{
-    QuietFFmpeg();
-    if (utf8Path.empty())
-        return nullptr;
     // "file:" forces the file protocol for names that look like other
     // protocols; the white list keeps demuxers from opening anything else.
     std::string url = "file:" + utf8Path;
@@ -87,6 +79,83 @@ AVFormatContext* OpenInput(const std::string& utf8Path)
         avformat_close_input(&fmt);
         return nullptr;
     }
+    return fmt;
+}
+
+// Where the last packet of any stream ends, in seconds from the file's
+// start: the file's packets read through once. A raw stream's pictures carry
+// no time stamps; they are counted at the stream's rate.
+double ReadLength(AVFormatContext* fmt)
+{
+    const double origin = StartSeconds(fmt);
+    double end = 0;
+    std::vector<int64_t> untimed(fmt->nb_streams, 0);
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(fmt, packet) >= 0) {
+        const AVStream* st = fmt->streams[packet->stream_index];
+        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (at != AV_NOPTS_VALUE)
+            end = std::max(end, (at + std::max<int64_t>(packet->duration, 0)) * av_q2d(st->time_base) - origin);
+        else if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            end = std::max(end, ++untimed[packet->stream_index] / StreamFrameRate(st));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return end;
+}
+
+// The length of a file whose container states none (a Flash file states
+// none to FFmpeg): read through once, on a demuxer of its own, and kept for
+// the file as it is (the decoders and the file's facts each open it).
+double MeasuredLength(const std::string& utf8Path)
+{
+    struct Known {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        timespec changed;
+        double seconds;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Known> known;
+    struct stat st {};
+    if (::stat(utf8Path.c_str(), &st) != 0)
+        return 0;
+    {
+        std::lock_guard lock(mutex);
+        const auto it = known.find(utf8Path);
+        if (it != known.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+            it->second.size == st.st_size && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
+            it->second.changed.tv_nsec == st.st_mtim.tv_nsec)
+            return it->second.seconds;
+    }
+    AVFormatContext* fmt = OpenDemuxer(utf8Path);
+    if (!fmt)
+        return 0;
+    const double seconds = ReadLength(fmt);
+    avformat_close_input(&fmt);
+    std::lock_guard lock(mutex);
+    known[utf8Path] = Known{st.st_dev, st.st_ino, st.st_size, st.st_mtim, seconds};
+    return seconds;
+}
+
+} // namespace
+
+void QuietFFmpeg()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+AVFormatContext* OpenInput(const std::string& utf8Path)
+{
+    QuietFFmpeg();
+    if (utf8Path.empty())
+        return nullptr;
+    AVFormatContext* fmt = OpenDemuxer(utf8Path);
+    if (fmt && DurationSeconds(fmt) <= 0)
+        if (const double seconds = MeasuredLength(utf8Path); seconds > 0)
+            fmt->duration = int64_t(seconds * AV_TIME_BASE);
     return fmt;
 }
 

@@ -34,7 +34,8 @@ void QuietFFmpeg();
 // The demuxer of a file; the name is read as a local path whatever it looks
 // like (no protocol prefix, no network). Null when the file cannot be read,
 // or when it, or a file it names (a playlist's segment), is no regular file:
-// a pipe or a device is refused without waiting on it.
+// a pipe or a device is refused without waiting on it. A file whose
+// container states no length is read through once to measure it.
 AVFormatContext* OpenInput(const std::string& utf8Path);
 
 // The file's time origin in seconds: its start time, 0 when unknown.

@@ -93,6 +93,38 @@ TEST(DecMgr, FileInfoListsStreamsAndSubtitles)
     DecFreeFileInfo(nullptr);
 }
 
+// Flash files and raw streams state no length to FFmpeg: the length is
+// measured by reading them through, so that they are not taken for clips
+// of no length; the decoders see the same length as the file's facts.
+TEST(DecMgr, ALengthTheContainerDoesNotStateIsMeasured)
+{
+    const auto made = [](const std::string& name, std::vector<std::string> codec) {
+        std::vector<std::string> args = testclips::Lavfi("testsrc2=s=176x144:r=25:d=4");
+        const std::vector<std::string> tone = testclips::Lavfi("sine=f=500:r=44100:d=4");
+        if (name.ends_with(".swf"))
+            args.insert(args.end(), tone.begin(), tone.end());
+        args.insert(args.end(), codec.begin(), codec.end());
+        return testclips::Make(name, args);
+    };
+    const struct {
+        const char* what;
+        std::filesystem::path clip;
+    } cases[] = {
+        {"Flash, with sound", made("lengthless.swf", {"-c:v", "flv1", "-c:a", "libmp3lame", "-f", "swf"})},
+        {"raw H.264", made("lengthless.h264", {"-c:v", "libx264", "-f", "h264"})},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.clip.empty()) << c.what;
+        MediaFileInfo* info = DecGetFileInfo(Wide(c.clip).c_str(), 0);
+        ASSERT_NE(info, nullptr) << c.what;
+        EXPECT_NEAR(info->duration, 4.0, 0.1) << c.what;
+        DecFreeFileInfo(info);
+        VideoPtr video = OpenVideo(c.clip);
+        ASSERT_NE(video, nullptr) << c.what;
+        EXPECT_NEAR(QVDGetVideoInfo(video.get())->total_frames, 100, 3) << c.what;
+    }
+}
+
 TEST(DecMgr, DisplayAspectAndFieldsOfEachKindOfSource)
 {
     auto make = [](const std::string& name, const std::string& graph,
