@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QFontMetrics>
 #include <QTimer>
@@ -64,28 +65,32 @@ struct PowerOffRecorder : IPowerOffService {
 
 std::u16string U16(const fs::path& p) { return QString::fromStdString(p.string()).toStdU16String(); }
 
-// Every text a label showed: its caption each time it was painted anew.
-class ShownTexts : public QObject {
+// Every text a label is given, in order: each step the window names there
+// is caught however quickly the next one follows (a paint may never come
+// between two of them on a busy machine).
+class ShownTexts {
 public:
+    ~ShownTexts()
+    {
+        if (label_)
+            label_->RemoveHook(hook_);
+    }
     void Watch(TRKLabel* label)
     {
         if (label_ == label)
             return;
         label_ = label;
-        label->installEventFilter(this);
+        hook_ = label->AddHook(vcl::HookStage::After, [this](vcl::Message& m) {
+            if (m.msg == vcl::CM_TEXTCHANGED && (texts.isEmpty() || texts.last() != label_->Caption()))
+                texts << label_->Caption();
+            return false;
+        });
     }
     QStringList texts;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (watched == label_ && e->type() == QEvent::Paint && (texts.isEmpty() || texts.last() != label_->Caption()))
-            texts << label_->Caption();
-        return false;
-    }
-
 private:
-    TRKLabel* label_ = nullptr;
+    QPointer<TRKLabel> label_;
+    int hook_ = 0;
 };
 
 // The program's English texts for the life of the object.
