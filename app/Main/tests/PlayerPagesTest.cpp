@@ -1746,12 +1746,12 @@ void TheMenuPageButtonKeepsTheFocus(TMainForm& form)
     ASSERT_EQ(maintest::FocusedControlName(), QStringLiteral("btnMenu"));
     maintest::Press(Qt::Key_Space);
     ASSERT_TRUE(pumpUntil([&] { return form.CurrentPage == mpMenu; }));
-    // The menu's pictures were made under a small window; offscreen no
-    // window manager hands the keys back to the main window.
-    if (!testsupport::onRealDisplay()) {
+    // The menu's pictures were made under a small window; when it goes, the
+    // window manager hands the keys back to the main window, in its own time
+    // (offscreen, with no window manager, the test does it).
+    if (!testsupport::onRealDisplay())
         form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    }
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("btnMenu"));
     maintest::Press(Qt::Key_Space);
     QApplication::processEvents();
