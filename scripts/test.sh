@@ -18,4 +18,7 @@ bash "$root/scripts/build.sh"
 bash "$root/scripts/fuzz.sh" "${REEL_FUZZ_SECONDS:-30}"
 build=${REEL_BUILD_DIR:-$root/build}
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+# Twice as many tests as cores: most of a test's time is spent waiting (for
+# a window, a timer, a tool), and the suite holds with every core busy
+# beside it; the cases that judge pace run alone (RUN_SERIAL).
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(( 2 * $(nproc) ))" --timeout 600
