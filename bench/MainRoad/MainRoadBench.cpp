@@ -31,6 +31,12 @@
 // beside them the medians of the wall times, the CPU times and the window's
 // peak memory. At the end a table of every case, to be pasted as it stands.
 // REEL_ROAD_ROUNDS sets the rounds (default 3).
+// Goals: at 1 title the window's wall time below the tools one by one; at 8
+// titles its wall time at most 1.25 times and its CPU time at most 1.10 times
+// the tools side by side; the window's peak memory under 600 MB. A missed
+// goal is named at the end and the program ends with 1, as it does when a
+// case stops. REEL_ROAD_HANDICAP=one-core runs the window's job on one core
+// of those in use, a worse setting, to show that the goals then fail.
 //
 //   build/bench/reel_main_road_bench                                       # every case
 //   build/bench/reel_main_road_bench --benchmark_filter='titles:8/'         # 8 titles
@@ -82,6 +88,14 @@ int ToolsPeakKbps()
     return peak && std::atoi(peak) > 0 ? std::atoi(peak) : kPeakKbps;
 }
 
+// REEL_ROAD_HANDICAP=one-core runs the window's job on one of the cores in
+// use, a worse setting, to show that the goals then fail.
+bool OneCoreHandicap()
+{
+    const char* h = std::getenv("REEL_ROAD_HANDICAP");
+    return h && std::string(h) == "one-core";
+}
+
 // Why a stream does not declare the window's video rates (its sequence
 // header's peak and buffer); empty when it does.
 std::string RateProblem(const fs::path& stream)
@@ -129,9 +143,22 @@ fs::path Clip(const Work& w, int n) { return w.clips / ("clip" + std::to_string(
 Usage WindowJob(const Work& w, bool checkRates = false)
 {
     const fs::path out = w.dir / "window";
+    cpu_set_t inUse;
+    sched_getaffinity(0, sizeof inUse, &inUse);
+    if (OneCoreHandicap()) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &inUse)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof one, &one);
+    }
     Usage u = Run({kSample, "--titles", std::to_string(w.titles), "--seconds", std::to_string(kSeconds), "--clips",
                    w.clips.string(), "--no-pictures", "--image-only", out.string()},
                   w.dir / "window.log");
+    sched_setaffinity(0, sizeof inUse, &inUse);
     const auto m = QRegularExpression(QStringLiteral("window job: ([0-9.]+) s \\(ISO image\\), CPU ([0-9.]+) s"))
                        .match(QString::fromStdString(u.output));
     if (!u.ok || !m.hasMatch()) {
@@ -312,6 +339,30 @@ struct CoresInUse {
     const int count;
 };
 
+// The goals each case missed, said at the end; the program then ends with 1.
+std::vector<std::string>& Missed()
+{
+    static std::vector<std::string> missed;
+    return missed;
+}
+
+void CheckGoals(int titles, int cores, double ratioSerial, double ratioParallel, double cpuRatio, double peakMb)
+{
+    char line[200];
+    const auto miss = [&](const char* what, double value, const char* goal) {
+        std::snprintf(line, sizeof line, "%d titles on %d cores: %s %.2f (goal %s)", titles, cores, what, value, goal);
+        Missed().push_back(line);
+    };
+    if (titles == 1 && !(ratioSerial < 1))
+        miss("wall against the tools one by one", ratioSerial, "< 1");
+    if (titles >= 8 && ratioParallel > 1.25)
+        miss("wall against the tools side by side", ratioParallel, "<= 1.25");
+    if (titles >= 8 && cpuRatio > 1.10)
+        miss("CPU against the tools side by side", cpuRatio, "<= 1.10");
+    if (peakMb >= 600)
+        miss("the window's peak memory in MB", peakMb, "< 600");
+}
+
 // One line of the closing table.
 struct Row {
     int titles = 0, cores = 0;
@@ -418,6 +469,7 @@ void BM_WholeJobAgainstTheTools(benchmark::State& state)
         state.counters["ratio_parallel"] = Median(parallelRatio);
         state.counters["window_peak_MB"] = Median(windowPeak);
         state.counters["cpu_ratio_parallel"] = Median(cpuRatio);
+        CheckGoals(w.titles, cores, Median(serialRatio), Median(parallelRatio), Median(cpuRatio), Median(windowPeak));
         Rows().push_back({w.titles, cores, Median(window), Median(serial), Median(parallel), Median(serialRatio),
                           Median(parallelRatio), Median(windowCpu), Median(serialCpu), Median(parallelCpu),
                           Median(cpuRatio)});
@@ -453,6 +505,11 @@ int main(int argc, char** argv)
     GivenCores();
     benchmark::RunSpecifiedBenchmarks();
     PrintTable();
+    if (!Rows().empty()) {
+        std::printf("\n%s\n", Missed().empty() ? "goals met" : "goals missed:");
+        for (const std::string& m : Missed())
+            std::printf("  %s\n", m.c_str());
+    }
     benchmark::Shutdown();
-    return stopped ? 1 : 0;
+    return stopped || !Missed().empty() ? 1 : 0;
 }
