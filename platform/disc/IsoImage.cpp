@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -80,10 +79,7 @@ int NoDvdFolder(const std::string& folder)
 
 std::string ToolEnding(const std::string& tool, const win::Process& run, const win::CapturedOutput& output)
 {
-    std::string text = run.TermSignal() != 0 ? tool + " was ended by signal " + std::to_string(run.TermSignal()) +
-                                                   " (" + strsignal(run.TermSignal()) + ")"
-                       : run.ExitCode() < 0 ? tool + " could not be run"
-                                            : tool + " ended with code " + std::to_string(run.ExitCode());
+    std::string text = win::EndingText(tool, run.ExitCode(), run.TermSignal());
     const std::vector<std::string> said = output.Ready() ? output.Tail(5) : std::vector<std::string>{output.Failure()};
     if (!said.empty())
         text += ":";

@@ -111,10 +111,7 @@ std::string Ending(const std::string& program, int rc)
 {
     if (rc < 0)
         return g_runFailure;
-    if (rc > kEndedBySignal)
-        return program + " was ended by signal " + std::to_string(rc - kEndedBySignal) + " (" +
-               strsignal(rc - kEndedBySignal) + ")";
-    return program + " ended with code " + std::to_string(rc);
+    return rc > kEndedBySignal ? win::EndingText(program, -1, rc - kEndedBySignal) : win::EndingText(program, rc, 0);
 }
 
 std::string WriteFile(const std::string& path, const std::string& bytes)

@@ -379,24 +379,18 @@ bool OwnedFolder::MakeTemp(const fs::path& dir, const std::string& prefix, int o
 {
     Remove();
     std::string name = ((dir.empty() ? TempFolder() : dir) / (OwnedPrefix(prefix, owner) + "XXXXXX")).string();
-    if (!::mkdtemp(name.data()))
-        return false;
-    if (!mark_.Make(fs::path(name) / kOwnerMarkName)) {
-        const int error = errno;
-        ::rmdir(name.c_str());
-        errno = error;
-        return false;
-    }
-    path_ = name;
-    return true;
+    return ::mkdtemp(name.data()) && Mark(name);
 }
 
 bool OwnedFolder::MakeNew(const fs::path& path)
 {
     Remove();
     const fs::path made = MakeNewFolder(path);
-    if (made.empty())
-        return false;
+    return !made.empty() && Mark(made);
+}
+
+bool OwnedFolder::Mark(const fs::path& made)
+{
     if (!mark_.Make(made / kOwnerMarkName)) {
         const int error = errno;
         ::rmdir(made.c_str());

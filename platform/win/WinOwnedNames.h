@@ -106,6 +106,10 @@ public:
     void Keep(const std::filesystem::path& at);
 
 private:
+    // The folder just made becomes this one, marked; removed when the mark
+    // cannot be made.
+    bool Mark(const std::filesystem::path& made);
+
     std::filesystem::path path_;
     OwnerMark mark_;
 };

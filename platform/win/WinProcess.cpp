@@ -235,6 +235,15 @@ int RunProcess(const std::vector<std::string>& argv, const std::string& outputFi
     return p.ExitCode();
 }
 
+std::string EndingText(const std::string& name, int exitCode, int signal)
+{
+    if (signal != 0)
+        return name + " was ended by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
+    if (exitCode < 0)
+        return name + " could not be run";
+    return name + " ended with code " + std::to_string(exitCode);
+}
+
 CapturedOutput::CapturedOutput()
 {
     fd_ = ::memfd_create("program-output", MFD_CLOEXEC);

@@ -76,6 +76,11 @@ private:
 // Starts a process and waits for it without limit: its exit code, or -1.
 int RunProcess(const std::vector<std::string>& argv, const std::string& outputFile = {});
 
+// How a program ended, for a message: "<name> ended with code N", "<name>
+// was ended by signal N (<the signal's name>)", or, when it never ran (no
+// code, no signal), "<name> could not be run".
+std::string EndingText(const std::string& name, int exitCode, int signal);
+
 // What a program writes to its standard output and error, kept in memory
 // rather than in a file: nothing done to a folder (a full or read-only
 // temporary folder, a sweep of another copy) silences or takes away what a

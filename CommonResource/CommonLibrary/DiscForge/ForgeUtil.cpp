@@ -108,7 +108,7 @@ ToolRun RunTool(const std::vector<std::string>& argv, const char* name,
             qzlog::Format("%s: stopped after %u s, longer than its time limit.", name,
                           unsigned(timeLimitMs / 1000));
         else if (process.TermSignal() != 0)
-            qzlog::Format("%s: ended by signal %d.", name, process.TermSignal());
+            qzlog::Format("%s.", win::EndingText(name, -1, process.TermSignal()).c_str());
         if (run.exitCode != 0 && !run.aborted) {
             run.said = output.Ready() ? output.Tail() : std::vector<std::string>{output.Failure()};
             for (const std::string& line : run.said)
@@ -120,13 +120,9 @@ ToolRun RunTool(const std::vector<std::string>& argv, const char* name,
 
 std::string ToolWords(const ToolRun& run, const char* name, size_t lines)
 {
-    std::string text = name;
-    if (run.timedOut)
-        text += " was stopped after " + std::to_string(run.limitMs / 1000) + " s, longer than its time limit";
-    else if (run.signal != 0)
-        text += " was ended by signal " + std::to_string(run.signal);
-    else
-        text += " ended with code " + std::to_string(run.exitCode);
+    std::string text = run.timedOut ? std::string(name) + " was stopped after " + std::to_string(run.limitMs / 1000) +
+                                          " s, longer than its time limit"
+                                    : win::EndingText(name, run.exitCode, run.signal);
     const size_t from = run.said.size() > lines ? run.said.size() - lines : 0;
     if (from < run.said.size())
         text += ":";
