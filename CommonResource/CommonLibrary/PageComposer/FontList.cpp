@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <mutex>
+
 namespace fontlist {
 
 namespace {
@@ -27,18 +29,33 @@ bool IsStandIn(const QString& family)
     return standIns.contains(family, Qt::CaseInsensitive);
 }
 
-QStringList Families()
+QStringList PlainFamilies(const QStringList& listed)
 {
     QStringList names;
     QSet<QString> seen;
-    for (const QString& listed : QFontDatabase::families()) {
-        const QString family = WithoutFoundry(listed);
+    for (const QString& name : listed) {
+        const QString family = WithoutFoundry(name);
         if (family.isEmpty() || IsStandIn(family) || seen.contains(family.toCaseFolded()))
             continue;
         seen.insert(family.toCaseFolded());
         names << family;
     }
     return names;
+}
+
+// The list is read name by name through the exports: made again only when
+// the font database lists other families.
+QStringList Families()
+{
+    static std::mutex mutex;
+    static QStringList listed, plain;
+    QStringList now = QFontDatabase::families();
+    const std::lock_guard lock(mutex);
+    if (now != listed) {
+        plain = PlainFamilies(now);
+        listed = std::move(now);
+    }
+    return plain;  // shared, not copied
 }
 
 } // namespace
