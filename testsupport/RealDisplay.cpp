@@ -1,4 +1,5 @@
 #include "RealDisplay.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -101,22 +102,11 @@ void runOnRealDisplay()
         Stop(server);
         GTEST_SKIP() << "the window manager did not start on " << display.toStdString();
     }
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess run;
     env.insert(kRealDisplay, "1");
     env.insert("QT_QPA_PLATFORM", "xcb");
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    const bool finished = run.waitForFinished(240000);
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    Stop(run);
+    expectRunPasses(QCoreApplication::applicationFilePath(), {QString::fromStdString(currentTestFilter())}, env);
     Stop(wm);
     Stop(server);
-    ASSERT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 namespace x11 {

@@ -248,24 +248,39 @@ bool normalUser()
     return ::geteuid() != 0;
 }
 
-void runAsNormalUser()
+std::string currentTestFilter()
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+    return std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+}
+
+void expectRunPasses(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(program, arguments);
+    const bool finished = run.waitForFinished(240000);
+    if (!finished) {
+        run.kill();
+        run.waitForFinished(5000);
+    }
+    const std::string output = QString::fromLocal8Bit(run.readAll()).toStdString();
+    ASSERT_TRUE(finished) << output;
+    EXPECT_EQ(run.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+void runAsNormalUser()
+{
     const std::vector<std::string> command =
-        asNormalUser({QCoreApplication::applicationFilePath().toStdString(), "--gtest_filter=" + filter});
+        asNormalUser({QCoreApplication::applicationFilePath().toStdString(), currentTestFilter()});
     if (command.empty())
         GTEST_SKIP() << "no user without privileges can be taken here";
     QStringList arguments;
     for (size_t i = 1; i < command.size(); ++i)
         arguments << QString::fromStdString(command[i]);
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QString::fromStdString(command[0]), arguments);
-    ASSERT_TRUE(run.waitForFinished(240000));
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    expectRunPasses(QString::fromStdString(command[0]), arguments);
 }
 
 StandInTool::StandInTool(const std::string& name, const std::string& then) : name_(name)
@@ -337,20 +352,14 @@ void RunOnOwnDisk(const std::filesystem::path& dir, const QString& options)
         GTEST_SKIP() << "no user and mount namespaces here for a small disk";
     const std::filesystem::path folder = dir / "small";
     std::filesystem::create_directories(folder);
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QString("%1.%2").arg(test->test_suite_name(), test->name());
-    QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("REEL_SMALL_DISK", QString::fromStdString(folder.string()));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start("unshare", {"--user", "--map-root-user", "--mount", "sh", "-c",
-                          "mount -t tmpfs -o " + options + " tmpfs \"$0\" && exec \"$1\" --gtest_filter=\"$2\"",
-                          QString::fromStdString(folder.string()), QCoreApplication::applicationFilePath(), filter});
-    ASSERT_TRUE(run.waitForFinished(240000));
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    expectRunPasses("unshare",
+                    {"--user", "--map-root-user", "--mount", "sh", "-c",
+                     "mount -t tmpfs -o " + options + " tmpfs \"$0\" && exec \"$1\" \"$2\"",
+                     QString::fromStdString(folder.string()), QCoreApplication::applicationFilePath(),
+                     QString::fromStdString(currentTestFilter())},
+                    env);
 }
 
 } // namespace
@@ -416,9 +425,8 @@ std::string Holder::WhyNoPidSpace()
 
 Holder::Holder(const std::string& task, PidSpace space)
 {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string filter = currentTestFilter();
     const std::vector<std::string> command =
         space == PidSpace::Shared ? std::vector<std::string>{self, filter}
                                   : inOwnPidSpace({self, filter}, space == PidSpace::OwnWithHighPid);

@@ -2,6 +2,8 @@
 #pragma once
 class QImage;
 class QString;
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
@@ -79,6 +81,13 @@ bool normalUser();
 // such user can be taken. A test starts with
 //   if (!testsupport::normalUser()) return testsupport::runAsNormalUser();
 void runAsNormalUser();
+
+// "--gtest_filter=" and the current test's name: what runs it alone again.
+std::string currentTestFilter();
+// Runs a command that runs the current test again (currentTestFilter) and
+// expects it to pass, within 4 minutes; its output is shown when not.
+void expectRunPasses(const QString& program, const QStringList& arguments,
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 
 // A program put in place of an outside tool (dvdauthor, spumux, genisoimage)
 // through PATH for the object's life: it notes that it started, then runs

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -146,5 +147,6 @@ void ItemGallery::Hover()
 {
     QTest::mouseMove(pages, pages->TabRect(3).center());
     hotCombo->SetHot(true);
-    QTest::qWaitFor([&] { return hotCombo->HotLookShown(); }, 10000);
+    if (!QTest::qWaitFor([&] { return hotCombo->HotLookShown(); }, 10000))
+        ADD_FAILURE() << "the combo box under the mouse never showed its hot look";
 }
