@@ -1,5 +1,6 @@
 #include "ToolSupport.h"
 
+#include "WinNewNames.h"
 #include "WinProcess.h"
 
 #include <cerrno>
@@ -116,20 +117,7 @@ std::string Ending(const std::string& program, int rc)
 
 std::string WriteFile(const std::string& path, const std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::strerror(errno);
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size() && error == 0) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += size_t(n);
-        else if (n < 0 && errno != EINTR)
-            error = errno;
-    }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
+    const int error = win::WriteNewFile(path, bytes);
     return error == 0 ? std::string() : std::strerror(error);
 }
 

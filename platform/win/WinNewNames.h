@@ -6,6 +6,7 @@
 // extension where one is kept.
 #pragma once
 #include <filesystem>
+#include <string_view>
 
 namespace win {
 
@@ -24,5 +25,10 @@ std::filesystem::path MakeNewFolder(const std::filesystem::path& path);
 // be moved.
 std::filesystem::path MoveToNewName(const std::filesystem::path& from, const std::filesystem::path& path,
                                     bool replaceFile);
+
+// Writes bytes into a file made new at path (nothing there is taken over, no
+// link followed) with the given permissions: 0, or the errno of what failed,
+// the partial file then removed.
+int WriteNewFile(const std::filesystem::path& path, std::string_view bytes, int mode = 0600);
 
 } // namespace win

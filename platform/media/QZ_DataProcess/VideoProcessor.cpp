@@ -5,6 +5,7 @@
 #include "PictureScale.h"
 
 #include "WinFile.h"
+#include "WinNewNames.h"
 #include "WinSystem.h"
 #include "WinText.h"
 
@@ -17,11 +18,8 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -602,21 +600,9 @@ bool VideoProcessor::SaveSnapshot(const std::u16string& fileName, bool jpeg)
     // Written here, not by the writer, so that a refusal keeps the system's
     // reason (the last error); a new file, never one through a link.
     const std::string path = win::ToUtf8(fileName);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    int error = fd < 0 ? errno : 0;
-    for (qsizetype done = 0; error == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            error = errno;
-    }
-    if (fd >= 0 && ::close(fd) != 0 && error == 0)
-        error = errno;
+    const int error = win::WriteNewFile(path, std::string_view(bytes.constData(), size_t(bytes.size())), 0644);
     if (error == 0)
         return true;
-    if (fd >= 0)
-        ::unlink(path.c_str());
     SetLastError(win::ErrorFromErrno(error, path));
     return false;
 }
