@@ -38,11 +38,12 @@ function(reel_add_platform_library name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 
-# The test code's own debug information: line tables only, which is what a
-# failure's backtrace names (file and line); full debug information makes the
-# test programs take twice as long to compile. The code under test keeps its
-# own, and its code is the same either way.
-set(REEL_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
+# How the test code itself is compiled: -Og with line tables, which is what a
+# failure's backtrace names (file and line). A test program's own code waits
+# and compares far more than it computes, and -O2 with full debug information
+# made its programs take half again as long to compile. The code under test
+# is compiled as the product is, whatever the test code takes.
+set(REEL_TEST_CODE_FLAGS "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
 
 # reel_add_test(NAME SOURCES ... [LIBS ...] [TIMEOUT s] [LABEL l] [SANITIZE] [SERIAL case ...])
 #   A GoogleTest program under build/tests; its main starts a Qt application on
@@ -69,7 +70,7 @@ function(reel_add_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE reel_testmain GTest::gtest GTest::gmock ${A_LIBS})
-  target_compile_options(${name} PRIVATE ${REEL_TEST_DEBUG_INFO})
+  target_compile_options(${name} PRIVATE ${REEL_TEST_CODE_FLAGS})
   _reel_use_pch(${name} reel_testmain)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
@@ -93,7 +94,7 @@ function(reel_add_test_support name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} OBJECT ${A_SOURCES})
   target_link_libraries(${name} PUBLIC reel_testmain GTest::gtest ${A_LIBS})
-  target_compile_options(${name} PRIVATE ${REEL_TEST_DEBUG_INFO})
+  target_compile_options(${name} PRIVATE ${REEL_TEST_CODE_FLAGS})
   _reel_use_pch(${name} reel_testmain)
 endfunction()
 
