@@ -6,7 +6,7 @@ if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev \
+  build-essential cmake ninja-build pkg-config ccache clang lld libclang-rt-14-dev \
   qt6-base-dev qt6-image-formats-plugins qt6-multimedia-dev libgl-dev \
   libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev \
   libpugixml-dev libburn-dev libdvdread-dev libdvdnav-dev libssl-dev zlib1g-dev libgif-dev \
