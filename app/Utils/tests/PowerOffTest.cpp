@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -133,18 +134,21 @@ public:
             return;
         // A bus of our own rules: no service is ever started on demand, so
         // an unowned name is unknown at once, whatever the machine installs.
-        if (!config_.open())
+        // Its socket lies in a folder of its own, which goes with the bus: the
+        // daemon is killed at the end and would leave a socket behind.
+        if (!folder_.isValid() || !config_.open())
             return;
-        config_.write("<busconfig>\n"
-                      "  <type>session</type>\n"
-                      "  <listen>unix:tmpdir=/tmp</listen>\n"
-                      "  <auth>EXTERNAL</auth>\n"
-                      "  <policy context=\"default\">\n"
-                      "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                      "    <allow eavesdrop=\"true\"/>\n"
-                      "    <allow own=\"*\"/>\n"
-                      "  </policy>\n"
-                      "</busconfig>\n");
+        const QString config = "<busconfig>\n"
+                               "  <type>session</type>\n"
+                               "  <listen>unix:dir=" + folder_.path().toHtmlEscaped() + "</listen>\n"
+                               "  <auth>EXTERNAL</auth>\n"
+                               "  <policy context=\"default\">\n"
+                               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                               "    <allow eavesdrop=\"true\"/>\n"
+                               "    <allow own=\"*\"/>\n"
+                               "  </policy>\n"
+                               "</busconfig>\n";
+        config_.write(config.toUtf8());
         config_.flush();
         process_.start(daemon, {"--config-file=" + config_.fileName(), "--nofork", "--print-address=1"});
         if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000))
@@ -166,6 +170,7 @@ public:
     }
 
 private:
+    QTemporaryDir folder_;
     QTemporaryFile config_;
     QProcess process_;
     QString address_;
