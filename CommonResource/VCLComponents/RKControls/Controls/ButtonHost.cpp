@@ -55,7 +55,7 @@ void HostButton(TControl* host, QAbstractButton* button, ButtonHostHooks hooks)
     new FillHost(host, button);
     host->setFocusProxy(button);
     host->SetControlStyle(host->ControlStyle() & ~(csClickEvents | csDoubleClicks));
-    host->ForwardMouse(button);
+    host->ForwardMouse(button, hooks.clickBeforeMouseUp);
     QObject::connect(button, &QAbstractButton::clicked, host, [click = hooks.click] {
         if (click)
             click();
