@@ -944,9 +944,20 @@ void TControl::ChangeScale(int m, int d)
 
 // ---- TWinControl ----------------------------------------------------------------
 
+namespace {
+
+// Qt orders a widget in the tab chain only while it takes the focus somehow
+// (QWidget::setTabOrder passes over Qt::NoFocus). A windowed control that
+// takes it neither by Tab nor by a click has this policy: Qt's Tab, click
+// and wheel tests find no focus in it, and it keeps its place in the chain.
+constexpr Qt::FocusPolicy kInChainOnly = Qt::FocusPolicy(Qt::StrongFocus & ~(Qt::TabFocus | Qt::ClickFocus));
+
+} // namespace
+
 TWinControl::TWinControl(TComponent* owner) : TControl(owner)
 {
     // No focus by a click or by Tab until the class or TabStop says so.
+    setFocusPolicy(kInChainOnly);
     setAttribute(Qt::WA_InputMethodEnabled);
     handle_ = RegisterWindowHandle(this, [this](HWND, UINT m, WPARAM w, LPARAM l) {
         return Perform(m, w, l);
@@ -1260,6 +1271,11 @@ void TWinControl::DefaultHandler(Message& m)
         if (Parent())
             m.result = Parent()->Perform(m.msg, m.wParam, m.lParam);
         break;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the window wherever the focus is.
+        if (m.wParam == VK_F1 + 3 && Parent())
+            m.result = Parent()->Perform(m.msg, m.wParam, m.lParam);
+        break;
     default:
         break;
     }
@@ -1273,7 +1289,7 @@ WPARAM HeldButtons(WPARAM keys)
     return keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2);
 }
 
-// A press's button as MK_* (0 for other messages) and its non-client message.
+// A press's button as MK_* (0 for other messages).
 WPARAM PressedButton(UINT msg)
 {
     switch (msg) {
@@ -1307,7 +1323,7 @@ bool TWinControl::NonClientMouse(Message& m)
     if (pressed && !(held & ~pressed))
         gesture_ = outside ? MouseGesture::NonClient : MouseGesture::Client;  // the first button down
     else if (!held && m.msg == WM_MOUSEMOVE)
-        gesture_ = MouseGesture::None;
+        gesture_ = MouseGesture::None;  // a move with no button held (a release went elsewhere)
     const bool nonClient = gesture_ == MouseGesture::None ? outside : gesture_ == MouseGesture::NonClient;
     if (!held && !pressed)
         gesture_ = MouseGesture::None;  // the last button let go
@@ -1376,7 +1392,7 @@ void TWinControl::SetTabStop(bool on)
     tabStop_ = on;
     // Whether a click focuses the control stays the class's.
     const bool click = (focusPolicy() & Qt::ClickFocus) != 0;
-    setFocusPolicy(on ? (click ? Qt::StrongFocus : Qt::TabFocus) : (click ? Qt::ClickFocus : Qt::NoFocus));
+    setFocusPolicy(on ? (click ? Qt::StrongFocus : Qt::TabFocus) : (click ? Qt::ClickFocus : kInChainOnly));
     Perform(CM_TABSTOPCHANGED);
 }
 
