@@ -130,30 +130,36 @@ int ToolsPeakKbps()
 
 // Why a stream does not declare the window's video rates (its sequence
 // header's peak and buffer); empty when it does.
-std::string RateProblem(const fs::path& stream)
+std::string RateProblem(const std::string& stream, const dvdvideo::DvdVideoStream& v)
 {
-    const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(stream, 256 * 1024);
     if (!v.error.empty())
-        return stream.string() + ": " + v.error;
+        return stream + ": " + v.error;
     if (v.bitRate == kPeakKbps * 1000 && v.vbvBufferBits == kVbvBufferBits)
         return {};
-    return stream.string() + " declares a video peak of " + std::to_string(v.bitRate / 1000) +
-           " kbit/s and a buffer of " + std::to_string(v.vbvBufferBits) + " bits; the window encodes at " +
-           std::to_string(kPeakKbps) + " kbit/s with " + std::to_string(kVbvBufferBits) +
-           ": the two sides would not be compared at the same rates";
+    return stream + " declares a video peak of " + std::to_string(v.bitRate / 1000) + " kbit/s and a buffer of " +
+           std::to_string(v.vbvBufferBits) + " bits; the window encodes at " + std::to_string(kPeakKbps) +
+           " kbit/s with " + std::to_string(kVbvBufferBits) + ": the two sides would not be compared at the same rates";
+}
+
+std::string RateProblem(const fs::path& stream)
+{
+    return RateProblem(stream.string(), dvdvideo::ReadDvdVideoFile(stream, 256 * 1024));
 }
 
 // A title of an image as the DVD holds it: its cells' bytes, and its video.
 struct Title {
     int64_t bytes = 0;
-    double videoKbps = 0;  // the average rate of its video
+    double videoKbps = 0;     // the average rate of its video
+    std::string rateProblem;  // why its video does not declare the window's rates
 };
 
 // The titles of the image's titleset; why they cannot be read in why.
 std::vector<Title> ReadTitles(const fs::path& image, std::string& why)
 {
     std::vector<Title> titles;
-    dvd_reader_t* dvd = DVDOpen(image.c_str());
+    // libdvdread's words about a disc without encryption are not wanted here.
+    const dvd_logger_cb quiet{[](void*, dvd_logger_level_t, const char*, va_list) {}};
+    dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, image.c_str());
     ifo_handle_t* vts = dvd ? ifoOpen(dvd, 1) : nullptr;
     dvd_file_t* vobs = dvd ? DVDOpenFile(dvd, 1, DVD_READ_TITLE_VOBS) : nullptr;
     if (!vts || !vts->vts_pgcit || !vobs)
@@ -176,7 +182,8 @@ std::vector<Title> ReadTitles(const fs::path& image, std::string& why)
             seconds += p.period;
         if (why.empty() && (!v.error.empty() || seconds <= 0))
             why = image.string() + ": title " + std::to_string(i + 1) + ": " + (v.error.empty() ? "no video" : v.error);
-        titles.push_back({int64_t(bytes.size()), seconds > 0 ? v.Bits(0, v.pictures.size()) / seconds / 1000 : 0});
+        titles.push_back({int64_t(bytes.size()), seconds > 0 ? v.Bits(0, v.pictures.size()) / seconds / 1000 : 0,
+                          RateProblem(image.string() + ", title " + std::to_string(i + 1), v)});
     }
     if (vobs)
         DVDCloseFile(vobs);
@@ -230,7 +237,7 @@ bool MakeClips(const Work& w, int atOnce)
 
 // The window's ISO-image job: its seconds and CPU time (from Start to the
 // window's close), and the program's peak memory. With titles, the image's
-// first title must declare the window's rates, and its titles are read.
+// titles are read, and the first must declare the window's rates.
 Usage WindowJob(Work& w, std::vector<Title>* titles = nullptr)
 {
     const fs::path out = w.dir / "window";
@@ -267,16 +274,10 @@ Usage WindowJob(Work& w, std::vector<Title>* titles = nullptr)
     u.wall = m.captured(1).toDouble();
     u.cpu = m.captured(2).toDouble();  // the job's, not the program's start and the driver's
     if (titles) {
-        const fs::path image = out / "sample.iso";
-        const fs::path title = w.dir / "window_title.vob";
-        const std::string extract =
-            "isoinfo -i " + image.string() + " -x '/VIDEO_TS/VTS_01_1.VOB;1' | head -c 262144 > " + title.string();
-        std::string problem = Run({"sh", "-c", extract}, w.dir / "isoinfo.log").ok
-                                  ? RateProblem(title)
-                                  : "the window's first title could not be read from its image";
-        fs::remove(title);
-        if (problem.empty())
-            *titles = ReadTitles(image, problem);
+        std::string problem;
+        *titles = ReadTitles(out / "sample.iso", problem);
+        if (problem.empty() && !titles->empty())
+            problem = titles->front().rateProblem;
         if (!problem.empty()) {
             std::fprintf(stderr, "%s\n", problem.c_str());
             u.ok = false;
