@@ -957,7 +957,8 @@ AtOurSize Against(const Anchor& anchor, const Measured& ours, int from, int to)
 }
 
 // Ours against the better of the strong sets at our size: the one whose
-// PSNR there is higher (ours less it the lower).
+// PSNR there is higher (ours less it the lower), of those whose curve
+// reaches our size (the curves' table says why another does not).
 AtOurSize AgainstStrong(const Row& row, int from, int to)
 {
     AtOurSize best;
