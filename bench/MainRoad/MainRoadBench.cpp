@@ -43,7 +43,11 @@
 // tools'. A missed goal is named at the end and the program ends with 1, as
 // it does when a case stops. REEL_ROAD_HANDICAP names a worse setting, one
 // for each goal, to show that the goal fails under it:
-//   one-core      the window's job on one core of those in use (wall time)
+//   eighth-core   the window's job on one core of those in use, let run an
+//                 eighth of the time (as a CPU quota of an eighth of a core
+//                 would have it; wall time)
+//   one-core      the window's job on one core of those in use (wall time
+//                 where the tools' encodes spread over the cores)
 //   no-simd       the window's program with the media libraries' SIMD code
 //                 turned off (reel-sample-road --no-simd; CPU time)
 //   scale-8       the window drawn at 8 times the scale (QT_SCALE_FACTOR=8;
@@ -99,13 +103,14 @@ constexpr int64_t kVbvBufferBits = 1835008;
 constexpr double kWallGoal = 1.25, kCpuGoal = 1.10, kMemoryGoalMb = 600, kSizeGoal = 0.03;
 
 // The worse setting REEL_ROAD_HANDICAP names.
-enum class Handicap { None, OneCore, NoSimd, Scale8, ToolsAt4400, Unknown };
+enum class Handicap { None, EighthCore, OneCore, NoSimd, Scale8, ToolsAt4400, Unknown };
 
 Handicap ChosenHandicap()
 {
     const char* h = std::getenv("REEL_ROAD_HANDICAP");
     const std::string name = h ? h : "";
     return name.empty()               ? Handicap::None
+           : name == "eighth-core"   ? Handicap::EighthCore
            : name == "one-core"      ? Handicap::OneCore
            : name == "no-simd"       ? Handicap::NoSimd
            : name == "scale-8"       ? Handicap::Scale8
@@ -244,7 +249,7 @@ Usage WindowJob(Work& w, std::vector<Title>* titles = nullptr)
     const Handicap handicap = ChosenHandicap();
     cpu_set_t inUse;
     sched_getaffinity(0, sizeof inUse, &inUse);
-    if (handicap == Handicap::OneCore) {
+    if (handicap == Handicap::OneCore || handicap == Handicap::EighthCore) {
         cpu_set_t one;
         CPU_ZERO(&one);
         for (int c = 0; c < CPU_SETSIZE; ++c)
@@ -261,7 +266,8 @@ Usage WindowJob(Work& w, std::vector<Title>* titles = nullptr)
                                         "--image-only", out.string()};
     if (handicap == Handicap::NoSimd)
         command.push_back("--no-simd");
-    Usage u = Run(command, w.dir / "window.log");
+    Usage u = handicap == Handicap::EighthCore ? bench::RunThrottled(command, w.dir / "window.log", 8)
+                                               : Run(command, w.dir / "window.log");
     unsetenv("QT_SCALE_FACTOR");
     sched_setaffinity(0, sizeof inUse, &inUse);
     const auto m = QRegularExpression(QStringLiteral("window job: ([0-9.]+) s \\(ISO image\\), CPU ([0-9.]+) s"))
