@@ -43,8 +43,8 @@
 // Goals at each quality, over the clips: at equal size on average at least
 // 0.50 dB above plain -target and none below it, none more than 0.10 dB below
 // the strong anchor; a row that cannot compare fails unless both sides meet
-// the same limit (ffmpeg's size the same whatever it is asked and ours within
-// 3 % of it: it is then left out, and said); every title of ours within both
+// the same limit (ffmpeg's size the same whatever it is asked, and ours the
+// same at every quality: it is then left out, and said); every title of ours within both
 // buffer models and on time. The program ends with 1 when one is missed.
 //
 // BM_TitleSpeed: one 30-s 1280x720 H.264 clip with sound made into a 16:9
@@ -128,9 +128,9 @@ constexpr int kStartPictures = 50;
 // the strong anchor than this.
 constexpr double kAheadOfPlainDb = 0.50;
 constexpr double kStrongGoalDb = -0.10;
-// A row that cannot compare is left out when ffmpeg spends the same whatever
-// it is asked and ours lies within this part of that size: both at the same limit.
-constexpr double kSameLimit = 0.03;
+// Sizes within this part of each other count as one: an encoder that spends
+// the same whatever it is asked (its finest quantiser).
+constexpr double kSameSize = 0.01;
 // A title a picture off matches the clip a picture apart better by more than this.
 constexpr double kTimingDb = 0.5;
 
@@ -718,7 +718,7 @@ std::optional<double> AtSize(std::vector<std::pair<double, double>> points, doub
     std::sort(points.begin(), points.end());
     std::vector<std::pair<double, double>> curve;
     for (const auto& p : points) {
-        if (!curve.empty() && p.first < curve.back().first * 1.01)
+        if (!curve.empty() && p.first < curve.back().first * (1 + kSameSize))
             curve.back() = {(curve.back().first + p.first) / 2, (curve.back().second + p.second) / 2};
         else
             curve.push_back(p);
@@ -927,7 +927,8 @@ struct AtOurSize {
     std::optional<double> db;  // ours less the anchor
     std::string why;           // why it cannot compare
     // It cannot, but both sides meet the same limit: the anchor spends the
-    // same whatever it is asked (its finest quantiser), and ours as much.
+    // same whatever it is asked (its finest quantiser), and so does ours at
+    // every quality.
     bool sameLimit = false;
     double direct = 0;         // then ours less the anchor as they stand
     std::string Text() const
@@ -936,7 +937,7 @@ struct AtOurSize {
     }
 };
 
-AtOurSize Against(const Anchor& anchor, const Measured& ours, int from, int to)
+AtOurSize Against(const Anchor& anchor, const Measured& ours, bool oursAtLimit, int from, int to)
 {
     AtOurSize a;
     std::vector<std::pair<double, double>> points;
@@ -951,7 +952,7 @@ AtOurSize Against(const Anchor& anchor, const Measured& ours, int from, int to)
     if (const std::optional<double> other = AtSize(points, ours.kbps, &a.why))
         a.db = mine - *other;
     else
-        a.sameLimit = high < low * 1.01 && ours.kbps > low * (1 - kSameLimit) && ours.kbps < high * (1 + kSameLimit);
+        a.sameLimit = high < low * (1 + kSameSize) && oursAtLimit;
     a.direct = mine - theirs;
     return a;
 }
@@ -959,12 +960,12 @@ AtOurSize Against(const Anchor& anchor, const Measured& ours, int from, int to)
 // Ours against the better of the strong sets at our size: the one whose
 // PSNR there is higher (ours less it the lower), of those whose curve
 // reaches our size (the curves' table says why another does not).
-AtOurSize AgainstStrong(const Row& row, int from, int to)
+AtOurSize AgainstStrong(const Row& row, bool oursAtLimit, int from, int to)
 {
     AtOurSize best;
     bool sameLimit = true;
     for (size_t i = 1; i < row.anchors.size(); ++i) {
-        const AtOurSize a = Against(row.anchors[i], row.ours, from, to);
+        const AtOurSize a = Against(row.anchors[i], row.ours, oursAtLimit, from, to);
         sameLimit = sameLimit && a.sameLimit;
         if (a.db && (!best.db || *a.db < *best.db))
             best = a;
@@ -974,6 +975,19 @@ AtOurSize AgainstStrong(const Row& row, int from, int to)
     }
     best.sameLimit = !best.db && sameLimit;
     return best;
+}
+
+// Whether our titles of the kind spend the same at every quality (our
+// encoder at its finest quantiser).
+bool AtLimit(const std::vector<Row>& rows, const Kind& k)
+{
+    double low = 1e18, high = 0;
+    for (const Row& row : rows)
+        if (row.kind == &k) {
+            low = std::min(low, row.ours.kbps);
+            high = std::max(high, row.ours.kbps);
+        }
+    return high > 0 && high < low * (1 + kSameSize);
 }
 
 // What a kind's first quality says of its pictures' times: the mean PSNR of
@@ -1101,12 +1115,13 @@ Verdict Judge(const std::vector<Row>& rows)
             const int m = Compared(k);
             const std::string name = std::string(k.name) + " at " + quality.name;
             ++q.kinds;
-            const AtOurSize plain = Against(row.anchors[0], row.ours, 0, m);
-            const AtOurSize strong = AgainstStrong(row, 0, m);
+            const bool limit = AtLimit(rows, k);
+            const AtOurSize plain = Against(row.anchors[0], row.ours, limit, 0, m);
+            const AtOurSize strong = AgainstStrong(row, limit, 0, m);
             Count(q, k.name, plain, true);
             Count(q, k.name, strong, false);
-            const AtOurSize plainStart = Against(row.anchors[0], row.ours, 1, kStartPictures);
-            const AtOurSize strongStart = AgainstStrong(row, 1, kStartPictures);
+            const AtOurSize plainStart = Against(row.anchors[0], row.ours, limit, 1, kStartPictures);
+            const AtOurSize strongStart = AgainstStrong(row, limit, 1, kStartPictures);
             const Measured& o = row.ours;
             if (!o.vbv.ok || !o.system.ok)
                 v.illegal = Joined(v.illegal, name);
@@ -1120,10 +1135,10 @@ Verdict Judge(const std::vector<Row>& rows)
                       (strongStart.db ? Db(*strongStart.db) : "-") + " | " + starting + " | " + Buffers(o) + " |\n";
             v.curves += "| " + std::string(k.name) + " | " + quality.name + " |";
             for (const Anchor& anchor : row.anchors)
-                v.curves += " " + CurveCell(anchor, k) + " | " + Against(anchor, o, 0, m).Text() + " |";
+                v.curves += " " + CurveCell(anchor, k) + " | " + Against(anchor, o, limit, 0, m).Text() + " |";
             v.curves += "\n";
             // Which strong set is ahead at our size (ours less it the lower).
-            const AtOurSize first = Against(row.anchors[1], o, 0, m), second = Against(row.anchors[2], o, 0, m);
+            const AtOurSize first = Against(row.anchors[1], o, limit, 0, m), second = Against(row.anchors[2], o, limit, 0, m);
             if (first.db && second.db) {
                 ++strongRows;
                 firstAhead += *first.db < *second.db;
