@@ -172,10 +172,20 @@ inline QImage FocusLooks(TMainForm& form)
     form.Menu->SetTemplatePath(templates + TMenu::kDefaultTemplate);
     form.ShowPage(mpMenu, true);
     form.OpenMenuPage();
+    // The template thumbnails come from the list's loader thread.
+    auto* list = form.Control<TRKPhotoView>("pvMenu");
+    const auto thumbnailsBuilt = [list] {
+        for (int i = 0; i < list->Photos()->Count(); ++i)
+            if (!list->Photos()->Item(i)->Built)
+                return false;
+        return true;
+    };
     for (const char* stop : {"edtMusic", "pvMenu"}) {
         if (!TabTo(QString::fromLatin1(stop)))
             return {};
         QTest::qWait(50);
+        if (!testsupport::pumpUntil(thumbnailsBuilt, std::chrono::seconds(10)))
+            return {};
         looks.push_back(form.Control<QWidget>(stop)->grab().toImage());
     }
     int width = 0, height = 0;
