@@ -114,13 +114,15 @@ bool FileAudioDecoder::DecodeNext()
     }
 }
 
-int FileAudioDecoder::Convert(int skip, int leadingSilence, bool decoded)
+int FileAudioDecoder::Silence(int samples)
+{
+    buffer_.assign(size_t(samples) * 2 * info_.channels, 0);
+    return samples;
+}
+
+int FileAudioDecoder::Convert(int skip, int leadingSilence)
 {
     const int bytesPerSample = 2 * info_.channels;
-    if (!decoded) {
-        buffer_.assign(size_t(leadingSilence) * bytesPerSample, 0);
-        return leadingSilence;
-    }
     if (!swr_) {
         AVChannelLayout layout{};
         av_channel_layout_copy(&layout, &frame_->ch_layout);
@@ -170,7 +172,7 @@ MediaFrame* FileAudioDecoder::GetChunk()
                     // The sound begins later than a block from here: a block
                     // of silence now, the decoded sound kept for later.
                     held_ = true;
-                    return Block(Convert(0, int(std::lround(kSilenceBlock * rate)), false));
+                    return Block(Silence(int(std::lround(kSilenceBlock * rate))));
                 }
                 if (t < pos_)
                     skip = int(std::lround((pos_ - t) * rate));

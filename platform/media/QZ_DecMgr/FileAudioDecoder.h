@@ -32,10 +32,11 @@ private:
     FileAudioDecoder() = default;
     bool Init(const std::string& utf8Path, const DecoderParam& param);
     bool DecodeNext();
-    // Puts `leadingSilence` samples of silence into buffer_, then (when
-    // `decoded`) frame_ converted from its sample `skip` on; answers the
-    // samples put there.
-    int Convert(int skip, int leadingSilence, bool decoded = true);
+    // Puts `leadingSilence` samples of silence into buffer_, then frame_
+    // converted from its sample `skip` on; answers the samples put there.
+    int Convert(int skip, int leadingSilence);
+    // Puts `samples` samples of silence alone into buffer_; answers them.
+    int Silence(int samples);
     // out_ over the first `samples` of buffer_, at pos_, which moves past it.
     MediaFrame* Block(int samples);
 
