@@ -161,7 +161,7 @@ std::shared_ptr<const SubtitleTrack> ReadSubtitleTrack(const std::string& utf8Pa
     track->refWidth = dec->width;
     track->refHeight = dec->height;
     const double tb = av_q2d(fmt->streams[index]->time_base);
-    const double origin = StartSeconds(fmt);
+    const double origin = StartsOf(utf8Path, fmt).origin;
     AVPacket* packet = av_packet_alloc();
     while (packet && av_read_frame(fmt, packet) >= 0) {
         if (packet->stream_index == index) {

@@ -12,8 +12,8 @@ extern "C" {
 namespace decmgr {
 
 namespace {
-// Leading silence put in front of a stream that starts late is capped.
-constexpr double kMaxLeadingSilence = 5.0;
+// Silence before a stream that begins late comes in blocks of at most this.
+constexpr double kSilenceBlock = 1.0;
 } // namespace
 
 FileAudioDecoder* FileAudioDecoder::Create(const std::string& utf8Path, const DecoderParam& param,
@@ -38,8 +38,8 @@ bool FileAudioDecoder::Init(const std::string& utf8Path, const DecoderParam& par
     for (unsigned i = 0; i < fmt_->nb_streams; ++i)
         fmt_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     timeBase_ = av_q2d(fmt_->streams[stream_]->time_base);
-    origin_ = StartSeconds(fmt_);
-    duration_ = DurationSeconds(fmt_);
+    origin_ = StartsOf(utf8Path, fmt_).origin;
+    duration_ = LengthFrom(fmt_, origin_);
 
     info_.sample_rate = dec_->sample_rate;
     info_.channels = dec_->ch_layout.nb_channels;
@@ -73,6 +73,7 @@ double FileAudioDecoder::Seek(double seconds)
     if (!fmt_)
         return -1.0;
     seconds = std::max(0.0, seconds);
+    held_ = false;
     if (duration_ > 0 && seconds >= duration_) {
         // Nothing lies there: the position moves and the sound has ended.
         pos_ = seconds;
@@ -113,8 +114,15 @@ bool FileAudioDecoder::DecodeNext()
     }
 }
 
+int FileAudioDecoder::Silence(int samples)
+{
+    buffer_.assign(size_t(samples) * 2 * info_.channels, 0);
+    return samples;
+}
+
 int FileAudioDecoder::Convert(int skip, int leadingSilence)
 {
+    const int bytesPerSample = 2 * info_.channels;
     if (!swr_) {
         AVChannelLayout layout{};
         av_channel_layout_copy(&layout, &frame_->ch_layout);
@@ -129,7 +137,6 @@ int FileAudioDecoder::Convert(int skip, int leadingSilence)
             return -1;
         }
     }
-    const int bytesPerSample = 2 * info_.channels;
     int capacity = swr_get_out_samples(swr_, frame_->nb_samples) + 32;
     buffer_.resize(size_t(capacity + leadingSilence) * bytesPerSample);
     std::memset(buffer_.data(), 0, size_t(leadingSilence) * bytesPerSample);
@@ -150,8 +157,9 @@ MediaFrame* FileAudioDecoder::GetChunk()
         return nullptr;
     const double rate = info_.sample_rate;
     for (;;) {
-        if (!DecodeNext())
+        if (!held_ && !DecodeNext())
             return nullptr;
+        held_ = false;
         int skip = 0, silence = 0;
         if (aligning_) {
             int64_t pts = frame_->best_effort_timestamp;
@@ -160,10 +168,16 @@ MediaFrame* FileAudioDecoder::GetChunk()
                 double end = t + frame_->nb_samples / double(frame_->sample_rate);
                 if (end <= pos_)
                     continue;  // wholly before the seek position
+                if (t - pos_ > kSilenceBlock) {
+                    // The sound begins later than a block from here: a block
+                    // of silence now, the decoded sound kept for later.
+                    held_ = true;
+                    return Block(Silence(int(std::lround(kSilenceBlock * rate))));
+                }
                 if (t < pos_)
                     skip = int(std::lround((pos_ - t) * rate));
                 else
-                    silence = int(std::lround(std::min(t - pos_, kMaxLeadingSilence) * rate));
+                    silence = int(std::lround((t - pos_) * rate));
             }
             aligning_ = false;
         }
@@ -172,14 +186,19 @@ MediaFrame* FileAudioDecoder::GetChunk()
             return nullptr;
         if (n == 0)
             continue;
-        out_.audio.samples = buffer_.data();
-        out_.audio.length = n * 2 * info_.channels;
-        out_.audio.capacity = int32_t(buffer_.size());
-        out_.timestamp = out_.timestamp2 = int64_t(pos_ * 10000000.0);
-        out_.duration = int32_t(int64_t(n) * 10000000 / info_.sample_rate);
-        pos_ += n / rate;
-        return &out_;
+        return Block(n);
     }
+}
+
+MediaFrame* FileAudioDecoder::Block(int samples)
+{
+    out_.audio.samples = buffer_.data();
+    out_.audio.length = samples * 2 * info_.channels;
+    out_.audio.capacity = int32_t(buffer_.size());
+    out_.timestamp = out_.timestamp2 = int64_t(pos_ * 10000000.0);
+    out_.duration = int32_t(int64_t(samples) * 10000000 / info_.sample_rate);
+    pos_ += samples / double(info_.sample_rate);
+    return &out_;
 }
 
 } // namespace decmgr

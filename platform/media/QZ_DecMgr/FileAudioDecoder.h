@@ -32,8 +32,13 @@ private:
     FileAudioDecoder() = default;
     bool Init(const std::string& utf8Path, const DecoderParam& param);
     bool DecodeNext();
-    // Converts frame_ into buffer_ from sample `skip` on; answers the samples kept.
+    // Puts `leadingSilence` samples of silence into buffer_, then frame_
+    // converted from its sample `skip` on; answers the samples put there.
     int Convert(int skip, int leadingSilence);
+    // Puts `samples` samples of silence alone into buffer_; answers them.
+    int Silence(int samples);
+    // out_ over the first `samples` of buffer_, at pos_, which moves past it.
+    MediaFrame* Block(int samples);
 
     AVFormatContext* fmt_ = nullptr;
     AVCodecContext* dec_ = nullptr;
@@ -42,12 +47,13 @@ private:
     SwrContext* swr_ = nullptr;
     int stream_ = -1;
     double timeBase_ = 0;
-    double origin_ = 0;
+    double origin_ = 0;     // the file's time origin on its clock, seconds
     double duration_ = 0;
     QZAudioInfo info_{};
 
     double pos_ = 0;
     bool aligning_ = true;   // the next block is cut or padded to start at pos_
+    bool held_ = false;      // frame_ is decoded and waits to be converted
     bool demuxEnded_ = false;
     bool decoderEnded_ = false;
     std::vector<uint8_t> buffer_;

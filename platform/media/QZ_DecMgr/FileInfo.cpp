@@ -70,7 +70,7 @@ bool Irregular(std::vector<int64_t> times)
 // The pictures of a video stream: from the demuxer's index when it lists
 // every one of them (MP4 and its kin); else, when asked to count, from the
 // packets of the whole file when it is small, or of its beginning.
-DecPictureFacts PictureFacts(AVFormatContext* fmt, int index, bool count)
+DecPictureFacts PictureFacts(AVFormatContext* fmt, int index, bool count, double length)
 {
     DecPictureFacts facts{};
     AVStream* st = fmt->streams[index];
@@ -91,19 +91,18 @@ DecPictureFacts PictureFacts(AVFormatContext* fmt, int index, bool count)
     else if (st->nb_frames > 0 && st->nb_frames <= INT32_MAX)
         facts.frames = int32_t(st->nb_frames);
     facts.variableRate = Irregular(std::move(times)) ? 1 : 0;
-    const double length = DurationSeconds(fmt);
     if (facts.frames > 0 && length > 0)
         facts.averageRate = facts.frames / length;
     return facts;
 }
 
-void FillVideo(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* st)
+void FillVideo(DecStreamInfo& rec, const AVStream* st, double length)
 {
     const AVCodecParameters* par = st->codecpar;
     rec.video.width = par->width;
     rec.video.height = par->height;
     rec.video.frame_rate = StreamFrameRate(st);
-    rec.video.total_frames = int(DurationSeconds(fmt) * rec.video.frame_rate + 0.5);
+    rec.video.total_frames = int(length * rec.video.frame_rate + 0.5);
     AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio
                                                      : par->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0)
@@ -120,14 +119,14 @@ void FillVideo(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* s
     }
 }
 
-void FillAudio(DecStreamInfo& rec, const AVFormatContext* fmt, const AVStream* st)
+void FillAudio(DecStreamInfo& rec, const AVStream* st, double length)
 {
     const AVCodecParameters* par = st->codecpar;
     rec.audio.sample_rate = par->sample_rate;
     rec.audio.channels = par->ch_layout.nb_channels;
     rec.audio.bitspersample = 16;
     rec.audio.bytespersecond = rec.audio.sample_rate * rec.audio.channels * 2;
-    rec.audio.length = DurationSeconds(fmt);
+    rec.audio.length = length;
 }
 
 std::u16string Describe(const AVStream* st)
@@ -170,7 +169,8 @@ MediaFileInfo* GetFileInfo(const std::string& utf8Path, bool countPictures)
         avformat_close_input(&fmt);
         return nullptr;
     }
-    info->duration = DurationSeconds(fmt);
+    // As long as the decoders present it: from the file's time origin.
+    info->duration = LengthFrom(fmt, StartsOf(utf8Path, fmt).origin);
     info->titleCount = 1;
     info->titles = title;
     title->length = info->duration;
@@ -184,11 +184,11 @@ MediaFileInfo* GetFileInfo(const std::string& utf8Path, bool countPictures)
             if ((st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->codecpar->width <= 0)
                 break;
             title->videoStreams[title->videoCount].streamId = TrackId(int(i));
-            FillVideo(title->videoStreams[title->videoCount++], fmt, st);
+            FillVideo(title->videoStreams[title->videoCount++], st, info->duration);
             break;
         case AVMEDIA_TYPE_AUDIO:
             title->audioStreams[title->audioCount].streamId = TrackId(int(i));
-            FillAudio(title->audioStreams[title->audioCount++], fmt, st);
+            FillAudio(title->audioStreams[title->audioCount++], st, info->duration);
             break;
         case AVMEDIA_TYPE_SUBTITLE: {
             DecSubtitleInfo& sub = title->subtitles[title->subtitleCount++];
@@ -202,7 +202,7 @@ MediaFileInfo* GetFileInfo(const std::string& utf8Path, bool countPictures)
     }
     for (int v = 0; v < title->videoCount; ++v)
         title->videoStreams[v].pictures =
-            PictureFacts(fmt, title->videoStreams[v].streamId - 1, countPictures && v == 0);
+            PictureFacts(fmt, title->videoStreams[v].streamId - 1, countPictures && v == 0, info->duration);
     avformat_close_input(&fmt);
     return info;
 }

@@ -19,6 +19,9 @@ namespace {
 // Beyond this distance ahead a seek is cheaper than decoding on.
 constexpr double kSeekAhead = 2.0;
 constexpr int kMaxSide = 16384;
+// A first picture that begins less than this part of a frame before a slot
+// of the grid (its time stamp rounded) lies in that slot.
+constexpr double kSlotSlack = 0.05;
 
 int Gcd(int a, int b)
 {
@@ -79,9 +82,16 @@ bool FileVideoDecoder::Init(const std::string& utf8Path, const DecoderParam& par
         fmt_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
     timeBase_ = av_q2d(st->time_base);
-    origin_ = StartSeconds(fmt_);
     fps_ = StreamFrameRate(st);
-    duration_ = DurationSeconds(fmt_);
+    // Frame k lies k frames after the file's time origin. The first picture
+    // takes the slot it begins in: one that begins a part of a frame after
+    // the sound (whose codec padded its start) is shown from that slot on,
+    // one that begins seconds later from the slot of its time.
+    const StreamStarts starts = StartsOf(utf8Path, fmt_);
+    origin_ = starts.origin;
+    if (const double first = starts.begins[stream_]; std::isfinite(first))
+        origin_ = first - std::floor((first - starts.origin) * fps_ + kSlotSlack) / fps_;
+    duration_ = LengthFrom(fmt_, starts.origin);
 
     codedW_ = par->width;
     codedH_ = par->height;

@@ -60,7 +60,7 @@ private:
     AVPacket* packet_ = nullptr;
     int stream_ = -1;
     double timeBase_ = 0;   // seconds per stream tick
-    double origin_ = 0;     // the file's time origin, seconds
+    double origin_ = 0;     // where frame 0 lies on the file's clock, seconds
     double fps_ = 25;
     double duration_ = 0;
     QZVideoInfo info_{};     // as shown: turned by the display matrix

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -104,39 +105,136 @@ double ReadLength(AVFormatContext* fmt)
     return end;
 }
 
-// The length of a file whose container states none (a Flash file states
-// none to FFmpeg): read through once, on a demuxer of its own, and kept for
-// the file as it is (the decoders and the file's facts each open it).
-double MeasuredLength(const std::string& utf8Path)
-{
+// Facts of files, each worked out once for a file as it is (the same path,
+// inode, size and change time): the decoders and the file's facts each open
+// a file, and the work is done by the first of them only.
+template <class T>
+class PerFile {
+public:
+    explicit PerFile(T (*work)(const std::string&)) : work_(work) {}
+
+    // The fact, or T{} when the file cannot be looked at.
+    T Get(const std::string& utf8Path)
+    {
+        struct stat st {};
+        if (::stat(utf8Path.c_str(), &st) != 0)
+            return T{};
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = known_.find(utf8Path);
+            if (it != known_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+                it->second.size == st.st_size && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
+                it->second.changed.tv_nsec == st.st_mtim.tv_nsec)
+                return it->second.value;
+        }
+        T value = work_(utf8Path);
+        std::lock_guard lock(mutex_);
+        known_[utf8Path] = Known{st.st_dev, st.st_ino, st.st_size, st.st_mtim, value};
+        return value;
+    }
+
+private:
     struct Known {
         dev_t device;
         ino_t inode;
         off_t size;
         timespec changed;
-        double seconds;
+        T value;
     };
-    static std::mutex mutex;
-    static std::map<std::string, Known> known;
-    struct stat st {};
-    if (::stat(utf8Path.c_str(), &st) != 0)
-        return 0;
-    {
-        std::lock_guard lock(mutex);
-        const auto it = known.find(utf8Path);
-        if (it != known.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
-            it->second.size == st.st_size && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
-            it->second.changed.tv_nsec == st.st_mtim.tv_nsec)
-            return it->second.seconds;
-    }
+    T (*work_)(const std::string&);
+    std::mutex mutex_;
+    std::map<std::string, Known> known_;
+};
+
+// The length of a file whose container states none (a Flash file states
+// none to FFmpeg): read through once, on a demuxer of its own.
+double MeasureLength(const std::string& utf8Path)
+{
     AVFormatContext* fmt = OpenDemuxer(utf8Path);
     if (!fmt)
         return 0;
     const double seconds = ReadLength(fmt);
     avformat_close_input(&fmt);
-    std::lock_guard lock(mutex);
-    known[utf8Path] = Known{st.st_dev, st.st_ino, st.st_size, st.st_mtim, seconds};
     return seconds;
+}
+
+// Whether a stream is one whose sound or pictures a reader presents.
+bool Presented(const AVStream* st)
+{
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO)
+        return true;
+    return par->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+           par->width > 0;
+}
+
+// Each presented stream's first decoded picture or block of sound, by
+// decoding the file's packets from its start, on a demuxer of its own: a
+// decoder hands out what an edit list cuts, or what a codec pads its start
+// with, no more. A stream still silent well after the others began (or
+// after very many packets) is left unknown.
+StreamStarts MeasureStarts(const std::string& utf8Path)
+{
+    constexpr double kSearchSeconds = 30.0;
+    constexpr int kSearchPackets = 100000;
+    AVFormatContext* fmt = OpenDemuxer(utf8Path);
+    if (!fmt)
+        return {};
+    StreamStarts starts;
+    starts.begins.assign(fmt->nb_streams, std::nan(""));
+    std::vector<AVCodecContext*> decoders(fmt->nb_streams, nullptr);
+    int pending = 0;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        if (Presented(fmt->streams[i]))
+            decoders[i] = OpenDecoder(fmt, int(i), 1);
+        pending += decoders[i] != nullptr;
+        fmt->streams[i]->discard = decoders[i] ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    double earliest = INFINITY;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    // The first of what decoder i hands out, if anything yet; the decoder
+    // goes then.
+    auto receive = [&](unsigned i) {
+        if (avcodec_receive_frame(decoders[i], frame) == 0) {
+            // A stream whose pictures carry no time (a raw stream) is read
+            // from its first one on: it begins unknown.
+            const int64_t at = frame->best_effort_timestamp;
+            av_frame_unref(frame);
+            if (at != AV_NOPTS_VALUE) {
+                starts.begins[i] = at * av_q2d(fmt->streams[i]->time_base);
+                earliest = std::min(earliest, starts.begins[i]);
+            }
+            avcodec_free_context(&decoders[i]);
+            --pending;
+        }
+    };
+    for (int n = 0; frame && packet && pending > 0 && n < kSearchPackets; ++n) {
+        if (av_read_frame(fmt, packet) < 0)
+            break;
+        const unsigned i = unsigned(packet->stream_index);
+        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const bool late = at != AV_NOPTS_VALUE &&
+                          at * av_q2d(fmt->streams[i]->time_base) > earliest + kSearchSeconds;
+        if (i < decoders.size() && decoders[i]) {
+            avcodec_send_packet(decoders[i], packet);
+            receive(i);
+        }
+        av_packet_unref(packet);
+        if (late)
+            break;
+    }
+    // What the decoders still hold (a file shorter than their delay).
+    for (unsigned i = 0; frame && i < decoders.size(); ++i)
+        if (decoders[i] && avcodec_send_packet(decoders[i], nullptr) >= 0)
+            receive(i);
+    for (AVCodecContext*& decoder : decoders)
+        avcodec_free_context(&decoder);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avformat_close_input(&fmt);
+    starts.origin = earliest;
+    return starts;
 }
 
 } // namespace
@@ -153,10 +251,23 @@ AVFormatContext* OpenInput(const std::string& utf8Path)
     if (utf8Path.empty())
         return nullptr;
     AVFormatContext* fmt = OpenDemuxer(utf8Path);
+    static PerFile<double> lengths(MeasureLength);
     if (fmt && DurationSeconds(fmt) <= 0)
-        if (const double seconds = MeasuredLength(utf8Path); seconds > 0)
+        if (const double seconds = lengths.Get(utf8Path); seconds > 0)
             fmt->duration = int64_t(seconds * AV_TIME_BASE);
     return fmt;
+}
+
+StreamStarts StartsOf(const std::string& utf8Path, const AVFormatContext* fmt)
+{
+    static PerFile<StreamStarts> measured(MeasureStarts);
+    StreamStarts starts = measured.Get(utf8Path);
+    if (starts.begins.size() != fmt->nb_streams || !std::isfinite(starts.origin)) {
+        // Nothing decoded: the container's own start.
+        starts.begins.assign(fmt->nb_streams, std::nan(""));
+        starts.origin = StartSeconds(fmt);
+    }
+    return starts;
 }
 
 double StartSeconds(const AVFormatContext* fmt)
@@ -164,6 +275,12 @@ double StartSeconds(const AVFormatContext* fmt)
     if (fmt->start_time == AV_NOPTS_VALUE)
         return 0.0;
     return double(fmt->start_time) / AV_TIME_BASE;
+}
+
+double LengthFrom(const AVFormatContext* fmt, double origin)
+{
+    const double stated = DurationSeconds(fmt);
+    return stated > 0 ? std::max(0.0, StartSeconds(fmt) + stated - origin) : 0.0;
 }
 
 double DurationSeconds(const AVFormatContext* fmt)

@@ -4,6 +4,7 @@
 #include "WinTypes.h"
 
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -38,10 +39,27 @@ void QuietFFmpeg();
 // container states no length is read through once to measure it.
 AVFormatContext* OpenInput(const std::string& utf8Path);
 
-// The file's time origin in seconds: its start time, 0 when unknown.
+// The container's start time in seconds, 0 when unknown.
 double StartSeconds(const AVFormatContext* fmt);
-// The file's length in seconds, 0 when unknown.
+// The file's length in seconds from the container's start, 0 when unknown.
 double DurationSeconds(const AVFormatContext* fmt);
+
+// When a file's sound and pictures begin, in seconds on its own clock. Each
+// audio and video stream begins with the first picture or sound its decoder
+// hands out: an edit list's cut and a codec's start padding (the pre-skip of
+// Opus) are not presented, and a stream may begin well after another. The
+// file's time origin is the earliest of them: every reader of the file, its
+// pictures, sound and subtitles alike, counts time from there, so that they
+// stay in step as the file has them.
+struct StreamStarts {
+    double origin = 0;
+    std::vector<double> begins;  // per stream index; NaN when not known
+};
+// Learnt by decoding the first packets, once per file as it is (the path the
+// demuxer `fmt` was opened on); without it, the container's start.
+StreamStarts StartsOf(const std::string& utf8Path, const AVFormatContext* fmt);
+// The file's length from `origin` on its clock, 0 when unknown.
+double LengthFrom(const AVFormatContext* fmt, double origin);
 
 // A decoder for stream `index`, opened with the given thread count (0: as
 // many as useful). Null when the codec is missing or refuses the stream.

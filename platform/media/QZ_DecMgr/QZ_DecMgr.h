@@ -1,13 +1,17 @@
 // QZ_DecMgr: source decoders opened by file name, over FFmpeg.
 //
-// A video decoder (QVDCreate) presents VideoDecoder: a constant-rate grid of
-// frames at the stream's frame rate, frame k at k / rate seconds after the
-// start of the file; GetFrame gives the source picture that shows at the
-// current position (frame-accurate: after a seek the stream is decoded on
-// from the key frame before the position), as planar 4:2:0 whatever the
-// file's pixel format, at the stream's own size. An audio decoder (QADCreate)
-// presents AudioDecoder: blocks of interleaved 16-bit samples at the stream's
-// own rate and channel count, from the seek position on.
+// A file's time 0 is where its first sound or picture is presented (a
+// codec's start padding and an edit list's cut not counted), for its
+// pictures, sound and subtitles alike. A video decoder (QVDCreate) presents
+// VideoDecoder: a constant-rate grid of frames at the stream's frame rate,
+// frame k at k / rate seconds after time 0, the first picture in the slot it
+// begins in (and shown before it too); GetFrame gives the source picture that
+// shows at the current position (frame-accurate: after a seek the stream is
+// decoded on from the key frame before the position), as planar 4:2:0
+// whatever the file's pixel format, at the stream's own size. An audio
+// decoder (QADCreate) presents AudioDecoder: blocks of interleaved 16-bit
+// samples at the stream's own rate and channel count, from the seek position
+// on (silence before the sound begins).
 //
 // Decoder handles are the source objects themselves; destroying one through
 // QVDDestroy / QADDestroy or through its destructor is the same. Only local

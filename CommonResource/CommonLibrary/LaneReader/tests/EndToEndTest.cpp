@@ -20,11 +20,6 @@ namespace {
 
 constexpr double kNtscRate = 30000.0 / 1001.0;
 
-EncodeParam NtscDvd()
-{
-    return MakeDvdEncodeParam({false, kAspect4x3, kFourCC_AC3, 6000000, 7200000, 192000});
-}
-
 // Mean of Y, U, V over a 16 x 16 block whose top-left corner is (x, y).
 std::array<double, 3> BlockMean(const MediaFrame* f, int x, int y)
 {
@@ -125,20 +120,7 @@ TEST(EndToEnd, ThreeClipsWithEffectsAndAFadeBecomeADvdTitle)
     // Encode.
     testsupport::TempDir dir;
     auto out = dir / "Slide0.mpg";
-    VideoDecoder* video = MTDVideoCreate(tl.doc(), 720, 480, kNtscRate, 1);
-    AudioDecoder* audio = MTDAudioCreate(tl.doc(), 48000, 2);
-    ASSERT_TRUE(video && audio);
-    ASSERT_EQ(MTDVideoSetAspect(video, kAspect4x3), 1);
-    void* enc = QECreate(video, audio);
-    ASSERT_NE(enc, nullptr);
-    EncodeParam param = NtscDvd();
-    ASSERT_EQ(QESetOutputFile(enc, testclips::Wide(out).c_str()), 1);
-    ASSERT_EQ(QESetEncodeParam(enc, &param), 1);
-    ASSERT_EQ(QEStart(enc, 0.0, 0.0, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFinished);
-    QEDestroy(enc);
-    MTDVideoDestroy(video);
-    MTDAudioDestroy(audio);
+    ASSERT_EQ(EncodeDvdTitle(tl.doc(), false, out), kConvertFinished);
 
     // A DVD program stream as long as the timeline, to within one frame.
     auto probe = ProbeFile(out);

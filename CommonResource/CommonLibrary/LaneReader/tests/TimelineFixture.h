@@ -1,7 +1,9 @@
 // Timelines over real clips for the track source tests.
 #pragma once
 #include "Fadeworks.h"
+#include "EncodeParam.h"
 #include "LaneReader.h"
+#include "QZ_Converter.h"
 #include "QZ_DecMgr.h"
 #include "QZ_Timeline.h"
 #include "TestClips.h"
@@ -117,6 +119,26 @@ inline std::string VideoKey(const std::map<std::string, std::string>& probe, con
             return k + key;
     }
     return "missing";
+}
+
+// Encodes a timeline's pictures and sound into a 4:3 DVD title at `out`, as
+// a job does; answers how the encode ended (kConvertFinished, or -1 when it
+// did not start).
+inline int EncodeDvdTitle(TimelineDocument* doc, bool pal, const std::filesystem::path& out)
+{
+    VideoDecoder* video = MTDVideoCreate(doc, 720, pal ? 576 : 480, pal ? 25.0 : 30000.0 / 1001, 1);
+    AudioDecoder* audio = MTDAudioCreate(doc, 48000, 2);
+    int end = -1;
+    void* enc = video && audio && MTDVideoSetAspect(video, kAspect4x3) == 1 ? QECreate(video, audio) : nullptr;
+    EncodeParam param = MakeDvdEncodeParam({pal, kAspect4x3, kFourCC_AC3, 6000000, 7200000, 192000});
+    if (enc && QESetOutputFile(enc, testclips::Wide(out).c_str()) == 1 && QESetEncodeParam(enc, &param) == 1 &&
+        QEStart(enc, 0.0, 0.0, nullptr, nullptr, nullptr) == 0)
+        end = QEWaitForEnd(enc, -1);
+    if (enc)
+        QEDestroy(enc);
+    MTDVideoDestroy(video);
+    MTDAudioDestroy(audio);
+    return end;
 }
 
 // Picture k of an encoded title, through the decoder library.
