@@ -6,6 +6,12 @@
 #include "WinFileReplace.h"
 #include "WinText.h"
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
 namespace {
 
 const char16_t kRoot[] = u"Reelpress";
@@ -82,9 +88,28 @@ std::u16string DocumentText(XmlNode element)
     return text;
 }
 
-Slideshow ReadTitle(XMLParse& reader, XmlNode show)
+// A relative file name in a clip field names a file beside the project:
+// it is made whole with the project's folder (leading "./" dropped). A name
+// that is blank, whole already, or too long for the field once made whole
+// (it is cut as every text read is) stays as it is otherwise.
+template <size_t N> void ResolveBeside(const fs::path& folder, WCHAR (&field)[N])
+{
+    std::u16string name(field, std::find(field, field + N, u'\0'));
+    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c <= u' '; }) || name.front() == u'/')
+        return;
+    while (name.rfind(u"./", 0) == 0)
+        name.erase(0, name.find_first_not_of(u'/', 1));
+    const std::u16string whole = (folder / fs::path(name)).u16string();
+    const size_t length = std::min(whole.size(), N - 1);
+    std::fill(field, field + N, u'\0');
+    std::copy_n(whole.data(), length, field);
+}
+
+Slideshow ReadTitle(XMLParse& reader, XmlNode show, const fs::path& folder)
 {
     Slideshow title;
+    // Every byte known, so that two titles read alike compare alike.
+    std::memset(&title.param, 0, sizeof title.param);
     XmlNode param = ChildElement(show, u"EncodeParam");
     if (param)
         ReadFields(reader, &param, EncodeParamFields(), &title.param);
@@ -94,6 +119,8 @@ Slideshow ReadTitle(XMLParse& reader, XmlNode show)
         ClipInfo clip;
         InitClipInfo(clip);
         ReadFields(reader, &element, ClipInfoFields(), &clip);
+        ResolveBeside(folder, clip.szFileName);
+        ResolveBeside(folder, clip.WaterMark.ImgFilePath);
         title.clips.push_back(clip);
     }
     return title;
@@ -126,8 +153,11 @@ bool LoadProjectFile(DiscPlan& project, const std::u16string& path)
     XmlNode disc = ChildElement(root, u"DiscScribeParam");
     if (disc)
         ReadFields(reader, &disc, DiscScribeParamFields(), &loaded.disc);
+    // Relative file names of clips are the project's folder's.
+    std::error_code ec;
+    const fs::path folder = fs::absolute(fs::path(win::ToUtf8(path)), ec).parent_path().lexically_normal();
     for (XmlNode show : ChildElements(panel, u"Slideshow"))
-        loaded.titles.push_back(ReadTitle(reader, show));
+        loaded.titles.push_back(ReadTitle(reader, show, folder));
     if (XmlNode menus = ChildElement(root, u"Menus"))
         loaded.menuXml = DocumentText(menus);
     if (XmlNode setting = ChildElement(root, u"ProjSetting"))

@@ -11,5 +11,7 @@
 // when the new one has been written whole; otherwise it stays untouched.
 bool SaveProjectFile(const DiscPlan& project, const std::u16string& path);
 // Reads a project file into the project. Nothing of the project changes
-// unless the whole file was read.
+// unless the whole file was read. A clip's file and watermark picture given
+// by a relative name are the files of that name in the project file's
+// folder, wherever the program runs.
 bool LoadProjectFile(DiscPlan& project, const std::u16string& path);
