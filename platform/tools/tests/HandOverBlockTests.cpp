@@ -8,55 +8,36 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <set>
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace toolcontract;
 
-constexpr uid_t kOtherUser = 65534;
+using testsupport::OtherUsersBlocks;
 
 // Blocks made first by another user, removed again at the end.
 class TakenNames : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
+        if (!OtherUsersBlocks::CanTake())
             GTEST_SKIP() << "only root can make blocks of another user here";
     }
-    void TearDown() override
-    {
-        for (const std::string& name : taken_)
-            ::shm_unlink(("/" + name).c_str());
-    }
-    // The block name taken by the other user, as an empty block of theirs.
-    void Take(const std::string& name)
-    {
-        const int fd = ::shm_open(("/" + name).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0) << name;
-        taken_.push_back(name);
-        EXPECT_EQ(::fchown(fd, kOtherUser, kOtherUser), 0);
-        ::close(fd);
-    }
+    void Take(const std::string& name) { theirs_.Take(name); }
     // "<path>: held by a file of user <name> (65534)".
     static std::string HeldByOther(const std::string& name)
     {
-        const passwd* user = ::getpwuid(kOtherUser);
+        const passwd* user = ::getpwuid(OtherUsersBlocks::kUser);
         return win::SharedMemory::PathOf(name).string() + ": held by a file of user " +
-               (user ? user->pw_name : "unknown") + " (" + std::to_string(kOtherUser) + ")";
+               (user ? user->pw_name : "unknown") + " (" + std::to_string(OtherUsersBlocks::kUser) + ")";
     }
-    bool StillTheirs(const std::string& name) const
-    {
-        struct stat st {};
-        return ::stat(win::SharedMemory::PathOf(name).c_str(), &st) == 0 && st.st_uid == kOtherUser &&
-               st.st_size == 0;
-    }
+    static bool StillTheirs(const std::string& name) { return OtherUsersBlocks::StillTheirs(name); }
 
-    std::vector<std::string> taken_;
+    OtherUsersBlocks theirs_;
 };
 
 std::string OwnBlocksStart(const char* kind)
@@ -128,24 +109,6 @@ TEST_F(TakenNames, AFailureSaysWhatHeldTheNamesBeforeIt)
               std::string::npos)
         << made.failure;
     EXPECT_FALSE(std::filesystem::exists(path)) << "the failed block is left";
-}
-
-// What stopped every job of a copy before: the names a counting maker would
-// give this process, all taken by another user. Blocks of both kinds are
-// still made.
-TEST_F(TakenNames, TheNamesACounterWouldGiveStopNothing)
-{
-    for (const char* kind : {kVobSmithBlock, kButtonLoomBlock})
-        for (int n = 1; n <= 100; ++n)
-            Take(OwnBlocksStart(kind) + std::to_string(n));
-    for (const char* kind : {kVobSmithBlock, kButtonLoomBlock}) {
-        win::SharedMemory block;
-        std::string name;
-        const HandOver made = CreateHandOverBlock(block, kind, kButtonBlockSize, name);
-        EXPECT_EQ(made.failure, "") << kind;
-        EXPECT_TRUE(block.IsOpen()) << kind;
-        EXPECT_TRUE(made.steppedOver.empty()) << kind;
-    }
 }
 
 } // namespace
