@@ -117,6 +117,9 @@ bool ProjectFilesMatch(const std::u16string& pathA, const std::u16string& pathB)
         return false;
     XmlNode rootA = ProjectRoot(readerA);
     XmlNode rootB = ProjectRoot(readerB);
+    // The menus as a load gives them to the program.
+    ResolveMenuFiles(ChildElement(rootA, u"Menus"), ProjectFolder(pathA));
+    ResolveMenuFiles(ChildElement(rootB, u"Menus"), ProjectFolder(pathB));
     // The image file name is left out: the output page makes a fresh one
     // whenever image output is chosen. So is the temporary folder: it is the
     // setting of whoever saved the file (another user's, another machine's),
