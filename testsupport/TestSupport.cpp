@@ -8,12 +8,16 @@
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <sstream>
@@ -513,6 +517,32 @@ void holdAndTell(const std::string& text)
     std::filesystem::rename(reply + ".tmp", reply);
     for (;;)
         ::pause();
+}
+
+OtherUsersBlocks::~OtherUsersBlocks()
+{
+    for (const std::string& name : names_)
+        ::shm_unlink(("/" + name).c_str());
+}
+
+bool OtherUsersBlocks::CanTake()
+{
+    return ::geteuid() == 0;
+}
+
+void OtherUsersBlocks::Take(const std::string& name)
+{
+    const int fd = ::shm_open(("/" + name).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << name << ": " << std::strerror(errno);
+    names_.push_back(name);
+    EXPECT_EQ(::fchown(fd, kUser, kUser), 0) << name;
+    ::close(fd);
+}
+
+bool OtherUsersBlocks::StillTheirs(const std::string& name)
+{
+    struct stat st {};
+    return ::stat(("/dev/shm/" + name).c_str(), &st) == 0 && st.st_uid == kUser && st.st_size == 0;
 }
 
 } // namespace testsupport

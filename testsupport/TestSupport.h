@@ -172,6 +172,28 @@ std::string holdTask();
 // Tells the test what is held (a line of text), then waits to be killed.
 [[noreturn]] void holdAndTell(const std::string& text);
 
+// Shared-memory names in /dev/shm made first by another local user (nobody,
+// 65534), as empty blocks of theirs, as anyone may make names there; removed
+// with the object. Only root can make blocks of another user here: a test
+// skips where CanTake() is false.
+class OtherUsersBlocks {
+public:
+    static constexpr unsigned kUser = 65534;
+    OtherUsersBlocks() = default;
+    ~OtherUsersBlocks();
+    OtherUsersBlocks(const OtherUsersBlocks&) = delete;
+    OtherUsersBlocks& operator=(const OtherUsersBlocks&) = delete;
+
+    static bool CanTake();
+    // Makes the block of that name theirs; a failure fails the test.
+    void Take(const std::string& name);
+    // The block is there still, theirs and empty as they made it.
+    static bool StillTheirs(const std::string& name);
+
+private:
+    std::vector<std::string> names_;
+};
+
 // The program folder of the build (executable, libraries, tools, data).
 std::filesystem::path programDir();
 

@@ -53,7 +53,7 @@ int TConverterForm::PowerOffSeconds = kPowerOffCountdownSeconds;
 TConverterForm::TConverterForm(HWND caller, std::vector<TimelineDocument*> documents, int64_t discSpaceNeeded,
                                int copies, const TBurnInfo& info, vcl::TComponent* owner)
     : TSkinForm(owner), caller_(caller), documents_(std::move(documents)), spaceNeeded_(discSpaceNeeded),
-      copies_(copies), info_(info)
+      copies_(copies), info_(info), workFolder_(info.TempPath)
 {
     InitConvertForms();
     SetBorderStyle(vcl::bsSingle);
@@ -158,20 +158,8 @@ void TConverterForm::FormShow()
         Fail(Tr("INF_Converterfaild", "Failed to convert the video.") + "\n" + QString::fromUtf8(e.what()));
         return;
     }
-    // The job's files live in a work folder of ours, emptied before the job.
-    const std::string temp = QString::fromStdU16String(info_.TempPath).toStdString();
-    std::string bare = temp;
-    while (bare.size() > 1 && bare.back() == '/')
-        bare.pop_back();
-    if (!MakeWorkFolder(bare) || !RecreateFolder(temp)) {
-        const std::string why = WhyNoWorkFolder(bare);
-        Fail(Tr("INF_TempFolderUnusable", "The temporary folder cannot be used:") + "\n" +
-             QString::fromStdString(temp) + (why.empty() ? QString() : "\n" + QString::fromStdString(why)));
+    if (!TakeJobFolder())
         return;
-    }
-    // Marked as this job's while it runs: should the program be killed, its
-    // next start knows the files for a killed job's.
-    ClaimWorkFolder(temp);
     if (info_.OutputType == kOutputDisc)
         PostMessage(Handle(), WM_CONVERT_CHECKDISC, 0, 0);
     else
@@ -447,7 +435,12 @@ void TConverterForm::ShowStatusLine(const QString& text)
 QString TConverterForm::NoSpaceText() const
 {
     return Tr("INF_NoSpaceForWork", "There is no space left on the device that holds the work folder %s.")
-        .replace(QStringLiteral("%s"), QString::fromStdU16String(info_.TempPath));
+        .replace(QStringLiteral("%s"), FolderToName(info_.TempPath));
+}
+
+QString TConverterForm::FolderToName(const std::u16string& folder) const
+{
+    return QString::fromStdU16String(folder == info_.TempPath ? workFolder_ : folder);
 }
 
 void TConverterForm::Fail(const QString& text)

@@ -23,6 +23,7 @@
 #include "EncodeParam.h"
 #include "MediaTypes.h"
 #include "SkinForm.h"
+#include "WinOwnedNames.h"
 #include "WinTypes.h"
 
 #include <QImage>
@@ -87,6 +88,9 @@ public:
     // The titles being encoded now, in order.
     std::vector<int> TitlesInFlight() const;
     int StepPicture() const { return step_; }
+    // The job's own folder in the work folder while the job has it (see
+    // MakeJobFolder); empty before and after.
+    const std::filesystem::path& JobFolder() const { return jobFolder_.path(); }
 
     // Seams of the window's outside world, replaced by tests: the message
     // box (answers IDOK, IDYES ...), the shell opening a folder, the wait
@@ -103,7 +107,8 @@ public:
     static int PowerOffSeconds;
 
     // Shows the window modally; when it has closed, the job's files are gone
-    // from the temporary folder (unless a failed burn keeps them).
+    // from the temporary folder (unless a failed burn keeps them, until the
+    // next job starts).
     vcl::TModalResult ShowModal() override;
     // The window never maximises: no maximise box, not even a disabled one.
     void UpdateCaptionButtons() override;
@@ -156,6 +161,12 @@ private:
     void TakePreview(const MediaFrame* frame);
     void ShowPreview();
     // Output (ConverterOutput.cpp).
+    // The job takes a folder of its own in the work folder, where its files
+    // go from now on (TempPath, and OutputPath where that was the work
+    // folder); false, the job failed, when there is none.
+    bool TakeJobFolder();
+    // The job's files go; a failed burn keeps the DVD folder in it.
+    void EndJobFolder();
     void StartJobPilot();
     void StartDVDBuild();
     void JobProgress(WPARAM value);
@@ -198,12 +209,19 @@ private:
     QString Tr(const char* key, const char* fallback) const;
     // A write refused for want of room, in words, with the work folder.
     QString NoSpaceText() const;
+    // The folder to name in a failure's message: the work folder for the
+    // job's own folder, which goes with the job.
+    QString FolderToName(const std::u16string& folder) const;
 
     HWND caller_;
     std::vector<TimelineDocument*> documents_;
     int64_t spaceNeeded_;
     int copies_;
     TBurnInfo info_;
+    // The work folder the caller gave (TempPath), with a trailing "/", and
+    // the job's own folder in it.
+    std::u16string workFolder_;
+    win::OwnedFolder jobFolder_;
 
     TRKPanel* pnlPreview = nullptr;
     TRKImage* PreviewImage = nullptr;

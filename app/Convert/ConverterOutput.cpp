@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "PlayerLib.h"
 #include "QZ_DiscScribe.h"
+#include "QZLogFile.h"
 #include "RKCheckBox.h"
 #include "RKLabel.h"
 #include "RKProgressBar.h"
@@ -28,7 +29,51 @@ QString LangTextOf(const std::string& key)
     return LangText(k.toStdU16String().c_str(), k);
 }
 
+// The folder of the last job whose burn failed, kept for the user to burn
+// by other means: held until the next job of this copy starts, or the
+// program ends (a later start then removes it). Never destroyed: the folder
+// is not to go with the program.
+win::OwnedFolder& KeptJobFolder()
+{
+    static auto* kept = new win::OwnedFolder;
+    return *kept;
+}
+
 } // namespace
+
+// ---- the job's folder --------------------------------------------------------------------
+
+bool TConverterForm::TakeJobFolder()
+{
+    // What a failed burn kept goes with the next job.
+    KeptJobFolder().Release();
+    const std::u16string work = workFolder_;
+    win::SweepResult swept;
+    std::string why;
+    const bool made = MakeJobFolder(Utf8(work), jobFolder_, swept, why);
+    for (const std::filesystem::path& path : swept.removed)
+        WriteLog("Removed what a job that is gone left: " + path.string());
+    for (const std::string& failure : swept.failures)
+        WriteLog("Could not remove what a job that is gone left: " + failure);
+    if (!made) {
+        Fail(Tr("INF_TempFolderUnusable", "The temporary folder cannot be used:") + "\n" +
+             QString::fromStdU16String(work) + (why.empty() ? QString() : "\n" + QString::fromStdString(why)));
+        return false;
+    }
+    info_.TempPath = win::ToUtf16(jobFolder_.path().string()) + u"/";
+    if (info_.OutputPath == work)
+        info_.OutputPath = info_.TempPath;
+    return true;
+}
+
+void TConverterForm::EndJobFolder()
+{
+    jobFolder_.RemoveFiles();
+    if (keepTemp_)
+        KeptJobFolder() = std::move(jobFolder_);
+    else
+        jobFolder_.Remove();
+}
 
 // JobPilot starts with the titles: it encodes the menu pages and the blank
 // clip beside them and holds its DVD build until StartDVDBuild.
@@ -97,7 +142,7 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
         OCDestroyCtrl(job_);
         job_ = nullptr;
     }
-    DeleteFolderFiles(Utf8(info_.TempPath));
+    jobFolder_.RemoveFiles();
     if (result != 0) {
         Fail(BuildFailureText(result, failedStep, cause));
         return;
@@ -148,8 +193,7 @@ QString TConverterForm::BuildFailureText(LPARAM result, int step, const QString&
                                         : cause;
     text += "\n" + (stepName.isEmpty() ? why : stepName + ": " + why);
     const std::u16string& folder = step == JOBPILOT_STEP_AUTHORING ? info_.OutputPath : info_.TempPath;
-    return text + "\n" +
-           Tr("INF_FolderLine", "Folder: %s").replace(QStringLiteral("%s"), QString::fromStdU16String(folder));
+    return text + "\n" + Tr("INF_FolderLine", "Folder: %s").replace(QStringLiteral("%s"), FolderToName(folder));
 }
 
 // ---- ISO image ---------------------------------------------------------------------------
@@ -189,7 +233,7 @@ void TConverterForm::ImageDone(TObject* thread, int result)
         return;
     }
     Finish(Tr("INF_BurnISOSuccess", "The ISO image has been written.") + "\n" + image);
-    RecreateFolder(Utf8(info_.TempPath));
+    jobFolder_.Remove();
     CloseSoon();
 }
 
@@ -306,11 +350,11 @@ void TConverterForm::Finished(const TDiscOutcome& outcome)
     switch (outcome.result) {
     case TDiscResult::Burnt:
         Finish(Tr("INF_BurnDVDSuccess", "The DVD has been burnt."));
-        RecreateFolder(Utf8(info_.OutputPath));
+        jobFolder_.Remove();
         break;
     case TDiscResult::CopiesCancelled:
         outcome_ = 1;
-        RecreateFolder(Utf8(info_.OutputPath));
+        jobFolder_.Remove();
         break;
     case TDiscResult::BurnFailed:
         keepTemp_ = true;
@@ -338,8 +382,6 @@ vcl::TModalResult TConverterForm::ShowModal()
     return result;
 }
 
-// The job's files go; a failed burn keeps the DVD files for burning by
-// other means.
 void TConverterForm::FormClose()
 {
     if (closed_)
@@ -355,12 +397,8 @@ void TConverterForm::FormClose()
         OCDestroyCtrl(job_);
         job_ = nullptr;
     }
-    const std::string temp = Utf8(info_.TempPath);
-    DeleteFolderFiles(temp);
-    ReleaseWorkFolder(temp);
+    EndJobFolder();
     // The burner library's messages go back to the caller.
     if (shown_)
         BNRegisterMsgHwnd(caller_);
-    if (!keepTemp_)
-        RecreateFolder(temp);
 }

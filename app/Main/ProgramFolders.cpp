@@ -142,7 +142,7 @@ void InitWorkFolders()
 win::SweepResult RemoveLeftoversOfGoneCopies()
 {
     win::SweepResult result = toolcontract::RemoveLeftoversOfGoneCallers();
-    result.Add(RemoveKilledJobFiles(win::ToUtf8(SysConfig.ReadString(u"System", u"TempPath", u""))));
+    result.Add(RemoveGoneJobFolders(win::ToUtf8(SysConfig.ReadString(u"System", u"TempPath", u""))));
     // The image folder: [System] ISOOutPath holds it (or, from the reset-path
     // dialog, an image file in it).
     const std::filesystem::path images(win::ToUtf8(SysConfig.ReadString(u"System", u"ISOOutPath", u"")));

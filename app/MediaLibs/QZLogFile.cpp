@@ -31,12 +31,19 @@ std::u16string LogPath(const std::u16string& name)
 
 std::u16string InitLog(const std::u16string& fileName, int a, int b, int c)
 {
-    std::u16string base = fileName.empty() ? u"Log.txt" : fileName;
+    const std::u16string base = fileName.empty() ? u"Log.txt" : fileName;
+    // A file held by another process is passed over; so is one that another
+    // copy starting at the same moment took between the look and the open
+    // (the open could not hold it), so that no two copies share one file.
+    // A log that cannot be opened at all is told once, by the library.
     std::u16string name = base;
-    for (int n = 1; IsFileLocked(LogPath(name)); ++n)
-        name = NumberedName(base, n);
-    QZLogInit(name.c_str(), a, b, c);
-    return name;
+    for (int n = 1;; name = NumberedName(base, n++)) {
+        if (IsFileLocked(LogPath(name)))
+            continue;
+        QZLogInit(name.c_str(), a, b, c);
+        if (!qzlog::Shared())
+            return name;
+    }
 }
 
 void WriteLog(const std::string& text)

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 namespace fs = std::filesystem;
 
@@ -112,15 +111,14 @@ bool MakeWorkFolder(const std::string& folder)
         return false;
     if (IsWorkFolder(folder))
         return true;
+    // Another copy may make and mark it at the same moment: a folder that
+    // is there already is as good as one made here.
     const fs::path path = PathOf(folder);
     std::error_code ec;
-    if (fs::exists(path, ec)) {
-        if (!fs::is_directory(path, ec) || !IsEmptyFolder(path))
-            return false;
-    } else if (!fs::create_directory(path, ec)) {
+    fs::create_directory(path, ec);
+    if (ec || !fs::is_directory(path, ec))
         return false;
-    }
-    return WriteMarker(path);
+    return IsEmptyFolder(path) ? WriteMarker(path) : IsWorkFolder(folder);
 }
 
 std::string WhyNoWorkFolder(const std::string& folder)
@@ -166,106 +164,27 @@ bool FolderTakesFiles(const std::string& folder)
     return WhyFolderTakesNoFiles(folder).empty();
 }
 
-bool RecreateFolder(const std::string& folder)
+bool MakeJobFolder(const std::string& workFolder, win::OwnedFolder& job, win::SweepResult& swept, std::string& why)
 {
-    const std::string target = WithoutTrailingSlash(folder);
-    const fs::path path = PathOf(target);
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-        // An empty folder is adopted; any other the program did not make stays.
-        if (!IsWorkFolder(target))
-            return MakeWorkFolder(target);
-        // Links inside are removed, never followed.
-        fs::remove_all(path, ec);
-    }
-    return MakeWorkFolder(target);
-}
-
-int DeleteFolderFiles(const std::string& folder)
-{
-    if (!IsWorkFolder(folder))
-        return 0;
-    int deleted = 0;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(folder), ec)) {
-        std::error_code entryEc;
-        const std::string name = entry.path().filename().string();
-        if (name == kWorkFolderMarker || win::IsOwnedName(name, kWorkFolderClaim, win::NameTail::Random) ||
-            entry.is_directory(entryEc))
-            continue;
-        if (fs::remove(entry.path(), entryEc))
-            ++deleted;
-    }
-    return deleted;
-}
-
-namespace {
-
-// The claims this process holds, by folder.
-std::map<std::string, win::OwnerMark>& Claims()
-{
-    static std::map<std::string, win::OwnerMark> claims;
-    return claims;
-}
-
-} // namespace
-
-bool ClaimWorkFolder(const std::string& folder)
-{
-    const std::string target = WithoutTrailingSlash(folder);
-    win::OwnerMark claim;
-    if (!IsWorkFolder(target) || !claim.MakeIn(PathOf(target), kWorkFolderClaim))
+    const std::string target = WithoutTrailingSlash(workFolder);
+    if (!MakeWorkFolder(target)) {
+        why = WhyNoWorkFolder(target);
         return false;
-    win::OwnerMark& held = Claims()[target];
-    held.Remove();
-    held = std::move(claim);
+    }
+    swept = RemoveGoneJobFolders(target);
+    if (!job.MakeTemp(PathOf(target), kJobFolder)) {
+        why = std::strerror(errno);
+        return false;
+    }
     return true;
 }
 
-void ReleaseWorkFolder(const std::string& folder)
+win::SweepResult RemoveGoneJobFolders(const std::string& workFolder)
 {
-    const auto claim = Claims().find(WithoutTrailingSlash(folder));
-    if (claim == Claims().end())
-        return;
-    claim->second.Remove();
-    Claims().erase(claim);
-}
-
-win::SweepResult RemoveKilledJobFiles(const std::string& folder)
-{
-    win::SweepResult result;
-    const std::string target = WithoutTrailingSlash(folder);
+    const std::string target = WithoutTrailingSlash(workFolder);
     if (!IsWorkFolder(target))
-        return result;
-    bool killed = false;
-    std::vector<fs::path> entries;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(PathOf(target), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name == kWorkFolderMarker)
-            continue;
-        entries.push_back(entry.path());
-        if (!win::IsOwnedName(name, kWorkFolderClaim, win::NameTail::Random))
-            continue;
-        switch (win::ProbeMark(entry.path())) {
-        case win::MarkState::Live: return result; // a job runs in it
-        case win::MarkState::Gone: killed = true; break;
-        case win::MarkState::None: break;
-        }
-    }
-    if (!killed)
-        return result;
-    if (!RecreateFolder(target)) {
-        result.failures.push_back(target + ": it could not be emptied");
-        return result;
-    }
-    for (const fs::path& entry : entries) {
-        if (fs::exists(fs::symlink_status(entry, ec)))
-            result.failures.push_back(entry.string() + ": it is still there");
-        else
-            result.removed.push_back(entry);
-    }
-    return result;
+        return {};
+    return win::RemoveLeftovers(PathOf(target), kJobFolder, win::NameTail::Random);
 }
 
 std::string GetMyDocumentsFolder()

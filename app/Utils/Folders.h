@@ -33,28 +33,21 @@ bool FolderTakesFiles(const std::string& folder);
 // it does.
 std::string WhyFolderTakesNoFiles(const std::string& folder);
 
-// A job claims the work folder it fills with a mark of its own
-// (win::OwnerMark, named "<kWorkFolderClaim>-<pid>-" and six letters or
-// digits), held for as long as it runs; the claim goes when the job ends, and
-// with the folder when it is made again.
-constexpr char kWorkFolderClaim[] = ".reelpress-job";
-bool ClaimWorkFolder(const std::string& folder);
-void ReleaseWorkFolder(const std::string& folder);
-// Empties a work folder whose job was killed: one claimed only by jobs that
-// are gone (their claims' locks are free), in whatever copy or pid namespace
-// they ran. A folder claimed by a job that runs, or by none (a job that
-// ended, which may have kept its files on purpose), stays as it is. Answers
-// what it removed (the folder's entries) and what it could not.
-win::SweepResult RemoveKilledJobFiles(const std::string& folder);
-
-// One trailing "/" removed; a work folder (see MakeWorkFolder) and
-// everything in it deleted, and made again, marked. False, with nothing
-// deleted, for a protected folder or one the program did not make.
-bool RecreateFolder(const std::string& folder);
-// Deletes the files directly inside a work folder (not its marker and a
-// running job's mark);
-// subfolders and their contents stay. Answers how many were deleted.
-int DeleteFolderFiles(const std::string& folder);
+// Every job works in a folder of its own in the work folder: made new and
+// claimed (win::OwnedFolder, named "<kJobFolder>-<pid>-" and six letters or
+// digits, its mark held locked while the job runs) before anything is
+// written or removed, and removed with all it holds when the job is over.
+// A job never removes what another job that runs holds, in this copy or in
+// another (the same home, another pid namespace): only the folders of jobs
+// that are gone, whose marks' locks are free.
+constexpr char kJobFolder[] = ".reelpress-job";
+// Makes the work folder when it is missing (MakeWorkFolder), removes the
+// folders of jobs that are gone (told in swept), then makes job a new folder
+// of its own in it. False, with why in words, when there is none.
+bool MakeJobFolder(const std::string& workFolder, win::OwnedFolder& job, win::SweepResult& swept,
+                   std::string& why);
+// Removes the folders of jobs that are gone from the work folder.
+win::SweepResult RemoveGoneJobFolders(const std::string& workFolder);
 
 // The user's documents folder with a trailing "/"; "/" alone when there is
 // none.

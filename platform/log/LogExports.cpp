@@ -22,6 +22,7 @@ struct LogFile {
     std::mutex mutex;
     std::string path;
     FILE* file = nullptr;
+    bool held = false;
 
     ~LogFile()
     {
@@ -44,9 +45,10 @@ struct LogFile {
         // Held for writing as the platform's file sharing rules see it, so
         // that another instance finds the file in use and logs elsewhere.
         if (file) {
-            flock(fileno(file), LOCK_EX | LOCK_NB);
+            held = flock(fileno(file), LOCK_EX | LOCK_NB) == 0;
             return;
         }
+        held = false;
         // The lines go to the standard error output. A folder that could not
         // be made is the cause of a file that cannot be.
         const std::string refusal = (ec ? p.parent_path().string() + " cannot be made: " + ec.message()
@@ -121,6 +123,12 @@ void Format(const char* fmt, ...)
 const char* FilePath()
 {
     return Log().path.c_str();
+}
+
+bool Shared()
+{
+    std::lock_guard lock(Log().mutex);
+    return Log().file && !Log().held;
 }
 
 } // namespace qzlog

@@ -23,4 +23,7 @@ void Line(const char* utf8);
 void Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The file the log is written to (empty before the first line or init).
 const char* FilePath();
+// True when the log's file is open but was not this process's alone: another
+// process had it open (held for reading or writing) when it was opened.
+bool Shared();
 } // namespace qzlog

@@ -3,8 +3,8 @@
 #include "WinSharedMemory.h"
 #include "WinSystem.h"
 
-#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace toolcontract {
@@ -21,21 +21,40 @@ std::string BlockPrefix(const char* kind)
 
 std::string UniqueBlockName(const char* kind)
 {
-    static std::atomic<unsigned> counter{0};
-    return win::OwnedPrefix(BlockPrefix(kind)) + std::to_string(++counter);
+    return win::OwnedPrefix(BlockPrefix(kind)) + win::RandomTail();
 }
 
-bool CreateHandOverBlock(win::SharedMemory& block, const char* kind, size_t size, std::string& name)
+HandOver CreateHandOverBlock(win::SharedMemory& block, const char* kind, size_t size, std::string& name)
 {
-    constexpr int kMostNames = 100;
-    for (int tried = 0; tried < kMostNames; ++tried) {
-        name = UniqueBlockName(kind);
+    return CreateHandOverBlock(block, size, [kind] { return UniqueBlockName(kind); }, name);
+}
+
+HandOver CreateHandOverBlock(win::SharedMemory& block, size_t size, const std::function<std::string()>& names,
+                             std::string& name)
+{
+    HandOver result;
+    std::string lastHolder;
+    for (;;) {
+        name = names();
         if (block.Create(name, size))
-            return true;
-        if (errno != EEXIST)
-            return false;
+            return result;
+        const int error = errno;
+        const std::string path = win::SharedMemory::PathOf(name).string();
+        const std::string holder = win::NameHolder(path);
+        if (error == EEXIST) {
+            lastHolder = holder.empty() ? "one that is gone again" : holder;
+            result.steppedOver.push_back(path + ": held by " + lastHolder);
+            continue;
+        }
+        result.failure = path + ": " + std::strerror(error);
+        if (!holder.empty())
+            result.failure += " (held by " + holder + ")";
+        if (!result.steppedOver.empty())
+            result.failure += "; " + std::to_string(result.steppedOver.size()) +
+                              " names before it were taken, the last by " + lastHolder;
+        errno = error;
+        return result;
     }
-    return false;
 }
 
 win::SweepResult RemoveLeftoversOfGoneCallers()

@@ -25,7 +25,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace win {
 class SharedMemory;
@@ -50,15 +52,28 @@ constexpr size_t kPlaneBytes = 2088960;
 constexpr size_t kPlaneEnd = kPlaneOffset + kPlaneBytes; // 2089024
 
 // The name of one hand-over block: the fixed name of its kind followed by
-// the user, the process and a counter of the process, so that the builds of
-// two jobs, of two program instances or of two users never meet in one
-// block. The tools are told the name with -x.
+// the user, the process and six letters or digits from the system's random
+// source (win::RandomTail), so that the builds of two jobs, of two program
+// instances or of two users never meet in one block, and no one can make
+// the next name before us. The tools are told the name with -x.
 std::string UniqueBlockName(const char* kind);
-// Makes a new block of the kind under the first name UniqueBlockName gives
-// that nobody holds (a copy in another pid namespace may have the same
-// process id), held by this process (win::SharedMemory::Create); false with
-// errno telling why.
-bool CreateHandOverBlock(win::SharedMemory& block, const char* kind, size_t size, std::string& name);
+
+// What making a hand-over block came to: the names stepped over because
+// something held them already, each "<path>: held by <what>"
+// (win::NameHolder), and, when no block was made, why.
+struct HandOver {
+    std::vector<std::string> steppedOver;
+    std::string failure;
+};
+// Makes a new block of the kind under a name UniqueBlockName gives, held by
+// this process (win::SharedMemory::Create). A name that is taken (by another
+// user, by a copy in another pid namespace) is stepped over, for as many
+// names as are taken; any other failure ends the try and says why, with
+// what held the names stepped over.
+HandOver CreateHandOverBlock(win::SharedMemory& block, const char* kind, size_t size, std::string& name);
+// The same with the names tried one after the other from names.
+HandOver CreateHandOverBlock(win::SharedMemory& block, size_t size, const std::function<std::string()>& names,
+                             std::string& name);
 
 // The folder a tool keeps its working files in, in the system's temporary
 // folder: the tool's name, the id of the process that started it and six

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,11 +46,6 @@ bool IsTail(const std::string& tail, NameTail kind)
     switch (kind) {
     case NameTail::Random:
         return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), IsAlnum);
-    case NameTail::Counter: {
-        size_t at = 0;
-        long long n = 0;
-        return ReadNumber(tail, at, 10, n) && at == tail.size();
-    }
     case NameTail::Stamp: {
         // YYYY-MM-DD-HHMMSS, then -n (2 and up) for a next free name.
         static const char shape[] = "dddd-dd-dd-dddddd";
@@ -247,6 +245,43 @@ bool IsOwnedName(const std::string& name, const std::string& prefix, NameTail ta
     return IsTail(name.substr(at + 1), tail);
 }
 
+std::string RandomTail()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr unsigned kLetters = sizeof letters - 1;
+    std::string tail;
+    while (tail.size() < 6) {
+        unsigned char bytes[16];
+        const ssize_t got = ::getrandom(bytes, sizeof bytes, 0);
+        if (got < 0 && errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "getrandom");
+        // Bytes above the last whole round of letters are dropped: every
+        // letter is as likely as every other.
+        for (ssize_t i = 0; i < got && tail.size() < 6; ++i)
+            if (bytes[i] < 256 / kLetters * kLetters)
+                tail += letters[bytes[i] % kLetters];
+    }
+    return tail;
+}
+
+std::string NameHolder(const fs::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {};
+    const char* kind = S_ISREG(st.st_mode)   ? "a file"
+                       : S_ISDIR(st.st_mode) ? "a folder"
+                       : S_ISLNK(st.st_mode) ? "a link"
+                                             : "an entry";
+    std::string user = "unknown";
+    std::vector<char> buffer(4096);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        user = found->pw_name;
+    return std::string(kind) + " of user " + user + " (" + std::to_string(st.st_uid) + ")";
+}
+
 // ---- OwnerMark -----------------------------------------------------------------------
 
 namespace {
@@ -308,18 +343,6 @@ bool OwnerMark::Make(const fs::path& path)
         return false;
     fd_ = fd;
     path_ = path;
-    return true;
-}
-
-bool OwnerMark::MakeIn(const fs::path& folder, const std::string& prefix)
-{
-    Release();
-    std::string name = (folder / (OwnedPrefix(prefix) + "XXXXXX")).string();
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0 || !Adopt(fd, name))
-        return false;
-    fd_ = fd;
-    path_ = name;
     return true;
 }
 
@@ -399,6 +422,22 @@ bool OwnedFolder::Mark(const fs::path& made)
     }
     path_ = made;
     return true;
+}
+
+int OwnedFolder::RemoveFiles()
+{
+    Fd folder(path_.empty() ? -1 : ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (folder.get() < 0 || !Names(folder.get(), names))
+        return 0;
+    int removed = 0;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (name != kOwnerMarkName && ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISDIR(st.st_mode) && ::unlinkat(folder.get(), name.c_str(), 0) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 void OwnedFolder::Remove()

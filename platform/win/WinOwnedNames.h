@@ -11,14 +11,15 @@
 // The name: "<prefix>-<id>-<tail>". The id is the process id of the maker
 // (for a tool's folder, of the program that started the tool) as its own pid
 // namespace counts it, there for people who read the folder; whether the
-// maker runs is told by the lock alone. The tail is one of NameTail.
+// maker runs is told by the lock alone. The tail is one of NameTail; where
+// others may make names in the same folder first (/dev/shm, a shared
+// temporary folder) it is Random, so that no one can take a name before us.
 //
 // The mark: a regular file of the user's, made new (never through a link,
 // never taken over), holding kOwnerMarkText, which its maker locks (flock,
 // exclusive) before it writes the text, and keeps locked. A folder carries it
-// inside as kOwnerMarkName; a file the program makes in a folder of its own
-// to say that it uses that folder (a job's claim of a work folder) is one
-// itself. A shared-memory block, whose bytes are its data, is locked itself.
+// inside as kOwnerMarkName. A shared-memory block, whose bytes are its data,
+// is locked itself.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -27,9 +28,8 @@
 namespace win {
 
 enum class NameTail {
-    Random,  // six letters or digits, as mkstemp and mkdtemp give them
-    Stamp,   // a time "YYYY-MM-DD-HHMMSS", then "-<n>" when that name was taken
-    Counter, // a number the maker counts
+    Random, // six letters or digits, as mkstemp and mkdtemp give them
+    Stamp,  // a time "YYYY-MM-DD-HHMMSS", then "-<n>" when that name was taken
 };
 
 // "<prefix>-<owner>-"; the owner is this process unless given.
@@ -37,6 +37,13 @@ std::string OwnedPrefix(const std::string& prefix, int owner = 0);
 // True when name is "<prefix>-<id>-<tail>" exactly: the id a process id
 // (1 to 2^31-1, no leading zero) and the tail of that kind.
 bool IsOwnedName(const std::string& name, const std::string& prefix, NameTail tail);
+// A Random tail drawn from the system's random source: no one can tell the
+// next from the ones before.
+std::string RandomTail();
+// What holds the entry at path, looked at without following a link, in
+// words: "a file of user nobody (65534)", "a link of user root (0)"; empty
+// when nothing is there.
+std::string NameHolder(const std::filesystem::path& path);
 
 // The mark inside a folder, and the text every mark holds.
 constexpr char kOwnerMarkName[] = ".reelpress-owner";
@@ -58,8 +65,6 @@ public:
     // Makes the mark new at path, locked; false (errno telling why) when
     // anything is there already or nothing can be made.
     bool Make(const std::filesystem::path& path);
-    // Makes a new mark named "<prefix>-<pid>-" and a random tail in folder.
-    bool MakeIn(const std::filesystem::path& folder, const std::string& prefix);
     // Locks a file this process made and keeps open (a shared-memory block);
     // the descriptor is the mark's from now on, closed when it goes.
     bool Lock(int fd);
@@ -96,6 +101,9 @@ public:
 
     bool Made() const { return !path_.empty(); }
     const std::filesystem::path& path() const { return path_; }
+    // Removes the files directly inside the folder (links too, never
+    // followed), not its mark; folders inside stay. Answers how many went.
+    int RemoveFiles();
     // Removes the folder with all it holds, its mark last, then lets go.
     void Remove();
     // Lets go of the lock; the folder stays, marked: from now on a start of

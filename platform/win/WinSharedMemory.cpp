@@ -107,10 +107,17 @@ void SharedMemory::Close()
     name_.clear();
 }
 
+// Named blocks are the files of the shared-memory file system.
+constexpr char kBlockFolder[] = "/dev/shm";
+
 SweepResult SharedMemory::RemoveLeftovers(const std::string& prefix)
 {
-    // Named blocks are the files of the shared-memory file system.
-    return win::RemoveLeftovers("/dev/shm", prefix, NameTail::Counter, {}, true);
+    return win::RemoveLeftovers(kBlockFolder, prefix, NameTail::Random, {}, true);
+}
+
+std::filesystem::path SharedMemory::PathOf(const std::string& name)
+{
+    return kBlockFolder + ShmName(name);
 }
 
 } // namespace win

@@ -26,10 +26,12 @@ public:
     bool Open(const std::string& name);
     void Close();
 
-    // Removes the user's blocks named "<prefix>-<id>-<counter>" whose
+    // Removes the user's blocks named "<prefix>-<id>-<random tail>" whose
     // creator is gone (killed before it could remove them): those whose lock
     // can be taken.
     static SweepResult RemoveLeftovers(const std::string& prefix);
+    // The file the named block is in the shared-memory file system.
+    static std::filesystem::path PathOf(const std::string& name);
 
     void* Data() const { return data_; }
     size_t Size() const { return size_; }

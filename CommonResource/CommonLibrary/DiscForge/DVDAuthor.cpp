@@ -385,10 +385,12 @@ int DVDAuthor::HandOver()
         control_.Fail("the description of the disc is too long");
         return MK_HANDOVER_FAILED;
     }
-    if (!CreateHandOverBlock(block_, kVobSmithBlock, blockSize_, blockName_)) {
-        const int error = errno;
-        qzlog::Line("DVDAuthor: cannot make the hand-over block.");
-        control_.Fail("no shared memory for the description: " + std::string(std::strerror(error)));
+    const toolcontract::HandOver made = CreateHandOverBlock(block_, kVobSmithBlock, blockSize_, blockName_);
+    for (const std::string& taken : made.steppedOver)
+        qzlog::Format("DVDAuthor: a block name is taken, the next is tried (%s).", taken.c_str());
+    if (!made.failure.empty()) {
+        qzlog::Format("DVDAuthor: cannot make the hand-over block: %s.", made.failure.c_str());
+        control_.Fail("no shared memory for the description: " + made.failure);
         return MK_HANDOVER_FAILED;
     }
     std::memset(block_.Data(), 0, blockSize_);

@@ -22,10 +22,18 @@ const BYTE kButtonColours[48] = {
 
 bool MenuShareMemory::Create(int width, int height)
 {
-    if (width < 4 || height < 4 || size_t(width) * size_t(height) > kPlaneBytes)
+    failure_.clear();
+    if (width < 4 || height < 4 || size_t(width) * size_t(height) > kPlaneBytes) {
+        failure_ = "a plane of " + std::to_string(width) + " x " + std::to_string(height) + " does not fit";
         return false;
-    if (!CreateHandOverBlock(block_, kButtonLoomBlock, kButtonBlockSize, name_))
+    }
+    const HandOver made = CreateHandOverBlock(block_, kButtonLoomBlock, kButtonBlockSize, name_);
+    for (const std::string& taken : made.steppedOver)
+        qzlog::Format("DiscForge SpuMux: a block name is taken, the next is tried (%s).", taken.c_str());
+    if (!made.failure.empty()) {
+        failure_ = made.failure;
         return false;
+    }
     std::memcpy(static_cast<BYTE*>(block_.Data()) + kColourTableOffset, kButtonColours,
                 sizeof kButtonColours);
     width_ = width;
@@ -191,9 +199,8 @@ bool MultiplexPage(const std::filesystem::path& tempFolder, HMENUPAGE page, int 
 
     MenuShareMemory block;
     if (!block.Create(width, height)) {
-        const int error = errno;
-        qzlog::Line("Create share memory failed.");
-        control.Fail("no shared memory for the menu buttons: " + std::string(std::strerror(error)));
+        qzlog::Format("Create share memory failed: %s.", block.Failure().c_str());
+        control.Fail("no shared memory for the menu buttons: " + block.Failure());
         return false;
     }
     for (const RECT& r : buttons)

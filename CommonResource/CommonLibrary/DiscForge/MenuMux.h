@@ -25,7 +25,10 @@ extern const BYTE kButtonColours[48];
 class MenuShareMemory {
 public:
     virtual ~MenuShareMemory() = default;
+    // False for a plane the block cannot hold, or with Failure telling why
+    // no block could be made; the names stepped over are logged.
     bool Create(int width, int height);
+    const std::string& Failure() const { return failure_; }
     BYTE* Plane() const;
     const std::string& Name() const { return name_; }
     int Width() const { return width_; }
@@ -34,6 +37,7 @@ public:
 private:
     win::SharedMemory block_;
     std::string name_;
+    std::string failure_;
     int width_ = 720;
     int height_ = 576;
 };

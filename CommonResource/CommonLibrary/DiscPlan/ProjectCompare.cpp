@@ -1,8 +1,10 @@
 #include "ProjectCompare.h"
 
+#include "ProjectFile.h"
 #include "XmlWalk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -76,6 +78,28 @@ bool SameMenus(const XmlNode& menusA, const XmlNode& menusB)
     return true;
 }
 
+template <typename Record> bool SameBytes(const Record& a, const Record& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The titles as a load gives them to the program: a clip's file named
+// relative to one project's folder and whole in the other is the same file.
+// Two documents that are no projects hold no titles alike.
+bool SameTitles(const std::u16string& pathA, const std::u16string& pathB)
+{
+    DiscPlan a, b;
+    if (LoadProjectFile(a, pathA) != LoadProjectFile(b, pathB) || a.titles.size() != b.titles.size())
+        return false;
+    for (size_t i = 0; i < a.titles.size(); ++i) {
+        const Slideshow &ta = a.titles[i], &tb = b.titles[i];
+        if (!SameBytes(ta.param, tb.param) || ta.clips.size() != tb.clips.size() ||
+            !std::equal(ta.clips.begin(), ta.clips.end(), tb.clips.begin(), SameBytes<ClipInfo>))
+            return false;
+    }
+    return true;
+}
+
 XmlNode ProjectRoot(XMLParse& reader)
 {
     XmlNode* handle = reader.SelectNode(nullptr, u"Reelpress", 0);
@@ -93,6 +117,9 @@ bool ProjectFilesMatch(const std::u16string& pathA, const std::u16string& pathB)
         return false;
     XmlNode rootA = ProjectRoot(readerA);
     XmlNode rootB = ProjectRoot(readerB);
+    // The menus as a load gives them to the program.
+    ResolveMenuFiles(ChildElement(rootA, u"Menus"), ProjectFolder(pathA));
+    ResolveMenuFiles(ChildElement(rootB, u"Menus"), ProjectFolder(pathB));
     // The image file name is left out: the output page makes a fresh one
     // whenever image output is chosen. So is the temporary folder: it is the
     // setting of whoever saved the file (another user's, another machine's),
@@ -101,6 +128,5 @@ bool ProjectFilesMatch(const std::u16string& pathA, const std::u16string& pathB)
                      {u"DvdFolder", u"VolumeLabel", u"IsBurnToIso",
                       u"IsSaveDvdFolder", u"BurnDriver", u"BurnEngine", u"Norm", u"Aspect", u"DiskType",
                       u"Quality"}) &&
-           ElementXml(ChildElement(rootA, u"StoryPanel")) == ElementXml(ChildElement(rootB, u"StoryPanel")) &&
-           SameMenus(ChildElement(rootA, u"Menus"), ChildElement(rootB, u"Menus"));
+           SameTitles(pathA, pathB) && SameMenus(ChildElement(rootA, u"Menus"), ChildElement(rootB, u"Menus"));
 }

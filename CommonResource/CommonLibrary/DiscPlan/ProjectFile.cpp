@@ -6,6 +6,12 @@
 #include "WinFileReplace.h"
 #include "WinText.h"
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
 namespace {
 
 const char16_t kRoot[] = u"Reelpress";
@@ -82,9 +88,36 @@ std::u16string DocumentText(XmlNode element)
     return text;
 }
 
-Slideshow ReadTitle(XMLParse& reader, XmlNode show)
+// A relative file name given in a project names a file beside the project:
+// it is made whole with the project's folder (leading "./" dropped). Blank
+// and whole names stay as they are.
+std::u16string Beside(const fs::path& folder, std::u16string name)
+{
+    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c <= u' '; }) || name.front() == u'/')
+        return name;
+    while (name.rfind(u"./", 0) == 0)
+        name.erase(0, name.find_first_not_of(u'/', 1));
+    return (folder / fs::path(name)).u16string();
+}
+
+// The same for a clip field; a name too long for the field once made whole
+// is cut as every text read is.
+template <size_t N> void ResolveBeside(const fs::path& folder, WCHAR (&field)[N])
+{
+    const std::u16string name(field, std::find(field, field + N, u'\0'));
+    const std::u16string whole = Beside(folder, name);
+    if (whole == name)
+        return;
+    const size_t length = std::min(whole.size(), N - 1);
+    std::fill(field, field + N, u'\0');
+    std::copy_n(whole.data(), length, field);
+}
+
+Slideshow ReadTitle(XMLParse& reader, XmlNode show, const fs::path& folder)
 {
     Slideshow title;
+    // Every byte known, so that two titles read alike compare alike.
+    std::memset(&title.param, 0, sizeof title.param);
     XmlNode param = ChildElement(show, u"EncodeParam");
     if (param)
         ReadFields(reader, &param, EncodeParamFields(), &title.param);
@@ -94,12 +127,37 @@ Slideshow ReadTitle(XMLParse& reader, XmlNode show)
         ClipInfo clip;
         InitClipInfo(clip);
         ReadFields(reader, &element, ClipInfoFields(), &clip);
+        ResolveBeside(folder, clip.szFileName);
+        ResolveBeside(folder, clip.WaterMark.ImgFilePath);
         title.clips.push_back(clip);
     }
     return title;
 }
 
 } // namespace
+
+fs::path ProjectFolder(const std::u16string& path)
+{
+    std::error_code ec;
+    return fs::absolute(fs::path(win::ToUtf8(path)), ec).parent_path().lexically_normal();
+}
+
+void ResolveMenuFiles(XmlNode element, const fs::path& folder)
+{
+    static constexpr std::u16string_view kFiles[] = {u"BackgroundImagePath", u"PreviewImagePath", u"FrameImagePath",
+                                                     u"ThumbnailPath",       u"ButtonImagePath",  u"BkgAudio"};
+    for (XmlNode child = element.FirstChild(); child; child = child.NextSibling()) {
+        if (child.Type() != msxml::NodeType::Element)
+            continue;
+        if (std::find(std::begin(kFiles), std::end(kFiles), child.Name()) == std::end(kFiles)) {
+            ResolveMenuFiles(child, folder);
+            continue;
+        }
+        const std::u16string name = child.Text();
+        if (const std::u16string whole = Beside(folder, name); whole != name)
+            child.SetText(whole);
+    }
+}
 
 bool SaveProjectFile(const DiscPlan& project, const std::u16string& path)
 {
@@ -126,10 +184,13 @@ bool LoadProjectFile(DiscPlan& project, const std::u16string& path)
     XmlNode disc = ChildElement(root, u"DiscScribeParam");
     if (disc)
         ReadFields(reader, &disc, DiscScribeParamFields(), &loaded.disc);
+    const fs::path folder = ProjectFolder(path);
     for (XmlNode show : ChildElements(panel, u"Slideshow"))
-        loaded.titles.push_back(ReadTitle(reader, show));
-    if (XmlNode menus = ChildElement(root, u"Menus"))
+        loaded.titles.push_back(ReadTitle(reader, show, folder));
+    if (XmlNode menus = ChildElement(root, u"Menus")) {
+        ResolveMenuFiles(menus, folder);
         loaded.menuXml = DocumentText(menus);
+    }
     if (XmlNode setting = ChildElement(root, u"ProjSetting"))
         loaded.settingXml = DocumentText(setting);
     project = std::move(loaded);

@@ -183,9 +183,10 @@ protected:
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (const std::string& name : FolderEntries(work))
-                if (name.ends_with(".mpg"))
-                    seenFiles.insert(name);
+            if (!form.JobFolder().empty())
+                for (const std::string& name : FolderEntries(form.JobFolder()))
+                    if (name.ends_with(".mpg"))
+                        seenFiles.insert(name);
             if (during)
                 during(form);
         });
@@ -237,12 +238,14 @@ protected:
         return lib;
     }
 
+    // The streams left anywhere in the work folder.
     std::vector<std::string> MpgFilesLeft() const
     {
         std::vector<std::string> left;
-        for (const std::string& name : FolderEntries(work))
-            if (name.ends_with(".mpg"))
-                left.push_back(name);
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(work, ec))
+            if (entry.path().extension() == ".mpg")
+                left.push_back(entry.path().string());
         return left;
     }
 
@@ -517,7 +520,7 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
     };
     bool clicked = false;
     Run(titles, 1, 0, [&](TConverterForm& f) {
-        if (clicked || !f.Encoder() || !fs::exists(work / "slide0.mpg"))
+        if (clicked || !f.Encoder() || !fs::exists(f.JobFolder() / "slide0.mpg"))
             return;
         clicked = true;
         sinceClick.start();
@@ -552,14 +555,14 @@ struct TitlesAtOnce {
     std::function<int()> saved;
 };
 
-// Sizes of the title streams in the work folder.
-std::map<std::string, uintmax_t> SlideSizes(const fs::path& work)
+// Sizes of the title streams in the job's folder.
+std::map<std::string, uintmax_t> SlideSizes(const fs::path& job)
 {
     std::map<std::string, uintmax_t> sizes;
-    for (const std::string& name : FolderEntries(work))
+    for (const std::string& name : FolderEntries(job))
         if (name.starts_with("slide")) {
             std::error_code ec;
-            sizes[name] = fs::file_size(work / name, ec);
+            sizes[name] = fs::file_size(job / name, ec);
         }
     return sizes;
 }
@@ -595,7 +598,7 @@ TEST_F(ConverterJob, TitlesSideBySideMakeTheDvdInStoryboardOrder)
         const QString status = FindFormControl<TRKLabel>(&f, "lblCurrFileName")->Caption();
         if (status != "Converting: " + shown.join(", "))
             wrongStatus << status;
-        if (fs::exists(work / "menu0.mpg") || fs::exists(work / "blank.mpg"))
+        if (fs::exists(f.JobFolder() / "menu0.mpg") || fs::exists(f.JobFolder() / "blank.mpg"))
             menuWhileTitles = true;
     });
     ASSERT_EQ(outcome, 1) << error.toStdString();
@@ -651,14 +654,14 @@ TEST_F(ConverterJob, PauseAndCancelWithTitlesInFlight)
     QElapsedTimer clock, sinceCancel;
     Run(titles, 1, 0, [&](TConverterForm& f) {
         auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
-        if (stage == Waiting && f.TitlesInFlight().size() == 2 && SlideSizes(work).size() == 2) {
+        if (stage == Waiting && f.TitlesInFlight().size() == 2 && SlideSizes(f.JobFolder()).size() == 2) {
             QTest::mouseClick(pause, Qt::LeftButton);
             stage = Paused;
             clock.start();
         } else if (stage == Paused && clock.elapsed() > 300 && held.empty()) {
-            held = SlideSizes(work);
+            held = SlideSizes(f.JobFolder());
         } else if (stage == Paused && clock.elapsed() > 1000) {
-            later = SlideSizes(work);
+            later = SlideSizes(f.JobFolder());
             EXPECT_EQ(pause->Text(), "&Resume");
             stage = Cancelled;
             sinceCancel.start();
@@ -697,7 +700,7 @@ TEST_F(ConverterJob, EncoderThatStopsByItselfEndsWithAnError)
     info.OutputType = kOutputFolder;
     bool stopped = false;
     Run(titles, 1, 0, [&](TConverterForm& f) {
-        if (!stopped && f.Encoder() && fs::exists(work / "slide0.mpg")) {
+        if (!stopped && f.Encoder() && fs::exists(f.JobFolder() / "slide0.mpg")) {
             stopped = true;
             ConverterLib().QEStop(f.Encoder());
         }
@@ -1233,7 +1236,8 @@ TEST_F(ConverterJob, RewritableDiscIsErasedThenBurnt)
 }
 
 // A failed burn ends the window with the error box and keeps the DVD files
-// in the work folder, which is opened for burning them by other means.
+// in the job's folder, which is opened for burning them by other means; it
+// stays held (no other copy's start removes it) until the next job starts.
 TEST_F(ConverterJob, FailedBurnKeepsTheDvdFilesAndOpensTheirFolder)
 {
     Titles titles;
@@ -1242,13 +1246,33 @@ TEST_F(ConverterJob, FailedBurnKeepsTheDvdFilesAndOpensTheirFolder)
     QStringList opened;
     const auto savedOpen = TConverterForm::OpenFolder;
     TConverterForm::OpenFolder = [&](const QString& f) { opened << f; };
-    Run(titles, 1, 4000000000LL);
+    fs::path job;
+    Run(titles, 1, 4000000000LL, [&](TConverterForm& f) {
+        if (!f.JobFolder().empty())
+            job = f.JobFolder();
+    });
     TConverterForm::OpenFolder = savedOpen;
     EXPECT_EQ(outcome, 2);
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.shown.back().type, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(opened, QStringList{QString::fromStdU16String(info.TempPath)});
-    EXPECT_TRUE(fs::is_directory(work / "VIDEO_TS"));
+    ASSERT_FALSE(job.empty());
+    EXPECT_EQ(job.parent_path(), work);
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(job.string()) + "/"});
+    EXPECT_TRUE(fs::is_directory(job / "VIDEO_TS"));
+    EXPECT_TRUE(MpgFilesLeft().empty()) << "only the DVD files are kept";
+    EXPECT_EQ(win::ProbeMark(job / win::kOwnerMarkName), win::MarkState::Live);
+    EXPECT_TRUE(RemoveGoneJobFolders(work.string()).removed.empty());
+
+    // The next job's start removes them.
+    boxes.shown.clear();
+    Titles next;
+    next.Add({Clip(1)});
+    info.OutputType = kOutputFolder;
+    info.OutputPath = U16(out);
+    Run(next);
+    ASSERT_EQ(outcome, 1) << error.toStdString();
+    EXPECT_FALSE(fs::exists(job));
+    EXPECT_EQ(FolderEntries(work), std::vector<std::string>{".reelpress-work"});
 }
 
 // Two copies on a pseudo-drive of the real burning library: the disc is

@@ -450,7 +450,7 @@ TEST_F(ProgramTest, AStartThatCannotTakeItsLockSaysWhyAndEnds)
 // Two copies share the user's folders, one in a pid namespace of its own (a
 // container): while that one builds a DVD folder, a copy started outside
 // keeps all it holds (the disc being built, VobSmith's folder, the hand-over
-// block, the job's claim of the work folder), though no process outside has
+// block, the job's folder in the work folder), though no process outside has
 // its id. Once it is killed (as a whole, its tools too), the next start
 // removes what it left, a log line for each. The user's own files and
 // folders named like them stay through it all.
@@ -527,7 +527,7 @@ TEST_F(ProgramTest, ACopyInAnotherPidNamespaceKeepsItsWorkAndWhatItLeftGoesOnceI
     const std::string block = std::string(toolcontract::kVobSmithBlock) + "-" + std::to_string(::getuid());
     std::vector<std::filesystem::path> held = discFolders;
     for (const auto& found :
-         {ownedBy(temp, toolcontract::kVobSmithFolder), ownedBy("/dev/shm", block), ownedBy(work, kWorkFolderClaim)}) {
+         {ownedBy(temp, toolcontract::kVobSmithFolder), ownedBy("/dev/shm", block), ownedBy(work, kJobFolder)}) {
         EXPECT_EQ(found.size(), 1u);
         held.insert(held.end(), found.begin(), found.end());
     }
@@ -548,7 +548,7 @@ TEST_F(ProgramTest, ACopyInAnotherPidNamespaceKeepsItsWorkAndWhatItLeftGoesOnceI
     startOutside(beside);
     for (const auto& path : held)
         EXPECT_TRUE(std::filesystem::exists(path)) << path << " of the running copy was removed";
-    EXPECT_TRUE(std::filesystem::exists(work / "slide0.mpg")) << "the running copy's job lost its files";
+    EXPECT_TRUE(std::filesystem::exists(held[3] / "slide0.mpg")) << "the running copy's job lost its files";
 
     // The copy is killed, its tools with it; the next start outside.
     container.kill();
@@ -568,11 +568,94 @@ TEST_F(ProgramTest, ACopyInAnotherPidNamespaceKeepsItsWorkAndWhatItLeftGoesOnceI
                       std::string::npos)
                 << path << " was not logged\n" << Log();
     }
-    EXPECT_FALSE(std::filesystem::exists(work / "slide0.mpg")) << "the killed job's files are left";
-    EXPECT_NE(Log().find("Removed what a copy of Reelpress that is gone left: " + (work / "slide0.mpg").string()),
-              std::string::npos) << Log();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 1) << "the killed job's files are left";
     for (const auto& path : users)
         EXPECT_EQ(testsupport::readFile(path), "mine") << path << " of the user's was removed";
+}
+
+// Two copies on one home (a home on a shared file system, a second login),
+// each with a runtime folder of its own, start DVD-folder jobs half a second
+// apart: each job works in a folder of its own in the one work folder, and
+// neither removes what the other holds; both discs are made, each copy's
+// log (the second copy's is Log(1).txt) holds its start and its disc, and
+// once both jobs have ended the work folder holds nothing of theirs.
+TEST_F(ProgramTest, TwoCopiesOnOneHomeStartingJobsHalfASecondApartBothMakeTheirDiscs)
+{
+    const std::filesystem::path discs = home.home() / "My Discs";
+    const std::filesystem::path work = home.home() / ".cache/Reelpress/ReelpressTemp";
+    std::filesystem::create_directories(discs);
+    std::filesystem::create_directories(Settings().parent_path());
+    testsupport::writeFile(Settings(), "[System]\nDVDFolderOutPath=" + discs.string() + "\n");
+    const auto clip = testclips::Make("two-copies.mkv", [] {
+        auto args = testclips::Lavfi("testsrc=s=160x120:r=25:d=4");
+        for (const std::string& a : testclips::Lavfi("sine=f=440:d=4"))
+            args.push_back(a);
+        args.insert(args.end(), {"-c:v", "ffv1", "-c:a", "pcm_s16le", "-ar", "48000"});
+        return args;
+    }());
+    struct Copy {
+        std::filesystem::path hooks, runtime;
+        QProcess process;
+    } copies[2];
+    for (int i = 0; i < 2; ++i) {
+        Copy& copy = copies[i];
+        copy.hooks = home.home() / ("hooks-" + std::to_string(i + 1));
+        copy.runtime = home.home() / ("run-" + std::to_string(i + 1));
+        for (const auto& folder : {copy.hooks, copy.runtime})
+            std::filesystem::create_directories(folder);
+        std::filesystem::permissions(copy.runtime, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        StartCommand(copy.process, {program.string()},
+                     {{"REEL_TEST_HOOKS", QString::fromStdString(copy.hooks.string())},
+                      {"XDG_RUNTIME_DIR", QString::fromStdString(copy.runtime.string())}});
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return std::filesystem::exists(copy.hooks / "shown"); }, 30s));
+    }
+    auto steps = [&](const Copy& copy) {
+        std::ofstream(copy.hooks / "steps.tmp") << "drop " << clip.string()
+                                                << "\nclick btnAddall\nclick btnBurn\nclick rbDVDFolder\n"
+                                                   "click btnStart\nwait Converting\nanswer OK\n";
+        std::filesystem::rename(copy.hooks / "steps.tmp", copy.hooks / "steps");
+    };
+    // The first job is at work when the second starts.
+    steps(copies[0]);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return testsupport::readFile(copies[0].hooks / "step") == "answer OK"; },
+                                       60s))
+        << "the first job never began: " << testsupport::readFile(copies[0].hooks / "step");
+    std::this_thread::sleep_for(500ms);
+    steps(copies[1]);
+    maintest::UseProgramSkinAndLanguage();
+    std::vector<std::string> made;
+    for (Copy& copy : copies) {
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return std::filesystem::exists(copy.hooks / "steps-done"); }, 240s))
+            << copy.hooks << " stayed at the step " << testsupport::readFile(copy.hooks / "step");
+        const std::string told = testsupport::readFile(copy.hooks / "answers.txt");
+        const std::string done = maintest::English(u"INF_BurnDVDFolderSuccess").toStdString() + "\n";
+        ASSERT_EQ(told.rfind(done, 0), 0u) << told;
+        made.push_back(told.substr(done.size(), told.find('\n', done.size()) - done.size()));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(made.back()) / "VIDEO_TS/VIDEO_TS.IFO"))
+            << made.back();
+    }
+    EXPECT_NE(made[0], made[1]);
+    // Once both windows have closed, the work folder holds nothing of theirs.
+    auto workLeft = [&] {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(work))
+            left.push_back(entry.path().filename().string());
+        return left;
+    };
+    testsupport::pumpUntil([&] { return workLeft().size() == 1; }, 30s);
+    EXPECT_EQ(workLeft(), std::vector<std::string>{kWorkFolderMarker});
+    for (Copy& copy : copies) {
+        copy.process.kill();
+        ASSERT_TRUE(copy.process.waitForFinished(20000));
+    }
+    const std::filesystem::path logs = home.home() / ".local/state/Reelpress/Log";
+    for (int i = 0; i < 2; ++i) {
+        const std::string log = ReadFile(logs / (i == 0 ? "Log.txt" : "Log(1).txt"));
+        EXPECT_NE(log.find("(Version: "), std::string::npos) << "copy " << i + 1 << ": " << log;
+        EXPECT_NE(log.find("DVDAuthor: the disc is in " + made[size_t(i)] + "."), std::string::npos)
+            << "copy " << i + 1 << ": " << log;
+    }
 }
 
 // A copy killed while it downloads an update leaves what had come in a

@@ -73,11 +73,11 @@ TEST(DVDIFOInfo, TrackListsAndTitleIdentifiers)
 
 // Another instance holding a log file: flock is what the platform's sharing
 // rules use, so a descriptor of our own stands in for it.
-int Hold(const std::string& path)
+int Hold(const std::string& path, int lock = LOCK_EX)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
-    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(flock(fd, lock | LOCK_NB), 0);
     return fd;
 }
 
@@ -114,6 +114,22 @@ TEST(LogSetUp, NumberedNamesWhileEarlierLogsAreHeld)
     }
     std::error_code ec;
     std::filesystem::remove(win::ToUtf8(folder), ec);
+}
+
+// Two copies starting at the same moment: the other one has the file open
+// (for its own look at it) when this one opens it, so this one cannot hold
+// it, and takes the next name instead of sharing a file it does not hold.
+// Each copy's lines go into a log of its own.
+TEST(LogSetUp, AFileAnotherCopyOpensAtTheSameMomentIsPassedOver)
+{
+    const testsupport::TempDir state;
+    const std::string log = (state / "Log.txt").string();
+    const int other = Hold(log, LOCK_SH);
+    EXPECT_EQ(InitLog(win::ToUtf16(log), -1, 0, 0), win::ToUtf16((state / "Log(1).txt").string()));
+    WriteLog("the second copy's line");
+    close(other);
+    EXPECT_EQ(testsupport::readFile(log), "");
+    EXPECT_NE(testsupport::readFile(state / "Log(1).txt").find("the second copy's line"), std::string::npos);
 }
 
 } // namespace

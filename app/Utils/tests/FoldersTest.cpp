@@ -71,31 +71,31 @@ TEST_F(FoldersTest, ProtectedFoldersAreTheRootHomeDocumentsAndAboveThem)
         EXPECT_EQ(IsProtectedFolder(c.folder), c.protectedFolder) << c.folder;
 }
 
-TEST_F(FoldersTest, RecreateRefusesProtectedFoldersEvenWhenMarked)
+// No job folder is made, and nothing is removed, in a folder the program
+// never empties, marked or not, or in one that holds what the program did
+// not put there.
+TEST_F(FoldersTest, NoJobStartsInAFolderTheProgramDidNotMakeOrNeverEmpties)
 {
     Mark(home);
     Mark(documents);
-    EXPECT_FALSE(RecreateFolder(S(home)));
-    EXPECT_FALSE(RecreateFolder(S(documents) + "/"));
-    EXPECT_FALSE(RecreateFolder(S(dir.path())));
-    EXPECT_EQ(DeleteFolderFiles(S(home)), 0);
-    EXPECT_EQ(DeleteFolderFiles(S(documents)), 0);
-    EXPECT_EQ(testsupport::readFile(home / "notes.txt"), "mine");
-    EXPECT_EQ(testsupport::readFile(documents / "letter.odt"), "mine too");
-}
-
-TEST_F(FoldersTest, RecreateRefusesAFolderTheProgramDidNotMake)
-{
     const fs::path videos = home / "Videos";
     fs::create_directories(videos / "Holiday");
     testsupport::writeFile(videos / "Holiday" / "day1.mp4", "video");
-    testsupport::writeFile(videos / "day2.mp4", "video");
-    EXPECT_FALSE(RecreateFolder(S(videos)));
+    testsupport::writeFile(videos / (win::OwnedPrefix(kJobFolder, 77) + "ab12cd"), "mine");
+    for (const fs::path& folder : {home, documents, dir.path(), videos}) {
+        win::OwnedFolder job;
+        win::SweepResult swept;
+        std::string why;
+        EXPECT_FALSE(MakeJobFolder(S(folder) + "/", job, swept, why)) << folder;
+        EXPECT_EQ(why, WhyNoWorkFolder(S(folder))) << folder;
+        EXPECT_FALSE(job.Made());
+    }
     EXPECT_FALSE(MakeWorkFolder(S(videos)));
-    EXPECT_EQ(DeleteFolderFiles(S(videos)), 0);
     EXPECT_TRUE(fs::exists(videos / "Holiday" / "day1.mp4"));
-    EXPECT_TRUE(fs::exists(videos / "day2.mp4"));
+    EXPECT_TRUE(fs::exists(videos / (win::OwnedPrefix(kJobFolder, 77) + "ab12cd")));
     EXPECT_FALSE(fs::exists(videos / kWorkFolderMarker));
+    EXPECT_EQ(testsupport::readFile(home / "notes.txt"), "mine");
+    EXPECT_EQ(testsupport::readFile(documents / "letter.odt"), "mine too");
 }
 
 // Why a folder cannot serve as the work folder, for the message of a job
@@ -128,135 +128,95 @@ TEST_F(FoldersTest, AFolderThatCannotBeTheWorkFolderIsToldWhy)
     fs::permissions(closed, fs::perms::owner_all);
 }
 
-TEST_F(FoldersTest, RecreateEmptiesAWorkFolderAndMarksItAgain)
+TEST_F(FoldersTest, AMissingOrEmptyFolderBecomesTheWorkFolder)
 {
-    const fs::path temp = home / "ReelpressTemp";
-    const fs::path outside = home / "Keep";
-    fs::create_directories(outside);
-    testsupport::writeFile(outside / "precious.txt", "keep");
-
-    EXPECT_TRUE(RecreateFolder(S(temp) + "/"));  // missing: made and marked
-    EXPECT_TRUE(IsWorkFolder(S(temp)));
-    fs::create_directories(temp / "VIDEO_TS");
-    testsupport::writeFile(temp / "VIDEO_TS" / "VTS_01_1.VOB", "vob");
-    testsupport::writeFile(temp / "Slide0.mpg", "mpg");
-    fs::create_directory_symlink(outside, temp / "link");
-
-    EXPECT_TRUE(RecreateFolder(S(temp) + "/"));
-    EXPECT_TRUE(IsWorkFolder(S(temp)));
-    EXPECT_FALSE(fs::exists(temp / "VIDEO_TS"));
-    EXPECT_FALSE(fs::exists(temp / "Slide0.mpg"));
-    EXPECT_FALSE(fs::exists(temp / "link"));
-    EXPECT_EQ(testsupport::readFile(outside / "precious.txt"), "keep");  // the link was not followed
-}
-
-TEST_F(FoldersTest, AnEmptyFolderIsAdoptedAsWorkFolder)
-{
-    const fs::path temp = home / "Chosen";
-    fs::create_directories(temp);
-    EXPECT_TRUE(RecreateFolder(S(temp)));
-    EXPECT_TRUE(fs::exists(temp / kWorkFolderMarker));
-}
-
-TEST_F(FoldersTest, DeleteFolderFilesKeepsSubfoldersAndTheMarker)
-{
-    const fs::path temp = home / "ReelpressTemp";
-    ASSERT_TRUE(MakeWorkFolder(S(temp)));
-    fs::create_directories(temp / "VIDEO_TS");
-    fs::create_directories(temp / "AUDIO_TS");
-    testsupport::writeFile(temp / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
-    testsupport::writeFile(temp / "Slide0.mpg", "mpg");
-    testsupport::writeFile(temp / "Slide1.mpg", "mpg");
-    testsupport::writeFile(temp / "dvdauthor.xml", "xml");
-
-    EXPECT_EQ(DeleteFolderFiles(S(temp)), 3);
-    EXPECT_EQ(testsupport::readFile(temp / "VIDEO_TS" / "VIDEO_TS.IFO"), "ifo");
-    EXPECT_TRUE(fs::is_directory(temp / "AUDIO_TS"));
-    EXPECT_FALSE(fs::exists(temp / "Slide0.mpg"));
-    EXPECT_TRUE(IsWorkFolder(S(temp)));
-}
-
-// A job claims its work folder while it runs: the claim outlives the job's
-// own clean-ups and goes when the job ends. At a start, a folder claimed by
-// a job that was killed (a real process, killed with SIGKILL) is emptied,
-// and what went is told; one claimed by a job that runs in another copy, in
-// this pid namespace or another, or by none (a job that ended and kept its
-// files), or only by claims the program did not make, stays.
-TEST_F(FoldersTest, OnlyTheWorkFolderOfAKilledJobIsEmptied)
-{
-    if (!testsupport::holdTask().empty())
-        testsupport::holdAndTell(ClaimWorkFolder(testsupport::holdTask()) ? "claimed" : "");
-    const bool pidSpaces = testsupport::Holder::WhyNoPidSpace().empty();
-    struct Case {
-        const char* name;
-        std::vector<testsupport::PidSpace> killed, running;
-        bool lookAlikes;
-        bool emptied;
-    } cases[] = {
-        {"killed", {testsupport::PidSpace::Shared}, {}, false, true},
-        {"killed, beside claims the program did not make", {testsupport::PidSpace::Shared}, {}, true, true},
-        {"running elsewhere", {}, {testsupport::PidSpace::Shared}, false, false},
-        {"killed, and one running elsewhere", {testsupport::PidSpace::Shared}, {testsupport::PidSpace::Shared}, false,
-         false},
-        {"killed as pid 1 of a pid namespace", {testsupport::PidSpace::OwnAsPidOne}, {}, false, true},
-        {"running in a pid namespace of its own", {}, {testsupport::PidSpace::OwnWithHighPid}, false, false},
-        {"ended, its files kept", {}, {}, false, false},
-        {"claimed only by what the program did not make", {}, {}, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path temp = dir / c.name;
-        ASSERT_TRUE(MakeWorkFolder(S(temp)));
-        fs::create_directories(temp / "VIDEO_TS");
-        testsupport::writeFile(temp / "slide0.mpg", "mpg");
-        std::vector<testsupport::PidSpace> spaces = c.killed;
-        spaces.insert(spaces.end(), c.running.begin(), c.running.end());
-        if (!pidSpaces && std::count(spaces.begin(), spaces.end(), testsupport::PidSpace::Shared) != long(spaces.size())) {
-            std::cout << "Not tried (" << c.name << "): " << testsupport::Holder::WhyNoPidSpace() << "\n";
-            continue;
-        }
-        std::vector<std::unique_ptr<testsupport::Holder>> jobs;
-        for (testsupport::PidSpace space : spaces) {
-            jobs.push_back(std::make_unique<testsupport::Holder>(S(temp) + "/", space));
-            ASSERT_EQ(jobs.back()->Told(), "claimed");
-        }
-        for (size_t i = 0; i < c.killed.size(); ++i)
-            jobs[i]->Kill();
-        if (c.lookAlikes) {
-            // A claim of the user's own text, and one that is a link to a
-            // claim elsewhere.
-            testsupport::writeFile(temp / (win::OwnedPrefix(kWorkFolderClaim, 77) + "notes0"), "mine");
-            fs::create_symlink(dir / "nowhere", temp / (win::OwnedPrefix(kWorkFolderClaim, 78) + "link00"));
-        }
-        const win::SweepResult swept = RemoveKilledJobFiles(S(temp) + "/");
-        EXPECT_EQ(!swept.removed.empty(), c.emptied);
-        EXPECT_EQ(fs::exists(temp / "slide0.mpg"), !c.emptied);
-        EXPECT_EQ(fs::exists(temp / "VIDEO_TS"), !c.emptied);
-        if (c.emptied)
-            EXPECT_NE(std::find(swept.removed.begin(), swept.removed.end(), temp / "slide0.mpg"), swept.removed.end());
+    fs::create_directories(home / "Chosen");
+    for (const fs::path& temp : {home / "ReelpressTemp", home / "Chosen"}) {
+        win::OwnedFolder job;
+        win::SweepResult swept;
+        std::string why;
+        ASSERT_TRUE(MakeJobFolder(S(temp) + "/", job, swept, why)) << why;
         EXPECT_TRUE(IsWorkFolder(S(temp)));
+        EXPECT_EQ(job.path().parent_path(), temp);
     }
-    // A folder the program did not make is never emptied, claimed or not.
-    const fs::path foreign = dir / "foreign";
-    fs::create_directories(foreign);
-    testsupport::writeFile(foreign / "mine.txt", "mine");
-    {
-        win::OwnerMark gone;
-        ASSERT_TRUE(gone.MakeIn(foreign, kWorkFolderClaim));
-    }
-    EXPECT_TRUE(RemoveKilledJobFiles(S(foreign)).removed.empty());
-    EXPECT_EQ(testsupport::readFile(foreign / "mine.txt"), "mine");
+}
 
-    // This process's own claim: kept by the job's clean-ups, gone at its end.
-    const fs::path temp = dir / "job";
-    ASSERT_TRUE(MakeWorkFolder(S(temp)));
-    ASSERT_TRUE(ClaimWorkFolder(S(temp) + "/"));
-    testsupport::writeFile(temp / "slide0.mpg", "mpg");
-    EXPECT_EQ(DeleteFolderFiles(S(temp)), 1);
-    EXPECT_TRUE(RemoveKilledJobFiles(S(temp)).removed.empty());
-    ReleaseWorkFolder(S(temp) + "/");
-    EXPECT_EQ(fs::directory_iterator(temp)->path().filename(), kWorkFolderMarker);
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
+// Every job works in a folder of its own. A job's start removes the folders
+// of jobs that are gone (real processes, killed with SIGKILL, in this pid
+// namespace or as pid 1 of another), and what they held, and tells them;
+// the folder of a job that runs (in another copy, in a pid namespace of its
+// own) stays with all it holds, and so do the user's look-alikes.
+TEST_F(FoldersTest, AJobStartRemovesOnlyTheFoldersOfJobsThatAreGone)
+{
+    if (!testsupport::holdTask().empty()) {
+        static win::OwnedFolder held;
+        win::SweepResult swept;
+        std::string why;
+        if (MakeJobFolder(testsupport::holdTask(), held, swept, why))
+            testsupport::writeFile(held.path() / "slide0.mpg", "mpg");
+        testsupport::holdAndTell(held.Made() ? held.path().string() : why);
+    }
+    const bool pidSpaces = testsupport::Holder::WhyNoPidSpace().empty();
+    if (!pidSpaces)
+        std::cout << "Only jobs in this pid namespace are tried: " << testsupport::Holder::WhyNoPidSpace() << "\n";
+    const fs::path temp = dir / "ReelpressTemp";
+    struct Job {
+        bool killed;
+        fs::path folder;
+        std::unique_ptr<testsupport::Holder> holder;
+    };
+    std::vector<Job> jobs;
+    for (auto [space, killed] : {std::pair{testsupport::PidSpace::Shared, true},
+                                 std::pair{testsupport::PidSpace::Shared, false},
+                                 std::pair{testsupport::PidSpace::OwnAsPidOne, true},
+                                 std::pair{testsupport::PidSpace::OwnWithHighPid, false}}) {
+        if (space != testsupport::PidSpace::Shared && !pidSpaces)
+            continue;
+        Job job{killed, {}, std::make_unique<testsupport::Holder>(S(temp) + "/", space)};
+        job.folder = job.holder->Told();
+        ASSERT_TRUE(fs::exists(job.folder / "slide0.mpg")) << job.folder;
+        jobs.push_back(std::move(job));
+    }
+    for (Job& job : jobs)
+        if (job.killed)
+            job.holder->Kill();
+    // The user's own, named like a job's folder, and a link at such a name.
+    const fs::path lookAlike = temp / (win::OwnedPrefix(kJobFolder, 77) + "notes0");
+    const fs::path link = temp / (win::OwnedPrefix(kJobFolder, 78) + "link00");
+    fs::create_directories(lookAlike);
+    testsupport::writeFile(lookAlike / "mine.txt", "mine");
+    fs::create_directory_symlink(jobs[0].folder, link);
+
+    win::OwnedFolder mine;
+    win::SweepResult swept;
+    std::string why;
+    ASSERT_TRUE(MakeJobFolder(S(temp) + "/", mine, swept, why)) << why;
+    std::vector<fs::path> gone;
+    for (const Job& job : jobs) {
+        EXPECT_EQ(fs::exists(job.folder), !job.killed) << job.folder;
+        EXPECT_NE(mine.path(), job.folder);
+        if (job.killed)
+            gone.push_back(job.folder);
+        else
+            EXPECT_EQ(testsupport::readFile(job.folder / "slide0.mpg"), "mpg") << job.folder;
+    }
+    std::sort(gone.begin(), gone.end());
+    std::sort(swept.removed.begin(), swept.removed.end());
+    EXPECT_EQ(swept.removed, gone);
+    EXPECT_EQ(testsupport::readFile(lookAlike / "mine.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(win::ProbeMark(mine.path() / win::kOwnerMarkName), win::MarkState::Live);
+
+    // Once the running jobs are killed too, the program's next start removes
+    // their folders; this job's, held, stays until it ends.
+    for (Job& job : jobs)
+        job.holder->Kill();
+    swept = RemoveGoneJobFolders(S(temp));
+    EXPECT_EQ(swept.removed.size(), jobs.size() - gone.size());
+    const fs::path made = mine.path();
+    EXPECT_TRUE(fs::exists(made / win::kOwnerMarkName));
+    mine.Remove();
+    EXPECT_FALSE(fs::exists(made));
 }
 
 TEST_F(FoldersTest, ForceDirectoriesMakesTheMissingFoldersOnly)

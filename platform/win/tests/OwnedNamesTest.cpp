@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,9 +99,6 @@ TEST(OwnedNames, NamesOfExactlyTheShapeTheProgramMakes)
         {"vobsmith-1-2026-01-02-030405-notes", NameTail::Stamp, false},
         {"vobsmith-31091-notes", NameTail::Stamp, false},
         {"vobsmith-1-2026-01-02", NameTail::Stamp, false},
-        {"vobsmith-1-17", NameTail::Counter, true},
-        {"vobsmith-1-17a", NameTail::Counter, false},
-        {"vobsmith-1-017", NameTail::Counter, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(win::IsOwnedName(c.name, kPrefix, c.tail), c.owned) << c.name;
@@ -238,9 +236,9 @@ TEST(OwnedNames, TheLockTellsACopyInAnotherPidNamespace)
 TEST(OwnedNames, AKilledProcesssBlockGoesARunningOnesStays)
 {
     HoldWhenAsked();
-    const std::string killedName = win::OwnedPrefix(BlockKind(), 7001) + "1";
-    const std::string runningName = win::OwnedPrefix(BlockKind(), 7002) + "1";
-    const std::string emptyName = win::OwnedPrefix(BlockKind(), 7003) + "1";
+    const std::string killedName = win::OwnedPrefix(BlockKind(), 7001) + win::RandomTail();
+    const std::string runningName = win::OwnedPrefix(BlockKind(), 7002) + win::RandomTail();
+    const std::string emptyName = win::OwnedPrefix(BlockKind(), 7003) + win::RandomTail();
     testsupport::Holder killed("block " + killedName), running("block " + runningName);
     ASSERT_EQ(killed.Told(), "/dev/shm/" + killedName);
     ASSERT_EQ(running.Told(), "/dev/shm/" + runningName);
@@ -289,6 +287,44 @@ TEST(OwnedNames, AHeldFolderGoesReleasedOrKeptAsAsked)
     win::OwnedFolder next;
     ASSERT_TRUE(next.MakeNew(released));
     EXPECT_EQ(next.path(), fs::path(released.string() + "-2"));
+}
+
+// Emptied of its files, a held folder keeps its folders, its mark and its
+// hold; a link inside goes without what it points to.
+TEST(OwnedNames, RemovingAFoldersFilesKeepsItsFoldersAndItsMark)
+{
+    testsupport::TempDir dir, elsewhere;
+    win::OwnedFolder job;
+    ASSERT_TRUE(job.MakeTemp(dir.path(), kPrefix));
+    fs::create_directories(job.path() / "VIDEO_TS");
+    testsupport::writeFile(job.path() / "VIDEO_TS" / "VIDEO_TS.IFO", "ifo");
+    testsupport::writeFile(job.path() / "slide0.mpg", "mpg");
+    testsupport::writeFile(job.path() / "dvdauthor.xml", "xml");
+    testsupport::writeFile(elsewhere / "precious.txt", "keep");
+    fs::create_symlink(elsewhere / "precious.txt", job.path() / "link.mpg");
+
+    EXPECT_EQ(job.RemoveFiles(), 3);
+    EXPECT_EQ(testsupport::readFile(job.path() / "VIDEO_TS" / "VIDEO_TS.IFO"), "ifo");
+    EXPECT_FALSE(fs::exists(job.path() / "slide0.mpg"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(job.path() / "link.mpg")));
+    EXPECT_EQ(testsupport::readFile(elsewhere / "precious.txt"), "keep");
+    EXPECT_EQ(win::ProbeMark(job.path() / win::kOwnerMarkName), win::MarkState::Live);
+}
+
+// Who holds a name, as a failure tells it: the kind of entry and its owner.
+TEST(OwnedNames, WhatHoldsANameIsToldWithItsOwner)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "file", "x");
+    fs::create_directories(dir / "folder");
+    fs::create_symlink(dir / "nowhere", dir / "link");
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::string me = " of user " + std::string(user->pw_name) + " (" + std::to_string(::geteuid()) + ")";
+    EXPECT_EQ(win::NameHolder(dir / "file"), "a file" + me);
+    EXPECT_EQ(win::NameHolder(dir / "folder"), "a folder" + me);
+    EXPECT_EQ(win::NameHolder(dir / "link"), "a link" + me);
+    EXPECT_EQ(win::NameHolder(dir / "missing"), "");
 }
 
 } // namespace

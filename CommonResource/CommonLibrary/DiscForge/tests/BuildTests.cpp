@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 namespace forgetest {
 namespace {
@@ -157,6 +158,36 @@ TEST_F(Build, AMenuWithMusicLoopsInsteadOfStopping)
 // with the time stamp only once it plays: a build cut short (the program
 // killed, say) never leaves a half-made disc under a name that looks made,
 // and one that fails leaves nothing.
+// Another local user made first every /dev/shm name a build of this process
+// could be given by counting (both hand-over kinds, with a number for a
+// tail), far more than a maker that gives up would try: the build still
+// makes its whole disc with the menus' highlights, and their blocks stay as
+// they made them.
+TEST_F(Build, BlockNamesAnotherUserTookFirstStopNothing)
+{
+    if (!testsupport::OtherUsersBlocks::CanTake())
+        GTEST_SKIP() << "only root can make blocks of another user here";
+    testsupport::OtherUsersBlocks theirs;
+    std::vector<std::string> taken;
+    for (const char* kind : {toolcontract::kVobSmithBlock, toolcontract::kButtonLoomBlock})
+        for (int n = 0; n <= 300; ++n)
+            taken.push_back(win::OwnedPrefix(std::string(kind) + "-" + std::to_string(::getuid())) +
+                            std::to_string(n));
+    for (const std::string& name : taken)
+        theirs.Take(name);
+    CopyStreams(kNtsc43, temp);
+    LogWatch log;
+    const Outcome out = Run(kNtsc43);
+    ASSERT_EQ(out.result, 0) << out.error << "\n" << log.Since();
+    const Disc disc = ReadDisc(dvd);
+    EXPECT_EQ(disc.titles, 3);
+    ASSERT_EQ(disc.menus.size(), 2u);
+    EXPECT_EQ(disc.menus[0].buttons.size(), 4u);
+    EXPECT_EQ(disc.menus[1].buttons.size(), 3u);
+    for (const std::string& name : taken)
+        EXPECT_TRUE(testsupport::OtherUsersBlocks::StillTheirs(name)) << name;
+}
+
 TEST_F(Build, AFolderBuildGoesIntoATimeStampedSubFolderOnlyOnceTheDiscPlays)
 {
     fs::create_directories(dvd / "AUDIO_TS"); // an earlier disc's folder stays untouched

@@ -292,7 +292,7 @@ TEST_F(ProjectFileTest, AFileWrittenByHandIsRead)
 
 TEST_F(ProjectFileTest, OverlongTextsAreCutToTheirFields)
 {
-    std::string longPath(700, 'p'), longFont(300, 'f');
+    std::string longPath = "/" + std::string(699, 'p'), longFont(300, 'f');
     std::string xml = "<Reelpress version=\"1.0\"><DiscScribeParam><VolumeLabel>" + std::string(100, 'v') +
                       "</VolumeLabel></DiscScribeParam><StoryPanel><Slideshow><ClipInfo><szFileName>" + longPath +
                       "</szFileName><WaterMark><TextFont><FontName>" + longFont +
@@ -307,6 +307,99 @@ TEST_F(ProjectFileTest, OverlongTextsAreCutToTheirFields)
     DiscScribeParam disc;
     PDGetDiscScribeParam(project, &disc);
     EXPECT_EQ(Get(disc.VolumeLabel), std::string(63, 'v'));
+}
+
+// Works in another folder for as long as it lives.
+struct WorkingIn {
+    explicit WorkingIn(const fs::path& folder) : saved(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingIn() { fs::current_path(saved); }
+    fs::path saved;
+};
+
+// A clip's file and watermark picture, and a menu's pictures, music and
+// thumbnails, named relative to the project are the files of that name in
+// the project file's folder, whatever folder the program works in and
+// however the project's own path is given; whole and empty names stay, and
+// so does the template's name. A project moved with its files finds them
+// where it is now, and compares equal to the same project saved with whole
+// names, not to one whose names lead elsewhere.
+TEST_F(ProjectFileTest, RelativeClipNamesAreTheProjectFoldersWhereverTheProgramWorks)
+{
+    auto clip = [](const std::string& file, const std::string& picture = {}) {
+        return "<ClipInfo><szFileName>" + file + "</szFileName><WaterMark><hasWaterMark>" +
+               (picture.empty() ? "0" : "1") + "</hasWaterMark><Type>0</Type><ImgFilePath>" + picture +
+               "</ImgFilePath></WaterMark></ClipInfo>";
+    };
+    // The output settings as a save writes them for none chosen.
+    const std::string disc = "<DiscScribeParam><IsBurnToIso>0</IsBurnToIso><IsSaveDvdFolder>0</IsSaveDvdFolder>"
+                             "<BurnDriver>0</BurnDriver><BurnEngine>0</BurnEngine><Norm>0</Norm><Aspect>0</Aspect>"
+                             "<DiskType>0</DiskType><Quality>0</Quality></DiscScribeParam>";
+    const std::string menus =
+        "<Menus><Menu><MenuPageInfo><TemplatePath>templates/sea</TemplatePath><QZMenuPage>"
+        "<BkgAudio>music/song.mp3</BkgAudio><Background><BackgroundImagePath>pictures/sea.jpg</BackgroundImagePath>"
+        "<PreviewImagePath>/whole/preview.jpg</PreviewImagePath></Background><FrameList MaxCount=\"1\"><Frame>"
+        "<FrameImagePath>./frames/f.png</FrameImagePath><ThumbnailPath>thumbs/t1.jpg</ThumbnailPath></Frame>"
+        "</FrameList><ButtonList><Button><ButtonImagePath>buttons/play.png</ButtonImagePath></Button></ButtonList>"
+        "</QZMenuPage></MenuPageInfo></Menu></Menus>";
+    const std::string xml = "<Reelpress version=\"1.0\">" + disc + "<StoryPanel><Slideshow>" +
+                            clip("clips/a.mkv", "logo.png") + clip("./clips/b.mkv") + clip("../shared/c.mkv") +
+                            clip("/videos/d.mkv", "/p/logo.png") + clip("") + "</Slideshow></StoryPanel>" + menus +
+                            "</Reelpress>";
+    const fs::path elsewhere = dir / "elsewhere", trip = dir / "trip", moved = dir / "moved" / "trip";
+    fs::create_directories(elsewhere);
+    fs::create_directories(trip);
+    fs::create_directories(moved.parent_path());
+    testsupport::writeFile(trip / "trip.rlp", xml);
+    auto expected = [](const fs::path& folder) {
+        return std::vector<std::string>{(folder / "clips/a.mkv").string(), (folder / "clips/b.mkv").string(),
+                                        (folder / "../shared/c.mkv").string(), "/videos/d.mkv", ""};
+    };
+    const struct {
+        const char* what;
+        fs::path workingIn, project, folder;
+        bool move;
+    } cases[] = {
+        {"by its whole path", elsewhere, trip / "trip.rlp", trip, false},
+        {"by a path from the working folder", dir.path(), "trip/./trip.rlp", trip, false},
+        {"moved with its clips", elsewhere, moved / "trip.rlp", moved, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.move)
+            fs::rename(trip, moved);
+        const WorkingIn working(c.workingIn);
+        DiscPlan* loaded = PDCreateDiscPlan();
+        ASSERT_EQ(PDLoadFromFile(loaded, U(c.project.string()).c_str()), 1);
+        std::vector<std::string> files;
+        std::vector<std::string> pictures;
+        for (int i = 0; i < PDGetClipCount(loaded, 0); ++i) {
+            ClipInfo info;
+            ASSERT_EQ(PDGetClipInfo(loaded, 0, i, &info), 1);
+            files.push_back(Get(info.szFileName));
+            pictures.push_back(Get(info.WaterMark.ImgFilePath));
+        }
+        EXPECT_EQ(pictures, (std::vector<std::string>{(c.folder / "logo.png").string(), "", "", "/p/logo.png", ""}));
+        EXPECT_EQ(files, expected(c.folder));
+        std::u16string menu(size_t(PDGetMenuXml(loaded, nullptr, 0)), u'\0');
+        PDGetMenuXml(loaded, menu.data(), int(menu.size()));
+        const std::string menuXml = win::ToUtf8(menu.c_str());
+        for (const std::string& file :
+             {"<BkgAudio>" + (c.folder / "music/song.mp3").string(),
+              "<BackgroundImagePath>" + (c.folder / "pictures/sea.jpg").string(),
+              "<FrameImagePath>" + (c.folder / "frames/f.png").string(),
+              "<ThumbnailPath>" + (c.folder / "thumbs/t1.jpg").string(),
+              "<ButtonImagePath>" + (c.folder / "buttons/play.png").string(),
+              std::string("<PreviewImagePath>/whole/preview.jpg"), std::string("<TemplatePath>templates/sea")})
+            EXPECT_NE(menuXml.find(file + "<"), std::string::npos) << file << " in " << menuXml;
+        // Saved with whole names elsewhere: the same project.
+        ASSERT_EQ(PDSaveToFile(loaded, U((elsewhere / "whole.rlp").string()).c_str()), 1);
+        EXPECT_EQ(PDCompareXmlDocs(U(c.project.string()).c_str(), U((elsewhere / "whole.rlp").string()).c_str()), 0);
+        PDDestroyDiscPlan(loaded);
+    }
+    // The same text in another folder names other files.
+    testsupport::writeFile(elsewhere / "trip.rlp", xml);
+    EXPECT_EQ(PDCompareXmlDocs(U((moved / "trip.rlp").string()).c_str(), U((elsewhere / "trip.rlp").string()).c_str()),
+              1);
 }
 
 // A time is read whole or not at all: a text that is no whole number of

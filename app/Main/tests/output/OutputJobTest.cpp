@@ -725,6 +725,61 @@ TEST_F(OutputJobTest, ClipsThatAreNoFilesAreListedWithTheirReasonAndNothingWaits
     EXPECT_EQ(missing, expected);
 }
 
+// The project file with the given text replaced (a file of UTF-16 text
+// after its byte order mark).
+void ReplaceInProject(const fs::path& project, const QString& from, const QString& to)
+{
+    const std::string bytes = testsupport::readFile(project);
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    ASSERT_TRUE(text.contains(from)) << from.toStdString();
+    text.replace(from, to);
+    const std::u16string units = text.toStdU16String();
+    testsupport::writeFile(project, bytes.substr(0, 2) + std::string(reinterpret_cast<const char*>(units.data()),
+                                                                      units.size() * sizeof(char16_t)));
+}
+
+// A project saved, then given clip names relative to its own folder (as a
+// user does who hands the project on with its clips), opened while the
+// program works in another folder: the clips are placed from the project's
+// folder and the project counts as unchanged. Moved with its clips, it finds
+// them where it is now; one left behind is listed whole in the load's error
+// window.
+TEST_F(OutputJobTest, RelativeClipNamesAreTheProjectsFolderFromAnyWorkingFolder)
+{
+    const fs::path trip = home.home() / "trip", moved = home.home() / "discs" / "trip";
+    fs::create_directories(trip / "clips");
+    fs::create_directories(moved.parent_path());
+    fs::copy_file(Clip("one.mkv", 1), trip / "clips" / "one.mkv");
+    fs::copy_file(Clip("two.mkv", 1), trip / "two.mkv");
+    AddAll({trip / "clips" / "one.mkv", trip / "two.mkv"});
+    EnsureMenu();
+    saveName = QString::fromStdString((trip / "trip.rlp").string());
+    form->miSaveProjAsClick();
+    ASSERT_TRUE(fs::exists(trip / "trip.rlp")) << boxes.join('|').toStdString();
+    const QString whole = QString::fromStdString(trip.string());
+    ReplaceInProject(trip / "trip.rlp", ">" + whole + "/clips/", ">clips/");
+    ReplaceInProject(trip / "trip.rlp", ">" + whole + "/two.mkv", ">./two.mkv");
+
+    const fs::path saved = fs::current_path();
+    fs::current_path(home.home());
+    Restart();
+    EnsureMenu();
+    ASSERT_TRUE(form->OpenProject((trip / "trip.rlp").u16string()));
+    EXPECT_EQ(ClipFiles(*form, 0),
+              (std::vector<std::u16string>{(trip / "clips/one.mkv").u16string(), (trip / "two.mkv").u16string()}));
+    EXPECT_TRUE(missing.isEmpty()) << missing.join('|').toStdString();
+    EXPECT_FALSE(form->ProjectChangedOnOpen());
+
+    fs::rename(trip, moved);
+    fs::remove(moved / "two.mkv");
+    answers = {IDNO};  // the open project's file has gone: not saved again
+    ASSERT_TRUE(form->OpenProject((moved / "trip.rlp").u16string()));
+    EXPECT_EQ(ClipFiles(*form, 0), std::vector<std::u16string>{(moved / "clips/one.mkv").u16string()});
+    EXPECT_EQ(missing, QStringList{QString::fromStdString((moved / "two.mkv").string()) + ": " +
+                                   English(u"INF_Failed_Missing")});
+    fs::current_path(saved);
+}
+
 // Started with a project as its argument, the window shows the project's
 // clips in the video library, as after File, Open.
 TEST_F(OutputJobTest, AProjectGivenAtStartFillsTheVideoLibrary)
