@@ -389,6 +389,13 @@ void TMainForm::SelectSourceItem(int index)
 
 void TMainForm::pvReelpressClick(QObject*)
 {
+    // The timeline's selection goes first: its answer (a chosen clip
+    // dropped, the panels that showed it put away) comes before the source
+    // list's choice is shown, and leaves that choice as it is.
+    if (TimelineDocument* doc = GetCurrentTimelineDoc()) {
+        TDSelectClear(doc);
+        UpdateTimeline(CurrentTimeline());
+    }
     const std::vector<int> selected = SelectedSourceIndexes();
     if (selected.empty()) {
         SetPreviewKind(0);
@@ -407,10 +414,6 @@ void TMainForm::pvReelpressClick(QObject*)
         ShowInfoPanel(4, 0);
         ShowSourceInfo(index);
         ShowOverlayPicture(2);
-    }
-    if (TimelineDocument* doc = GetCurrentTimelineDoc()) {
-        TDSelectClear(doc);
-        UpdateTimeline(CurrentTimeline());
     }
 }
 

@@ -1624,6 +1624,33 @@ TEST_F(MenuKeysTest, TheMenuAreaIsATabStopAndTheArrowsChooseItsItems)
     EXPECT_EQ(form->Menu->GetFocusedTitleIndex(), 1) << "the choice went on from the caption";
 }
 
+// The "More Holiday DVD Menus..." link is the stop of Tab after the
+// template list; it shows the focus, and Enter (the keypad's too) opens the
+// page of menus as a click does.
+TEST_F(MenuKeysTest, TheMoreMenusLinkIsATabStopThatEnterOpens)
+{
+    OpenMenuPage(2);
+    SysConfig.WriteString(u"System", u"CodeKey2", u"k3y");
+    SysConfig.WriteString(u"HTTP", u"DownMenusURL", win::ToUtf16(ScrambleConfigValue("https://menus.example.org", "k3y")));
+    QStringList opened;
+    form->OpenAddress = [&](const std::u16string& a) { opened << QString::fromStdU16String(a); };
+    auto* link = form->Control<QWidget>("lbldownloadmenu");
+    const QImage plain = link->grab().toImage();
+    form->btnMenu->setFocus();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("lbldownloadmenu")));
+    maintest::PressTab(true);
+    EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("pvMenu")) << "after the template list";
+    maintest::PressTab();
+    ASSERT_EQ(QApplication::focusWidget(), link);
+    QTest::qWait(20);
+    EXPECT_NE(link->grab().toImage(), plain) << "the focus shows";
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Enter);
+    EXPECT_EQ(opened, (QStringList{"https://menus.example.org", "https://menus.example.org"}));
+    EXPECT_EQ(QApplication::focusWidget(), link);
+    EXPECT_TRUE(infos.isEmpty());
+}
+
 // With a text chosen in the menu area, every control of its panel is a Tab
 // stop before the menu area, in reading order, and acts on that text: Bold
 // pressed by Space makes it bold.
@@ -2111,10 +2138,14 @@ TEST_F(MenuPreviewTest, TheMenuPictureIsATabStopWhoseButtonsTheKeysPress)
     maintest::PressTab();
     ASSERT_EQ(QApplication::focusWidget(), picture);
 
+    // As on a player, the menu that gets the keys has its first button lit:
+    // Enter plays the first title at once; back from a title, the button
+    // lit before is lit still.
     const struct {
         std::vector<Qt::Key> keys;
         int title;
-    } cases[] = {{{Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, 1}, {{Qt::Key_Home, Qt::Key_Space}, 0}};
+    } cases[] = {{{Qt::Key_Return}, 0}, {{Qt::Key_Right, Qt::Key_Space}, 1}, {{Qt::Key_Enter}, 1},
+                 {{Qt::Key_Home, Qt::Key_Return}, 0}};
     for (const auto& c : cases) {
         for (Qt::Key key : c.keys)
             maintest::Press(key);
