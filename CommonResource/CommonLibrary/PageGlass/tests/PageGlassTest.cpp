@@ -86,6 +86,11 @@ protected:
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(IsWindow(MPGetPreviwerHwnd(preview)));
         MPRegisterMsgHwnd(preview, receiver);
+        // The keys stay with the parent: a menu that gets them lights a
+        // button, and the cases that want that give them.
+        Settle();
+        gui::WidgetOf(parent)->setFocus();
+        Settle();
     }
 
     void TearDown() override
