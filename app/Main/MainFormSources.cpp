@@ -84,8 +84,19 @@ protected:
         }
         if (e->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (m->button() == Qt::LeftButton)
+            if (m->button() == Qt::LeftButton) {
                 pressAt_ = m->position().toPoint();
+                pressOnEmpty_ = OnEmptySpace(watched, pressAt_);
+            }
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            // A click on the list's empty space chooses nothing: the list
+            // drops its choice, and the window shows that nothing is chosen.
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::LeftButton && pressOnEmpty_ && OnEmptySpace(watched, m->position().toPoint())) {
+                form_->pvReelpress->ClearSelection();
+                form_->pvReelpressClick();
+            }
+            pressOnEmpty_ = false;
         } else if (e->type() == QEvent::MouseMove) {
             auto* m = static_cast<QMouseEvent*>(e);
             if ((m->buttons() & Qt::LeftButton) && !form_->SelectedSourceIndexes().empty() &&
@@ -98,8 +109,16 @@ protected:
     }
 
 private:
+    // A point of the items' viewport where no item lies.
+    bool OnEmptySpace(QObject* watched, QPoint at) const
+    {
+        QAbstractItemView* view = form_->pvReelpress->ItemView();
+        return watched == view->viewport() && !view->indexAt(at).isValid();
+    }
+
     TMainForm* form_;
     QPoint pressAt_;
+    bool pressOnEmpty_ = false;
 };
 
 } // namespace
