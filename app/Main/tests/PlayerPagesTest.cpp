@@ -1032,6 +1032,56 @@ TEST_F(MenuPageTest, AfterAPageTurnTheTextPanelShowsTheChosenTextOfThePageShown)
     EXPECT_EQ(content->Text(), QStringLiteral("Trip")) << "the title chosen on the second page";
 }
 
+// A text chosen on a page (its handles shown) has the text panel whenever
+// that page is shown, and a page without one the lists: after a page turn,
+// after the menu page is left and entered again, and after a project opens.
+TEST_F(MenuPageTest, TheTextPanelShowsExactlyWhenThePageShownHasAChosenText)
+{
+    OpenMenuPage(5);  // two pages
+    auto everyPageAgrees = [&] {
+        while (Button("btnPrevMenuPage")->Enabled())
+            Click(Button("btnPrevMenuPage"));
+        for (int page = 0;; ++page) {
+            QApplication::processEvents();
+            const bool chosen = form->Menu->HasCurrentTextItem();
+            EXPECT_EQ(form->Control<TRKPanel>("pnlTextEdit")->isVisible(), chosen) << "page " << page;
+            EXPECT_EQ(form->Control<TRKPanel>("pnlMenuEdit")->isVisible(), !chosen) << "page " << page;
+            if (chosen)
+                EXPECT_EQ(Content(), QString::fromUtf16(reinterpret_cast<const char16_t*>(form->Menu->GetCurrentTextItem().content)));
+            if (!Button("btnNextMenuPage")->Enabled())
+                break;
+            Click(Button("btnNextMenuPage"));
+        }
+    };
+    Click(Button("btnNextMenuPage"));
+    ClickItem(QStringLiteral("Text"), 0);
+    ASSERT_TRUE(form->Menu->HasCurrentTextItem());
+    {
+        SCOPED_TRACE("pages turned");
+        everyPageAgrees();
+    }
+    {
+        SCOPED_TRACE("the menu page entered again");
+        Click(form->btnEdit);
+        Click(form->btnMenu);
+        everyPageAgrees();
+    }
+    {
+        SCOPED_TRACE("a project opened");
+        const fs::path project = home.home() / "chosen.rlp";
+        form->MessageBox = [&](const QString&, const QString&, uint32_t) { return IDNO; };
+        form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(project.string());
+        };
+        form->miSaveProjAsClick();
+        form->ChooseOpenFile = form->ChooseSaveFile;
+        form->acLoadProjExecute();
+        ASSERT_EQ(form->TitlesetCount(), 5);
+        Click(form->btnMenu);
+        everyPageAgrees();
+    }
+}
+
 // A template that holds more titles tried and left again: the second page
 // comes back with the text and the music put on it, the music counting in
 // the gauge again and removable there. So it does when its titleset goes
@@ -1326,6 +1376,47 @@ TEST_F(MenuPageTest, PageButtonsStepThroughThePagesAndEachKeepsItsMusic)
     form->ChangeMenuMusic(testclips::Wide(silent));
     EXPECT_EQ(infos.value(1), QStringLiteral("Info_MusicError"));
     EXPECT_EQ(form->Menu->GetPageMusic(0), u"");
+}
+
+// The menu page entered again shows its first page: the music field and
+// its Remove and Play buttons speak for that page, whichever page had music
+// and was shown when the user left (a titleset added and removed meanwhile).
+TEST_F(MenuPageTest, TheMusicButtonsSpeakForThePageShownWhenThePageIsEnteredAgain)
+{
+    OpenMenuPage(5);  // two pages
+    const fs::path tune = Music("left-tune.wav", 1);
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(tune); };
+    form->AskRemoveTitleset = [] { return IDYES; };
+    auto* music = form->Control<TRKEdit>("edtMusic");
+    auto* remove = form->Control<QWidget>("btnclearMusic");
+    for (const int musicPage : {1, 0}) {
+        SCOPED_TRACE(musicPage == 0 ? "music on the first page" : "music on the second page");
+        for (int page = 0; page < 2; ++page) {
+            if (page == 1)
+                Click(Button("btnNextMenuPage"));
+            if (page == musicPage)
+                Click(form->Control<QWidget>("btnChangeMusic"));
+            else if (remove->isEnabled())
+                Click(remove);
+        }
+        ASSERT_EQ(form->Menu->GetPageMusic(musicPage), testclips::Wide(tune));
+
+        Click(form->btnEdit);
+        Click(form->Control<QWidget>("btnAddSlide"));
+        QTreeWidget* tree = form->tvStoryBoard->Tree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(5));
+        Click(form->Control<QWidget>("btnDelSlide"));
+        ASSERT_EQ(form->TitlesetCount(), 5);
+        Click(form->btnMenu);
+
+        const bool has = musicPage == 0;
+        EXPECT_EQ(music->Text(), has ? QString::fromStdU16String(testclips::Wide(tune)) : QStringLiteral("..."));
+        EXPECT_EQ(remove->isEnabled(), has);
+        EXPECT_EQ(Button("btnMusicPlay")->Enabled(), has);
+    }
+    Click(remove);
+    EXPECT_EQ(form->Menu->GetPageMusic(0), u"");
+    EXPECT_EQ(form->MenuMusicLength, 0);
 }
 
 // The size check counts the music of every page, the new file in place of

@@ -772,7 +772,10 @@ TEST_F(EditPageTest, ADeletedClipLeavesNoPanelBehind)
 // where neither acts.
 TEST_F(EditPageTest, TheTimelinesPopUpOffersTheClipCommandsOnClipsOnly)
 {
-    Load({Clip("popup-a.mkv", 1), Clip("popup-b.mkv", 1)});
+    form->PVEffect->Photos()->AddFile("BlindsHorizontal",
+                                      (maintest::ProgramFolder() / "Transitions" / "Thumbnail" / "BlindsHorizontal.bmp").u16string());
+    form->ProgramFolder = maintest::ProgramFolder();
+    Load({Clip("popup-a.mkv", 5), Clip("popup-b.mkv", 5)});
     QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
     ASSERT_EQ(TTGetClipCount(Track(0)), 2);
     form->activateWindow();
@@ -787,8 +790,8 @@ TEST_F(EditPageTest, TheTimelinesPopUpOffersTheClipCommandsOnClipsOnly)
         ASSERT_TRUE(testsupport::pumpUntil([&] { return popup->isVisible(); }, std::chrono::seconds(2)));
         EXPECT_EQ(form->MenuItem("NEditClip")->isEnabled(), clip);
         EXPECT_EQ(form->MenuItem("NRemoveClip")->isEnabled(), clip);
-        popup->hide();
-        QApplication::processEvents();
+        QTest::keyClick(popup, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !popup->isVisible(); }));
     }
 }
 
