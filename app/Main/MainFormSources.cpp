@@ -91,8 +91,11 @@ protected:
         } else if (e->type() == QEvent::MouseButtonRelease) {
             // A click on the list's empty space chooses nothing: the list
             // drops its choice, and the window shows that nothing is chosen.
+            // A band drawn from there over items is no click.
             auto* m = static_cast<QMouseEvent*>(e);
-            if (m->button() == Qt::LeftButton && pressOnEmpty_ && OnEmptySpace(watched, m->position().toPoint())) {
+            const QPoint at = m->position().toPoint();
+            if (m->button() == Qt::LeftButton && pressOnEmpty_ && OnEmptySpace(watched, at) &&
+                (at - pressAt_).manhattanLength() < QApplication::startDragDistance()) {
                 form_->pvReelpress->ClearSelection();
                 form_->pvReelpressClick();
             }
