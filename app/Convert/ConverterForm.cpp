@@ -122,6 +122,12 @@ void TConverterForm::showEvent(QShowEvent* e)
         return;
     }
     shown_ = true;
+    // The window opens with the keys on itself, on none of its controls: a
+    // stray Space or Enter (the one that pressed Start, repeated) presses no
+    // button and ticks no box, and no focus is handed on to a box when the
+    // job's buttons grey (as they all do while a disc is checked). Tab
+    // reaches the controls.
+    setFocus(Qt::OtherFocusReason);
     // After the window is up, so that its boxes stand over it.
     QTimer::singleShot(0, this, [this] { FormShow(); });
 }

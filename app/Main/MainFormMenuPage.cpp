@@ -196,7 +196,6 @@ void TMainForm::OpenMenuPage()
     while (Menu->PrevPage()) {
     }
     UpdateMenuPageButtons();
-    FollowTurnedPage();
     if (btnMenu && btnMenu->Tag != 1) {
         if (pnlMenu) {
             Menu->CreateDesigner(pnlMenu, Handle());
@@ -206,22 +205,15 @@ void TMainForm::OpenMenuPage()
         designerMade_ = true;
         cbTemplatesChange();
     }
-    auto* music = Control<TRKEdit>("edtMusic");
-    if (!music)
-        return;
+    FollowTurnedPage();
+    // The music field and its buttons speak for the page shown (the first),
+    // whatever page the menu was left on: titlesets added or removed since
+    // may have brought or taken pages. A page's music whose file is gone is
+    // no music.
+    ShowPageMusic();
     const std::u16string current = Menu->GetCurrentPageMusic();
-    if (!current.empty())
-        music->SetText(QString::fromStdU16String(current));
-    const std::u16string shown = music->Text().trimmed().toStdU16String();
-    if (shown != kNoMusic && !FileExists(shown)) {
-        music->SetText({});
+    if (!current.empty() && !FileExists(current))
         btnclearMusicClick();
-    }
-    const bool noMusic = MenuMusicLength == 0 && music->Text() == QString::fromUtf16(kNoMusic);
-    if (auto* b = Control<TRKButton>("btnclearMusic"))
-        b->SetEnabled(!noMusic);
-    if (auto* b = Control<TRKSkinButton>("btnMusicPlay"))
-        b->SetEnabled(!noMusic);
 }
 
 void TMainForm::UpdateMenuPageButtons()
@@ -359,16 +351,18 @@ void TMainForm::ShowChosenText()
     ShowTextPanel(true);
 }
 
-// The text panel speaks for the text chosen on the page shown: after a page
-// turn it shows the new page's chosen text, or, with none chosen there, gives
-// way to the lists as a choice of the item chosen there would.
+// The text panel speaks for the text chosen on the page shown, and only
+// for it: after a page turn, or a page shown again (the menu page opened
+// anew, a project opened), a text chosen there (its handles shown) has its
+// panel, whatever list showed before; with none chosen there the text panel
+// gives way to the lists as a choice of the item chosen there would.
 void TMainForm::FollowTurnedPage()
 {
-    if (!Menu || Menu->ListMode() != mlText)
+    if (!Menu)
         return;
     if (Menu->HasCurrentTextItem())
         ShowChosenText();
-    else
+    else if (Menu->ListMode() == mlText)
         DesignerItemChosen(Menu->GetFocusedTitleIndex() >= 0 ? mkFrame : mkBackground);
 }
 
@@ -607,13 +601,10 @@ void TMainForm::ChangeMenuMusic(const std::u16string& file)
         return;
     }
     Menu->SetPageMusic(file);
-    if (auto* music = Control<TRKEdit>("edtMusic"))
-        music->SetText(QString::fromStdU16String(file));
     RecountMenuMusic();
-    if (auto* b = Control<TRKButton>("btnclearMusic"))
-        b->SetEnabled(MenuMusicLength != 0);
-    if (auto* b = Control<TRKSkinButton>("btnMusicPlay"))
-        b->SetEnabled(MenuMusicLength != 0);
+    // The page has music now: its Remove and Play act on it, whatever
+    // length the file tells.
+    ShowPageMusic();
 }
 
 void TMainForm::btnclearMusicClick()

@@ -84,8 +84,22 @@ protected:
         }
         if (e->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (m->button() == Qt::LeftButton)
+            if (m->button() == Qt::LeftButton) {
                 pressAt_ = m->position().toPoint();
+                pressOnEmpty_ = OnEmptySpace(watched, pressAt_);
+            }
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            // A click on the list's empty space chooses nothing: the list
+            // drops its choice, and the window shows that nothing is chosen.
+            // A band drawn from there over items is no click.
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint at = m->position().toPoint();
+            if (m->button() == Qt::LeftButton && pressOnEmpty_ && OnEmptySpace(watched, at) &&
+                (at - pressAt_).manhattanLength() < QApplication::startDragDistance()) {
+                form_->pvReelpress->ClearSelection();
+                form_->pvReelpressClick();
+            }
+            pressOnEmpty_ = false;
         } else if (e->type() == QEvent::MouseMove) {
             auto* m = static_cast<QMouseEvent*>(e);
             if ((m->buttons() & Qt::LeftButton) && !form_->SelectedSourceIndexes().empty() &&
@@ -98,8 +112,16 @@ protected:
     }
 
 private:
+    // A point of the items' viewport where no item lies.
+    bool OnEmptySpace(QObject* watched, QPoint at) const
+    {
+        QAbstractItemView* view = form_->pvReelpress->ItemView();
+        return watched == view->viewport() && !view->indexAt(at).isValid();
+    }
+
     TMainForm* form_;
     QPoint pressAt_;
+    bool pressOnEmpty_ = false;
 };
 
 } // namespace
@@ -389,6 +411,13 @@ void TMainForm::SelectSourceItem(int index)
 
 void TMainForm::pvReelpressClick(QObject*)
 {
+    // The timeline's selection goes first: its answer (a chosen clip
+    // dropped, the panels that showed it put away) comes before the source
+    // list's choice is shown, and leaves that choice as it is.
+    if (TimelineDocument* doc = GetCurrentTimelineDoc()) {
+        TDSelectClear(doc);
+        UpdateTimeline(CurrentTimeline());
+    }
     const std::vector<int> selected = SelectedSourceIndexes();
     if (selected.empty()) {
         SetPreviewKind(0);
@@ -407,10 +436,6 @@ void TMainForm::pvReelpressClick(QObject*)
         ShowInfoPanel(4, 0);
         ShowSourceInfo(index);
         ShowOverlayPicture(2);
-    }
-    if (TimelineDocument* doc = GetCurrentTimelineDoc()) {
-        TDSelectClear(doc);
-        UpdateTimeline(CurrentTimeline());
     }
 }
 

@@ -665,8 +665,10 @@ intptr_t TMainForm::TimelineEvent(TimelineWindow* timeline, int code, intptr_t v
         CurrentClip = clip;
         if (QAction* edit = MenuItem(QStringLiteral("NEditClip")))
             edit->setEnabled(clip && TCGetType(clip) == kClipVideo && TCGetClipID(clip) > 0);
+        // Remove takes the selected clips away; a transition is no clip of
+        // the track and goes only with the clip before it.
         if (QAction* remove = MenuItem(QStringLiteral("NRemoveClip")))
-            remove->setEnabled(clip != nullptr);
+            remove->setEnabled(clip && TCGetType(clip) == kClipVideo);
         const int x = int(value & 0xFFFF), y = int((value >> 16) & 0xFFFF);
         if (QMenu* menu = PopupMenu(QStringLiteral("pmSlide")))
             menu->popup(StoryBoardReelpress->mapToGlobal(QPoint(x - 4, y + 4)));

@@ -287,7 +287,7 @@ int QZPageGlassWnd::Lit() const
     return hoveredNav_ >= 0 ? hoveredNav_ : hoveredTitle_ >= 0 ? 10 + hoveredTitle_ : -1;
 }
 
-bool QZPageGlassWnd::OnKey(WPARAM key)
+std::vector<int> QZPageGlassWnd::Buttons() const
 {
     std::vector<int> buttons;
     for (int j = 0; j < PageView::kTitleButtons && j < view_.titleCount; ++j)
@@ -295,6 +295,12 @@ bool QZPageGlassWnd::OnKey(WPARAM key)
     for (int k = 0; k < 3; ++k)
         if (view_.nav[k].present)
             buttons.push_back(k);
+    return buttons;
+}
+
+bool QZPageGlassWnd::OnKey(WPARAM key)
+{
+    const std::vector<int> buttons = Buttons();
     if (buttons.empty())
         return false;
     const auto lit = std::find(buttons.begin(), buttons.end(), Lit());
@@ -380,6 +386,10 @@ int QZPageGlassWnd::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRES
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         focused_ = msg == WM_SETFOCUS;
+        // As on a player, a menu that has the keys has a button lit: the
+        // first, unless one is lit already.
+        if (focused_ && Lit() < 0 && !Buttons().empty())
+            Light(Buttons().front());
         Invalidate(false);
         return 0;
     default:

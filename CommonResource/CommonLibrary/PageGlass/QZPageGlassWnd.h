@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <array>
+#include <vector>
 
 // One page of the store as the preview shows it.
 struct PageView {
@@ -54,6 +55,9 @@ private:
     // (the titles, then the navigation buttons), Enter or Space presses the
     // lit one.
     bool OnKey(WPARAM key);
+    // The page's buttons in key order (hit codes): the titles, then the
+    // navigation buttons.
+    std::vector<int> Buttons() const;
     // Presses a button by its hit code.
     void Activate(int hit);
     // Lights a button by its hit code; false when it already was.

@@ -1448,6 +1448,55 @@ TEST_F(ConverterJob, CheckBoxesAndJobProgress)
     }
 }
 
+// The window opens with the keys on itself, on none of its controls: the
+// Space that pressed Start, repeated, and an Enter tick no box (above all
+// not "Shut down computer when conversion completed"), pause nothing and
+// cancel nothing, whether the job starts by encoding or by checking the
+// disc, when every button is grey. Tab reaches the controls.
+TEST_F(ConverterJob, TheWindowOpensWithTheKeysWhereAStrayKeyHarmsNothing)
+{
+    for (const bool disc : {false, true}) {
+        SCOPED_TRACE(disc ? "onto a disc" : "into a folder");
+        Titles titles;
+        if (disc) {
+            ASSERT_NE(ScriptedDiscJob(titles, "status=0 free=4700000000 avail=4700000000\n"), nullptr) << dlerror();
+        } else {
+            titles.Add({Clip(0)});
+            info.OutputType = kOutputFolder;
+        }
+        bool pressed = false, onWindow = false, ticked = false, paused = false, closing = false;
+        QString tabbedTo;
+        Run(titles, 1, 4000000000LL, [&](TConverterForm& f) {
+            if (pressed || !f.isActiveWindow() || (disc && !f.Encoder()))
+                return;
+            pressed = true;
+            onWindow = QApplication::focusWidget() == &f;
+            for (Qt::Key key : {Qt::Key_Space, Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, key);
+            QApplication::processEvents();
+            for (const char* box : {"cbShut", "cbView", "cbHidePreview"}) {
+                auto* b = FindFormControl<TRKCheckBox>(&f, box);
+                ticked = ticked || b->Checked() != (std::string(box) == "cbHidePreview");
+                b->SetChecked(std::string(box) == "cbHidePreview");  // nothing powers off here
+            }
+            paused = FindFormControl<TRKButton>(&f, "btnPause")->Tag == 1;
+            closing = f.ModalResult() != vcl::mrNone || !boxes.shown.empty();
+            QTest::keyClick(&f, Qt::Key_Tab);
+            if (QWidget* focus = QApplication::focusWidget(); focus && focus != &f)
+                if (auto* control = vcl::TControl::Owning(focus))
+                    tabbedTo = control->Name();
+        });
+        ASSERT_TRUE(pressed);
+        EXPECT_TRUE(onWindow) << "the keys are the window's own";
+        EXPECT_FALSE(ticked) << "a box changed";
+        EXPECT_FALSE(paused);
+        EXPECT_FALSE(closing) << "a question or the end came";
+        EXPECT_FALSE(tabbedTo.isEmpty()) << "Tab reaches a control";
+        EXPECT_EQ(outcome, 1) << error.toStdString();
+        boxes.shown.clear();
+    }
+}
+
 // ---- the window's look -------------------------------------------------------------------------
 
 // The window's own skin item gives it a 27-pixel caption below the frame's

@@ -1032,6 +1032,56 @@ TEST_F(MenuPageTest, AfterAPageTurnTheTextPanelShowsTheChosenTextOfThePageShown)
     EXPECT_EQ(content->Text(), QStringLiteral("Trip")) << "the title chosen on the second page";
 }
 
+// A text chosen on a page (its handles shown) has the text panel whenever
+// that page is shown, and a page without one the lists: after a page turn,
+// after the menu page is left and entered again, and after a project opens.
+TEST_F(MenuPageTest, TheTextPanelShowsExactlyWhenThePageShownHasAChosenText)
+{
+    OpenMenuPage(5);  // two pages
+    auto everyPageAgrees = [&] {
+        while (Button("btnPrevMenuPage")->Enabled())
+            Click(Button("btnPrevMenuPage"));
+        for (int page = 0;; ++page) {
+            QApplication::processEvents();
+            const bool chosen = form->Menu->HasCurrentTextItem();
+            EXPECT_EQ(form->Control<TRKPanel>("pnlTextEdit")->isVisible(), chosen) << "page " << page;
+            EXPECT_EQ(form->Control<TRKPanel>("pnlMenuEdit")->isVisible(), !chosen) << "page " << page;
+            if (chosen)
+                EXPECT_EQ(Content(), QString::fromUtf16(reinterpret_cast<const char16_t*>(form->Menu->GetCurrentTextItem().content)));
+            if (!Button("btnNextMenuPage")->Enabled())
+                break;
+            Click(Button("btnNextMenuPage"));
+        }
+    };
+    Click(Button("btnNextMenuPage"));
+    ClickItem(QStringLiteral("Text"), 0);
+    ASSERT_TRUE(form->Menu->HasCurrentTextItem());
+    {
+        SCOPED_TRACE("pages turned");
+        everyPageAgrees();
+    }
+    {
+        SCOPED_TRACE("the menu page entered again");
+        Click(form->btnEdit);
+        Click(form->btnMenu);
+        everyPageAgrees();
+    }
+    {
+        SCOPED_TRACE("a project opened");
+        const fs::path project = home.home() / "chosen.rlp";
+        form->MessageBox = [&](const QString&, const QString&, uint32_t) { return IDNO; };
+        form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(project.string());
+        };
+        form->miSaveProjAsClick();
+        form->ChooseOpenFile = form->ChooseSaveFile;
+        form->acLoadProjExecute();
+        ASSERT_EQ(form->TitlesetCount(), 5);
+        Click(form->btnMenu);
+        everyPageAgrees();
+    }
+}
+
 // A template that holds more titles tried and left again: the second page
 // comes back with the text and the music put on it, the music counting in
 // the gauge again and removable there. So it does when its titleset goes
@@ -1328,6 +1378,47 @@ TEST_F(MenuPageTest, PageButtonsStepThroughThePagesAndEachKeepsItsMusic)
     EXPECT_EQ(form->Menu->GetPageMusic(0), u"");
 }
 
+// The menu page entered again shows its first page: the music field and
+// its Remove and Play buttons speak for that page, whichever page had music
+// and was shown when the user left (a titleset added and removed meanwhile).
+TEST_F(MenuPageTest, TheMusicButtonsSpeakForThePageShownWhenThePageIsEnteredAgain)
+{
+    OpenMenuPage(5);  // two pages
+    const fs::path tune = Music("left-tune.wav", 1);
+    form->ChooseFile = [&](const QString&) { return testclips::Wide(tune); };
+    form->AskRemoveTitleset = [] { return IDYES; };
+    auto* music = form->Control<TRKEdit>("edtMusic");
+    auto* remove = form->Control<QWidget>("btnclearMusic");
+    for (const int musicPage : {1, 0}) {
+        SCOPED_TRACE(musicPage == 0 ? "music on the first page" : "music on the second page");
+        for (int page = 0; page < 2; ++page) {
+            if (page == 1)
+                Click(Button("btnNextMenuPage"));
+            if (page == musicPage)
+                Click(form->Control<QWidget>("btnChangeMusic"));
+            else if (remove->isEnabled())
+                Click(remove);
+        }
+        ASSERT_EQ(form->Menu->GetPageMusic(musicPage), testclips::Wide(tune));
+
+        Click(form->btnEdit);
+        Click(form->Control<QWidget>("btnAddSlide"));
+        QTreeWidget* tree = form->tvStoryBoard->Tree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(5));
+        Click(form->Control<QWidget>("btnDelSlide"));
+        ASSERT_EQ(form->TitlesetCount(), 5);
+        Click(form->btnMenu);
+
+        const bool has = musicPage == 0;
+        EXPECT_EQ(music->Text(), has ? QString::fromStdU16String(testclips::Wide(tune)) : QStringLiteral("..."));
+        EXPECT_EQ(remove->isEnabled(), has);
+        EXPECT_EQ(Button("btnMusicPlay")->Enabled(), has);
+    }
+    Click(remove);
+    EXPECT_EQ(form->Menu->GetPageMusic(0), u"");
+    EXPECT_EQ(form->MenuMusicLength, 0);
+}
+
 // The size check counts the music of every page, the new file in place of
 // the current page's: at the highest quality 820 s fit, 840 s do not, and
 // 500 s beside another page's 500 s do not either.
@@ -1622,6 +1713,33 @@ TEST_F(MenuKeysTest, TheMenuAreaIsATabStopAndTheArrowsChooseItsItems)
     EXPECT_EQ(QApplication::focusWidget(), Designer());
     Key(Qt::Key_Right);
     EXPECT_EQ(form->Menu->GetFocusedTitleIndex(), 1) << "the choice went on from the caption";
+}
+
+// The "More Holiday DVD Menus..." link is the stop of Tab after the
+// template list; it shows the focus, and Enter (the keypad's too) opens the
+// page of menus as a click does.
+TEST_F(MenuKeysTest, TheMoreMenusLinkIsATabStopThatEnterOpens)
+{
+    OpenMenuPage(2);
+    SysConfig.WriteString(u"System", u"CodeKey2", u"k3y");
+    SysConfig.WriteString(u"HTTP", u"DownMenusURL", win::ToUtf16(ScrambleConfigValue("https://menus.example.org", "k3y")));
+    QStringList opened;
+    form->OpenAddress = [&](const std::u16string& a) { opened << QString::fromStdU16String(a); };
+    auto* link = form->Control<QWidget>("lbldownloadmenu");
+    const QImage plain = link->grab().toImage();
+    form->btnMenu->setFocus();
+    ASSERT_TRUE(maintest::TabTo(QStringLiteral("lbldownloadmenu")));
+    maintest::PressTab(true);
+    EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("pvMenu")) << "after the template list";
+    maintest::PressTab();
+    ASSERT_EQ(QApplication::focusWidget(), link);
+    QTest::qWait(20);
+    EXPECT_NE(link->grab().toImage(), plain) << "the focus shows";
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Enter);
+    EXPECT_EQ(opened, (QStringList{"https://menus.example.org", "https://menus.example.org"}));
+    EXPECT_EQ(QApplication::focusWidget(), link);
+    EXPECT_TRUE(infos.isEmpty());
 }
 
 // With a text chosen in the menu area, every control of its panel is a Tab
@@ -2111,10 +2229,14 @@ TEST_F(MenuPreviewTest, TheMenuPictureIsATabStopWhoseButtonsTheKeysPress)
     maintest::PressTab();
     ASSERT_EQ(QApplication::focusWidget(), picture);
 
+    // As on a player, the menu that gets the keys has its first button lit:
+    // Enter plays the first title at once; back from a title, the button
+    // lit before is lit still.
     const struct {
         std::vector<Qt::Key> keys;
         int title;
-    } cases[] = {{{Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, 1}, {{Qt::Key_Home, Qt::Key_Space}, 0}};
+    } cases[] = {{{Qt::Key_Return}, 0}, {{Qt::Key_Right, Qt::Key_Space}, 1}, {{Qt::Key_Enter}, 1},
+                 {{Qt::Key_Home, Qt::Key_Return}, 0}};
     for (const auto& c : cases) {
         for (Qt::Key key : c.keys)
             maintest::Press(key);

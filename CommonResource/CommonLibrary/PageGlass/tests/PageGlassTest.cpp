@@ -11,6 +11,7 @@
 #include "WinText.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -85,6 +86,11 @@ protected:
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(IsWindow(MPGetPreviwerHwnd(preview)));
         MPRegisterMsgHwnd(preview, receiver);
+        // The keys stay with the parent: a menu that gets them lights a
+        // button, and the cases that want that give them.
+        Settle();
+        gui::WidgetOf(parent)->setFocus();
+        Settle();
     }
 
     void TearDown() override
@@ -240,6 +246,29 @@ TEST_F(Preview, KeysLightAndPressTheButtonsInTurn)
     Key(Qt::Key_Left);
     Key(Qt::Key_Enter);
     EXPECT_EQ(received.back(), (Message{0, 6})) << "the first title of page 1";
+}
+
+// As on a player, the menu that gets the keys has a button lit: the first,
+// or the one the keys or the mouse lit before, which stays.
+TEST_F(Preview, TheKeysFindAButtonLit)
+{
+    store = MakeStore();
+    MPSetMenuData(preview, store);
+    QWidget* window = gui::WidgetOf(MPGetPreviwerHwnd(preview));
+    auto focus = [&](bool in) {
+        QFocusEvent e(in ? QEvent::FocusIn : QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(window, &e);
+        Settle();
+    };
+    const QColor plain = Shown(0.15, 0.2), plainSecond = Shown(0.4, 0.2);
+    focus(true);
+    EXPECT_GT(Shown(0.15, 0.2).green(), plain.green() + 40) << "the first title is lit";
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Shown(0.15, 0.2), plain) << "the arrow goes on from the first";
+    focus(false);
+    focus(true);
+    EXPECT_GT(Shown(0.4, 0.2).green(), plainSecond.green() + 40) << "the second stays lit";
+    EXPECT_EQ(Shown(0.15, 0.2), plain);
 }
 
 TEST_F(Preview, StoresWithoutPagesChangeNothing)

@@ -1,6 +1,7 @@
 #include "DialogKeys.h"
 
 #include "RKButton.h"
+#include "RKLabel.h"
 #include "RKSkinButton.h"
 
 #include <QAbstractButton>
@@ -66,8 +67,10 @@ bool TakesEnter(QWidget* focus)
         return !text->isReadOnly();
     if (auto* text = qobject_cast<QTextEdit*>(focus))
         return !text->isReadOnly();
+    // A label holds the focus only as a link a form put on its tab chain:
+    // Enter is its click.
     return qobject_cast<TRKCustomButton*>(focus) || qobject_cast<TRKCustomSkinButton*>(focus) ||
-           qobject_cast<QPushButton*>(focus);
+           qobject_cast<QPushButton*>(focus) || qobject_cast<TRKLabel*>(focus);
 }
 
 QAbstractButton* DialogButton(QWidget* window, bool cancel)

@@ -1,10 +1,10 @@
 // The window's dialog keys for the skinned buttons, push buttons and
 // picture buttons alike: Enter clicks the window's `Default` button unless
 // the focused widget takes Enter itself (a button, a multi-line text that
-// can be edited; a check box, a radio button or a read-only text does
-// not); Esc clicks the `Cancel` button. Held Shift, Ctrl or Alt leave both
-// keys to the focused widget. One filter on the application, installed by
-// the first button.
+// can be edited, a link label; a check box, a radio button or a read-only
+// text does not); Esc clicks the `Cancel` button. Held Shift, Ctrl or Alt
+// leave both keys to the focused widget. One filter on the application,
+// installed by the first button.
 #pragma once
 
 class QAbstractButton;

@@ -4,6 +4,7 @@
 
 #include "Hints.h"
 #include "OpenLink.h"
+#include "SkinRoutines.h"
 
 #include <QPainter>
 #include <QShortcut>
@@ -21,6 +22,9 @@ TRKLabel::TRKLabel(TComponent* owner) : TGraphicControl(owner)
     OnMessage(CM_ENABLEDCHANGED, &TRKLabel::OnEnabledChanged);
     OnMessage(CM_TEXTCHANGED, &TRKLabel::OnTextChanged);
     OnMessage(CM_FONTCHANGED, &TRKLabel::OnTextChanged);
+    OnMessage(WM_KEYDOWN, &TRKLabel::OnKeyDown);
+    OnMessage(WM_SETFOCUS, &TRKLabel::OnFocusChanged);
+    OnMessage(WM_KILLFOCUS, &TRKLabel::OnFocusChanged);
     AdjustBounds();
 }
 
@@ -39,6 +43,12 @@ void TRKLabel::SetIsHyperLink(bool on)
 {
     isHyperLink_ = on;
     SetCursor(on ? crHandPoint : crDefault);
+    update();
+}
+
+void TRKLabel::SetTabStop(bool on)
+{
+    setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus);
     update();
 }
 
@@ -248,6 +258,8 @@ void TRKLabel::Paint()
     if (!transparent_)
         p.fillRect(rect(), vcl::ToQColor(Color()));
     DrawText(p, rect(), false);
+    if (hasFocus() && IsFocusCueVisible(window()))
+        DrawFocusRectangle(p, rect());
 }
 
 void TRKLabel::Click()
@@ -304,6 +316,20 @@ void TRKLabel::OnEnabledChanged(Message& m)
 {
     Inherited(m);
     Changed();
+}
+
+void TRKLabel::OnKeyDown(Message& m)
+{
+    if (m.wParam == VK_RETURN && hasFocus() && Enabled())
+        Click();
+    else
+        Inherited(m);
+}
+
+void TRKLabel::OnFocusChanged(Message& m)
+{
+    update();
+    Inherited(m);
 }
 
 void TRKLabel::OnTextChanged(Message& m)

@@ -34,6 +34,7 @@ class TRKLabel : public vcl::TGraphicControl, public IAccessibleControl {
     Q_PROPERTY(Ellipsis EllipsisPosition READ GetEllipsis WRITE SetEllipsis)
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
     Q_PROPERTY(QObject* FocusControl READ FocusControlObject WRITE SetFocusControlObject)
+    Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
 
 public:
     // The enumerations as form files name them.
@@ -83,6 +84,12 @@ public:
     QObject* FocusControlObject() const { return focusControl_; }
     void SetFocusControlObject(QObject* control);
 
+    // On the form's tab chain (off by default: a label takes no focus, and a
+    // click never gives it one). Focused, it shows the focus frame and Enter
+    // is a click on it.
+    bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
+    void SetTabStop(bool on);
+
     bool MouseInside() const { return mouseIn_; }
     bool MouseOverTrail() const { return overTrail_; }
     // The size the caption and trail label need (what AutoSize takes).
@@ -113,6 +120,8 @@ private:
     void OnHintShow(vcl::Message& m);
     void OnEnabledChanged(vcl::Message& m);
     void OnTextChanged(vcl::Message& m);
+    void OnKeyDown(vcl::Message& m);
+    void OnFocusChanged(vcl::Message& m);
     // The Alt shortcut of the caption's accelerator, made again on a change.
     void UpdateAccelerator();
     void FocusTheControl();

@@ -20,6 +20,7 @@
 #include "PlayerTestHooks.h"
 #include "QZ_Timeline.h"
 #include "RKButton.h"
+#include "RKImage.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
 #include "MessageBoxes.h"
@@ -77,6 +78,15 @@ void DropAt(QWidget* widget, QMimeData* data, QPoint at)
     QApplication::sendEvent(widget, &move);
     QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &drop);
+}
+
+// A right click on a point of a list as Qt's test input gives it: the press
+// and release, then the context menu request the window system sends.
+void RightClick(QWidget* widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &request);
 }
 
 class EditPageTest : public maintest::MediaWindowTest {
@@ -545,6 +555,95 @@ TEST_F(EditPageTest, TheVideoListHasOneCurrentItemAndEndGoesToTheLastClip)
     EXPECT_EQ(form->CurrentClip, TTGetClip(Track(0), 0));
 }
 
+// However a source is chosen in the list (a click on it, the arrows after a
+// clip of the timeline was chosen, the pop-up menu's Play), the label under
+// the player names it, the panel shows its facts with Properties, the
+// player plays it and its overlay shows; the timeline's answer to losing
+// its choice undoes none of it. A click on the list's empty space chooses
+// nothing: the panel says how to choose, and Play says so too.
+TEST_F(EditPageTest, EveryWayOfChoosingASourceShowsIt)
+{
+    Load({Clip("choose-a.mkv", 1), Clip("choose-b.mkv", 1), Clip("choose-c.mkv", 1)});
+    ASSERT_EQ(Sources()->Count(), 3);
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    ASSERT_EQ(TTGetClipCount(Track(0)), 3);
+    QStringList said;
+    form->ShowInfoKey = [&](const char16_t* key) { said << QString::fromUtf16(key); };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QAbstractItemView* list = form->pvReelpress->ItemView();
+    QWidget* port = list->viewport();
+    auto itemAt = [&](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+    auto clickItem = [&](int row) { QTest::mouseClick(port, Qt::LeftButton, {}, itemAt(row)); };
+    auto chooseClip = [&] {
+        QTest::mouseClick(TimelineWidget(), Qt::LeftButton, {}, QPoint(20, 60));
+        ASSERT_NE(form->CurrentClip, nullptr);
+        ASSERT_TRUE(form->pnlClipEditInfo->isVisible());
+    };
+    const struct {
+        const char* way;
+        std::function<void()> choose;
+        const char* label;  // empty: nothing chosen
+    } ways[] = {
+        {"a click on an item", [&] { clickItem(0); }, "choose-a.mkv"},
+        {"a click after a clip of the timeline",
+         [&] {
+             chooseClip();
+             clickItem(2);
+         },
+         "choose-c.mkv"},
+        {"a click on the empty space", [&] { QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(port->width() - 4, port->height() - 4)); }, ""},
+        {"an arrow after a clip of the timeline",
+         [&] {
+             clickItem(0);
+             chooseClip();
+             ASSERT_TRUE(form->SelectedSourceIndexes().empty());
+             list->setFocus(Qt::TabFocusReason);
+             maintest::Press(Qt::Key_Right);
+         },
+         "choose-b.mkv"},
+        {"the pop-up menu's Play",
+         [&] {
+             chooseClip();
+             RightClick(port, itemAt(2));
+             QMenu* menu = form->PopupMenu("pmPhotoView");
+             ASSERT_TRUE(testsupport::pumpUntil([&] { return menu->isVisible(); }, std::chrono::seconds(2)));
+             form->MenuItem("miPlayFile")->trigger();
+             menu->hide();
+         },
+         "choose-c.mkv"},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        form->StopPreview();
+        said.clear();
+        ASSERT_NO_FATAL_FAILURE(w.choose());
+        QApplication::processEvents();
+        const bool chosen = *w.label != 0;
+        EXPECT_EQ(form->lblSlideInfo->Caption().toStdString(), w.label);
+        EXPECT_TRUE(form->pnlVideoInfo->isVisible());
+        EXPECT_EQ(form->pnlSubVideoInfo->isVisible(), chosen) << "the source's facts";
+        EXPECT_EQ(form->pnlSubTipsInfo->isVisible(), !chosen) << "how to choose one";
+        EXPECT_EQ(form->PreviewKind, chosen ? 1 : 0);
+        EXPECT_EQ(form->imgVideo->isVisible(), chosen) << "the source's overlay";
+        EXPECT_FALSE(form->pnlClipEditInfo->isVisible()) << "no clip is chosen any more";
+        EXPECT_EQ(form->CurrentClip, nullptr);
+        if (chosen) {
+            // Properties tells the facts of the source named.
+            QString name;
+            WhenWindowShows<TPropertiesForm>([&](TPropertiesForm* properties) {
+                name = properties->Value("edtFileName");
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : properties, Qt::Key_Return);
+            });
+            QTest::mouseClick(C<TRKButton>("btnFileInfo"), Qt::LeftButton);
+            EXPECT_EQ(name.toStdString(), w.label);
+        } else {
+            QTest::mouseClick(C<TRKSkinButton>("btnPlayer")->Button(), Qt::LeftButton);
+            EXPECT_EQ(said, QStringList{"INF_SelectPhotoViewFile"}) << "Play has nothing to play";
+        }
+    }
+}
+
 TEST_F(EditPageTest, TheClipEditDialogTrimsTheClipOnTheTimeline)
 {
     const fs::path a = Clip("two.mkv", 2), b = Clip("four.mkv", 2);
@@ -665,6 +764,34 @@ TEST_F(EditPageTest, ADeletedClipLeavesNoPanelBehind)
         EXPECT_FALSE(edit->Enabled()) << "Edit Clip has no clip to edit";
         EXPECT_EQ(C<TRKLabel>("lblClipname")->Caption().toStdString(), "");
         QTest::mouseClick(C<TRKSkinButton>("btnClearSlide")->Button(), Qt::LeftButton);
+    }
+}
+
+// The timeline's pop-up menu, opened by its key on each item in turn,
+// offers Edit Clip and Remove Clip on a clip and neither on a transition,
+// where neither acts.
+TEST_F(EditPageTest, TheTimelinesPopUpOffersTheClipCommandsOnClipsOnly)
+{
+    form->PVEffect->Photos()->AddFile("BlindsHorizontal",
+                                      (maintest::ProgramFolder() / "Transitions" / "Thumbnail" / "BlindsHorizontal.bmp").u16string());
+    form->ProgramFolder = maintest::ProgramFolder();
+    Load({Clip("popup-a.mkv", 5), Clip("popup-b.mkv", 5)});
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    ASSERT_EQ(TTGetClipCount(Track(0)), 2);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(maintest::TabTo("StoryBoardReelpress"));
+    QMenu* popup = form->PopupMenu("pmSlide");
+    for (const bool clip : {true, false, true}) {
+        SCOPED_TRACE(clip ? "a clip" : "a transition");
+        maintest::Press(Qt::Key_Right);
+        ASSERT_EQ(form->SelectionKind, clip ? 0 : 1);
+        maintest::Press(Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return popup->isVisible(); }, std::chrono::seconds(2)));
+        EXPECT_EQ(form->MenuItem("NEditClip")->isEnabled(), clip);
+        EXPECT_EQ(form->MenuItem("NRemoveClip")->isEnabled(), clip);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !popup->isVisible(); }));
     }
 }
 
@@ -868,15 +995,6 @@ TEST_F(EditPageTest, DoubleClicksPlayTheSourceAndTheTimelineClipAndASecondClickE
 } // namespace
 
 namespace {
-
-// A right click on a point of a list as Qt's test input gives it: the press
-// and release, then the context menu request the window system sends.
-void RightClick(QWidget* widget, QPoint at)
-{
-    QTest::mouseClick(widget, Qt::RightButton, {}, at);
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
-    QApplication::sendEvent(widget, &request);
-}
 
 // What a menu item that shows a window of class W must do: the window
 // shows (and Esc closes it).
