@@ -946,17 +946,25 @@ bool TVideoEditForm::TakeTypedTimes()
 {
     if (!trimAllowed_ || duration_ <= 0)
         return true;
-    const int64_t start = ParseHms(meCutStart->Text()), end = ParseHms(meCutEnd->Text());
-    const bool startTyped = start != vtbPlayer->CutStartPos();
-    const bool endTyped = end != vtbPlayer->CutEndPos();
+    // A mark moved shows both marks' times in the fields again: the times
+    // typed are read first and typed back before each is taken.
+    const QString start = meCutStart->Text(), end = meCutEnd->Text();
+    const bool startTyped = ParseHms(start) != vtbPlayer->CutStartPos();
+    const bool endTyped = ParseHms(end) != vtbPlayer->CutEndPos();
+    auto take = [&](bool (TVideoEditForm::*set)()) {
+        meCutStart->SetText(start);
+        meCutEnd->SetText(end);
+        return (this->*set)();
+    };
     // A later end goes first, so that the old end does not hold back a start
     // typed beyond it; otherwise the start, so that the old start does not
     // hold back an end typed before it.
-    if (endTyped && end > vtbPlayer->CutEndPos() && !SetCutEndClick())
+    const bool endFirst = endTyped && ParseHms(end) > vtbPlayer->CutEndPos();
+    if (endFirst && !take(&TVideoEditForm::SetCutEndClick))
         return false;
-    if (startTyped && !SetCutStartClick())
+    if (startTyped && !take(&TVideoEditForm::SetCutStartClick))
         return false;
-    return !endTyped || ParseHms(meCutEnd->Text()) == vtbPlayer->CutEndPos() || SetCutEndClick();
+    return !endTyped || endFirst || take(&TVideoEditForm::SetCutEndClick);
 }
 
 void TVideoEditForm::ResetTrim()

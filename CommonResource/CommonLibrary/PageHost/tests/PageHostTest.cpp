@@ -470,8 +470,8 @@ TEST(PageHost, TryingATemplateLosesNothingTyped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Menu menu("Classic/film strip");
-        menu.AddTitles(4);
-        ASSERT_EQ(menu.FrameCounts(), (std::vector<int>{3, 1}));
+        menu.AddTitles(5);
+        ASSERT_EQ(menu.FrameCounts(), (std::vector<int>{3, 2}));
         for (const Typing& t : c.typing) {
             while (MGPrevMenuPage(menu.host)) {
             }
