@@ -128,6 +128,41 @@ fs::path MakeDisc(HMENUDATA store, TLHANDLE titles, const fs::path& dir)
     return dvd;
 }
 
+// A title's picture in a clip's shape: blue with a yellow square in its
+// middle, a quarter of its height on each side.
+void SetSquarePicture(TLHANDLE titles, int index, QSize shape)
+{
+    QImage picture(shape, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    const int side = shape.height() / 4;
+    for (int y = (shape.height() - side) / 2; y < (shape.height() + side) / 2; ++y)
+        for (int x = (shape.width() - side) / 2; x < (shape.width() + side) / 2; ++x)
+            picture.setPixel(x, y, qRgb(255, 255, 0));
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = picture.width();
+    header.biHeight = -picture.height();
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biSizeImage = DWORD(picture.sizeInBytes());
+    ASSERT_EQ(TLSetTitleThumbnail(titles, index, &header, picture.constBits()), 0);
+}
+
+// The yellow square's box within a page rectangle of a menu picture, in
+// page pixels (768 x 576).
+QRectF YellowBox(const QImage& picture, const QRect& pageArea)
+{
+    const double sx = 768.0 / picture.width(), sy = 576.0 / picture.height();
+    QRect box;
+    for (int y = int(pageArea.top() / sy); y < int(pageArea.bottom() / sy); ++y)
+        for (int x = int(pageArea.left() / sx); x < int(pageArea.right() / sx); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (qRed(c) > 170 && qGreen(c) > 170 && qBlue(c) < 110)
+                box |= QRect(x, y, 1, 1);
+        }
+    return QRectF(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy);
+}
+
 TEST(MenuDisc, DesignedMenusPlayLikeADisc)
 {
     testsupport::TempDir dir;
@@ -140,12 +175,31 @@ TEST(MenuDisc, DesignedMenusPlayLikeADisc)
     MGSetTitleList(host, titles);
     MGSetMenuData(host, store);
     MDSetTemplatePath(MGGetCurrentPage(host), win::ToUtf16(TwoFrameTemplate(dir / "template").string()).c_str());
-    for (int i = 0; i < 3; ++i)
+    // The titles' pictures in the shapes of a phone's portrait clip, a 4:3
+    // and a 16:9 one.
+    const QSize shapes[] = {{720, 1280}, {640, 480}, {1280, 720}};
+    for (int i = 0; i < 3; ++i) {
         TLInsertTitle(titles, -1);
+        SetSquarePicture(titles, i, shapes[i]);
+    }
     ASSERT_EQ(MTGetMenuPageCount(store), 2);
 
     const fs::path made = MakeDisc(store, titles, dir.path());
     ASSERT_EQ(made, dvd);
+
+    // Each picture keeps its shape in its frame: the square stays square,
+    // about the frame's opening's centre.
+    const std::vector<QImage> pages = MenuPictures(dvd, dir.path());
+    ASSERT_EQ(pages.size(), 2u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(std::to_string(shapes[i].width()) + " x " + std::to_string(shapes[i].height()));
+        const QRect frame(i == 1 ? 460 : 100, 150, 200, 150);
+        const QRectF square = YellowBox(pages[size_t(i / 2)], frame);
+        EXPECT_GT(square.height(), 20);
+        EXPECT_NEAR(square.width(), square.height(), 4) << "the square stays square";
+        EXPECT_NEAR(square.center().x(), frame.center().x(), 4);
+        EXPECT_NEAR(square.center().y(), frame.center().y(), 4);
+    }
 
     // Played: the first menu page (two titles, play, next) comes first.
     {
