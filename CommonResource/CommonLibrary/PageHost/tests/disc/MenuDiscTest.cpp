@@ -5,6 +5,7 @@
 #include "DvdNavPlayer.h"
 #include "ForgeFixture.h"
 #include "JobPilot.h"
+#include "../MenuFixture.h"
 #include "PageComposer.h"
 #include "PageHost.h"
 #include "QZ_DVDMenuData.h"
@@ -128,7 +129,7 @@ fs::path MakeDisc(HMENUDATA store, TLHANDLE titles, const fs::path& dir)
     return dvd;
 }
 
-// A title's picture in a clip's shape: blue with a yellow square in its
+// A title's picture in a clip's shape: blue with a white square in its
 // middle, a quarter of its height on each side.
 void SetSquarePicture(TLHANDLE titles, int index, QSize shape)
 {
@@ -137,27 +138,20 @@ void SetSquarePicture(TLHANDLE titles, int index, QSize shape)
     const int side = shape.height() / 4;
     for (int y = (shape.height() - side) / 2; y < (shape.height() + side) / 2; ++y)
         for (int x = (shape.width() - side) / 2; x < (shape.width() + side) / 2; ++x)
-            picture.setPixel(x, y, qRgb(255, 255, 0));
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = picture.width();
-    header.biHeight = -picture.height();
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biSizeImage = DWORD(picture.sizeInBytes());
-    ASSERT_EQ(TLSetTitleThumbnail(titles, index, &header, picture.constBits()), 0);
+            picture.setPixel(x, y, qRgb(255, 255, 255));
+    ASSERT_EQ(menutest::SetTitlePicture(titles, index, picture), 0);
 }
 
-// The yellow square's box within a page rectangle of a menu picture, in
+// The white square's box within a page rectangle of a menu picture, in
 // page pixels (768 x 576).
-QRectF YellowBox(const QImage& picture, const QRect& pageArea)
+QRectF WhiteBox(const QImage& picture, const QRect& pageArea)
 {
     const double sx = 768.0 / picture.width(), sy = 576.0 / picture.height();
     QRect box;
     for (int y = int(pageArea.top() / sy); y < int(pageArea.bottom() / sy); ++y)
         for (int x = int(pageArea.left() / sx); x < int(pageArea.right() / sx); ++x) {
             const QRgb c = picture.pixel(x, y);
-            if (qRed(c) > 170 && qGreen(c) > 170 && qBlue(c) < 110)
+            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200)
                 box |= QRect(x, y, 1, 1);
         }
     return QRectF(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy);
@@ -194,7 +188,7 @@ TEST(MenuDisc, DesignedMenusPlayLikeADisc)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(std::to_string(shapes[i].width()) + " x " + std::to_string(shapes[i].height()));
         const QRect frame(i == 1 ? 460 : 100, 150, 200, 150);
-        const QRectF square = YellowBox(pages[size_t(i / 2)], frame);
+        const QRectF square = WhiteBox(pages[size_t(i / 2)], frame);
         EXPECT_GT(square.height(), 20);
         EXPECT_NEAR(square.width(), square.height(), 4) << "the square stays square";
         EXPECT_NEAR(square.center().x(), frame.center().x(), 4);
