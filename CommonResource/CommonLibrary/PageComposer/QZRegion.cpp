@@ -422,11 +422,12 @@ int QZRegionText::BuildImage(int force)
     }
     const int w = RectWidth(pageRect), h = RectHeight(pageRect);
     if (!content.empty()) {
-        // A box too narrow for the whole text to stay readable shows as much
-        // of it as does, cut short with "…".
+        // A box placed too narrow for the whole text to stay readable shows
+        // as much of it as does, cut short with "…"; a box the user sized
+        // has the whole text stretched to it.
+        const std::u16string words = fitted ? textrender::Readable(fontName, fontSize, style, content, w) : content;
         QImage rendered;
-        textrender::Render(rendered, textrender::Readable(fontName, fontSize, style, content, w), fontName, style,
-                           fontSize, colour, w, h);
+        textrender::Render(rendered, words, fontName, style, fontSize, colour, w, h);
         picture = rendered;
     } else {
         picture = (w && h) ? pagepix::Blank(w, h) : pagepix::Blank(20, 10);
@@ -520,5 +521,6 @@ void QZRegionText::FitCentred(const RECT& area)
     pageRect.top = LONG(down.from);
     pageRect.bottom = LONG(down.from + down.size);
     remeasure = 0;
+    fitted = 1;
     picture.reset();
 }

@@ -158,8 +158,9 @@ class QZRegionText : public QZRegionEx {
 public:
     QZRegionText();
     std::unique_ptr<QZRegion> Clone() override;
-    // The content stretched to the box; a box too narrow for all of it to
-    // stay readable shows its start, cut short with "…".
+    // The content stretched to the box; a box placed by FitCentred too
+    // narrow for all of it to stay readable shows its start, cut short with
+    // "…".
     int BuildImage(int force) override;
     void FreeImage() override { picture.reset(); }
     int Draw(QImage& target, int mode) override;
@@ -184,6 +185,9 @@ public:
     COLORREF colour = 0;
     DWORD style = 0;
     int remeasure = 1;
+    // 1 while the box is the one FitCentred placed; a box the user sizes in
+    // the designer is 0.
+    int fitted = 0;
     std::optional<QImage> picture;
 };
 
