@@ -266,6 +266,19 @@ void TVideoEditForm::BindEvents()
     });
     click(btnSetCutStart, [this] { SetCutStartClick(); });
     click(btnSetCutEnd, [this] { SetCutEndClick(); });
+    // Enter in a time field takes the time as the field's OK does; while a
+    // time field has the focus, Enter is its own, not the dialog's OK.
+    for (auto [field, take] : {std::pair{meCutStart, &TVideoEditForm::SetCutStartClick},
+                               std::pair{meCutEnd, &TVideoEditForm::SetCutEndClick}}) {
+        field->OnEnter = [this](QObject*) { btnOk->SetDefault(false); };
+        field->OnExit = [this](QObject*) { btnOk->SetDefault(true); };
+        field->OnKeyDown = [this, take](QObject*, WORD& key, vcl::TShiftState shift) {
+            if (key != VK_RETURN || (shift & (vcl::ssShift | vcl::ssAlt | vcl::ssCtrl)))
+                return;
+            key = 0;
+            (this->*take)();
+        };
+    }
     click(btnResetTrim, [this] { ResetTrim(); });
     click(btnResetCut, [this] { ResetCut(); });
 
@@ -340,6 +353,8 @@ void TVideoEditForm::BindEvents()
     click(chbApplyWatermark, [this] { AskApplyToAll(chbApplyWatermark); });
 
     click(btnOk, [this] {
+        if (!TakeTypedTimes())
+            return;
         SaveToItem();
         SetModalResult(vcl::mrOk);
     });
@@ -889,21 +904,22 @@ void TVideoEditForm::Warn(const char16_t* key, const char* fallback)
                        MB_OK | MB_ICONWARNING);
 }
 
-void TVideoEditForm::SetCutStartClick()
+bool TVideoEditForm::SetCutStartClick()
 {
     const int64_t start = ParseHms(meCutStart->Text()), end = ParseHms(meCutEnd->Text());
     if (start >= end) {
         Warn(u"CutStartOverCutEnd", "The start point must lie before the end point.");
         meCutStart->SetText(Hms(vtbPlayer->CutStartPos()));
-        return;
+        return false;
     }
     vtbPlayer->SetCutStartPos(int(start));
     CutRangeChange(cpCutStart);
     // Also when the mark was there already: the point typed is shown.
     ShowStillAt(vtbPlayer->CutStartPos());
+    return true;
 }
 
-void TVideoEditForm::SetCutEndClick()
+bool TVideoEditForm::SetCutEndClick()
 {
     const int64_t start = ParseHms(meCutStart->Text()), end = ParseHms(meCutEnd->Text());
     const char16_t* refusal = nullptr;
@@ -918,11 +934,37 @@ void TVideoEditForm::SetCutEndClick()
     if (refusal) {
         Warn(refusal, fallback);
         meCutEnd->SetText(Hms(vtbPlayer->CutEndPos()));
-        return;
+        return false;
     }
     vtbPlayer->SetCutEndPos(int(end));
     CutRangeChange(cpCutEnd);
     ShowStillAt(vtbPlayer->CutEndPos());
+    return true;
+}
+
+bool TVideoEditForm::TakeTypedTimes()
+{
+    if (!trimAllowed_ || duration_ <= 0)
+        return true;
+    // A mark moved shows both marks' times in the fields again: the times
+    // typed are read first and typed back before each is taken.
+    const QString start = meCutStart->Text(), end = meCutEnd->Text();
+    const bool startTyped = ParseHms(start) != vtbPlayer->CutStartPos();
+    const bool endTyped = ParseHms(end) != vtbPlayer->CutEndPos();
+    auto take = [&](bool (TVideoEditForm::*set)()) {
+        meCutStart->SetText(start);
+        meCutEnd->SetText(end);
+        return (this->*set)();
+    };
+    // A later end goes first, so that the old end does not hold back a start
+    // typed beyond it; otherwise the start, so that the old start does not
+    // hold back an end typed before it.
+    const bool endFirst = endTyped && ParseHms(end) > vtbPlayer->CutEndPos();
+    if (endFirst && !take(&TVideoEditForm::SetCutEndClick))
+        return false;
+    if (startTyped && !take(&TVideoEditForm::SetCutStartClick))
+        return false;
+    return !endTyped || endFirst || take(&TVideoEditForm::SetCutEndClick);
 }
 
 void TVideoEditForm::ResetTrim()

@@ -199,8 +199,13 @@ private:
     void CutRangeChanging(TCutPointer pointer);
     void CutRangeChange(TCutPointer pointer);
     void SyncCutRange(TCutPointer pointer);
-    void SetCutStartClick();
-    void SetCutEndClick();
+    // A field's OK (or Enter in it): takes the time typed, or says why it
+    // cannot and shows the mark's time again; true when taken.
+    bool SetCutStartClick();
+    bool SetCutEndClick();
+    // The dialog's OK takes the times typed and not taken yet; false when
+    // one was refused (the dialog stays open).
+    bool TakeTypedTimes();
     void ResetTrim();
     void ResetCut();
     void TrackChanging();

@@ -140,9 +140,10 @@ public:
     const std::u16string& TemplatePath() const { return templatePath_; }
     void LoadTemplate(const std::u16string& iniPath);
     // oldTemplateTexts: the words of the free texts the page's previous
-    // template had. The page's first free texts are those: they go when the
-    // new template has fewer, and one that still reads the old template's
-    // word takes the new template's.
+    // template had. The page's first free texts are those: one that still
+    // reads the old template's word takes the new template's, or is put
+    // aside (hidden) when the new template has fewer; what the user typed
+    // stays, shown.
     void ApplyTemplate(const std::vector<std::u16string>& oldTemplateTexts = {});
     // The template's free text k (the page's title, say) shows text (an
     // empty one too); none shows the template's own word. The text stands

@@ -72,6 +72,13 @@ void Remove(RegionList& list, QZRegion* region)
 
 void MarkerFunction() {}
 
+// A free text hidden with its words kept: a template's own text put aside
+// by a template with fewer texts. (A text the user removes is emptied.)
+bool IsSetAside(const QZRegionText& text)
+{
+    return !text.isVisible && !text.content.empty();
+}
+
 } // namespace
 
 std::u16string QZMenuPage::DefaultTemplateFolder()
@@ -155,24 +162,31 @@ void QZMenuPage::ApplyTemplate(const std::vector<std::u16string>& oldTemplateTex
             auto own = Exactly<QZRegionText>(items_);
             if (size_t(freeNo) < own.size()) {
                 QZRegionText* page = own[freeNo];
-                // The old template's word is no text of the user's: the new
-                // template's word replaces it.
-                const bool templates =
-                    size_t(freeNo) < oldTemplateTexts.size() && page->content == oldTemplateTexts[freeNo];
+                // The old template's word is no text of the user's, nor is
+                // one put aside by an earlier template: the new template's
+                // word replaces it, shown.
+                const bool aside = IsSetAside(*page);
+                const bool templates = aside || (size_t(freeNo) < oldTemplateTexts.size() &&
+                                                 page->content == oldTemplateTexts[freeNo]);
                 page->CopyLook(*model);
                 if (templates)
                     page->content = text->content;
+                if (aside)
+                    page->isVisible = 1;
             } else {
                 items_.push_back(model->Clone());
             }
             ++freeNo;
         }
     }
-    // The old template's own texts that the new one has no place for go;
-    // the texts the user added (after the template's) stay.
+    // The texts the new template has no place for stay where they are: what
+    // the user typed or added shows as it did, and the old template's own
+    // words are put aside (hidden, keeping the texts' numbers) until a
+    // template with a place for them comes.
     auto own = Exactly<QZRegionText>(items_);
     for (size_t k = size_t(freeNo); k < oldTemplateTexts.size() && k < own.size(); ++k)
-        Remove(items_, own[k]);
+        if (own[k]->isVisible && own[k]->content == oldTemplateTexts[k])
+            own[k]->isVisible = own[k]->isSel = own[k]->isFocus = 0;
     const int t = frameNo;
     for (int i = t; i < oldMax; ++i) {
         if (QZRegionFrame* frame = Frame(t))

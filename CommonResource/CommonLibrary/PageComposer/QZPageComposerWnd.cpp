@@ -350,8 +350,11 @@ void QZPageComposerWnd::OnDrag(int x, int y)
     grabbed_->pageRect = r;
     grabbed_->UpdateWindowRect(sx, sy);
     modified_ = 1;
-    if (grab_ != kGrabMove)
+    if (grab_ != kGrabMove) {
         grabbed_->rebuild = 1;
+        if (auto* text = dynamic_cast<QZRegionText*>(grabbed_))
+            text->fitted = 0;  // the user's own size: the whole text stretched to it
+    }
     Update(2);
 }
 

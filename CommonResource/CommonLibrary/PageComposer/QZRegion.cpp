@@ -422,8 +422,12 @@ int QZRegionText::BuildImage(int force)
     }
     const int w = RectWidth(pageRect), h = RectHeight(pageRect);
     if (!content.empty()) {
+        // A box placed too narrow for the whole text to stay readable shows
+        // as much of it as does, cut short with "…"; a box the user sized
+        // has the whole text stretched to it.
+        const std::u16string words = fitted ? textrender::Readable(fontName, fontSize, style, content, w) : content;
         QImage rendered;
-        textrender::Render(rendered, content, fontName, style, fontSize, colour, w, h);
+        textrender::Render(rendered, words, fontName, style, fontSize, colour, w, h);
         picture = rendered;
     } else {
         picture = (w && h) ? pagepix::Blank(w, h) : pagepix::Blank(20, 10);
@@ -487,11 +491,14 @@ Placed PlaceWithin(long long centre, long long natural, long long low, long long
     if (room <= 0)
         return {centre - natural / 2, natural};
     long long size = std::min(natural, room);
-    // Narrowed about a centre within the room; from a centre outside, the
-    // text moves in at its own size or the room's.
+    // Narrowed about a centre within the room, but never below what stays
+    // readable; a text that needs more room than that about its centre, or
+    // whose centre lies outside, moves in (cut short when even the whole
+    // room is too narrow for it, see textrender::Readable).
     if (narrowed && centre > low && centre < high) {
         const long long about = 2 * std::min(centre - low, high - centre);
-        size = std::min(size, std::max(about, room / 2));
+        const long long readable = textrender::ReadableWidth(int(std::min<long long>(natural, INT32_MAX)));
+        size = std::min(size, std::max({about, room / 2, readable}));
     }
     return {std::clamp(centre - size / 2, low, high - size), size};
 }
@@ -514,5 +521,6 @@ void QZRegionText::FitCentred(const RECT& area)
     pageRect.top = LONG(down.from);
     pageRect.bottom = LONG(down.from + down.size);
     remeasure = 0;
+    fitted = 1;
     picture.reset();
 }

@@ -158,6 +158,9 @@ class QZRegionText : public QZRegionEx {
 public:
     QZRegionText();
     std::unique_ptr<QZRegion> Clone() override;
+    // The content stretched to the box; a box placed by FitCentred too
+    // narrow for all of it to stay readable shows its start, cut short with
+    // "…".
     int BuildImage(int force) override;
     void FreeImage() override { picture.reset(); }
     int Draw(QImage& target, int mode) override;
@@ -168,10 +171,12 @@ public:
     // 0) about the box's centre, so that a caption stays centred where its
     // template placed it and is drawn at its own width, within area: a text
     // wider than the room between its centre and area's nearer side is
-    // drawn narrower about its centre, down to half area's width; one that
+    // drawn narrower about its centre, down to half area's width but never
+    // narrower than it stays readable (textrender::ReadableWidth); one that
     // would need narrowing further moves in instead, as does a text whose
     // centre lies outside area or that reaches past area's top or bottom.
-    // An empty content keeps the box.
+    // A text too wide for area even so takes area's width and is drawn cut
+    // short (BuildImage). An empty content keeps the box.
     void FitCentred(const RECT& area);
 
     std::u16string content;
@@ -180,6 +185,9 @@ public:
     COLORREF colour = 0;
     DWORD style = 0;
     int remeasure = 1;
+    // 1 while the box is the one FitCentred placed; a box the user sizes in
+    // the designer is 0.
+    int fitted = 0;
     std::optional<QImage> picture;
 };
 

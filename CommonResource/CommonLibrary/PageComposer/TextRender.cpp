@@ -6,8 +6,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace textrender {
 
@@ -56,6 +58,48 @@ TextSize Measure(const std::u16string& fontName, float size, DWORD style, const 
     QSizeF box;
     Outline(MakeFont(fontName, size, style), QString::fromStdU16String(text), &box);
     return TextSize{int(std::ceil(box.width())), int(std::ceil(box.height()))};
+}
+
+int ReadableWidth(int naturalWidth)
+{
+    const long long n = (long long)std::max(naturalWidth, 0) * kReadableNumerator;
+    return int((n + kReadableDenominator - 1) / kReadableDenominator);
+}
+
+std::u16string Readable(const std::u16string& fontName, float size, DWORD style, const std::u16string& text,
+                        int boxWidth)
+{
+    const QFont font = MakeFont(fontName, size, style);
+    auto fits = [&](const QString& words) {
+        QSizeF box;
+        Outline(font, words, &box);
+        return ReadableWidth(int(std::ceil(box.width()))) <= boxWidth;
+    };
+    const QString whole = QString::fromStdU16String(text);
+    if (whole.isEmpty() || fits(whole))
+        return text;
+    // Cut between whole characters (a letter with its accents, a pair of
+    // surrogates), the most that still fits.
+    std::vector<qsizetype> cuts;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, whole);
+    for (qsizetype at = characters.toNextBoundary(); at > 0 && at < whole.size(); at = characters.toNextBoundary())
+        cuts.push_back(at);
+    const QString ellipsis(QChar(0x2026));
+    auto cutAt = [&](size_t n) {
+        QString words = whole.left(cuts[n]);
+        while (!words.isEmpty() && words.back().isSpace())
+            words.chop(1);
+        return words + ellipsis;
+    };
+    size_t low = 0, high = cuts.size();  // cutAt(k) fits for k < low; none from high on
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (fits(cutAt(middle)))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return (low == 0 ? ellipsis : cutAt(low - 1)).toStdU16String();
 }
 
 void Render(QImage& target, const std::u16string& text, const std::u16string& fontName, DWORD style,

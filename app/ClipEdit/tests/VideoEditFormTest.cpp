@@ -169,6 +169,76 @@ TEST_F(VideoEditFormTest, WrongTrimTextsAreRefusedAndTheMarksStay)
     }
 }
 
+// A time typed into a trim field is taken by Enter there (the dialog stays
+// open), by the field's OK, or by the dialog's OK, which closes the dialog
+// with it; one that cannot be taken is said so, and the dialog stays open.
+// The clip lasts 4 seconds; the end mark starts at 2 where told.
+TEST_F(VideoEditFormTest, ATypedTimeIsTakenByEnterByItsOkAndByTheDialogsOk)
+{
+    enum Way { kEnter, kFieldOk, kDialogOk };
+    const struct {
+        const char* name;
+        int endMark;        // the end mark before typing
+        const char* start;  // typed into the field, or null
+        const char* end;
+        Way way;
+        std::pair<int, int> trim;  // the marks afterwards
+        const char* message;       // the warning, or null
+        bool closed;
+    } cases[] = {
+        {"Enter in End", 4, nullptr, "000003", kEnter, {0, 3}, nullptr, false},
+        {"Enter in Start", 4, "000001", nullptr, kEnter, {1, 4}, nullptr, false},
+        {"End's OK", 4, nullptr, "000003", kFieldOk, {0, 3}, nullptr, false},
+        {"the dialog's OK, End typed", 4, nullptr, "000003", kDialogOk, {0, 3}, nullptr, true},
+        {"the dialog's OK, both typed beyond the end mark", 2, "000003", "000004", kDialogOk, {3, 4}, nullptr, true},
+        {"the dialog's OK, both typed within the marks", 4, "000001", "000002", kDialogOk, {1, 2}, nullptr, true},
+        {"the dialog's OK, End beyond the clip", 4, nullptr, "000009", kDialogOk, {0, 4},
+         "The end point lies beyond the end of the video.", false},
+        {"Enter in End beyond the clip", 4, nullptr, "000009", kEnter, {0, 4},
+         "The end point lies beyond the end of the video.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMediaTask* item = AddItem(cliptest::SplitClip());
+        Open(item);
+        Pause();
+        ShowPage(form->TabTrim);
+        if (c.endMark != 4) {
+            form->meCutEnd->SetText(QString::fromLatin1("00:00:0%1").arg(c.endMark));
+            Click(form->btnSetCutEnd);
+        }
+        for (auto [field, text] : {std::pair{form->meCutStart, c.start}, std::pair{form->meCutEnd, c.end}})
+            if (text)
+                Type(field, QString::fromLatin1(text));
+        BoxAnswer answer(QMessageBox::Ok);
+        TRKMaskEdit* typedInto = c.end ? form->meCutEnd : form->meCutStart;
+        switch (c.way) {
+        case kEnter:
+            QTest::keyClick(typedInto->focusProxy() ? typedInto->focusProxy() : typedInto, Qt::Key_Return);
+            break;
+        case kFieldOk:
+            Click(c.end ? form->btnSetCutEnd : form->btnSetCutStart);
+            break;
+        case kDialogOk:
+            Click(form->btnOk);
+            break;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(answer.text, c.message ? QString::fromLatin1(c.message) : QString());
+        EXPECT_EQ(std::pair(form->vtbPlayer->CutStartPos(), form->vtbPlayer->CutEndPos()), c.trim);
+        EXPECT_EQ(form->ModalResult(), c.closed ? vcl::mrOk : vcl::mrNone);
+        if (c.closed) {
+            EXPECT_DOUBLE_EQ(item->TrimStart, c.trim.first);
+            EXPECT_DOUBLE_EQ(item->TrimEnd, c.trim.second);
+        } else {
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->meCutEnd->Text(), QString::fromLatin1("00:00:0%1").arg(c.trim.second))
+                << "the field shows the end mark";
+        }
+        form.reset();
+    }
+}
+
 TEST_F(VideoEditFormTest, TheCropFrameMovesWithTheMouseAndTheKeys)
 {
     TMediaTask* item = AddItem(cliptest::SplitClip());

@@ -147,11 +147,15 @@ std::vector<std::u16string> FreeTexts(MDPageHandle page)
     MDGetXmlText(page, reinterpret_cast<WCHAR*>(xml.data()), bound);
     QString own = QString::fromStdU16String(xml.c_str());
     own = own.left(own.indexOf(QStringLiteral("<QZMenuPageTemplate")));
-    static const QRegularExpression text(QStringLiteral("<Text>.*?<TextContent>(.*?)</TextContent>"),
+    static const QRegularExpression text(QStringLiteral("<Text>(.*?)</Text>"),
                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression content(QStringLiteral("<TextContent>(.*?)</TextContent>"));
     std::vector<std::u16string> words;
-    for (auto it = text.globalMatch(own); it.hasNext();)
-        words.push_back(it.next().captured(1).toStdU16String());
+    for (auto it = text.globalMatch(own); it.hasNext();) {
+        const QString body = it.next().captured(1);
+        if (body.contains(QStringLiteral("<IsVisible>1</IsVisible>")))
+            words.push_back(content.match(body).captured(1).toStdU16String());
+    }
     return words;
 }
 

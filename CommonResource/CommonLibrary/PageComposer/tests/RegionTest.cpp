@@ -217,29 +217,36 @@ TEST_F(FrameTest, ThumbnailShowsOnlyThroughTheOpening)
     EXPECT_EQ(qAlpha(page.pixel(50, 50)), 0) << "outside the frame nothing is drawn";
 }
 
-// A 16:9 title picture in a 4:3-ish opening keeps its proportions: a square
-// in its middle stays square on the page, the picture's sides are cut.
-TEST_F(FrameTest, AWidePictureKeepsItsShape)
+// A title's picture keeps its shape in the opening, whatever the clip's: a
+// square in the middle of a phone's portrait picture, a 4:3 and a 16:9 one
+// stays square on the page, the picture cut to the opening's shape.
+TEST_F(FrameTest, APictureKeepsItsShapeInTheOpening)
 {
     Margins("5,5,5,5");
-    QImage wide(320, 180, QImage::Format_ARGB32);
-    wide.fill(QColor(0, 0, 255));
-    QPainter(&wide).fillRect(QRect(130, 60, 60, 60), QColor(255, 255, 0));
-    const auto packed = pagepix::Pack(wide);
-    ASSERT_TRUE(frame.SetThumbnail(Header(packed)));
-    QImage page = pagepix::Blank(768, 576);
-    ASSERT_EQ(frame.Draw(page, 1), 1);
-    auto yellow = [&](int x, int y) {
-        const QRgb c = page.pixel(x, y);
-        return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
-    };
-    int width = 0, height = 0;
-    for (int x = 100; x < 300; ++x)
-        width += yellow(x, 180) ? 1 : 0;
-    for (int y = 100; y < 260; ++y)
-        height += yellow(200, y) ? 1 : 0;
-    EXPECT_GT(height, 40);
-    EXPECT_NEAR(width, height, 2) << "the square stays square";
+    const QSize shapes[] = {{720, 1280}, {640, 480}, {1280, 720}};
+    for (const QSize& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.width()) + " x " + std::to_string(shape.height()));
+        QImage picture(shape, QImage::Format_ARGB32);
+        picture.fill(QColor(0, 0, 255));
+        const int side = shape.height() / 4;
+        QPainter(&picture).fillRect(QRect((shape.width() - side) / 2, (shape.height() - side) / 2, side, side),
+                                    QColor(255, 255, 0));
+        const auto packed = pagepix::Pack(picture);
+        ASSERT_TRUE(frame.SetThumbnail(Header(packed)));
+        QImage page = pagepix::Blank(768, 576);
+        ASSERT_EQ(frame.Draw(page, 1), 1);
+        QRect yellow;
+        for (int y = frame.pageRect.top; y < frame.pageRect.bottom; ++y)
+            for (int x = frame.pageRect.left; x < frame.pageRect.right; ++x) {
+                const QRgb c = page.pixel(x, y);
+                if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80)
+                    yellow |= QRect(x, y, 1, 1);
+            }
+        EXPECT_GT(yellow.height(), 20);
+        EXPECT_NEAR(yellow.width(), yellow.height(), 2) << "the square stays square";
+        EXPECT_NEAR(yellow.center().x(), 200, 2) << "about the opening's centre";
+        EXPECT_NEAR(yellow.center().y(), 180, 2);
+    }
 }
 
 TEST_F(FrameTest, ThumbnailOutsideTheBorderIsCut)

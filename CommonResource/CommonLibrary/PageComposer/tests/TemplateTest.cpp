@@ -133,8 +133,8 @@ TEST(Template, AFrameShownBeforeTheFirstTemplateShowsItsName)
     EXPECT_EQ(names[1]->isVisible, 1);
 }
 
-// A template with fewer texts of its own takes the old template's extra
-// texts away; the text the user added and the title typed stay.
+// A template with fewer texts of its own puts the old template's extra
+// texts aside; the text the user added and the title typed stay.
 TEST(Template, TheOldTemplatesOwnTextsGoTheUsersStay)
 {
     TempDir dir;
@@ -144,7 +144,7 @@ TEST(Template, TheOldTemplatesOwnTextsGoTheUsersStay)
     auto free = [&] {
         std::vector<std::u16string> contents;
         for (auto& r : page->Items())
-            if (typeid(*r) == typeid(QZRegionText))
+            if (typeid(*r) == typeid(QZRegionText) && r->isVisible)
                 contents.push_back(static_cast<QZRegionText*>(r.get())->content);
         return contents;
     };
@@ -303,8 +303,9 @@ TEST(Template, TheTemplatesTextsStandAtTheirOwnWidthCentredInTheirBoxes)
 }
 
 // A text too long for its place: a caption keeps within its frame's column
-// and the title-safe area, narrower about its centre where it can, moved in
-// where its centre leaves too little room; the template's own text keeps
+// and the title-safe area, narrower about its centre where it can stay
+// readable, moved in where its centre leaves too little room, and as wide as
+// its room where even that is too narrow; the template's own text keeps
 // within the page the same way. Short again it has its own width.
 TEST(Template, ATextTooWideForItsPlaceStaysWithinItsArea)
 {
@@ -328,11 +329,11 @@ TEST(Template, ATextTooWideForItsPlaceStaysWithinItsArea)
         int width;      // drawn so wide
         int centre;     // about this centre
     } cases[] = {
-        {"a caption whose template centres it beyond the title-safe side", captions[0], {77, 58, 120, 518}, 42, 98},
+        {"a caption whose template centres it beyond the title-safe side", captions[0], {77, 58, 120, 518}, 43, 98},
         {"a caption in its frame's column", captions[1], {130, 58, 230, 518}, 100, 180},
         {"a caption dragged low", captions[2], {240, 58, 340, 518}, 100, 290},
         {"the template's text at the page's right", static_cast<QZRegionText*>(page->FindByKind(6, 0)),
-         {0, 0, kPageWidth, kPageHeight}, kPageWidth / 2, 576},
+         {0, 0, kPageWidth, kPageHeight}, kPageWidth, kPageWidth / 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,6 +351,64 @@ TEST(Template, ATextTooWideForItsPlaceStaysWithinItsArea)
         page->SetTextContent(u"Hi");
         EXPECT_EQ(r.right - r.left, textrender::Measure(c.text->fontName, c.text->fontSize, c.text->style, u"Hi").width);
         EXPECT_EQ((r.left + r.right) / 2, c.centre) << "it stays where it came to";
+    }
+}
+
+// A caption is never drawn narrower than four fifths of its own width: one
+// a little wider than its frame's column is drawn narrower as it is, a
+// longer one is cut short with "…" to what stays readable there; its ink
+// keeps within the column on the page.
+TEST(Template, ACaptionStaysReadableInItsColumn)
+{
+    TempDir dir;
+    Page page(3);
+    // Frames (and columns) 100..200, 210..310, 320..420; white captions.
+    page->SetTemplatePath(U(WriteTemplate(dir / "three", 3, "text1_font_color=16777215\n", {}, 100)).c_str());
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(page->AddFrame(), k);
+    QZRegionFrameText* caption = RegionsOf<QZRegionFrameText>(page->Items())[1];
+    const RECT column{210, 0, 310, kPageHeight};
+    const int room = column.right - column.left;
+    const struct {
+        const char* name;
+        std::u16string text;
+        bool narrower;  // drawn narrower than its own width
+        bool cut;
+    } cases[] = {
+        {"a short name", u"Zoo", false, false},
+        {"a little too wide", u"Sunny picnics", true, false},
+        {"far too wide", u"Holiday at the seaside with grandma and grandpa in Cornwall", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->SetFrameName(1, 2, c.text);
+        const int natural = textrender::Measure(caption->fontName, caption->fontSize, caption->style, c.text).width;
+        const int width = caption->pageRect.right - caption->pageRect.left;
+        EXPECT_EQ(width, c.narrower ? room : natural);
+        const std::u16string drawn =
+            textrender::Readable(caption->fontName, caption->fontSize, caption->style, c.text, width);
+        if (c.cut) {
+            ASSERT_EQ(drawn.back(), u'…');
+            EXPECT_EQ(c.text.substr(0, drawn.size() - 1), drawn.substr(0, drawn.size() - 1)) << "its start";
+            EXPECT_GT(drawn.size(), 8u) << "as much as stays readable";
+        } else {
+            EXPECT_EQ(drawn, c.text);
+        }
+        const int drawnNatural = textrender::Measure(caption->fontName, caption->fontSize, caption->style, drawn).width;
+        EXPECT_GE(width * 5, drawnNatural * 4) << "at least four fifths of its own width";
+
+        page->Compose(1);
+        const QImage& picture = *page->PagePicture();
+        int left = kPageWidth, right = -1;
+        for (int y = caption->pageRect.top; y < caption->pageRect.bottom; ++y)
+            for (int x = 0; x < kPageWidth; ++x)
+                if (qGray(picture.pixel(x, y)) > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left) << "the caption is drawn";
+        EXPECT_GE(left, column.left);
+        EXPECT_LT(right, column.right);
     }
 }
 

@@ -37,6 +37,20 @@ inline QImage Thumbnail(int title)
     return image;
 }
 
+// Gives title index of the list a 32-bit picture; 0 as the list answers.
+inline int SetTitlePicture(TLHANDLE list, int index, const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = image.width();
+    header.biHeight = -image.height();
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biSizeImage = DWORD(image.sizeInBytes());
+    return TLSetTitleThumbnail(list, index, &header, image.constBits());
+}
+
 struct Menu {
     explicit Menu(const char* templateName = "Cartoon/cartoon grass")
     {
@@ -60,15 +74,7 @@ struct Menu {
         for (int i = 0; i < count; ++i) {
             const int index = TLGetTitleCount(list);
             TLInsertTitle(list, -1);
-            const QImage image = Thumbnail(index);
-            BITMAPINFOHEADER header{};
-            header.biSize = sizeof header;
-            header.biWidth = image.width();
-            header.biHeight = -image.height();
-            header.biPlanes = 1;
-            header.biBitCount = 32;
-            header.biSizeImage = DWORD(image.sizeInBytes());
-            TLSetTitleThumbnail(list, index, &header, image.constBits());
+            SetTitlePicture(list, index, Thumbnail(index));
         }
     }
 

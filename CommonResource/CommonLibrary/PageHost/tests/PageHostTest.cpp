@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <filesystem>
+#include <span>
 
 using namespace menutest;
 
@@ -390,6 +392,112 @@ TEST(PageHost, TheTitleRemovedOnOnePageGoesFromEveryPage)
     MDSetTextContent(MGGetCurrentPage(menu.host), u"Walk Disc B");
     EXPECT_EQ(TitlesOfPages(menu), std::vector<std::string>(3, "Walk Disc B"));
     EXPECT_EQ(shownTexts(0), texts + 1) << "the first page shows its title again";
+}
+
+// The free texts a page shows (its title first, then the template's other
+// texts and the user's), each with its place on the page.
+std::vector<std::pair<std::string, QString>> ShownFreeTexts(MDPageHandle page)
+{
+    std::u16string xml(size_t(MDGetXmlText(page, nullptr, 0)), u'\0');
+    MDGetXmlText(page, xml.data(), int(xml.size()));
+    QXmlStreamReader reader(QString::fromUtf16(xml.c_str()));
+    std::vector<std::pair<std::string, QString>> texts;
+    QString content, rect;
+    bool shown = false;
+    while (!reader.atEnd() && reader.name() != QStringLiteral("QZMenuPageTemplate")) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QStringLiteral("TextContent"))
+            content = reader.readElementText();
+        else if (reader.isStartElement() && reader.name() == QStringLiteral("TextRect"))
+            rect = reader.readElementText();
+        else if (reader.isStartElement() && reader.name() == QStringLiteral("IsVisible"))
+            shown = reader.readElementText() == QStringLiteral("1");
+        else if (reader.isEndElement() && reader.name() == QStringLiteral("Text") && shown)
+            texts.emplace_back(content.toStdString(), rect);
+    }
+    return texts;
+}
+
+std::vector<std::vector<std::string>> FreeTextsOfPages(Menu& menu)
+{
+    while (MGPrevMenuPage(menu.host)) {
+    }
+    std::vector<std::vector<std::string>> pages;
+    do {
+        pages.emplace_back();
+        for (const auto& text : ShownFreeTexts(MGGetCurrentPage(menu.host)))
+            pages.back().push_back(text.first);
+    } while (MGNextMenuPage(menu.host));
+    return pages;
+}
+
+// Trying another template loses nothing the user typed or added. On a
+// two-page menu of the film strip template (a title and a subheading), the
+// sea template (a title only) shows what was typed into either text and
+// the text added; the film strip chosen again shows every page as it was,
+// the subheading left as the template has it back in its place, and the
+// disc's pages are the ones of before.
+TEST(PageHost, TryingATemplateLosesNothingTyped)
+{
+    using Texts = std::vector<std::vector<std::string>>;
+    const std::string film = "Feature Presentation", showing = "now showing";
+    struct Typing {
+        int page;
+        int text;  // the page's free text; -1 adds one
+        const char16_t* typed;
+    };
+    const Typing subheading[] = {{0, 1, u"Tonight only"}};
+    const Typing titleAndAdded[] = {{1, 0, u"Our Summer"}, {0, -1, u"Credits"}};
+    const struct {
+        const char* name;
+        std::span<const Typing> typing;
+        Texts sea;
+        Texts back;
+    } cases[] = {
+        {"nothing typed", {}, {{"Seaside"}, {"Seaside"}}, {{film, showing}, {film, showing}}},
+        {"the subheading typed on the first page", subheading, {{"Seaside", "Tonight only"}, {"Seaside", "Tonight only"}},
+         {{film, "Tonight only"}, {film, "Tonight only"}}},
+        {"the title typed on the second page, a text added on the first", titleAndAdded,
+         {{"Our Summer", "Credits"}, {"Our Summer"}}, {{"Our Summer", showing, "Credits"}, {"Our Summer", showing}}},
+    };
+    auto choose = [](Menu& menu, const char* folder) {
+        while (MGPrevMenuPage(menu.host)) {
+        }
+        do
+            ASSERT_EQ(MDSetTemplatePath(MGGetCurrentPage(menu.host), TemplateFolder(folder).c_str()), 1);
+        while (MGNextMenuPage(menu.host));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Menu menu("Classic/film strip");
+        menu.AddTitles(5);
+        ASSERT_EQ(menu.FrameCounts(), (std::vector<int>{3, 2}));
+        for (const Typing& t : c.typing) {
+            while (MGPrevMenuPage(menu.host)) {
+            }
+            for (int p = 0; p < t.page; ++p)
+                MGNextMenuPage(menu.host);
+            MDPageHandle page = MGGetCurrentPage(menu.host);
+            if (t.text < 0)
+                MDAddTextItem(page);
+            else
+                MGSetMDFocus(menu.host, 6, t.text);
+            MDSetTextContent(page, t.typed);
+        }
+        const std::vector<QByteArray> before = StorePictures(menu);
+        while (MGPrevMenuPage(menu.host)) {
+        }
+        const auto placesBefore = ShownFreeTexts(MGGetCurrentPage(menu.host));
+
+        choose(menu, "Landscape/sea1");
+        EXPECT_EQ(FreeTextsOfPages(menu), c.sea) << "on the sea template";
+        choose(menu, "Classic/film strip");
+        EXPECT_EQ(FreeTextsOfPages(menu), c.back) << "the film strip again";
+        while (MGPrevMenuPage(menu.host)) {
+        }
+        EXPECT_EQ(ShownFreeTexts(MGGetCurrentPage(menu.host)), placesBefore) << "every text in its place";
+        EXPECT_EQ(StorePictures(menu), before) << "the disc's pages as before";
+    }
 }
 
 // A menu saved while each page kept the title typed on it (a project of an

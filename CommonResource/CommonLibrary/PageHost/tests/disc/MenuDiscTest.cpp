@@ -5,6 +5,7 @@
 #include "DvdNavPlayer.h"
 #include "ForgeFixture.h"
 #include "JobPilot.h"
+#include "../MenuFixture.h"
 #include "PageComposer.h"
 #include "PageHost.h"
 #include "QZ_DVDMenuData.h"
@@ -18,6 +19,7 @@
 #include <dvdread/ifo_types.h>
 
 #include <QImage>
+#include <QString>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -127,6 +129,34 @@ fs::path MakeDisc(HMENUDATA store, TLHANDLE titles, const fs::path& dir)
     return dvd;
 }
 
+// A title's picture in a clip's shape: blue with a white square in its
+// middle, a quarter of its height on each side.
+void SetSquarePicture(TLHANDLE titles, int index, QSize shape)
+{
+    QImage picture(shape, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    const int side = shape.height() / 4;
+    for (int y = (shape.height() - side) / 2; y < (shape.height() + side) / 2; ++y)
+        for (int x = (shape.width() - side) / 2; x < (shape.width() + side) / 2; ++x)
+            picture.setPixel(x, y, qRgb(255, 255, 255));
+    ASSERT_EQ(menutest::SetTitlePicture(titles, index, picture), 0);
+}
+
+// The white square's box within a page rectangle of a menu picture, in
+// page pixels (768 x 576).
+QRectF WhiteBox(const QImage& picture, const QRect& pageArea)
+{
+    const double sx = 768.0 / picture.width(), sy = 576.0 / picture.height();
+    QRect box;
+    for (int y = int(pageArea.top() / sy); y < int(pageArea.bottom() / sy); ++y)
+        for (int x = int(pageArea.left() / sx); x < int(pageArea.right() / sx); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200)
+                box |= QRect(x, y, 1, 1);
+        }
+    return QRectF(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy);
+}
+
 TEST(MenuDisc, DesignedMenusPlayLikeADisc)
 {
     testsupport::TempDir dir;
@@ -139,12 +169,31 @@ TEST(MenuDisc, DesignedMenusPlayLikeADisc)
     MGSetTitleList(host, titles);
     MGSetMenuData(host, store);
     MDSetTemplatePath(MGGetCurrentPage(host), win::ToUtf16(TwoFrameTemplate(dir / "template").string()).c_str());
-    for (int i = 0; i < 3; ++i)
+    // The titles' pictures in the shapes of a phone's portrait clip, a 4:3
+    // and a 16:9 one.
+    const QSize shapes[] = {{720, 1280}, {640, 480}, {1280, 720}};
+    for (int i = 0; i < 3; ++i) {
         TLInsertTitle(titles, -1);
+        SetSquarePicture(titles, i, shapes[i]);
+    }
     ASSERT_EQ(MTGetMenuPageCount(store), 2);
 
     const fs::path made = MakeDisc(store, titles, dir.path());
     ASSERT_EQ(made, dvd);
+
+    // Each picture keeps its shape in its frame: the square stays square,
+    // about the frame's opening's centre.
+    const std::vector<QImage> pages = MenuPictures(dvd, dir.path());
+    ASSERT_EQ(pages.size(), 2u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(std::to_string(shapes[i].width()) + " x " + std::to_string(shapes[i].height()));
+        const QRect frame(i == 1 ? 460 : 100, 150, 200, 150);
+        const QRectF square = WhiteBox(pages[size_t(i / 2)], frame);
+        EXPECT_GT(square.height(), 20);
+        EXPECT_NEAR(square.width(), square.height(), 4) << "the square stays square";
+        EXPECT_NEAR(square.center().x(), frame.center().x(), 4);
+        EXPECT_NEAR(square.center().y(), frame.center().y(), 4);
+    }
 
     // Played: the first menu page (two titles, play, next) comes first.
     {
@@ -176,11 +225,34 @@ TEST(MenuDisc, DesignedMenusPlayLikeADisc)
     MTReleaseMenuData(store);
 }
 
+// The runs of ink along a caption's rows between two page columns: first
+// and last picture column of each letter or dot, left to right.
+std::vector<std::pair<int, int>> InkRuns(const QImage& picture, int fromPageX, int toPageX, int topPageY,
+                                         int bottomPageY)
+{
+    auto x = [&](int page) { return page * picture.width() / 768; };
+    auto y = [&](int page) { return page * picture.height() / 576; };
+    std::vector<std::pair<int, int>> runs;
+    for (int px = std::max(0, x(fromPageX)); px < std::min(picture.width(), x(toPageX)); ++px) {
+        bool ink = false;
+        for (int py = y(topPageY); py <= y(bottomPageY) && !ink; ++py)
+            ink = qGray(picture.pixel(px, py)) > 160;
+        if (!ink)
+            continue;
+        if (!runs.empty() && runs.back().second >= px - 1)
+            runs.back().second = px;
+        else
+            runs.emplace_back(px, px);
+    }
+    return runs;
+}
+
 // The menu's title typed on the first page and the titles' captions, as
 // the disc shows them: every page has the one title, and each caption
 // stands at its own width (a short one narrow), centred under its frame; a
 // long one is drawn as wide as its frame's column, within the title-safe
-// area.
+// area, its letters at least four fifths as wide as a short caption's, its
+// end cut with "…".
 TEST(MenuDisc, TheTitleTypedAndTheCaptionsAsTheDiscShowsThem)
 {
     testsupport::TempDir dir;
@@ -205,7 +277,9 @@ TEST(MenuDisc, TheTitleTypedAndTheCaptionsAsTheDiscShowsThem)
     ASSERT_EQ(MTGetMenuPageCount(store), 2);
     // Typed on the first page as the designer's texts are typed: the title,
     // then the captions of its two title buttons.
-    const char16_t* typed[] = {u"New Heading X", u"A", u"A caption longer than its box"};
+    // Captions of spaced capitals, so that each letter's place shows.
+    const std::u16string longCaption = QString("H ").repeated(28).trimmed().toStdU16String();
+    const char16_t* typed[] = {u"New Heading X", u"H H", longCaption.c_str()};
     for (int k = 0; k < 3; ++k) {
         MGSetMDFocus(host, 6, k);
         MDSetTextContent(MGGetCurrentPage(host), typed[k]);
@@ -248,13 +322,33 @@ TEST(MenuDisc, TheTitleTypedAndTheCaptionsAsTheDiscShowsThem)
     const auto longOne = inkColumns(384, 768);
     ASSERT_GE(shortOne.first, 0);
     ASSERT_GE(longOne.first, 0);
-    EXPECT_LT(shortOne.second - shortOne.first, 30) << "\"A\" at its own width, not the box's";
+    EXPECT_LT(shortOne.second - shortOne.first, 60) << "\"H H\" at its own width, not the box's";
     EXPECT_NEAR((shortOne.first + shortOne.second) / 2.0, x(200), 6) << "centred under its frame";
     EXPECT_GT(longOne.second - longOne.first, x(200) - 20) << "the long caption as wide as its frame";
     EXPECT_GE(longOne.first, x(460)) << "within its frame's column";
     EXPECT_LE(longOne.second, x(660));
     EXPECT_LE(longOne.second, x(691)) << "within the title-safe area";
     EXPECT_NEAR((longOne.first + longOne.second) / 2.0, x(560), 6);
+
+    // The letters' spacing: the long caption's at least four fifths of the
+    // short one's (which stands at its own width); its last three runs are
+    // the dots of "…".
+    const auto shortRuns = InkRuns(pages[0], 0, 384, 306, 346);
+    const auto longRuns = InkRuns(pages[0], 384, 768, 306, 346);
+    ASSERT_EQ(shortRuns.size(), 2u);
+    ASSERT_GE(longRuns.size(), 6u);
+    const size_t letters = longRuns.size() - 3;
+    for (size_t k = 0; k < longRuns.size(); ++k) {
+        const int width = longRuns[k].second - longRuns[k].first + 1;
+        if (k < letters)
+            EXPECT_GE(width, 8) << "letter " << k;
+        else
+            EXPECT_LE(width, 5) << "dot " << k - letters;
+    }
+    const double shortStep = shortRuns[1].first - shortRuns[0].first;
+    const double longStep = double(longRuns[letters - 1].first - longRuns[0].first) / double(letters - 1);
+    EXPECT_GE(longStep / shortStep, 0.77) << "the long caption's letters stay readable";
+    EXPECT_LE(longStep / shortStep, 1.02);
 
     TLRlease(titles);
     MGDestroyPageHost(host);
