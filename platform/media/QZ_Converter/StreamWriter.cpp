@@ -164,7 +164,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     topFirst_ = topFirst;
     wide_ = wide;
     encoderFirst_ = first;
-    lastPts_ = first - 1;
+    lastPts_ = sentPts_ = first - 1;
     widestCode_ = 0;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     if (!codec || !(videoCodec_ = avcodec_alloc_context3(codec)))
@@ -186,8 +186,14 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     // above I- and P-pictures decided by the plain prediction error, and as
     // good as deciding each macroblock by rate and distortion, at about half
     // its CPU.
-    c->max_b_frames = kBPictures;
-    c->trellis = 1;
+    // A stretch made with the wide scale is noise-like: there B-pictures,
+    // and P-pictures that predict noise from noise, come out larger than
+    // I-pictures, more than the peak brings in for them; and trellis
+    // quantisation, whose rate weight follows the code and not the wide
+    // step, keeps more coefficients than it saves. Without them, and with an
+    // I-picture wherever prediction fails, the pictures fit.
+    c->max_b_frames = wide ? 0 : kBPictures;
+    c->trellis = wide ? 0 : 1;
     c->mb_decision = FF_MB_DECISION_SIMPLE;
     c->mb_cmp = FF_CMP_SATD;
     c->bit_rate = settings_.bitrate;
@@ -200,7 +206,8 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
         first == 0 ? kVbvBufferBits * 3 / 4 : std::clamp(int(bufferBits), 1, kVbvBufferBits);
     AVDictionary* options = nullptr;
     av_dict_set_int(&options, "last_pred", 2, 0);
-    av_dict_set_int(&options, "sc_threshold", 1000000000, 0);
+    if (!wide)
+        av_dict_set_int(&options, "sc_threshold", 1000000000, 0);
     // The GOPs' time codes go on where the encoder takes over.
     av_dict_set_int(&options, "timecode_frame_start", first, 0);
     if (wide) {
@@ -362,8 +369,10 @@ bool StreamWriter::WriteOldestGop()
 
 bool StreamWriter::SendPicture(AVFrame* picture)
 {
-    if (picture)
+    if (picture) {
         ++picturesEncoded_;
+        sentPts_ = picture->pts;
+    }
     const int err = avcodec_send_frame(videoCodec_, picture);
     if (err < 0 && err != AVERROR_EOF)
         return Fail("encoding failed", err);
@@ -383,33 +392,35 @@ bool StreamWriter::SendPicture(AVFrame* picture)
 bool StreamWriter::Mend()
 {
     while (dry_) {
-        // First the GOP the picture ran dry in, again from its first picture;
-        // when that runs dry as well, from the GOP before too.
-        if (mendsSinceWrite_ >= 2 || held_.empty()) {
+        dry_ = false;
+        if (mendsSinceWrite_ < 2 && !held_.empty()) {
+            // First the GOP the picture ran dry in, again from its first
+            // picture; when that runs dry as well, from the GOP before too.
+            const size_t from = mendsSinceWrite_ == 0 ? held_.size() - 1 : 0;
+            const int64_t first = held_[from].first;
+            bufferBits_ = held_[from].bufferBits;
+            while (held_.size() > from) {
+                for (AVPacket*& p : held_.back().packets)
+                    av_packet_free(&p);
+                held_.pop_back();
+            }
+            ++mends_;
+            ++mendsSinceWrite_;
+            if (std::string e = OpenVideoCodec(interlaced_, topFirst_, true, first, bufferBits_); !e.empty())
+                return false;
+        } else if (dryPicture_ < 0) {
             // Even the wide scale's coarsest step cannot keep it in: the
             // title is left as it is, and the encoder says so.
-            dry_ = false;
-            if (dryPicture_ < 0)
-                dryPicture_ = dryAt_;
-            return true;
+            dryPicture_ = dryAt_;
         }
-        const size_t from = mendsSinceWrite_ == 0 ? held_.size() - 1 : 0;
-        const int64_t first = held_[from].first;
-        bufferBits_ = held_[from].bufferBits;
-        while (held_.size() > from) {
-            for (AVPacket*& p : held_.back().packets)
-                av_packet_free(&p);
-            held_.pop_back();
-        }
-        dry_ = false;
-        ++mends_;
-        ++mendsSinceWrite_;
-        if (std::string e = OpenVideoCodec(interlaced_, topFirst_, true, first, bufferBits_); !e.empty())
-            return false;
-        // Written GOPs let go of their pictures meanwhile: only those already sent again.
-        const std::vector<AVFrame*> again(pictures_.begin(), pictures_.end());
-        for (AVFrame* picture : again) {
-            if (picture->pts >= first && !SendPicture(picture))
+        // The pictures this encoder has not had yet (written GOPs let go of
+        // theirs meanwhile, only ever of pictures already sent).
+        std::vector<AVFrame*> rest;
+        for (AVFrame* picture : pictures_)
+            if (picture->pts > sentPts_)
+                rest.push_back(picture);
+        for (AVFrame* picture : rest) {
+            if (!SendPicture(picture))
                 return false;
             if (dry_)
                 break;

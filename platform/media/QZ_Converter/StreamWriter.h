@@ -8,9 +8,9 @@
 // buffer dry (noise, a dissolve's scattered pixels: more than the peak
 // brings in even at the coarsest step of the usual quantiser scale) is
 // thrown away and made again from its first picture by a new encoder with
-// the wide quantiser scale, starting from the buffer as the GOPs before left
-// it; the wide scale is kept a GOP at a time while its pictures need steps
-// the usual scale does not have. Every encoder's first GOP is closed, so the
+// the wide quantiser scale and without B-pictures, starting from the buffer
+// as the GOPs before left it; the wide scale is kept a GOP at a time while
+// its pictures need steps the usual scale does not have. Every encoder's first GOP is closed, so the
 // stream stays whole where one takes over from another.
 #pragma once
 #include "DvdSettings.h"
@@ -130,6 +130,7 @@ private:
     bool wide_ = false;          // the encoder uses the wide quantiser scale
     int64_t encoderFirst_ = 0;   // the encoder's first picture
     int64_t lastPts_ = -1;       // the latest picture the encoder's packets showed so far
+    int64_t sentPts_ = -1;       // the latest picture the encoder was given
     int widestCode_ = 0;         // the coarsest quantiser code of the wide stretch's GOP so far
     bool dry_ = false;           // a held picture ran the buffer dry
     int64_t dryAt_ = -1;         // that picture
