@@ -58,12 +58,13 @@ TEST(ConverterTitleStreams, TitlesAreDvdLegalAtEveryQuality)
     struct Kind {
         const char* name;
         const char* graph;
+        bool bPictures;  // the encoder keeps its B-pictures (hard clips are mended without them)
     };
     const Kind kinds[] = {
-        {"pan", "testsrc2=s=1024x576:r=30000/1001"},
-        {"grain", "gradients=s=1024x576:r=30000/1001:seed=7:n=4:speed=0.03,noise=alls=30:allf=t"},
-        {"noise", "color=c=gray:s=1024x576:r=30000/1001,noise=alls=100:allf=t+u"},
-        {"life", "life=s=1024x576:r=30000/1001:ratio=0.5:mold=0"},
+        {"pan", "testsrc2=s=1024x576:r=30000/1001", true},
+        {"grain", "gradients=s=1024x576:r=30000/1001:seed=7:n=4:speed=0.03,noise=alls=30:allf=t", false},
+        {"noise", "color=c=gray:s=1024x576:r=30000/1001,noise=alls=100:allf=t+u", false},
+        {"life", "life=s=1024x576:r=30000/1001:ratio=0.5:mold=0", false},
     };
 
     ASSERT_TRUE(LoadConverterLibrary());
@@ -94,9 +95,10 @@ TEST(ConverterTitleStreams, TitlesAreDvdLegalAtEveryQuality)
                 EXPECT_EQ(v.vbvBufferBits, 1835008) << row;
                 EXPECT_EQ(v.pictures.size(), size_t(std::lround(kSeconds * (standard ? 25.0 : 30000.0 / 1001.0))))
                     << row;
-                EXPECT_TRUE(std::any_of(v.pictures.begin(), v.pictures.end(),
-                                        [](const dvdvideo::VideoPicture& p) { return p.type == 'B'; }))
-                    << row;
+                if (kind.bPictures)
+                    EXPECT_TRUE(std::any_of(v.pictures.begin(), v.pictures.end(),
+                                            [](const dvdvideo::VideoPicture& p) { return p.type == 'B'; }))
+                        << row;
                 EXPECT_EQ(dvdvideo::GopProblem(v, standard ? 15 : 18), "") << row;
                 const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
                 EXPECT_TRUE(vbv.ok) << row << ": VBV " << vbv.problem;
