@@ -9,10 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -120,6 +122,35 @@ inline Usage RunAll(const std::vector<std::vector<std::string>>& commands, int a
 inline Usage Run(const std::vector<std::string>& command, const std::filesystem::path& log)
 {
     return RunAll({command}, 1, log);
+}
+
+// Runs a program to its end, let run one part in `share` of the time and
+// stopped the rest (as a CPU quota of that part of a core would have it when
+// the program is on one core); its own children run freely.
+inline Usage RunThrottled(const std::vector<std::string>& command, const std::filesystem::path& log, int share)
+{
+    Usage u;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Spawn(command, log.string());
+    int status = 0;
+    rusage r{};
+    pid_t ended = pid < 0 ? -1 : 0;
+    while (ended == 0) {
+        usleep(10000);
+        kill(pid, SIGSTOP);
+        usleep(10000 * (share - 1));
+        kill(pid, SIGCONT);
+        ended = wait4(pid, &status, WNOHANG, &r);
+    }
+    u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    u.cpu = CpuSeconds(r);
+    u.peakMb = u.sumPeakMb = r.ru_maxrss / 1024.0;
+    std::ifstream in(log);
+    u.output.assign(std::istreambuf_iterator<char>(in), {});
+    u.ok = ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!u.ok)
+        std::fprintf(stderr, "failed: %s\n%s\n", command.front().c_str(), u.output.c_str());
+    return u;
 }
 
 } // namespace bench

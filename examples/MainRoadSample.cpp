@@ -1,5 +1,5 @@
 // reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] [--image-only]
-//                  [output folder]
+//                  [--no-simd] [output folder]
 //
 // Makes a DVD through the real program: the program starts as it always
 // does (offscreen when QT_QPA_PLATFORM says so), and once its main window is
@@ -13,6 +13,10 @@
 // Settings, log and work files go to a private home inside a temporary
 // folder, so the user's own settings are left alone.
 //
+// --no-simd turns the media libraries' SIMD code off (their plain C code
+// throughout): a costlier job, which the road benchmark uses to show that
+// its CPU goal fails.
+//
 // Prints "window job: <seconds> s (<kind>), CPU <seconds> s" for each job
 // (from the press on Start to the converting window's close; the CPU time of
 // the whole program over that span). Ends with 1 and the converting window's
@@ -21,6 +25,10 @@
 #include "MainRoad.h"
 #include "MessageBoxes.h"
 #include "ProgramMain.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -45,6 +53,7 @@ struct Options {
     fs::path clips;        // where the clips are made (kept); a temporary folder when empty
     bool pictures = true;
     bool imageOnly = false;
+    bool noSimd = false;
     fs::path output = "sample-output";
 };
 
@@ -62,6 +71,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.pictures = false;
         else if (a == "--image-only")
             o.imageOnly = true;
+        else if (a == "--no-simd")
+            o.noSimd = true;
         else if (!a.empty() && a[0] != '-')
             o.output = a;
         else
@@ -123,7 +134,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] "
-                     "[--image-only] [output folder]\n");
+                     "[--image-only] [--no-simd] [output folder]\n");
         return 2;
     }
     QTemporaryDir temp;
@@ -141,6 +152,8 @@ int main(int argc, char** argv)
         fs::create_directories(steps);
     }
     SetPrivateHome(fs::path(temp.path().toStdString()) / "home");
+    if (o.noSimd)
+        av_force_cpu_flags(0);
 
     std::vector<fs::path> clips;
     for (int n = 0; n < o.titles; ++n) {

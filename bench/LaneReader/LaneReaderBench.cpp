@@ -12,43 +12,61 @@
 // time, each standing for kinds of clip: HD (1920x1080) with a pan, a 16:9
 // picture that scales (1280x720) with fast motion and a turn, a portrait
 // phone clip stored turned (display matrix), a 4:3 picture that scales
-// (640x480) scrolling fine detail, a still, noise, and film grain over moving
-// gradients for 20 s; 8 s the others; NTSC and PAL, 4:3 and 16:9 titles.
+// (640x480) scrolling fine detail, a still, noise, film grain over moving
+// gradients for 20 s; frame rates the title converts (50p into PAL, 25p and
+// 23.976p into NTSC); start offsets (VP9 with Opus in WebM, whose sound's
+// pre-skip starts the file 7 ms before the video; an MP4 cut 1 s into a GOP
+// by a copy, whose edit list starts it there); 8 s the others; NTSC and PAL,
+// 4:3 and 16:9 titles. Each title is compared picture by picture with the
+// clip on the title's clock (title picture n against the clip's picture on
+// show at the title's time n / rate, counted from its first picture shown)
+// brought to the title's picture by a finer scaler than either side's (PSNR,
+// all planes, the mean of the pictures'), the tail transition left out; its
+// size is the bits of the pictures compared.
 // ffmpeg ("-target ntsc-dvd" / "pal-dvd", one thread, no slices) encodes the
-// same clip, fitted into the picture as our title fits it, at three average
-// rates around our title's size, with the peak and buffer our title declares
-// ("-maxrate:v", "-bufsize:v"; 9280 kbit/s at the highest quality, where the
-// conversion engine keeps room for the sound; the bench stops when a stream
-// declares other ones). Each title is compared picture by picture with the clip brought to
-// the title's picture by a finer scaler than either side's (PSNR, all
-// planes, the mean of the pictures'), the tail transition left out, and its
-// size is the bits of the pictures compared. At equal size: ffmpeg's PSNR read
-// off its curve (linear in log size) at our size; where the curve does not
-// reach our size (ours outside its sizes, sizes that do not follow the rate
-// asked, a PSNR that does not rise with the size) the row says it cannot
-// compare and why, with both sides' figures.
+// same pictures, fitted as our title fits them, at three average rates around
+// our title's size, with the peak and buffer our title declares ("-maxrate:v",
+// "-bufsize:v"; 9280 kbit/s at the highest quality, where the conversion
+// engine keeps room for the sound; the bench stops when a stream declares
+// other ones), at each of its settings (FfmpegSettings.h): plain -target, and
+// the two strong sets, whose better at our size is the strong anchor. At
+// equal size: ffmpeg's PSNR read off its curve (linear in log size) at our
+// size; where the curve does not reach our size (ours outside its sizes,
+// sizes that do not follow the rate asked, a PSNR that does not rise with the
+// size) the row says it cannot compare and why, with both sides' figures.
 // Beside it the title's first pictures (2 to 50) on their own, against the
-// rest and at equal size, and both buffer models of every title of ours
-// (DvdVideoStream.h, beside the encoder's tests): the elementary stream's VBV at its
-// declared peak and buffer, and the program stream's system buffer.
-// Goals: no compared row more than 0.10 dB below ffmpeg, every title of ours
-// within both buffer models; the program ends with 1 when one is missed.
+// rest and at equal size; both buffer models of every title of ours
+// (DvdVideoStream.h, beside the encoder's tests): the elementary stream's VBV
+// at its declared peak and buffer, and the program stream's system buffer;
+// and, at the first quality, our pictures against the clip a picture late and
+// a picture early, which tells a title whose pictures are shown off time.
+// Goals at each quality, over the clips: at equal size on average at least
+// 0.50 dB above plain -target and none below it, none more than 0.10 dB below
+// the strong anchor; a row that cannot compare fails unless both sides meet
+// the same limit (ffmpeg's size the same whatever it is asked, and ours the
+// same at every quality: it is then left out, and said); every title of ours within both
+// buffer models and on time. The program ends with 1 when one is missed.
 //
 // BM_TitleSpeed: one 30-s 1280x720 H.264 clip with sound made into a 16:9
 // NTSC title by the job's road at the default quality against ffmpeg at the
-// same rates (AC-3 at 320 kbit/s), in interleaved pairs whose order turns each
-// round; the medians of the wall-time, CPU-time and peak-memory ratios.
+// same rates (AC-3 at 320 kbit/s) at the strong settings (REEL_FFMPEG_SETTINGS
+// names another set), in interleaved pairs whose order turns each round; the
+// medians of the wall-time, CPU-time and peak-memory ratios. Goal: our CPU
+// time at most 1.10 times ffmpeg's.
 //
 //   build/bench/reel_lanereader_bench                                  # both
 //   build/bench/reel_lanereader_bench --benchmark_filter=Quality
 //   taskset -c 0-3 build/bench/reel_lanereader_bench                    # on 4 cores
 // REEL_TITLE_ROUNDS sets the speed rounds (default 3); REEL_TITLE_KINDS a
 // comma-separated choice of clips (hd-pan, wide-fast, portrait, tv-cells,
-// still, noise, grain-long, pal-zoom); REEL_TITLE_CLIPS a folder that keeps
-// the generated clips between runs. REEL_QUALITY_HANDICAP=preview has the
-// track sources of our titles made for the preview (their faster, coarser
-// scaling), a worse setting, to show that the comparison fails then.
+// still, noise, grain-long, pal-zoom, pal-50p, ntsc-25p, ntsc-film,
+// webm-opus, mp4-edit); REEL_TITLE_CLIPS a folder that keeps the generated
+// clips between runs. Worse settings, to show that a goal fails then:
+// REEL_QUALITY_HANDICAP=preview has the track sources of our titles made for
+// the preview (their faster, coarser scaling); REEL_SPEED_HANDICAP=no-simd
+// runs our title's job with the media libraries' SIMD code turned off.
 #include "DvdVideoStream.h"
+#include "../FfmpegSettings.h"
 #include "../Median.h"
 #include "../RunProgram.h"
 #include "BurnInfo.h"
@@ -63,6 +81,10 @@
 #include "WinText.h"
 
 #include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 #include <algorithm>
 #include <chrono>
@@ -101,8 +123,16 @@ constexpr double kNtscRate = 30000.0 / 1001.0;
 constexpr double kTailSeconds = 2.0;
 // The first pictures of a title, measured apart (pictures 2 to 50).
 constexpr int kStartPictures = 50;
-// How far below ffmpeg at equal size a row may lie.
-constexpr double kGoalDb = -0.10;
+// The goals at each quality: at equal size, on average over the kinds this
+// far above plain -target (and no kind below it), and no kind further below
+// the strong anchor than this.
+constexpr double kAheadOfPlainDb = 0.50;
+constexpr double kStrongGoalDb = -0.10;
+// Sizes within this part of each other count as one: an encoder that spends
+// the same whatever it is asked (its finest quantiser).
+constexpr double kSameSize = 0.01;
+// A title a picture off matches the clip a picture apart better by more than this.
+constexpr double kTimingDb = 0.5;
 
 // The output page's qualities: video kbit/s average and peak.
 struct Quality {
@@ -152,9 +182,16 @@ bool RunQuiet(const std::vector<std::string>& args)
 
 // ---- the clips ----
 
-// A clip of the comparison: a lavfi graph ({R} the frame rate, {BIG} a
-// detailed 3200x1800 picture: the edge of the Mandelbrot set, fine structure
-// beside smooth gradients) and the job it goes into.
+// How a clip is stored.
+enum class Form {
+    Mp4,          // H.264 in MP4, no sound
+    WebmOpus,     // VP9 with Opus sound in WebM: the sound's pre-skip starts the file 7 ms before the video
+    Mp4EditList,  // H.264 with AAC in MP4, cut 1 s into a GOP: its edit list starts the clip there
+};
+
+// A clip of the comparison: a lavfi graph ({R} the clip's frame rate, {BIG}
+// a detailed 3200x1800 picture: the edge of the Mandelbrot set, fine
+// structure beside smooth gradients) and the job it goes into.
 struct Kind {
     const char* name;
     const char* shows;      // the kinds of clip it stands for
@@ -163,7 +200,9 @@ struct Kind {
     int turn;               // the stored rotate tag, 0 none (270: shown a quarter turn clockwise)
     const char* sar;        // the stored pixels' shape; null for square
     bool pal, wide;         // the job: TV standard and title aspect
-    int seconds;
+    int seconds;            // as the title shows it
+    const char* rate = nullptr;  // the clip's frame rate; null for the title's
+    Form form = Form::Mp4;
 };
 
 #define REEL_BIG "movie={BIG},loop=loop=-1:size=1,setpts=N/({R})/TB"
@@ -186,6 +225,15 @@ const Kind kKinds[] = {
     {"pal-zoom", "PAL, fast zoom",
      REEL_BIG ",zoompan=z='1.2+on*0.012':d=1:x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':s=1024x576:fps=25", 1024, 576,
      0, nullptr, true, true, 8},
+    {"pal-50p", "50p to PAL", REEL_BIG ",crop=1280:720:x='n*2':y='n'", 1280, 720, 0, nullptr, true, true, 8, "50"},
+    {"ntsc-25p", "25p to NTSC", REEL_BIG ",crop=1280:720:x='n*5':y='300+150*sin(n/12)'", 1280, 720, 0, nullptr,
+     false, true, 8, "25"},
+    {"ntsc-film", "23.976p to NTSC", REEL_BIG ",crop=1920:1080:x='n*5':y='n*2'", 1920, 1080, 0, nullptr, false,
+     true, 8, "24000/1001"},
+    {"webm-opus", "VP9 and Opus in WebM, sound first", REEL_BIG ",crop=640:480:x='600+n*3':y='400+n'", 640, 480, 0,
+     nullptr, false, false, 8, nullptr, Form::WebmOpus},
+    {"mp4-edit", "MP4 with an edit list 1 s into a GOP", REEL_BIG ",crop=1024:576:x='n*3':y='n'", 1024, 576, 0,
+     nullptr, true, true, 8, nullptr, Form::Mp4EditList},
 };
 #undef REEL_BIG
 
@@ -220,14 +268,77 @@ std::vector<const Kind*> ChosenKinds()
     return kinds;
 }
 
-fs::path ClipFile(const Kind& k)
+// The clip's frame rate, as ffmpeg takes it and as a number.
+std::string ClipRateText(const Kind& k)
 {
-    return ClipDir() / (std::string(k.name) + ".mp4");
+    return k.rate ? k.rate : RateText(k.pal);
 }
 
-fs::path PartFile(const Kind& k)
+double ClipRate(const Kind& k)
 {
-    return ClipDir() / (std::string(k.name) + ".part.mp4");
+    const std::string r = ClipRateText(k);
+    const size_t slash = r.find('/');
+    return slash == std::string::npos ? std::atof(r.c_str())
+                                      : std::atof(r.substr(0, slash).c_str()) / std::atof(r.substr(slash + 1).c_str());
+}
+
+std::string Extension(const Kind& k)
+{
+    return k.form == Form::WebmOpus ? ".webm" : ".mp4";
+}
+
+fs::path ClipFile(const Kind& k)
+{
+    return ClipDir() / (std::string(k.name) + Extension(k));
+}
+
+fs::path PartFile(const Kind& k, const char* part = ".part")
+{
+    return ClipDir() / (std::string(k.name) + part + Extension(k));
+}
+
+// A clip finished by a copy of its streams: a turned one (its display
+// matrix goes in by a copy: an encode leaves it out) and one cut into a GOP.
+bool FinishedByCopy(const Kind& k)
+{
+    return k.turn || k.form == Form::Mp4EditList;
+}
+
+// The encode that makes the clip's streams.
+std::vector<std::string> ClipEncode(const Kind& k, const fs::path& big)
+{
+    std::string graph = Replace(Replace(k.graph, "{R}", ClipRateText(k)), "{BIG}", big.string());
+    graph += ",format=yuv420p";
+    if (k.sar)
+        graph += std::string(",setsar=") + k.sar;
+    // A clip cut 1 s in is made 1 s longer, its GOPs 2 s long: the cut falls inside the first.
+    const bool cut = k.form == Form::Mp4EditList;
+    std::vector<std::string> c = {"-f", "lavfi", "-i", graph};
+    if (k.form != Form::Mp4)
+        c.insert(c.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"});
+    c.insert(c.end(), {"-t", std::to_string(k.seconds + (cut ? 1 : 0)), "-r", ClipRateText(k)});
+    if (k.form == Form::WebmOpus)
+        c.insert(c.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-crf", "10", "-b:v",
+                           "0", "-c:a", "libopus", "-b:a", "128k"});
+    else
+        c.insert(c.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "12"});
+    if (cut)
+        c.insert(c.end(), {"-g", std::to_string(std::lround(2 * ClipRate(k))), "-c:a", "aac", "-b:a", "128k"});
+    c.push_back((FinishedByCopy(k) ? PartFile(k, ".stored") : PartFile(k)).string());
+    return Ffmpeg(c);
+}
+
+// The copy that finishes such a clip.
+std::vector<std::string> ClipCopy(const Kind& k)
+{
+    std::vector<std::string> c;
+    if (k.form == Form::Mp4EditList)
+        c.insert(c.end(), {"-ss", "1"});
+    c.insert(c.end(), {"-i", PartFile(k, ".stored").string(), "-c", "copy"});
+    if (k.turn)
+        c.insert(c.end(), {"-metadata:s:v:0", "rotate=" + std::to_string(k.turn)});
+    c.push_back(PartFile(k).string());
+    return Ffmpeg(c);
 }
 
 // Makes the clips not made yet, side by side; false when one failed.
@@ -240,34 +351,22 @@ bool MakeClips(const std::vector<const Kind*>& kinds)
                           "start_y=0.131825904:maxiter=400:inner=black",
                           "-frames:v", "1", big.string()})))
         return false;
-    std::vector<std::vector<std::string>> commands;
+    // Made under another name first: a clip half made is never taken.
+    std::vector<std::vector<std::string>> encodes, copies;
     for (const Kind* k : kinds) {
         if (fs::exists(ClipFile(*k)))
             continue;
-        std::string graph = Replace(Replace(k->graph, "{R}", RateText(k->pal)), "{BIG}", big.string());
-        graph += ",format=yuv420p";
-        if (k->sar)
-            graph += std::string(",setsar=") + k->sar;
-        // Made under another name first: a clip half made is never taken.
-        commands.push_back(Ffmpeg({"-f", "lavfi", "-i", graph, "-t", std::to_string(k->seconds), "-r",
-                                   RateText(k->pal), "-c:v", "libx264", "-preset", "veryfast", "-crf", "12",
-                                   PartFile(*k).string()}));
+        encodes.push_back(ClipEncode(*k, big));
+        if (FinishedByCopy(*k))
+            copies.push_back(ClipCopy(*k));
     }
-    if (!bench::RunAll(commands, win::CoresGiven(), WorkDir() / "clips.log").ok)
+    if (!bench::RunAll(encodes, win::CoresGiven(), WorkDir() / "clips.log").ok ||
+        !bench::RunAll(copies, win::CoresGiven(), WorkDir() / "copies.log").ok)
         return false;
     for (const Kind* k : kinds) {
-        if (!fs::exists(PartFile(*k)))
-            continue;
-        // A turned clip: its display matrix goes in by a copy (an encode leaves it out).
-        if (k->turn) {
-            const fs::path stored = ClipDir() / (std::string(k->name) + ".stored.mp4");
-            fs::rename(PartFile(*k), stored);
-            if (!RunQuiet(Ffmpeg({"-i", stored.string(), "-c", "copy", "-metadata:s:v:0",
-                                  "rotate=" + std::to_string(k->turn), PartFile(*k).string()})))
-                return false;
-            fs::remove(stored);
-        }
-        fs::rename(PartFile(*k), ClipFile(*k));
+        fs::remove(PartFile(*k, ".stored"));
+        if (fs::exists(PartFile(*k)))
+            fs::rename(PartFile(*k), ClipFile(*k));
     }
     return true;
 }
@@ -361,6 +460,8 @@ int EncodeJob(int argc, char** argv)
     for (int i = 8; i + 3 < argc; i += 4)
         titles.push_back({argv[i], std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atof(argv[i + 3])});
 
+    if (handicap == "no-simd")
+        av_force_cpu_flags(0);
     TMInitFadeworks();
     const char* id = TMGetTransTypeCount() > 0 && TMGetTransCount(0) > 0 ? TMGetTransID(0, 0) : nullptr;
     const std::u16string transition = id ? win::ToUtf16(id) : std::u16string();
@@ -422,18 +523,32 @@ std::string Self()
     return fs::read_symlink("/proc/self/exe").string();
 }
 
-std::string Handicap()
+std::string Named(const char* variable)
 {
-    const char* h = std::getenv("REEL_QUALITY_HANDICAP");
+    const char* h = std::getenv(variable);
     return h && *h ? h : "none";
+}
+
+// REEL_QUALITY_HANDICAP=preview: the track sources of our titles made for
+// the preview (their faster, coarser scaling).
+std::string QualityHandicap()
+{
+    return Named("REEL_QUALITY_HANDICAP");
+}
+
+// REEL_SPEED_HANDICAP=no-simd: our title's job with the media libraries'
+// SIMD code turned off (their plain C code throughout).
+std::string SpeedHandicap()
+{
+    return Named("REEL_SPEED_HANDICAP");
 }
 
 // The job's command for the titles (clip, shown width and height, seconds).
 std::vector<std::string> JobCommand(bool pal, bool wide, const Quality& q, const fs::path& folder,
-                                    const std::vector<JobTitle>& titles)
+                                    const std::vector<JobTitle>& titles, const std::string& handicap)
 {
     std::vector<std::string> args = {Self(), "--encode-job", pal ? "1" : "0", wide ? "1" : "0",
-                                     std::to_string(q.video), std::to_string(q.peak), Handicap(), folder.string()};
+                                     std::to_string(q.video), std::to_string(q.peak), handicap, folder.string()};
     for (const JobTitle& t : titles)
         args.insert(args.end(), {t.clip, std::to_string(t.width), std::to_string(t.height),
                                  std::to_string(t.seconds)});
@@ -505,21 +620,45 @@ Measured ReadTitle(const fs::path& file, const Kind& k)
     return m;
 }
 
-// Per-picture PSNR of each title of the kind against the clip brought to the
+// The clip's pictures on the title's clock: title picture n is the clip's
+// picture on show at the title's time n / rate (the last one begun by then),
+// counting from the clip's first picture shown.
+std::string OnTitleClock(const Kind& k)
+{
+    return "settb=1/(" + ClipRateText(k) + "),setpts=N,fps=" + RateText(k.pal) + ":round=up";
+}
+
+// One title compared picture by picture with the clip on the title's clock,
+// into stats; a picture apart when said: the title's picture n + 1 against
+// the clip's n (a title one picture late matches best), or the title's n
+// against the clip's n + 1 (one picture early).
+struct Comparison {
+    fs::path title, stats;
+    bool titleOneOn = false, clipOneOn = false;
+};
+
+std::string OneOn(bool on)
+{
+    return on ? ",trim=start_frame=1,setpts=PTS-STARTPTS" : "";
+}
+
+// Per-picture PSNR of titles of the kind against the clip brought to the
 // title's picture, one ffmpeg run for all of them.
-std::vector<std::string> PsnrCommand(const Kind& k, const std::vector<Measured*>& titles)
+std::vector<std::string> PsnrCommand(const Kind& k, const std::vector<Comparison>& titles)
 {
     const std::string pts = std::string("setpts=N/(") + RateText(k.pal) + ")/TB";
     std::vector<std::string> args = {"-i", ClipFile(k).string()};
-    std::string graph = "[0:v]" + FitGraph(k, "lanczos+accurate_rnd+full_chroma_int") + "," + pts + ",split=" +
-                        std::to_string(titles.size());
+    std::string graph = "[0:v]" + OnTitleClock(k) + "," + FitGraph(k, "lanczos+accurate_rnd+full_chroma_int") +
+                        ",split=" + std::to_string(titles.size());
     for (size_t i = 0; i < titles.size(); ++i)
         graph += "[r" + std::to_string(i) + "]";
     for (size_t i = 0; i < titles.size(); ++i) {
-        args.insert(args.end(), {"-i", titles[i]->file.string()});
+        const Comparison& c = titles[i];
+        args.insert(args.end(), {"-i", c.title.string()});
         const std::string n = std::to_string(i);
-        graph += ";[" + std::to_string(i + 1) + ":v]" + pts + "[t" + n + "];[t" + n + "][r" + n +
-                 "]psnr=stats_file=" + titles[i]->file.string() + ".psnr[o" + n + "]";
+        graph += ";[" + std::to_string(i + 1) + ":v]" + pts + OneOn(c.titleOneOn) + "[t" + n + "];[r" + n +
+                 "]null" + OneOn(c.clipOneOn) + "[c" + n + "];[t" + n + "][c" + n +
+                 "]psnr=stats_file=" + c.stats.string() + "[o" + n + "]";
     }
     args.insert(args.end(), {"-filter_complex", graph});
     for (size_t i = 0; i < titles.size(); ++i)
@@ -527,15 +666,27 @@ std::vector<std::string> PsnrCommand(const Kind& k, const std::vector<Measured*>
     return Ffmpeg(args);
 }
 
-bool ReadPsnr(Measured& m, const Kind& k)
+// The pictures' PSNR of a comparison's stats.
+std::vector<double> ReadPsnr(const fs::path& stats)
 {
-    std::ifstream in(m.file.string() + ".psnr");
-    m.psnr.clear();
+    std::ifstream in(stats);
+    std::vector<double> psnr;
     for (std::string line; std::getline(in, line);) {
         const size_t at = line.find("psnr_avg:");
         if (at != std::string::npos)
-            m.psnr.push_back(std::min(99.0, std::atof(line.c_str() + at + 9)));
+            psnr.push_back(std::min(99.0, std::atof(line.c_str() + at + 9)));
     }
+    return psnr;
+}
+
+fs::path Stats(const Measured& m)
+{
+    return m.file.string() + ".psnr";
+}
+
+bool ReadPsnr(Measured& m, const Kind& k)
+{
+    m.psnr = ReadPsnr(Stats(m));
     if (int(m.psnr.size()) < Compared(k)) {
         m.problem = m.file.filename().string() + ": only " + std::to_string(m.psnr.size()) + " pictures compared";
         return false;
@@ -543,14 +694,18 @@ bool ReadPsnr(Measured& m, const Kind& k)
     return true;
 }
 
-// ffmpeg's title of the clip at an average rate, with the peak and buffer of ours.
-std::vector<std::string> FfmpegTitle(const Kind& k, double kbps, const Measured& ours, const fs::path& out)
+// ffmpeg's title of the clip at an average rate and settings, with the peak
+// and buffer of ours, from the clip's pictures on the title's clock.
+std::vector<std::string> FfmpegTitle(const Kind& k, double kbps, const Measured& ours,
+                                     const bench::FfmpegSettings& settings, const fs::path& out)
 {
-    const std::string pts = std::string("setpts=N/(") + RateText(k.pal) + ")/TB,";
-    return Ffmpeg({"-i", ClipFile(k).string(), "-vf", pts + FitGraph(k, "bicubic"), "-target", k.pal ? "pal-dvd" : "ntsc-dvd",
-                   "-aspect", k.wide ? "16:9" : "4:3", "-an", "-threads", "1", "-b:v",
-                   std::to_string(int(std::lround(kbps))) + "k", "-maxrate:v", std::to_string(ours.peak),
-                   "-bufsize:v", std::to_string(ours.buffer), out.string()});
+    std::vector<std::string> c = {"-i", ClipFile(k).string(), "-vf", OnTitleClock(k) + "," + FitGraph(k, "bicubic"),
+                                  "-frames:v", std::to_string(Pictures(k)), "-target", k.pal ? "pal-dvd" : "ntsc-dvd"};
+    c.insert(c.end(), settings.args.begin(), settings.args.end());
+    c.insert(c.end(), {"-aspect", k.wide ? "16:9" : "4:3", "-an", "-threads", "1", "-b:v",
+                       std::to_string(int(std::lround(kbps))) + "k", "-maxrate:v", std::to_string(ours.peak),
+                       "-bufsize:v", std::to_string(ours.buffer), out.string()});
+    return Ffmpeg(c);
 }
 
 // The value at kbps along a curve of (kbit/s, value) points, linear in log
@@ -563,7 +718,7 @@ std::optional<double> AtSize(std::vector<std::pair<double, double>> points, doub
     std::sort(points.begin(), points.end());
     std::vector<std::pair<double, double>> curve;
     for (const auto& p : points) {
-        if (!curve.empty() && p.first < curve.back().first * 1.01)
+        if (!curve.empty() && p.first < curve.back().first * (1 + kSameSize))
             curve.back() = {(curve.back().first + p.first) / 2, (curve.back().second + p.second) / 2};
         else
             curve.push_back(p);
@@ -597,11 +752,30 @@ std::optional<double> AtSize(std::vector<std::pair<double, double>> points, doub
     return a.second + t * (b.second - a.second);
 }
 
+// ffmpeg's titles of a clip at one set of settings, around our title's size.
+struct Anchor {
+    const bench::FfmpegSettings* settings;
+    std::vector<Measured> points;
+};
+
+// The anchors: plain -target, then the strong sets.
+std::vector<const bench::FfmpegSettings*> AnchorSettings()
+{
+    std::vector<const bench::FfmpegSettings*> all = {&bench::PlainTarget()};
+    for (const bench::FfmpegSettings* s : bench::StrongSettings())
+        all.push_back(s);
+    return all;
+}
+
 struct Row {
     const Kind* kind;
     const Quality* quality;
     Measured ours;
-    std::vector<Measured> theirs;
+    std::vector<Anchor> anchors;  // as AnchorSettings() lists them
+    // Ours a picture apart from the clip (at the first quality): the
+    // title's picture n + 1 against the clip's n, and its n against the clip's n + 1.
+    std::vector<double> late, early;
+    bool Timed() const { return quality == &kQualities[0]; }
 };
 
 std::string Cell(const Measured& m, const Kind& k)
@@ -635,7 +809,7 @@ std::string MakeOurTitles(const std::vector<const Kind*>& kinds, std::vector<Row
             const fs::path folder = WorkDir() / ("ours_" + std::to_string(q.video) + "_" + std::to_string(job));
             fs::create_directories(folder);
             JobTime time;
-            if (!RunJob(JobCommand(pal, wide, q, folder, titles), &time))
+            if (!RunJob(JobCommand(pal, wide, q, folder, titles, QualityHandicap()), &time))
                 return "a job of ours failed";
             char line[256];
             std::snprintf(line, sizeof line, "  %s %s %s, %zu titles: %.1f s, CPU %.1f s (%s)\n", q.name,
@@ -645,7 +819,7 @@ std::string MakeOurTitles(const std::vector<const Kind*>& kinds, std::vector<Row
             std::printf("%s", line);
             std::fflush(stdout);
             for (size_t i = 0; i < in.size(); ++i) {
-                rows.push_back({in[i], &q, ReadTitle(folder / (std::to_string(i) + ".mpg"), *in[i]), {}});
+                rows.push_back({in[i], &q, ReadTitle(folder / (std::to_string(i) + ".mpg"), *in[i]), {}, {}, {}});
                 if (!rows.back().ours.problem.empty())
                     return rows.back().ours.problem;
             }
@@ -654,64 +828,84 @@ std::string MakeOurTitles(const std::vector<const Kind*>& kinds, std::vector<Row
     return {};
 }
 
-// ffmpeg's titles around each of ours, with the peak and buffer ours declares.
+// ffmpeg's titles around each of ours at every anchor's settings, with the
+// peak and buffer ours declares.
 std::string MakeFfmpegTitles(std::vector<Row>& rows)
 {
     std::vector<std::vector<std::string>> encodes;
     for (size_t r = 0; r < rows.size(); ++r) {
         Row& row = rows[r];
-        for (double part : kCurve) {
-            const double kbps = std::min(row.ours.kbps * part, row.ours.peak / 1000.0);
-            if (!row.theirs.empty() && std::fabs(kbps - row.theirs.back().asked) < 1)
-                continue;  // held at the peak
-            Measured m;
-            m.file = WorkDir() / ("ffmpeg_" + std::to_string(r) + "_" + std::to_string(row.theirs.size()) + ".mpg");
-            m.asked = kbps;
-            encodes.push_back(FfmpegTitle(*row.kind, kbps, row.ours, m.file));
-            row.theirs.push_back(m);
+        for (const bench::FfmpegSettings* settings : AnchorSettings()) {
+            Anchor anchor{settings, {}};
+            for (double part : kCurve) {
+                const double kbps = std::min(row.ours.kbps * part, row.ours.peak / 1000.0);
+                if (!anchor.points.empty() && std::fabs(kbps - anchor.points.back().asked) < 1)
+                    continue;  // held at the peak
+                Measured m;
+                m.file = WorkDir() / ("ffmpeg_" + std::to_string(r) + "_" + settings->name + "_" +
+                                      std::to_string(anchor.points.size()) + ".mpg");
+                m.asked = kbps;
+                encodes.push_back(FfmpegTitle(*row.kind, kbps, row.ours, *settings, m.file));
+                anchor.points.push_back(m);
+            }
+            row.anchors.push_back(anchor);
         }
     }
     if (!bench::RunAll(encodes, win::CoresGiven(), WorkDir() / "ffmpeg.log").ok)
         return "an ffmpeg encode failed";
     for (Row& row : rows) {
-        for (Measured& m : row.theirs) {
-            const double asked = m.asked;
-            m = ReadTitle(m.file, *row.kind);
-            m.asked = asked;
-            if (m.problem.empty() && (m.peak != row.ours.peak || m.buffer != row.ours.buffer))
-                m.problem = m.file.filename().string() + " declares a peak of " + std::to_string(m.peak) +
-                            " bit/s and a buffer of " + std::to_string(m.buffer) + " bits, ours " +
-                            std::to_string(row.ours.peak) + " and " + std::to_string(row.ours.buffer) +
-                            ": ffmpeg did not take the rates asked";
-            if (!m.problem.empty())
-                return m.problem;
+        for (Anchor& anchor : row.anchors) {
+            for (Measured& m : anchor.points) {
+                const double asked = m.asked;
+                m = ReadTitle(m.file, *row.kind);
+                m.asked = asked;
+                if (m.problem.empty() && (m.peak != row.ours.peak || m.buffer != row.ours.buffer))
+                    m.problem = m.file.filename().string() + " declares a peak of " + std::to_string(m.peak) +
+                                " bit/s and a buffer of " + std::to_string(m.buffer) + " bits, ours " +
+                                std::to_string(row.ours.peak) + " and " + std::to_string(row.ours.buffer) +
+                                ": ffmpeg did not take the rates asked";
+                if (!m.problem.empty())
+                    return m.problem;
+            }
         }
     }
     return {};
 }
 
-// Every title's pictures against the clip, the titles of a clip in one run.
-std::string MeasurePictures(const std::vector<const Kind*>& kinds, std::vector<Row>& rows)
+fs::path ShiftStats(const Measured& ours, const char* shift)
+{
+    return ours.file.string() + "." + shift + ".psnr";
+}
+
+// Every title's pictures against the clip, a run per row: ours, ffmpeg's,
+// and at the first quality ours a picture apart.
+std::string MeasurePictures(std::vector<Row>& rows)
 {
     std::vector<std::vector<std::string>> psnr;
-    for (const Kind* k : kinds) {
-        std::vector<Measured*> titles;
-        for (Row& row : rows)
-            if (row.kind == k) {
-                titles.push_back(&row.ours);
-                for (Measured& m : row.theirs)
-                    titles.push_back(&m);
-            }
-        psnr.push_back(PsnrCommand(*k, titles));
+    for (const Row& row : rows) {
+        std::vector<Comparison> titles = {{row.ours.file, Stats(row.ours)}};
+        for (const Anchor& anchor : row.anchors)
+            for (const Measured& m : anchor.points)
+                titles.push_back({m.file, Stats(m)});
+        if (row.Timed()) {
+            titles.push_back({row.ours.file, ShiftStats(row.ours, "late"), true, false});
+            titles.push_back({row.ours.file, ShiftStats(row.ours, "early"), false, true});
+        }
+        psnr.push_back(PsnrCommand(*row.kind, titles));
     }
     if (!bench::RunAll(psnr, win::CoresGiven(), WorkDir() / "psnr.log").ok)
         return "the PSNR could not be measured";
     for (Row& row : rows) {
         bool read = ReadPsnr(row.ours, *row.kind);
-        for (Measured& m : row.theirs)
-            read = ReadPsnr(m, *row.kind) && read;
+        for (Anchor& anchor : row.anchors)
+            for (Measured& m : anchor.points)
+                read = ReadPsnr(m, *row.kind) && read;
         if (!read)
             return row.ours.problem.empty() ? "the PSNR could not be read" : row.ours.problem;
+        if (row.Timed()) {
+            row.late = ReadPsnr(ShiftStats(row.ours, "late"));
+            row.early = ReadPsnr(ShiftStats(row.ours, "early"));
+        }
     }
     return {};
 }
@@ -721,66 +915,266 @@ std::string Joined(const std::string& list, const std::string& item)
     return list.empty() ? item : list + ", " + item;
 }
 
-// The table of the rows and what they come to.
-struct Verdict {
-    std::string table;
-    int compared = 0;
-    double worst = 0, worstStart = 0;  // at equal size: all pictures compared, pictures 2-50
-    std::string worstName, cannot, illegal;
-    bool Met() const { return compared > 0 && worst >= kGoalDb && illegal.empty(); }
+std::string Db(double db)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f dB", db);
+    return text;
+}
+
+// Ours against an anchor at our size, over pictures [from, to).
+struct AtOurSize {
+    std::optional<double> db;  // ours less the anchor
+    std::string why;           // why it cannot compare
+    // It cannot, but both sides meet the same limit: the anchor spends the
+    // same whatever it is asked (its finest quantiser), and so does ours at
+    // every quality.
+    bool sameLimit = false;
+    double direct = 0;         // then ours less the anchor as they stand
+    std::string Text() const
+    {
+        return db ? Db(*db) : sameLimit ? "same limit, " + Db(direct) : why;
+    }
 };
+
+AtOurSize Against(const Anchor& anchor, const Measured& ours, bool oursAtLimit, int from, int to)
+{
+    AtOurSize a;
+    std::vector<std::pair<double, double>> points;
+    double low = 1e18, high = 0, theirs = 0;
+    for (const Measured& t : anchor.points) {
+        points.push_back({t.kbps, t.Psnr(from, to)});
+        low = std::min(low, t.kbps);
+        high = std::max(high, t.kbps);
+        theirs += t.Psnr(from, to) / double(anchor.points.size());
+    }
+    const double mine = ours.Psnr(from, to);
+    if (const std::optional<double> other = AtSize(points, ours.kbps, &a.why))
+        a.db = mine - *other;
+    else
+        a.sameLimit = high < low * (1 + kSameSize) && oursAtLimit;
+    a.direct = mine - theirs;
+    return a;
+}
+
+// Ours against the better of the strong sets at our size: the one whose
+// PSNR there is higher (ours less it the lower), of those whose curve
+// reaches our size (the curves' table says why another does not).
+AtOurSize AgainstStrong(const Row& row, bool oursAtLimit, int from, int to)
+{
+    AtOurSize best;
+    bool sameLimit = true;
+    for (size_t i = 1; i < row.anchors.size(); ++i) {
+        const AtOurSize a = Against(row.anchors[i], row.ours, oursAtLimit, from, to);
+        sameLimit = sameLimit && a.sameLimit;
+        if (a.db && (!best.db || *a.db < *best.db))
+            best = a;
+        else if (!best.db)
+            best.why = Joined(best.why, std::string(row.anchors[i].settings->name) + ": " + a.why);
+        best.direct = i == 1 ? a.direct : std::min(best.direct, a.direct);
+    }
+    best.sameLimit = !best.db && sameLimit;
+    return best;
+}
+
+// Whether our titles of the kind spend the same at every quality (our
+// encoder at its finest quantiser).
+bool AtLimit(const std::vector<Row>& rows, const Kind& k)
+{
+    double low = 1e18, high = 0;
+    for (const Row& row : rows)
+        if (row.kind == &k) {
+            low = std::min(low, row.ours.kbps);
+            high = std::max(high, row.ours.kbps);
+        }
+    return high > 0 && high < low * (1 + kSameSize);
+}
+
+// What a kind's first quality says of its pictures' times: the mean PSNR of
+// ours against the clip on time, a picture late and a picture early.
+struct Timing {
+    double onTime = 0, late = 0, early = 0;
+    std::string finding;
+    bool Off() const { return finding.rfind("ONE PICTURE", 0) == 0; }
+};
+
+double Mean(const std::vector<double>& v, int to)
+{
+    to = std::min(to, int(v.size()));
+    double sum = 0;
+    for (int i = 0; i < to; ++i)
+        sum += v[size_t(i)];
+    return to > 0 ? sum / to : 0;
+}
+
+Timing TimingOf(const Row& row)
+{
+    const int m = Compared(*row.kind) - 1;
+    Timing t{Mean(row.ours.psnr, m), Mean(row.late, m), Mean(row.early, m), {}};
+    if (std::max(t.late, t.early) < t.onTime + kTimingDb && std::min(t.late, t.early) > t.onTime - kTimingDb)
+        t.finding = "cannot tell: the pictures hardly change from one to the next";
+    else if (t.late > t.onTime + kTimingDb && t.late > t.early)
+        t.finding = "ONE PICTURE LATE: title picture n + 1 shows the clip's n";
+    else if (t.early > t.onTime + kTimingDb)
+        t.finding = "ONE PICTURE EARLY: title picture n shows the clip's n + 1";
+    else
+        t.finding = "on time";
+    return t;
+}
+
+// What the rows of one quality come to.
+struct QualityVerdict {
+    const Quality* quality = nullptr;
+    int kinds = 0, compared = 0;
+    double meanPlain = 0, lowestPlain = 1e9, lowestStrong = 1e9;
+    std::string lowestPlainKind, lowestStrongKind;
+    std::string cannot;     // rows that cannot compare: the verdict fails
+    std::string sameLimit;  // rows that cannot, both sides at the same limit: left out
+    bool Met() const
+    {
+        return compared > 0 && cannot.empty() && meanPlain >= kAheadOfPlainDb && lowestPlain >= 0 &&
+               lowestStrong >= kStrongGoalDb;
+    }
+};
+
+// The tables of the rows and what they come to.
+struct Verdict {
+    std::string rows, curves, qualities, timing;
+    std::vector<QualityVerdict> byQuality;
+    std::string illegal, offTime, strongSets;
+    bool Met() const
+    {
+        bool met = !byQuality.empty() && illegal.empty() && offTime.empty();
+        for (const QualityVerdict& q : byQuality)
+            met = met && q.Met();
+        return met;
+    }
+};
+
+// A row's comparison with an anchor: said in the rows' table, and counted
+// into its quality's verdict.
+void Count(QualityVerdict& q, const std::string& name, const AtOurSize& a, bool plain)
+{
+    if (!a.db) {
+        if (a.sameLimit)
+            q.sameLimit = Joined(q.sameLimit, name + (plain ? " (plain)" : " (strong)"));
+        else
+            q.cannot = Joined(q.cannot, name + (plain ? " against plain: " : " against strong: ") + a.why);
+        return;
+    }
+    double& lowest = plain ? q.lowestPlain : q.lowestStrong;
+    std::string& where = plain ? q.lowestPlainKind : q.lowestStrongKind;
+    if (*a.db < lowest) {
+        lowest = *a.db;
+        where = name;
+    }
+    if (plain) {
+        q.meanPlain += *a.db;
+        ++q.compared;
+    }
+}
+
+std::string Buffers(const Measured& o)
+{
+    return (o.vbv.ok ? Kb(o.vbv.lowestBits) : o.vbv.problem) + " / " +
+           (o.system.ok ? Kb(o.system.lowestBits) : o.system.problem);
+}
+
+std::string CurveCell(const Anchor& anchor, const Kind& k)
+{
+    std::string cell;
+    for (const Measured& t : anchor.points)
+        cell = Joined(cell, Cell(t, k));
+    return cell;
+}
 
 Verdict Judge(const std::vector<Row>& rows)
 {
     Verdict v;
-    v.table = "| clip | stands for | quality | ours kbit/s : dB | ffmpeg kbit/s : dB | at equal size | "
-              "pictures 2-50 at equal size | ours: pictures 2-50 against the rest | VBV lowest / system lowest |\n"
-              "|---|---|---|---|---|---|---|---|---|\n";
-    v.worst = v.worstStart = 1e9;
-    for (const Row& row : rows) {
-        const Kind& k = *row.kind;
-        const int m = Compared(k);
-        const std::string name = std::string(k.name) + " at " + row.quality->name;
-        std::vector<std::pair<double, double>> all, start;
-        std::string theirs;
-        for (const Measured& t : row.theirs) {
-            all.push_back({t.kbps, t.Psnr(0, m)});
-            start.push_back({t.kbps, t.Psnr(1, kStartPictures)});
-            theirs = Joined(theirs, Cell(t, k));
-        }
-        const double mine = row.ours.Psnr(0, m), mineStart = row.ours.Psnr(1, kStartPictures);
-        const double mineRest = row.ours.Psnr(kStartPictures, m);
-        std::string equal, equalStart;
-        char text[96];
-        if (const std::optional<double> other = AtSize(all, row.ours.kbps, &equal)) {
-            std::snprintf(text, sizeof text, "%+.2f dB", mine - *other);
-            equal = text;
-            ++v.compared;
-            if (mine - *other < v.worst) {
-                v.worst = mine - *other;
-                v.worstName = name;
-            }
-        } else {
-            v.cannot = Joined(v.cannot, name);
-        }
-        if (const std::optional<double> otherStart = AtSize(start, row.ours.kbps, &equalStart)) {
-            std::snprintf(text, sizeof text, "%+.2f dB", mineStart - *otherStart);
-            equalStart = text;
-            v.worstStart = std::min(v.worstStart, mineStart - *otherStart);
-        }
-        std::snprintf(text, sizeof text, "%+.2f dB (%.2f / %.2f)", mineStart - mineRest, mineStart, mineRest);
-        const std::string starting = text;
-        const Measured& o = row.ours;
-        const std::string buffers = (o.vbv.ok ? Kb(o.vbv.lowestBits) : o.vbv.problem) + " / " +
-                                    (o.system.ok ? Kb(o.system.lowestBits) : o.system.problem);
-        if (!o.vbv.ok || !o.system.ok)
-            v.illegal = Joined(v.illegal, name);
-        v.table += "| " + std::string(k.name) + " | " + k.shows + " | " + row.quality->name + " (peak " +
-                   std::to_string(o.peak / 1000) + ") | " + Cell(o, k) + " | " + theirs + " | " + equal + " | " +
-                   equalStart + " | " + starting + " | " + buffers + " |\n";
+    v.rows = "| clip | stands for | quality | ours kbit/s : dB | against plain -target | against the strong "
+             "anchor | pictures 2-50 against plain / strong | ours: pictures 2-50 against the rest | "
+             "VBV lowest / system lowest |\n|---|---|---|---|---|---|---|---|---|\n";
+    v.curves = "| clip | quality |";
+    std::string rule = "|---|---|";
+    for (const bench::FfmpegSettings* s : AnchorSettings()) {
+        v.curves += std::string(" ffmpeg ") + s->name + " kbit/s : dB | ours against it |";
+        rule += "---|---|";
     }
-    if (!v.compared)
-        v.worst = v.worstStart = 0;
+    v.curves += "\n" + rule + "\n";
+    v.timing = "| clip | stands for | on time | one picture late | one picture early | finding |\n"
+               "|---|---|---|---|---|---|\n";
+    int strongRows = 0, firstAhead = 0;
+    double firstLead = 0;
+    for (const Quality& quality : kQualities) {
+        QualityVerdict q;
+        q.quality = &quality;
+        for (const Row& row : rows) {
+            if (row.quality != &quality)
+                continue;
+            const Kind& k = *row.kind;
+            const int m = Compared(k);
+            const std::string name = std::string(k.name) + " at " + quality.name;
+            ++q.kinds;
+            const bool limit = AtLimit(rows, k);
+            const AtOurSize plain = Against(row.anchors[0], row.ours, limit, 0, m);
+            const AtOurSize strong = AgainstStrong(row, limit, 0, m);
+            Count(q, k.name, plain, true);
+            Count(q, k.name, strong, false);
+            const AtOurSize plainStart = Against(row.anchors[0], row.ours, limit, 1, kStartPictures);
+            const AtOurSize strongStart = AgainstStrong(row, limit, 1, kStartPictures);
+            const Measured& o = row.ours;
+            if (!o.vbv.ok || !o.system.ok)
+                v.illegal = Joined(v.illegal, name);
+            char starting[96];
+            std::snprintf(starting, sizeof starting, "%+.2f dB (%.2f / %.2f)",
+                          o.Psnr(1, kStartPictures) - o.Psnr(kStartPictures, m), o.Psnr(1, kStartPictures),
+                          o.Psnr(kStartPictures, m));
+            v.rows += "| " + std::string(k.name) + " | " + k.shows + " | " + quality.name + " (peak " +
+                      std::to_string(o.peak / 1000) + ") | " + Cell(o, k) + " | " + plain.Text() + " | " +
+                      strong.Text() + " | " + (plainStart.db ? Db(*plainStart.db) : "-") + " / " +
+                      (strongStart.db ? Db(*strongStart.db) : "-") + " | " + starting + " | " + Buffers(o) + " |\n";
+            v.curves += "| " + std::string(k.name) + " | " + quality.name + " |";
+            for (const Anchor& anchor : row.anchors)
+                v.curves += " " + CurveCell(anchor, k) + " | " + Against(anchor, o, limit, 0, m).Text() + " |";
+            v.curves += "\n";
+            // Which strong set is ahead at our size (ours less it the lower).
+            const AtOurSize first = Against(row.anchors[1], o, limit, 0, m), second = Against(row.anchors[2], o, limit, 0, m);
+            if (first.db && second.db) {
+                ++strongRows;
+                firstAhead += *first.db < *second.db;
+                firstLead += (*second.db - *first.db);
+            }
+            if (row.Timed()) {
+                const Timing t = TimingOf(row);
+                char line[320];
+                std::snprintf(line, sizeof line, "| %s | %s | %.2f dB | %.2f dB | %.2f dB | %s |\n", k.name, k.shows,
+                              t.onTime, t.late, t.early, t.finding.c_str());
+                v.timing += line;
+                if (t.Off())
+                    v.offTime = Joined(v.offTime, std::string(k.name) + " (" + t.finding + ")");
+            }
+        }
+        if (q.compared)
+            q.meanPlain /= q.compared;
+        if (q.kinds)
+            v.byQuality.push_back(q);
+    }
+    v.qualities = "| quality | kinds | compared | mean against plain | lowest against plain | lowest against "
+                  "strong | cannot compare (fails) | same limit (left out) | goals |\n"
+                  "|---|---|---|---|---|---|---|---|---|\n";
+    for (const QualityVerdict& q : v.byQuality) {
+        char line[256];
+        std::snprintf(line, sizeof line, "| %s | %d | %d | %+.2f dB | %+.2f dB (%s) | %+.2f dB (%s) | ", q.quality->name,
+                      q.kinds, q.compared, q.meanPlain, q.compared ? q.lowestPlain : 0, q.lowestPlainKind.c_str(),
+                      q.lowestStrong < 1e9 ? q.lowestStrong : 0, q.lowestStrongKind.c_str());
+        v.qualities += line + (q.cannot.empty() ? "none" : q.cannot) + " | " +
+                       (q.sameLimit.empty() ? "none" : q.sameLimit) + " | " + (q.Met() ? "met" : "MISSED") + " |\n";
+    }
+    char sets[256];
+    std::snprintf(sets, sizeof sets, "%s ahead of %s at our size on %d of %d rows, by %+.2f dB on average",
+                  bench::StrongSettings()[0]->name, bench::StrongSettings()[1]->name, firstAhead, strongRows,
+                  strongRows ? firstLead / strongRows : 0);
+    v.strongSets = sets;
     return v;
 }
 
@@ -796,27 +1190,39 @@ void BM_TitleQualityAtEqualSize(benchmark::State& state)
         if (problem.empty())
             problem = MakeFfmpegTitles(rows);
         if (problem.empty())
-            problem = MeasurePictures(kinds, rows);
+            problem = MeasurePictures(rows);
         if (!problem.empty()) {
             Fail(state, problem);
             return;
         }
         const Verdict v = Judge(rows);
         state.SetIterationTime(1);
-        state.counters["worst_dB"] = v.worst;
-        state.counters["rows_compared"] = v.compared;
         std::printf("\nOur titles (the job's road; handicap: %s) against ffmpeg at equal size and the same peak, "
-                    "%d cores, the tail transition left out:\n\n%s\n"
+                    "%d cores, the tail transition left out. Anchors: plain -target (%s); strong: the better at "
+                    "our size of",
+                    QualityHandicap().c_str(), win::CoresGiven(), bench::PlainTarget().shows);
+        for (const bench::FfmpegSettings* s : bench::StrongSettings())
+            std::printf(" %s (%s)", s->name, s->shows);
+        std::printf(".\n\n%s\nffmpeg's titles (kbit/s : dB) and ours against each at our size:\n\n%s\n"
                     "The jobs of ours:\n%s\n"
-                    "compared: %d of %zu rows; lowest: %s %+.2f dB (goal: none below %+.2f dB); pictures 2-50 "
-                    "at equal size at worst %+.2f dB\n"
-                    "cannot compare: %s\n"
+                    "Our pictures' times (the first quality; mean PSNR against the clip on the title's clock):\n\n%s\n"
+                    "Goals at each quality: on average over the kinds at least %+.2f dB against plain -target and "
+                    "none below it, none below %+.2f dB against the strong anchor; a row that cannot compare "
+                    "fails unless both sides meet the same limit; every title within both buffer models; every "
+                    "title on time.\n\n%s\n"
+                    "strong sets: %s\n"
                     "titles outside a buffer model: %s\n"
+                    "titles off time: %s\n"
                     "%s\n",
-                    Handicap().c_str(), win::CoresGiven(), v.table.c_str(), jobs.c_str(), v.compared, rows.size(),
-                    v.worstName.c_str(), v.worst, kGoalDb, v.worstStart, v.cannot.empty() ? "none" : v.cannot.c_str(),
-                    v.illegal.empty() ? "none" : v.illegal.c_str(), v.Met() ? "goals met" : "GOALS MISSED");
+                    v.rows.c_str(), v.curves.c_str(), jobs.c_str(), v.timing.c_str(), kAheadOfPlainDb,
+                    kStrongGoalDb, v.qualities.c_str(), v.strongSets.c_str(),
+                    v.illegal.empty() ? "none" : v.illegal.c_str(), v.offTime.empty() ? "none" : v.offTime.c_str(),
+                    v.Met() ? "goals met" : "GOALS MISSED");
         std::fflush(stdout);
+        for (const QualityVerdict& q : v.byQuality) {
+            state.counters[std::string("mean_plain_dB_") + std::to_string(q.quality->video)] = q.meanPlain;
+            state.counters[std::string("lowest_strong_dB_") + std::to_string(q.quality->video)] = q.lowestStrong;
+        }
         if (!v.Met())
             Fail(state, "goals missed");
     }
@@ -852,17 +1258,28 @@ int64_t DeclaredPeak(const fs::path& title)
     return dvdvideo::ReadDvdVideoFile(title, 256 * 1024).bitRate;
 }
 
+// One title's CPU time at most this many times ffmpeg's.
+constexpr double kSpeedCpuGoal = 1.10;
+
 void BM_TitleSpeed(benchmark::State& state)
 {
     const Quality& q = kQualities[0];
+    const bench::FfmpegSettings* settings = bench::ChosenSettings();
+    if (!settings) {
+        Fail(state, "REEL_FFMPEG_SETTINGS names no set of settings");
+        return;
+    }
     const fs::path folder = WorkDir() / "speed";
     fs::create_directories(folder);
-    const std::vector<std::string> ours =
-        JobCommand(false, true, q, folder, {{SpeedClip().string(), 1280, 720, double(kSpeedSeconds)}});
+    const std::vector<std::string> ours = JobCommand(
+        false, true, q, folder, {{SpeedClip().string(), 1280, 720, double(kSpeedSeconds)}}, SpeedHandicap());
     const fs::path theirs = WorkDir() / "speed_ffmpeg.mpg";
-    const std::vector<std::string> ffmpeg = Ffmpeg(
-        {"-i", SpeedClip().string(), "-target", "ntsc-dvd", "-aspect", "16:9", "-b:v", std::to_string(q.video) + "k",
-         "-maxrate:v", std::to_string(q.peak) + "k", "-bufsize:v", "1835008", "-b:a", "320k", theirs.string()});
+    std::vector<std::string> ffmpeg = {"-i", SpeedClip().string(), "-target", "ntsc-dvd"};
+    ffmpeg.insert(ffmpeg.end(), settings->args.begin(), settings->args.end());
+    ffmpeg.insert(ffmpeg.end(), {"-aspect", "16:9", "-b:v", std::to_string(q.video) + "k", "-maxrate:v",
+                                 std::to_string(q.peak) + "k", "-bufsize:v", "1835008", "-b:a", "320k",
+                                 theirs.string()});
+    ffmpeg = Ffmpeg(ffmpeg);
     for (auto _ : state) {
         std::vector<double> time, cpu, memory, oursS, theirsS, oursCpu, theirsCpu, oursMb, theirsMb;
         for (int round = 0; round < Rounds(); ++round) {
@@ -896,13 +1313,17 @@ void BM_TitleSpeed(benchmark::State& state)
         state.counters["time_ratio"] = Median(time);
         state.counters["cpu_ratio"] = Median(cpu);
         state.counters["memory_ratio"] = Median(memory);
-        std::printf("a %d-s 16:9 title at %s kbit/s on %d cores, median of %d pairs: time %.2f s against ffmpeg "
-                    "%.2f s, ratio %.2f; CPU %.1f s against %.1f s, ratio %.2f; peak memory %.0f MB against "
-                    "%.0f MB, ratio %.2f\n",
-                    kSpeedSeconds, q.name, win::CoresGiven(), Rounds(), Median(oursS), Median(theirsS),
-                    Median(time), Median(oursCpu), Median(theirsCpu), Median(cpu), Median(oursMb), Median(theirsMb),
-                    Median(memory));
+        const bool met = Median(cpu) <= kSpeedCpuGoal;
+        std::printf("a %d-s 16:9 title at %s kbit/s on %d cores (handicap: %s) against ffmpeg at %s (%s), median "
+                    "of %d pairs: time %.2f s against %.2f s, ratio %.2f; CPU %.1f s against %.1f s, ratio %.2f "
+                    "(goal <= %.2f); peak memory %.0f MB against %.0f MB, ratio %.2f\n%s\n",
+                    kSpeedSeconds, q.name, win::CoresGiven(), SpeedHandicap().c_str(), settings->name,
+                    settings->shows, Rounds(), Median(oursS), Median(theirsS), Median(time), Median(oursCpu),
+                    Median(theirsCpu), Median(cpu), kSpeedCpuGoal, Median(oursMb), Median(theirsMb),
+                    Median(memory), met ? "speed goal met" : "SPEED GOAL MISSED");
         std::fflush(stdout);
+        if (!met)
+            Fail(state, "speed goal missed");
     }
 }
 // The speed first: it measures its children's memory, and a child reports

@@ -3,46 +3,64 @@
 // run on (its CPU affinity narrowed for the run, as taskset does; the
 // program and the tools inherit it).
 //
-// Each titleset is its own generated clip of 30 s (320x240 at 25 fps with a
-// tone). The window's run is reel-sample-road --image-only (the real program,
-// offscreen, worked by Qt input events: a titleset per clip, a menu template,
-// the ISO image set, Start); its job is timed from the press on Start to the
-// converting window's close, at the window's default rates (video 4000 kbit/s
-// average, 4800 kbit/s peak, the DVD's 1835008-bit buffer; AC-3 at 320
-// kbit/s). The tools make the same DVD at the same rates: each title by the
-// ffmpeg program ("-target ntsc-dvd" with "-b:v", "-maxrate:v" and
-// "-bufsize:v": after -target a plain -maxrate is not taken), a menu page (a
-// still of 3 s with a button per title multiplexed by spumux), the 3-s blank
-// clip, dvdauthor with both menus and genisoimage. They run twice: the
-// encodes one by one, and side by side (every encode at once, up to one per
-// core, as xargs -P does).
+// Each titleset is its own generated clip of 30 s (320x240 at 25 fps with
+// film grain over it, so that both sides spend the rates asked, and a tone),
+// made by the benchmark for the sample. The window's run is reel-sample-road
+// --image-only (the real program, offscreen, worked by Qt input events: a
+// titleset per clip, a menu template, the ISO image set, Start); its job is
+// timed from the press on Start to the converting window's close, at the
+// window's default rates (video 4000 kbit/s average, 4800 kbit/s peak, the
+// DVD's 1835008-bit buffer; AC-3 at 320 kbit/s). The tools make the same DVD
+// at the same rates: each title by the ffmpeg program ("-target ntsc-dvd"
+// with "-b:v", "-maxrate:v" and "-bufsize:v": after -target a plain -maxrate
+// is not taken) at the strong settings (FfmpegSettings.h: REEL_FFMPEG_SETTINGS
+// names another set), a menu page (a still of 3 s with a button per title
+// multiplexed by spumux), the 3-s blank clip, dvdauthor with both menus and
+// genisoimage. They run side by side (every encode at once, up to one per
+// core, as xargs -P does) and, at one title, also one by one.
 //
 // Before anything is compared the rates are read back from the streams'
-// sequence headers (DvdVideoStream.h, beside the encoder's tests): the window's first title, out
-// of its image, and every stream the tools encoded must declare the 4800
-// kbit/s peak and the 1835008-bit buffer; when one does not, the case stops
-// with the stream and what it declares, and the program ends with 1. The
-// bench option REEL_ROAD_TOOLS_PEAK (kbit/s) gives the tools another peak,
-// to show that it does.
+// sequence headers (DvdVideoStream.h, beside the encoder's tests): the
+// window's first title and every stream the tools encoded must declare the
+// 4800 kbit/s peak and the 1835008-bit buffer; when one does not, the case
+// stops with the stream and what it declares, and the program ends with 1.
+// The bench option REEL_ROAD_TOOLS_PEAK (kbit/s) gives the tools another
+// peak, to show that it does. Both images' titles are then read (their cells
+// in the titleset, through libdvdread): each title's bytes and its video's
+// average rate.
 //
-// Runs are interleaved (window, tools one by one, tools side by side, the
+// Runs are interleaved (window, tools side by side, tools one by one, the
 // order turning each round) and the medians of the per-round ratios are
 // printed, which hold up on a loaded machine better than single figures;
 // beside them the medians of the wall times, the CPU times and the window's
 // peak memory. At the end a table of every case, to be pasted as it stands.
 // REEL_ROAD_ROUNDS sets the rounds (default 3).
-// Goals: at 1 title the window's wall time below the tools one by one; at 8
-// titles its wall time at most 1.25 times and its CPU time at most 1.10 times
-// the tools side by side; the window's peak memory under 600 MB. A missed
-// goal is named at the end and the program ends with 1, as it does when a
-// case stops. REEL_ROAD_HANDICAP=one-core runs the window's job on one core
-// of those in use, a worse setting, to show that the goals then fail.
+//
+// Goals, at every case: the window's wall time at most 1.25 times and its CPU
+// time at most 1.10 times the tools side by side; at one title its wall time
+// also below the tools one by one; the window's peak memory under 600 MB; the
+// titles' bytes and every title's average video rate within 3 % of the
+// tools'. A missed goal is named at the end and the program ends with 1, as
+// it does when a case stops. REEL_ROAD_HANDICAP names a worse setting, one
+// for each goal, to show that the goal fails under it:
+//   eighth-core   the window's job on one core of those in use, let run an
+//                 eighth of the time (as a CPU quota of an eighth of a core
+//                 would have it; wall time)
+//   one-core      the window's job on one core of those in use (wall time
+//                 where the tools' encodes spread over the cores)
+//   no-simd       the window's program with the media libraries' SIMD code
+//                 turned off (reel-sample-road --no-simd; CPU time)
+//   scale-8       the window drawn at 8 times the scale (QT_SCALE_FACTOR=8;
+//                 peak memory)
+//   tools-at-4400 the tools asked for 4400 kbit/s on average, the window's
+//                 titles left at 4000 (sizes and rates)
 //
 //   build/bench/reel_main_road_bench                                       # every case
 //   build/bench/reel_main_road_bench --benchmark_filter='titles:8/'         # 8 titles
 //   build/bench/reel_main_road_bench --benchmark_filter='titles:8/cores:2/' # 8 titles, 2 cores
 // (cores:0 stands for all the cores the benchmark was given).
 #include "DvdVideoStream.h"
+#include "../FfmpegSettings.h"
 #include "../Median.h"
 #include "../RunProgram.h"
 #include <QColor>
@@ -52,8 +70,11 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <benchmark/benchmark.h>
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +99,30 @@ constexpr int kSeconds = 30;
 // given to the tools as well, and the DVD's video buffer.
 constexpr int kVideoKbps = 4000, kPeakKbps = 4800, kAudioKbps = 320;
 constexpr int64_t kVbvBufferBits = 1835008;
+// The goals.
+constexpr double kWallGoal = 1.25, kCpuGoal = 1.10, kMemoryGoalMb = 600, kSizeGoal = 0.03;
+
+// The worse setting REEL_ROAD_HANDICAP names.
+enum class Handicap { None, EighthCore, OneCore, NoSimd, Scale8, ToolsAt4400, Unknown };
+
+Handicap ChosenHandicap()
+{
+    const char* h = std::getenv("REEL_ROAD_HANDICAP");
+    const std::string name = h ? h : "";
+    return name.empty()               ? Handicap::None
+           : name == "eighth-core"   ? Handicap::EighthCore
+           : name == "one-core"      ? Handicap::OneCore
+           : name == "no-simd"       ? Handicap::NoSimd
+           : name == "scale-8"       ? Handicap::Scale8
+           : name == "tools-at-4400" ? Handicap::ToolsAt4400
+                                     : Handicap::Unknown;
+}
+
+// The tools' average video rate.
+int ToolsVideoKbps()
+{
+    return ChosenHandicap() == Handicap::ToolsAt4400 ? 4400 : kVideoKbps;
+}
 
 // The peak the tools are asked for: the window's, unless the bench option
 // REEL_ROAD_TOOLS_PEAK (kbit/s) names another, to show that the rate check
@@ -88,27 +133,70 @@ int ToolsPeakKbps()
     return peak && std::atoi(peak) > 0 ? std::atoi(peak) : kPeakKbps;
 }
 
-// REEL_ROAD_HANDICAP=one-core runs the window's job on one of the cores in
-// use, a worse setting, to show that the goals then fail.
-bool OneCoreHandicap()
-{
-    const char* h = std::getenv("REEL_ROAD_HANDICAP");
-    return h && std::string(h) == "one-core";
-}
-
 // Why a stream does not declare the window's video rates (its sequence
 // header's peak and buffer); empty when it does.
-std::string RateProblem(const fs::path& stream)
+std::string RateProblem(const std::string& stream, const dvdvideo::DvdVideoStream& v)
 {
-    const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(stream, 256 * 1024);
     if (!v.error.empty())
-        return stream.string() + ": " + v.error;
+        return stream + ": " + v.error;
     if (v.bitRate == kPeakKbps * 1000 && v.vbvBufferBits == kVbvBufferBits)
         return {};
-    return stream.string() + " declares a video peak of " + std::to_string(v.bitRate / 1000) +
-           " kbit/s and a buffer of " + std::to_string(v.vbvBufferBits) + " bits; the window encodes at " +
-           std::to_string(kPeakKbps) + " kbit/s with " + std::to_string(kVbvBufferBits) +
-           ": the two sides would not be compared at the same rates";
+    return stream + " declares a video peak of " + std::to_string(v.bitRate / 1000) + " kbit/s and a buffer of " +
+           std::to_string(v.vbvBufferBits) + " bits; the window encodes at " + std::to_string(kPeakKbps) +
+           " kbit/s with " + std::to_string(kVbvBufferBits) + ": the two sides would not be compared at the same rates";
+}
+
+std::string RateProblem(const fs::path& stream)
+{
+    return RateProblem(stream.string(), dvdvideo::ReadDvdVideoFile(stream, 256 * 1024));
+}
+
+// A title of an image as the DVD holds it: its cells' bytes, and its video.
+struct Title {
+    int64_t bytes = 0;
+    double videoKbps = 0;     // the average rate of its video
+    std::string rateProblem;  // why its video does not declare the window's rates
+};
+
+// The titles of the image's titleset; why they cannot be read in why.
+std::vector<Title> ReadTitles(const fs::path& image, std::string& why)
+{
+    std::vector<Title> titles;
+    // libdvdread's words about a disc without encryption are not wanted here.
+    const dvd_logger_cb quiet{[](void*, dvd_logger_level_t, const char*, va_list) {}};
+    dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, image.c_str());
+    ifo_handle_t* vts = dvd ? ifoOpen(dvd, 1) : nullptr;
+    dvd_file_t* vobs = dvd ? DVDOpenFile(dvd, 1, DVD_READ_TITLE_VOBS) : nullptr;
+    if (!vts || !vts->vts_pgcit || !vobs)
+        why = image.string() + ": its titleset cannot be read";
+    for (int i = 0; why.empty() && i < vts->vts_pgcit->nr_of_pgci_srp; ++i) {
+        const pgc_t* pgc = vts->vts_pgcit->pgci_srp[i].pgc;
+        std::string bytes;
+        for (int c = 0; pgc && c < pgc->nr_of_cells; ++c) {
+            const cell_playback_t& cell = pgc->cell_playback[c];
+            const size_t count = cell.last_sector + 1 - cell.first_sector;
+            const size_t at = bytes.size();
+            bytes.resize(at + count * DVD_VIDEO_LB_LEN);
+            if (DVDReadBlocks(vobs, int(cell.first_sector), count, reinterpret_cast<unsigned char*>(&bytes[at])) !=
+                ssize_t(count))
+                why = image.string() + ": title " + std::to_string(i + 1) + " cannot be read";
+        }
+        const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideo(bytes);
+        double seconds = 0;
+        for (const dvdvideo::VideoPicture& p : v.pictures)
+            seconds += p.period;
+        if (why.empty() && (!v.error.empty() || seconds <= 0))
+            why = image.string() + ": title " + std::to_string(i + 1) + ": " + (v.error.empty() ? "no video" : v.error);
+        titles.push_back({int64_t(bytes.size()), seconds > 0 ? v.Bits(0, v.pictures.size()) / seconds / 1000 : 0,
+                          RateProblem(image.string() + ", title " + std::to_string(i + 1), v)});
+    }
+    if (vobs)
+        DVDCloseFile(vobs);
+    if (vts)
+        ifoClose(vts);
+    if (dvd)
+        DVDClose(dvd);
+    return titles;
 }
 
 void Add(Usage& total, const Usage& step)
@@ -124,6 +212,7 @@ struct Work {
     fs::path dir;
     fs::path clips;
     int titles = 0;
+    std::vector<Title> windowTitles;  // read from the window's first image
     // The case's files go with it, however it ends.
     ~Work()
     {
@@ -133,19 +222,34 @@ struct Work {
     }
 };
 
-// The clips of the sample (it makes them on its first run and keeps them).
+// Clip n as the sample names it (it takes a clip of that name as it is).
 fs::path Clip(const Work& w, int n) { return w.clips / ("clip" + std::to_string(n + 1) + ".mkv"); }
 
+// The clips, side by side: a test picture in a colour of its own with film
+// grain over it, and a tone, in a lossless codec.
+bool MakeClips(const Work& w, int atOnce)
+{
+    std::vector<std::vector<std::string>> commands;
+    const std::string d = std::to_string(kSeconds);
+    for (int n = 0; n < w.titles; ++n)
+        commands.push_back({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc2=s=320x240:r=25:d=" + d + ",hue=h=" + std::to_string(n * 60) +
+                                ",noise=alls=12:allf=t",
+                            "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(330 + 110 * n) + ":duration=" + d,
+                            "-c:v", "ffv1", "-c:a", "pcm_s16le", "-shortest", Clip(w, n).string()});
+    return RunAll(commands, atOnce, w.dir / "clips.log").ok;
+}
+
 // The window's ISO-image job: its seconds and CPU time (from Start to the
-// window's close), and the program's peak memory.
-// With checkRates, its first title must declare the window's rates (read
-// from the image).
-Usage WindowJob(const Work& w, bool checkRates = false)
+// window's close), and the program's peak memory. With titles, the image's
+// titles are read, and the first must declare the window's rates.
+Usage WindowJob(Work& w, std::vector<Title>* titles = nullptr)
 {
     const fs::path out = w.dir / "window";
+    const Handicap handicap = ChosenHandicap();
     cpu_set_t inUse;
     sched_getaffinity(0, sizeof inUse, &inUse);
-    if (OneCoreHandicap()) {
+    if (handicap == Handicap::OneCore || handicap == Handicap::EighthCore) {
         cpu_set_t one;
         CPU_ZERO(&one);
         for (int c = 0; c < CPU_SETSIZE; ++c)
@@ -155,9 +259,16 @@ Usage WindowJob(const Work& w, bool checkRates = false)
             }
         sched_setaffinity(0, sizeof one, &one);
     }
-    Usage u = Run({kSample, "--titles", std::to_string(w.titles), "--seconds", std::to_string(kSeconds), "--clips",
-                   w.clips.string(), "--no-pictures", "--image-only", out.string()},
-                  w.dir / "window.log");
+    if (handicap == Handicap::Scale8)
+        setenv("QT_SCALE_FACTOR", "8", 1);
+    std::vector<std::string> command = {kSample, "--titles", std::to_string(w.titles), "--seconds",
+                                        std::to_string(kSeconds), "--clips", w.clips.string(), "--no-pictures",
+                                        "--image-only", out.string()};
+    if (handicap == Handicap::NoSimd)
+        command.push_back("--no-simd");
+    Usage u = handicap == Handicap::EighthCore ? bench::RunThrottled(command, w.dir / "window.log", 8)
+                                               : Run(command, w.dir / "window.log");
+    unsetenv("QT_SCALE_FACTOR");
     sched_setaffinity(0, sizeof inUse, &inUse);
     const auto m = QRegularExpression(QStringLiteral("window job: ([0-9.]+) s \\(ISO image\\), CPU ([0-9.]+) s"))
                        .match(QString::fromStdString(u.output));
@@ -168,14 +279,11 @@ Usage WindowJob(const Work& w, bool checkRates = false)
     }
     u.wall = m.captured(1).toDouble();
     u.cpu = m.captured(2).toDouble();  // the job's, not the program's start and the driver's
-    if (checkRates) {
-        const fs::path title = w.dir / "window_title.vob";
-        const std::string extract = "isoinfo -i " + (out / "sample.iso").string() +
-                                    " -x '/VIDEO_TS/VTS_01_1.VOB;1' > " + title.string();
-        const std::string problem = Run({"sh", "-c", extract}, w.dir / "isoinfo.log").ok
-                                        ? RateProblem(title)
-                                        : "the window's first title could not be read from its image";
-        fs::remove(title);
+    if (titles) {
+        std::string problem;
+        *titles = ReadTitles(out / "sample.iso", problem);
+        if (problem.empty() && !titles->empty())
+            problem = titles->front().rateProblem;
         if (!problem.empty()) {
             std::fprintf(stderr, "%s\n", problem.c_str());
             u.ok = false;
@@ -240,34 +348,38 @@ void WriteToolInputs(const Work& w)
     xml << "</titles></titleset></dvdauthor>\n";
 }
 
-std::vector<std::string> DvdEncode(const std::vector<std::string>& input, const fs::path& output)
+std::vector<std::string> DvdEncode(const std::vector<std::string>& input, const fs::path& output,
+                                   const bench::FfmpegSettings& settings)
 {
     std::vector<std::string> c = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
     c.insert(c.end(), input.begin(), input.end());
+    c.insert(c.end(), {"-target", "ntsc-dvd"});
+    c.insert(c.end(), settings.args.begin(), settings.args.end());
     // After -target the rates need their stream's name: a plain -maxrate is
     // not taken there, and the stream would declare the target's 9000 kbit/s.
-    c.insert(c.end(), {"-target", "ntsc-dvd", "-aspect", "4:3", "-b:v", std::to_string(kVideoKbps) + "k",
-                       "-maxrate:v", std::to_string(ToolsPeakKbps()) + "k", "-bufsize:v",
-                       std::to_string(kVbvBufferBits), "-b:a", std::to_string(kAudioKbps) + "k", output.string()});
+    c.insert(c.end(), {"-aspect", "4:3", "-b:v", std::to_string(ToolsVideoKbps()) + "k", "-maxrate:v",
+                       std::to_string(ToolsPeakKbps()) + "k", "-bufsize:v", std::to_string(kVbvBufferBits), "-b:a",
+                       std::to_string(kAudioKbps) + "k", output.string()});
     return c;
 }
 
 // The tools' job: the encodes (titles, menu page, blank clip) `atOnce` at a
 // time, then the menu's buttons, the authoring and the image.
-Usage ToolsJob(const Work& w, int atOnce)
+Usage ToolsJob(const Work& w, int atOnce, const bench::FfmpegSettings& settings)
 {
     const fs::path t = w.dir / "tools";
     fs::remove_all(t / "dvd");
     fs::remove(t / "tools.iso");
     std::vector<std::vector<std::string>> encodes;
     for (int i = 0; i < w.titles; ++i)
-        encodes.push_back(DvdEncode({"-i", Clip(w, i).string()}, t / ("title" + std::to_string(i + 1) + ".mpg")));
+        encodes.push_back(
+            DvdEncode({"-i", Clip(w, i).string()}, t / ("title" + std::to_string(i + 1) + ".mpg"), settings));
     encodes.push_back(DvdEncode({"-loop", "1", "-framerate", "30000/1001", "-i", (t / "page.png").string(), "-f",
                                  "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "3"},
-                                t / "menu.mpg"));
+                                t / "menu.mpg", settings));
     encodes.push_back(DvdEncode({"-f", "lavfi", "-i", "color=c=black:s=720x480:r=30000/1001", "-f", "lavfi", "-i",
                                  "anullsrc=r=48000:cl=stereo", "-t", "3"},
-                                t / "blank.mpg"));
+                                t / "blank.mpg", settings));
     Usage u = RunAll(encodes, atOnce, t / "encode.log");
     const std::string mux = "spumux -m dvd " + (t / "spumux.xml").string() + " < " + (t / "menu.mpg").string() +
                             " > " + (t / "menu_mux.mpg").string();
@@ -339,37 +451,16 @@ struct CoresInUse {
     const int count;
 };
 
-// The goals each case missed, said at the end; the program then ends with 1.
-std::vector<std::string>& Missed()
-{
-    static std::vector<std::string> missed;
-    return missed;
-}
-
-void CheckGoals(int titles, int cores, double ratioSerial, double ratioParallel, double cpuRatio, double peakMb)
-{
-    char line[200];
-    const auto miss = [&](const char* what, double value, const char* goal) {
-        std::snprintf(line, sizeof line, "%d titles on %d cores: %s %.2f (goal %s)", titles, cores, what, value, goal);
-        Missed().push_back(line);
-    };
-    if (titles == 1 && !(ratioSerial < 1))
-        miss("wall against the tools one by one", ratioSerial, "< 1");
-    if (titles >= 8 && ratioParallel > 1.25)
-        miss("wall against the tools side by side", ratioParallel, "<= 1.25");
-    if (titles >= 8 && cpuRatio > 1.10)
-        miss("CPU against the tools side by side", cpuRatio, "<= 1.10");
-    if (peakMb >= 600)
-        miss("the window's peak memory in MB", peakMb, "< 600");
-}
-
 // One line of the closing table.
 struct Row {
     int titles = 0, cores = 0;
-    double window = 0, serial = 0, parallel = 0;       // wall, s
-    double ratioSerial = 0, ratioParallel = 0;         // medians of the rounds' ratios
-    double windowCpu = 0, serialCpu = 0, parallelCpu = 0;
-    double cpuRatio = 0;                               // window against side by side
+    double window = 0, serial = 0, parallel = 0;  // wall, s (serial: 0 when not run)
+    double ratioSerial = 0, ratioParallel = 0;    // medians of the rounds' ratios
+    double windowCpu = 0, parallelCpu = 0;
+    double cpuRatio = 0;                          // window against side by side
+    double peakMb = 0;                            // the window's
+    double bytesRatio = 0;                        // the window's titles' bytes against the tools'
+    double rateRatio = 0;                         // the title's average video rate furthest from the tools'
 };
 std::vector<Row>& Rows()
 {
@@ -377,22 +468,82 @@ std::vector<Row>& Rows()
     return rows;
 }
 
+// The goals each case missed, said at the end; the program then ends with 1.
+std::vector<std::string>& Missed()
+{
+    static std::vector<std::string> missed;
+    return missed;
+}
+
+void CheckGoals(const Row& r)
+{
+    const auto miss = [&](const char* what, double value, const char* goal) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%d titles on %d cores: %s %.3f (goal %s)", r.titles, r.cores, what, value,
+                      goal);
+        Missed().push_back(line);
+    };
+    if (r.titles == 1 && !(r.ratioSerial < 1))
+        miss("wall against the tools one by one", r.ratioSerial, "< 1");
+    if (r.ratioParallel > kWallGoal)
+        miss("wall against the tools side by side", r.ratioParallel, "<= 1.25");
+    if (r.cpuRatio > kCpuGoal)
+        miss("CPU against the tools side by side", r.cpuRatio, "<= 1.10");
+    if (r.peakMb >= kMemoryGoalMb)
+        miss("the window's peak memory in MB", r.peakMb, "< 600");
+    if (std::fabs(r.bytesRatio - 1) > kSizeGoal)
+        miss("the titles' bytes against the tools'", r.bytesRatio, "within 0.97-1.03");
+    if (std::fabs(r.rateRatio - 1) > kSizeGoal)
+        miss("a title's average video rate against the tools'", r.rateRatio, "within 0.97-1.03");
+}
+
+// The window's titles against the tools': their bytes together, and the
+// title whose average video rate lies furthest from its tools' title.
+bool CompareTitles(const std::vector<Title>& window, const std::vector<Title>& tools, Row& r, std::string& why)
+{
+    if (window.size() != tools.size() || window.empty()) {
+        why = "the window's image holds " + std::to_string(window.size()) + " titles, the tools' " +
+              std::to_string(tools.size());
+        return false;
+    }
+    int64_t windowBytes = 0, toolsBytes = 0;
+    r.rateRatio = 1;
+    for (size_t i = 0; i < window.size(); ++i) {
+        windowBytes += window[i].bytes;
+        toolsBytes += tools[i].bytes;
+        const double ratio = window[i].videoKbps / tools[i].videoKbps;
+        if (std::fabs(ratio - 1) > std::fabs(r.rateRatio - 1))
+            r.rateRatio = ratio;
+    }
+    r.bytesRatio = double(windowBytes) / double(toolsBytes);
+    return true;
+}
+
 void PrintTable()
 {
     if (Rows().empty())
         return;
-    std::printf("\nThe job through the window against the tools (%d s titles, median of %s rounds; "
-                "goals at 8 titles: CPU <= 1.10x side by side, wall <= 1.25x side by side; at 1 title: "
-                "wall below one by one)\n\n"
+    std::printf("\nThe job through the window against the tools at %s (%d s titles, median of %s rounds; goals: "
+                "wall <= %.2fx and CPU <= %.2fx side by side, at 1 title wall below one by one, the window under "
+                "%.0f MB, the titles' bytes and average video rates within %.0f %%; handicap: %s)\n\n"
                 "| titles | cores | window s | one by one s | side by side s | wall / one by one | "
-                "wall / side by side | window CPU s | one by one CPU s | side by side CPU s | "
-                "CPU / side by side |\n"
-                "|---|---|---|---|---|---|---|---|---|---|---|\n",
-                kSeconds, std::getenv("REEL_ROAD_ROUNDS") ? std::getenv("REEL_ROAD_ROUNDS") : "3");
-    for (const Row& r : Rows())
-        std::printf("| %d | %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.2f |\n", r.titles,
-                    r.cores, r.window, r.serial, r.parallel, r.ratioSerial, r.ratioParallel, r.windowCpu,
-                    r.serialCpu, r.parallelCpu, r.cpuRatio);
+                "wall / side by side | window CPU s | side by side CPU s | CPU / side by side | window MB | "
+                "bytes / tools' | furthest rate / tools' |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n",
+                bench::ChosenSettings()->name, kSeconds,
+                std::getenv("REEL_ROAD_ROUNDS") ? std::getenv("REEL_ROAD_ROUNDS") : "3", kWallGoal, kCpuGoal,
+                kMemoryGoalMb, kSizeGoal * 100,
+                std::getenv("REEL_ROAD_HANDICAP") ? std::getenv("REEL_ROAD_HANDICAP") : "none");
+    for (const Row& r : Rows()) {
+        char serial[64] = "-", ratioSerial[64] = "-";
+        if (r.titles == 1) {
+            std::snprintf(serial, sizeof serial, "%.2f", r.serial);
+            std::snprintf(ratioSerial, sizeof ratioSerial, "%.2f", r.ratioSerial);
+        }
+        std::printf("| %d | %d | %.2f | %s | %.2f | %s | %.2f | %.1f | %.1f | %.2f | %.0f | %.3f | %.3f |\n",
+                    r.titles, r.cores, r.window, serial, r.parallel, ratioSerial, r.ratioParallel, r.windowCpu,
+                    r.parallelCpu, r.cpuRatio, r.peakMb, r.bytesRatio, r.rateRatio);
+    }
     std::fflush(stdout);
 }
 
@@ -410,6 +561,11 @@ double LoadAverage()
 
 void BM_WholeJobAgainstTheTools(benchmark::State& state)
 {
+    const bench::FfmpegSettings* settings = bench::ChosenSettings();
+    if (!settings || ChosenHandicap() == Handicap::Unknown) {
+        Stop(state, settings ? "REEL_ROAD_HANDICAP names no handicap" : "REEL_FFMPEG_SETTINGS names no settings");
+        return;
+    }
     Work w;
     w.titles = int(state.range(0));
     w.dir = fs::temp_directory_path() / ("main_road_bench_" + std::to_string(getpid()));
@@ -418,26 +574,32 @@ void BM_WholeJobAgainstTheTools(benchmark::State& state)
     WriteToolInputs(w);
     const CoresInUse use(int(state.range(1)));
     const int cores = use.count;
-    // The sample makes the clips on its first run; that run is not counted.
-    // It also shows that the window's titles declare the rates the tools are given.
-    if (!WindowJob(w, true).ok) {
+    if (!MakeClips(w, cores)) {
+        Stop(state, "ffmpeg could not make the clips");
+        return;
+    }
+    // The window's first run is not counted: it shows that its titles
+    // declare the rates the tools are given, and its titles are read.
+    if (!WindowJob(w, &w.windowTitles).ok) {
         Stop(state, "the job through the window did not finish at its rates");
         return;
     }
+    // One by one only where a goal asks for it: at one title.
+    const int steps = w.titles == 1 ? 3 : 2;
     for (auto _ : state) {
-        std::vector<double> window, serial, parallel, serialRatio, parallelRatio, windowCpu, serialCpu,
-            parallelCpu, cpuRatio, windowPeak;
+        std::vector<double> window, serial, parallel, serialRatio, parallelRatio, windowCpu, parallelCpu, cpuRatio,
+            windowPeak;
         double toolsPeak = 0, toolsAtOncePeak = 0;
         for (int round = 0; round < Rounds(); ++round) {
             Usage wu, su, pu;
-            // The order turns each round: window first, then in the middle, then last.
-            // The tools' streams are checked as soon as they are made.
+            // The order turns each round. The tools' streams are checked as
+            // soon as they are made.
             std::string problem;
-            for (int step = 0; step < 3 && problem.empty(); ++step) {
-                switch ((step + round) % 3) {
+            for (int step = 0; step < steps && problem.empty(); ++step) {
+                switch ((step + round) % steps) {
                 case 0: wu = WindowJob(w); break;
-                case 1: su = ToolsJob(w, 1); problem = ToolsRateProblem(w); break;
-                default: pu = ToolsJob(w, cores); problem = ToolsRateProblem(w); break;
+                case 1: pu = ToolsJob(w, cores, *settings); problem = ToolsRateProblem(w); break;
+                default: su = ToolsJob(w, 1, *settings); problem = ToolsRateProblem(w); break;
                 }
             }
             if (!problem.empty() || !wu.ok || !su.ok || !pu.ok) {
@@ -445,44 +607,57 @@ void BM_WholeJobAgainstTheTools(benchmark::State& state)
                 return;
             }
             window.push_back(wu.wall);
-            serial.push_back(su.wall);
             parallel.push_back(pu.wall);
-            serialRatio.push_back(wu.wall / su.wall);
             parallelRatio.push_back(wu.wall / pu.wall);
+            if (steps == 3) {
+                serial.push_back(su.wall);
+                serialRatio.push_back(wu.wall / su.wall);
+            }
             windowCpu.push_back(wu.cpu);
-            serialCpu.push_back(su.cpu);
             parallelCpu.push_back(pu.cpu);
             cpuRatio.push_back(wu.cpu / pu.cpu);
             windowPeak.push_back(wu.peakMb);
-            toolsPeak = std::max(toolsPeak, su.peakMb);
+            toolsPeak = std::max(toolsPeak, std::max(su.peakMb, pu.peakMb));
             toolsAtOncePeak = std::max(toolsAtOncePeak, pu.sumPeakMb);
-            std::printf("  round %d (load %.1f): window %.2f s (CPU %.1f s), tools one by one %.2f s (%.1f s), "
-                        "side by side %.2f s (%.1f s)\n",
-                        round + 1, LoadAverage(), wu.wall, wu.cpu, su.wall, su.cpu, pu.wall, pu.cpu);
+            std::printf("  round %d (load %.1f): window %.2f s (CPU %.1f s, %.0f MB), tools side by side %.2f s "
+                        "(%.1f s)",
+                        round + 1, LoadAverage(), wu.wall, wu.cpu, wu.peakMb, pu.wall, pu.cpu);
+            if (steps == 3)
+                std::printf(", one by one %.2f s (%.1f s)", su.wall, su.cpu);
+            std::printf("\n");
             std::fflush(stdout);
         }
-        state.SetIterationTime(Median(window));
-        state.counters["window_s"] = Median(window);
-        state.counters["tools_serial_s"] = Median(serial);
-        state.counters["tools_parallel_s"] = Median(parallel);
-        state.counters["ratio_serial"] = Median(serialRatio);
-        state.counters["ratio_parallel"] = Median(parallelRatio);
-        state.counters["window_peak_MB"] = Median(windowPeak);
-        state.counters["cpu_ratio_parallel"] = Median(cpuRatio);
-        CheckGoals(w.titles, cores, Median(serialRatio), Median(parallelRatio), Median(cpuRatio), Median(windowPeak));
-        Rows().push_back({w.titles, cores, Median(window), Median(serial), Median(parallel), Median(serialRatio),
-                          Median(parallelRatio), Median(windowCpu), Median(serialCpu), Median(parallelCpu),
-                          Median(cpuRatio)});
-        std::printf("%d titles of %d s on %d cores, median of %d rounds:\n"
-                    "  window %.2f s against the tools one by one %.2f s: ratio %.2f (goal < 1 for 1 title)\n"
-                    "  window %.2f s against the tools side by side %.2f s: ratio %.2f (goal <= 1.25 for 8 titles)\n"
-                    "  CPU: window's job %.1f s, tools one by one %.1f s, side by side %.1f s: ratio %.2f "
-                    "(goal <= 1.10 for 8 titles)\n"
-                    "  peak memory: window %.0f MB (goal < 600 MB); tools: largest process %.0f MB, "
-                    "side by side together at most %.0f MB\n",
-                    w.titles, kSeconds, cores, Rounds(), Median(window), Median(serial), Median(serialRatio),
-                    Median(window), Median(parallel), Median(parallelRatio), Median(windowCpu), Median(serialCpu),
-                    Median(parallelCpu), Median(cpuRatio), Median(windowPeak), toolsPeak, toolsAtOncePeak);
+        Row r{w.titles, cores, Median(window), Median(serial), Median(parallel), Median(serialRatio),
+              Median(parallelRatio), Median(windowCpu), Median(parallelCpu), Median(cpuRatio), Median(windowPeak)};
+        std::string why;
+        const std::vector<Title> tools = ReadTitles(w.dir / "tools" / "tools.iso", why);
+        if (!why.empty() || !CompareTitles(w.windowTitles, tools, r, why)) {
+            Stop(state, why);
+            return;
+        }
+        state.SetIterationTime(r.window);
+        state.counters["window_s"] = r.window;
+        state.counters["tools_parallel_s"] = r.parallel;
+        state.counters["ratio_parallel"] = r.ratioParallel;
+        state.counters["cpu_ratio_parallel"] = r.cpuRatio;
+        state.counters["window_peak_MB"] = r.peakMb;
+        state.counters["bytes_ratio"] = r.bytesRatio;
+        CheckGoals(r);
+        Rows().push_back(r);
+        std::printf("%d titles of %d s on %d cores, median of %d rounds, the tools at %s:\n", w.titles, kSeconds,
+                    cores, Rounds(), settings->name);
+        if (steps == 3)
+            std::printf("  window %.2f s against the tools one by one %.2f s: ratio %.2f (goal < 1)\n", r.window,
+                        r.serial, r.ratioSerial);
+        std::printf("  window %.2f s against the tools side by side %.2f s: ratio %.2f (goal <= %.2f)\n"
+                    "  CPU: window's job %.1f s, tools side by side %.1f s: ratio %.2f (goal <= %.2f)\n"
+                    "  peak memory: window %.0f MB (goal < %.0f MB); tools: largest process %.0f MB, side by side "
+                    "together at most %.0f MB\n"
+                    "  titles: bytes %.3f times the tools', the furthest average video rate %.3f times (goal "
+                    "within %.0f %%)\n",
+                    r.window, r.parallel, r.ratioParallel, kWallGoal, r.windowCpu, r.parallelCpu, r.cpuRatio,
+                    kCpuGoal, r.peakMb, kMemoryGoalMb, toolsPeak, toolsAtOncePeak, r.bytesRatio, r.rateRatio,
+                    kSizeGoal * 100);
         std::fflush(stdout);
     }
 }

@@ -392,12 +392,19 @@ void TControl::WMContextMenu(Message& m)
 
 void TControl::ForwardContextPopup(QWidget* field)
 {
-    // A scrolling field hears the mouse on its viewport.
+    // A greyed field's request goes on to the parent, asking no one here.
+    auto ask = [this, field](const Message& m) {
+        return m.msg == WM_CONTEXTMENU && field->isEnabled() &&
+               field->contextMenuPolicy() == Qt::DefaultContextMenu && DoContextPopup(ContextPoint(this, m.lParam));
+    };
+    // A scrolling field hears the mouse on its viewport; the keyboard's
+    // request (the Menu key) goes to the field itself.
     auto* area = qobject_cast<QAbstractScrollArea*>(field);
-    auto* filter = new MessageFilter(area ? area->viewport() : field);
-    filter->AddHook(HookStage::Before, [this, field](Message& m) {
-        return m.msg == WM_CONTEXTMENU && field->contextMenuPolicy() == Qt::DefaultContextMenu &&
-               DoContextPopup(ContextPoint(this, m.lParam));
+    if (area)
+        (new MessageFilter(area->viewport()))->AddHook(HookStage::Before, ask);
+    (new MessageFilter(field))->AddHook(HookStage::Before, [area, ask](Message& m) {
+        const bool keyboard = GET_X_LPARAM(m.lParam) == -1 && GET_Y_LPARAM(m.lParam) == -1;
+        return (!area || keyboard) && ask(m);
     });
 }
 

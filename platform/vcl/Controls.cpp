@@ -209,6 +209,11 @@ bool IsMouseButtonOrMove(QEvent::Type type)
            type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
 }
 
+bool IsMouseInput(QEvent::Type type)
+{
+    return IsMouseButtonOrMove(type) || type == QEvent::Wheel || type == QEvent::ContextMenu;
+}
+
 } // namespace
 
 bool TControl::event(QEvent* e)
@@ -233,8 +238,9 @@ bool TControl::event(QEvent* e)
     }
     if (e->type() == QEvent::Leave && !Windowed())
         return QWidget::event(e);
-    // A disabled control hears no mouse: Qt hands it to the parent.
-    if (!isEnabled() && IsMouseButtonOrMove(e->type()))
+    // A greyed control hears no mouse at all (no button, no wheel, no
+    // request for a menu): Qt hands it to the parent.
+    if (!isEnabled() && IsMouseInput(e->type()))
         return QWidget::event(e);
     gui::TranslateOptions options;
     options.hwnd = MessageHandle();
@@ -329,20 +335,28 @@ void TControl::MouseMessage(Message& m)
         m.result = 1;  // eaten: the press reaches nothing
         return;
     }
+    if (NonClientMouse(m))
+        return;
     if (DragMouse(m)) {
         controlState_ &= ~(csLButtonDown | csClicked);  // a drag is no click
         m.result = 1;
         return;
     }
+    const bool clickEvents = (controlStyle_ & csClickEvents) != 0;
     switch (m.msg) {
+    // A double click is a click, then the double click with the second
+    // press, which marks no click: one OnClick and one OnDblClick.
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        controlState_ |= csLButtonDown | csClicked;
-        if (m.msg == WM_LBUTTONDBLCLK) {
-            shift |= ssDouble;
-            DblClick();
-        }
+        controlState_ |= csLButtonDown;
+        if (clickEvents)
+            controlState_ |= csClicked;
         MouseDown(mbLeft, shift, x, y);
+        break;
+    case WM_LBUTTONDBLCLK:
+        controlState_ |= csLButtonDown;
+        if (clickEvents)
+            DblClick();
+        MouseDown(mbLeft, shift | ssDouble, x, y);
         break;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
@@ -353,13 +367,13 @@ void TControl::MouseMessage(Message& m)
         MouseDown(mbMiddle, shift | (m.msg == WM_MBUTTONDBLCLK ? ssDouble : 0), x, y);
         break;
     case WM_LBUTTONUP: {
+        // The click comes before the release's OnMouseUp.
         const bool clicked = (controlState_ & csClicked) != 0;
         controlState_ &= ~(csLButtonDown | csClicked);
-        MouseUp(mbLeft, shift, x, y);
         const RECT r = ClientRect();
-        if (clicked && (controlStyle_ & csClickEvents) && x >= r.left && x < r.right && y >= r.top &&
-            y < r.bottom)
+        if (clicked && x >= r.left && x < r.right && y >= r.top && y < r.bottom)
             Click();
+        MouseUp(mbLeft, shift, x, y);
         break;
     }
     case WM_RBUTTONUP: MouseUp(mbRight, shift, x, y); break;
@@ -375,7 +389,8 @@ namespace {
 // Hands a wrapped widget's mouse to the control first (ForwardMouse).
 class MouseForward : public QObject {
 public:
-    MouseForward(TControl* control, QWidget* inner) : QObject(inner), control_(control), inner_(inner)
+    MouseForward(TControl* control, QWidget* inner, bool releaseToWidgetFirst)
+        : QObject(inner), control_(control), inner_(inner), releaseToWidgetFirst_(releaseToWidgetFirst)
     {
         inner->setMouseTracking(true);  // the control hears moves with no button held too
         inner->installEventFilter(this);
@@ -386,6 +401,29 @@ protected:
     {
         if (watched != inner_ || e == delivering_ || !IsMouseButtonOrMove(e->type()) || !inner_->isEnabled())
             return false;
+        // A drag the control runs keeps the release from the widget.
+        if (releaseToWidgetFirst_ && e->type() == QEvent::MouseButtonRelease && !control_->Dragging()) {
+            const QPointer<QWidget> alive(inner_);
+            Deliver(e);
+            if (alive)
+                Perform(e);
+            e->accept();
+            return true;
+        }
+        if (Perform(e))
+            return true;
+        // The control heard it already: what the widget leaves goes to no
+        // parent, neither now nor once this filter returns.
+        Deliver(e);
+        e->accept();
+        return true;
+    }
+
+private:
+    // The control hears the event's messages in its client coordinates;
+    // true when it took them (or the widget went meanwhile).
+    bool Perform(QEvent* e)
+    {
         const QPointer<QWidget> alive(inner_);
         bool taken = false;
         gui::TranslateOptions options;
@@ -401,10 +439,12 @@ protected:
                 return 0;
             },
             options);
-        if (taken || !alive)
-            return true;
-        // The control heard it already: what the widget leaves goes to no
-        // parent, neither now nor once this filter returns.
+        return taken || !alive;
+    }
+    // The widget handles the event; what it leaves goes to no parent.
+    void Deliver(QEvent* e)
+    {
+        const QPointer<QWidget> alive(inner_);
         QEvent* outer = delivering_;
         const bool stops = inner_->testAttribute(Qt::WA_NoMousePropagation);
         delivering_ = e;
@@ -414,21 +454,19 @@ protected:
             inner_->setAttribute(Qt::WA_NoMousePropagation, stops);
             delivering_ = outer;
         }
-        e->accept();
-        return true;
     }
 
-private:
     TControl* control_;
-    QWidget* inner_;
+    QPointer<QWidget> inner_;
+    bool releaseToWidgetFirst_;
     QEvent* delivering_ = nullptr;
 };
 
 } // namespace
 
-void TControl::ForwardMouse(QWidget* inner)
+void TControl::ForwardMouse(QWidget* inner, bool releaseToWidgetFirst)
 {
-    new MouseForward(this, inner);
+    new MouseForward(this, inner, releaseToWidgetFirst);
 }
 
 void TControl::WMSize(Message& m)
@@ -906,9 +944,20 @@ void TControl::ChangeScale(int m, int d)
 
 // ---- TWinControl ----------------------------------------------------------------
 
+namespace {
+
+// Qt orders a widget in the tab chain only while it takes the focus somehow
+// (QWidget::setTabOrder passes over Qt::NoFocus). A windowed control that
+// takes it neither by Tab nor by a click has this policy: Qt's Tab, click
+// and wheel tests find no focus in it, and it keeps its place in the chain.
+constexpr Qt::FocusPolicy kInChainOnly = Qt::FocusPolicy(Qt::StrongFocus & ~(Qt::TabFocus | Qt::ClickFocus));
+
+} // namespace
+
 TWinControl::TWinControl(TComponent* owner) : TControl(owner)
 {
-    setFocusPolicy(Qt::ClickFocus);
+    // No focus by a click or by Tab until the class or TabStop says so.
+    setFocusPolicy(kInChainOnly);
     setAttribute(Qt::WA_InputMethodEnabled);
     handle_ = RegisterWindowHandle(this, [this](HWND, UINT m, WPARAM w, LPARAM l) {
         return Perform(m, w, l);
@@ -917,6 +966,13 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner)
     OnMessage(CM_PARENTCTL3DCHANGED, &TWinControl::CMParentCtl3DChanged);
     OnMessage(CM_DOCKCLIENT, &TWinControl::CMDockClient);
     OnMessage(CM_UNDOCKCLIENT, &TWinControl::CMUnDockClient);
+    SetHandler(CM_MOUSELEAVE, [this](Message& m) {
+        if (inNonClient_) {
+            inNonClient_ = false;
+            Perform(WM_NCMOUSELEAVE);
+        }
+        Inherited(m);
+    });
     padding_ = new TPadding(this);
     InstallInputHandlers();
 }
@@ -1207,14 +1263,81 @@ void TWinControl::DefaultHandler(Message& m)
     case WM_GETDLGCODE:
         m.result = 0;
         break;
+    case WM_NCHITTEST:
+        m.result = HTCLIENT;
+        break;
     case WM_SYSCHAR:
         // Alt with a key goes up to the window that owns the system menu.
         if (Parent())
             m.result = Parent()->Perform(m.msg, m.wParam, m.lParam);
         break;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the window wherever the focus is.
+        if (m.wParam == VK_F1 + 3 && Parent())
+            m.result = Parent()->Perform(m.msg, m.wParam, m.lParam);
+        break;
     default:
         break;
     }
+}
+
+namespace {
+
+// The mouse buttons a mouse message says are held.
+WPARAM HeldButtons(WPARAM keys)
+{
+    return keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2);
+}
+
+// A press's button as MK_* (0 for other messages).
+WPARAM PressedButton(UINT msg)
+{
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: return MK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: return MK_RBUTTON;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: return MK_MBUTTON;
+    default: return 0;
+    }
+}
+
+UINT NonClientMessage(UINT msg)
+{
+    // The non-client mouse messages lie WM_MOUSEMOVE - WM_NCMOUSEMOVE below
+    // their client ones, in the same order.
+    return msg - (WM_MOUSEMOVE - WM_NCMOUSEMOVE);
+}
+
+} // namespace
+
+bool TWinControl::NonClientMouse(Message& m)
+{
+    const POINT screen = ClientToScreen(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+    const LPARAM at = MAKELPARAM(screen.x, screen.y);
+    const LRESULT hit = Perform(WM_NCHITTEST, 0, at);
+    const bool outside = hit != HTCLIENT;
+    const WPARAM held = HeldButtons(m.wParam);
+    const WPARAM pressed = PressedButton(m.msg);
+    if (pressed && !(held & ~pressed))
+        gesture_ = outside ? MouseGesture::NonClient : MouseGesture::Client;  // the first button down
+    else if (!held && m.msg == WM_MOUSEMOVE)
+        gesture_ = MouseGesture::None;  // a move with no button held (a release went elsewhere)
+    const bool nonClient = gesture_ == MouseGesture::None ? outside : gesture_ == MouseGesture::NonClient;
+    if (!held && !pressed)
+        gesture_ = MouseGesture::None;  // the last button let go
+    if (!nonClient) {
+        if (inNonClient_ && m.msg == WM_MOUSEMOVE) {
+            inNonClient_ = false;
+            Perform(WM_NCMOUSELEAVE);
+        }
+        return false;
+    }
+    if (m.msg == WM_MOUSEMOVE)
+        inNonClient_ = true;
+    Perform(NonClientMessage(m.msg), WPARAM(hit), at);
+    return true;
 }
 
 void TWinControl::WMSetRedraw(Message& m)
@@ -1267,7 +1390,9 @@ void TWinControl::SetTabOrder(int order)
 void TWinControl::SetTabStop(bool on)
 {
     tabStop_ = on;
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+    // Whether a click focuses the control stays the class's.
+    const bool click = (focusPolicy() & Qt::ClickFocus) != 0;
+    setFocusPolicy(on ? (click ? Qt::StrongFocus : Qt::TabFocus) : (click ? Qt::ClickFocus : kInChainOnly));
     Perform(CM_TABSTOPCHANGED);
 }
 

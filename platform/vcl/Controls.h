@@ -512,8 +512,11 @@ public:
     // OnMouseMove, OnMouseUp, OnClick and OnDblClick as the control's style
     // has them, an automatic drag), then the widget, unless the control
     // took it (an automatic drag, a press OnMouseActivate eats). The
-    // control hears each once, also what the widget leaves.
-    void ForwardMouse(QWidget* inner);
+    // control hears each once, also what the widget leaves. With
+    // releaseToWidgetFirst a release reaches the widget before the control
+    // (unless the control's drag takes it): a hosted button clicked as the
+    // class library clicks, before the release's OnMouseUp.
+    void ForwardMouse(QWidget* inner, bool releaseToWidgetFirst = false);
     // A wrapped widget with an edit menu of its own (a line or text edit):
     // a request for a menu over it reaches OnContextPopup first, and the
     // widget's menu follows only when the handler leaves it unhandled
@@ -581,6 +584,10 @@ protected:
     void PaintVia(TCanvas& canvas, bool erase);
     virtual bool Windowed() const { return false; }
     virtual HWND MessageHandle() const { return nullptr; }
+    // A mouse message outside the client area goes on as its non-client
+    // message (WM_NCLBUTTONDOWN ...) and reaches none of the client's
+    // handling; true when it did. A graphic control is all client.
+    virtual bool NonClientMouse(Message&) { return false; }
     void SetParentWidget(TWinControl* parent);
 
 private:
@@ -713,6 +720,10 @@ public:
 
     int TabOrder() const;
     void SetTabOrder(int order);
+    // A tab stop takes the focus by Tab. A click gives it only to a control
+    // whose class takes it so (Qt::ClickFocus, set by the class: an edit, a
+    // list, a button); a panel, a picture or the window's empty space leave
+    // the focus where it is.
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool on);
     bool Focused() const;
@@ -847,6 +858,13 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void childEvent(QChildEvent* e) override;
     void DefaultHandler(Message& m) override;
+    // Where WM_NCHITTEST answers other than HTCLIENT (a button drawn in an
+    // edit's border) the mouse is non-client: a press there makes the
+    // press, the moves and the release that follow non-client messages in
+    // screen coordinates, as the moves over it with no button held are;
+    // WM_NCMOUSELEAVE tells that the mouse went on into the client area or
+    // left the control.
+    bool NonClientMouse(Message& m) override;
 
 private:
     void InstallInputHandlers();
@@ -884,6 +902,11 @@ private:
     bool useDockManager_ = false;
     std::unique_ptr<TDockTree> dockManager_;
     std::vector<TControl*> dockClients_;
+    // The press that began what the buttons now held do: in the client
+    // area or outside it (none while no button is held).
+    enum class MouseGesture : uint8_t { None, Client, NonClient };
+    MouseGesture gesture_ = MouseGesture::None;
+    bool inNonClient_ = false;  // the last move was outside the client area
     friend class TControl;
     friend struct DragDriver;
     friend class TDockTree;

@@ -162,8 +162,8 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     // The form takes the keys when none of its controls has the focus, but
-    // is no stop of its own on the tab chain.
-    setFocusPolicy(Qt::ClickFocus);
+    // is no stop on the tab chain, and a click on its empty space leaves
+    // the focus where it is (the windowed control's policy).
     SetStyle(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
     SetVisible(false);
     SetHandler(CM_VISIBLECHANGED, [this](Message& m) {

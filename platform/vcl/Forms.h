@@ -234,6 +234,9 @@ protected:
     virtual void Resizing(TWindowState state) {}
     void DefaultHandler(Message& m) override;
     bool event(QEvent* e) override;
+    // The frame's mouse goes as non-client messages before the client
+    // area's reach the form (event).
+    bool NonClientMouse(Message&) override { return false; }
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
     // Paints the frame the default way: face colour and a caption band.

@@ -53,9 +53,12 @@ void HostButton(TControl* host, QAbstractButton* button, ButtonHostHooks hooks)
     button->setGeometry(host->rect());
     button->show();
     new FillHost(host, button);
+    // A windowed button takes the focus by a click, as its button does.
+    if (dynamic_cast<TWinControl*>(host))
+        host->setFocusPolicy(Qt::ClickFocus);
     host->setFocusProxy(button);
     host->SetControlStyle(host->ControlStyle() & ~(csClickEvents | csDoubleClicks));
-    host->ForwardMouse(button);
+    host->ForwardMouse(button, hooks.clickBeforeMouseUp);
     QObject::connect(button, &QAbstractButton::clicked, host, [click = hooks.click] {
         if (click)
             click();

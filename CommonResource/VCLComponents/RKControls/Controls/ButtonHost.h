@@ -24,6 +24,10 @@ struct ButtonHostHooks {
     std::function<void()> textChanged;
     // Reads the button's skin again (CM_SKINCHANGED reaches the control).
     std::function<void()> readSkin;
+    // The click comes before the release's OnMouseUp, as the class library
+    // clicks the control (the push button); else after it, as a control
+    // clicks itself on its release.
+    bool clickBeforeMouseUp = false;
 };
 
 // Makes button fill host and take its focus, and routes caption, font,

@@ -205,6 +205,7 @@ TRKButton::TRKButton(vcl::TComponent* owner) : vcl::TCustomControl(owner), butto
     hooks.click = [this] { Click(); };
     hooks.textChanged = [this] { button_->Fade().Stop(); };
     hooks.readSkin = [this] { button_->ReloadSkin(); };
+    hooks.clickBeforeMouseUp = true;
     HostButton(this, button_, hooks);
     SetTabStop(true);
     button_->ReloadSkin();

@@ -59,6 +59,12 @@ TRKCustomButtonEdit::TRKCustomButtonEdit(TComponent* owner) : TRKCustomEdit(owne
     SetControlStyle(ControlStyle() | csCaptureMouse);
     SetSkinName(QStringLiteral("ButtonEdit"));
     OnMessage(CM_MOUSELEAVE, &TRKCustomButtonEdit::OnLeave);
+    OnMessage(WM_NCMOUSELEAVE, &TRKCustomButtonEdit::OnLeave);
+    OnMessage(WM_NCHITTEST, &TRKCustomButtonEdit::NCHitTest);
+    OnMessage(WM_NCMOUSEMOVE, &TRKCustomButtonEdit::NCMouseMove);
+    OnMessage(WM_NCLBUTTONDOWN, &TRKCustomButtonEdit::NCButtonDown);
+    OnMessage(WM_NCLBUTTONDBLCLK, &TRKCustomButtonEdit::NCButtonDown);
+    OnMessage(WM_NCLBUTTONUP, &TRKCustomButtonEdit::NCButtonUp);
     SetHandler(CM_TABSTOPCHANGED, [this](Message& m) {
         Inherited(m);
         PlaceButtonStop();
@@ -172,14 +178,23 @@ void TRKCustomButtonEdit::SetButtonHot(bool on)
     RedrawFrame();
 }
 
-void TRKCustomButtonEdit::MouseMove(TShiftState shift, int x, int y)
+bool TRKCustomButtonEdit::OnButton(const Message& m) const
 {
-    TRKCustomEdit::MouseMove(shift, x, y);
-    const bool wasHot = buttonHot_;
-    SetButtonHot(buttonMode_ || ButtonRect().contains(x, y));
-    // A press left over while the button was up goes when the mouse comes back.
-    if (buttonHot_ && !wasHot && !(shift & ssLeft))
-        buttonPressed_ = false;
+    return buttonMode_ || ButtonRect().contains(mapFromGlobal(QPoint(GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam))));
+}
+
+void TRKCustomButtonEdit::NCHitTest(Message& m)
+{
+    if (OnButton(m))
+        m.result = HTOBJECT;
+    else
+        Inherited(m);
+}
+
+void TRKCustomButtonEdit::NCMouseMove(Message& m)
+{
+    Inherited(m);
+    SetButtonHot(OnButton(m));
 }
 
 void TRKCustomButtonEdit::FieldMouseLeft()
@@ -193,36 +208,37 @@ void TRKCustomButtonEdit::OnLeave(Message& m)
     SetButtonHot(false);
 }
 
-void TRKCustomButtonEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+void TRKCustomButtonEdit::NCButtonDown(Message& m)
 {
-    SetButtonHot(buttonMode_ || ButtonRect().contains(x, y));
-    if (button != mbLeft || !buttonHot_) {
-        TRKCustomEdit::MouseDown(button, shift, x, y);
+    Inherited(m);
+    SetButtonHot(OnButton(m));
+    if (!buttonHot_)
         return;
-    }
     if (buttonMode_)
         SetPressed(true);
     buttonPressed_ = true;
     RedrawFrame();
-    ButtonMouseDown(x, y);
+    ButtonMouseDown(QPoint(GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)));
     if (CanFocus())
         SetFocus();
 }
 
-void TRKCustomButtonEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+// The release comes here wherever it is: the press's button went on
+// taking the mouse.
+void TRKCustomButtonEdit::NCButtonUp(Message& m)
 {
-    if (button != mbLeft || !buttonPressed_) {
-        TRKCustomEdit::MouseUp(button, shift, x, y);
+    Inherited(m);
+    if (!buttonPressed_)
         return;
-    }
     buttonPressed_ = false;
     if (buttonMode_)
         SetPressed(false);
-    SetButtonHot(buttonMode_ ? rect().contains(x, y) : ButtonRect().contains(x, y));
+    const QPoint screen(GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam));
+    SetButtonHot(buttonMode_ ? rect().contains(mapFromGlobal(screen)) : OnButton(m));
     RedrawFrame();
     if (buttonHot_)
         ButtonClick();
-    ButtonMouseUp(x, y);
+    ButtonMouseUp(screen);
 }
 
 bool TRKCustomButtonEdit::KeyDown(WORD key, TShiftState shift)
@@ -234,19 +250,16 @@ bool TRKCustomButtonEdit::KeyDown(WORD key, TShiftState shift)
     return TRKCustomEdit::KeyDown(key, shift);
 }
 
-// Both tell the press in screen coordinates.
-void TRKCustomButtonEdit::ButtonMouseDown(int x, int y)
+void TRKCustomButtonEdit::ButtonMouseDown(QPoint screen)
 {
-    const QPoint at = mapToGlobal(QPoint(x, y));
     if (OnButtonMouseDown)
-        OnButtonMouseDown(this, mbLeft, 0, at.x(), at.y());
+        OnButtonMouseDown(this, mbLeft, 0, screen.x(), screen.y());
 }
 
-void TRKCustomButtonEdit::ButtonMouseUp(int x, int y)
+void TRKCustomButtonEdit::ButtonMouseUp(QPoint screen)
 {
-    const QPoint at = mapToGlobal(QPoint(x, y));
     if (OnButtonMouseUp)
-        OnButtonMouseUp(this, mbLeft, 0, at.x(), at.y());
+        OnButtonMouseUp(this, mbLeft, 0, screen.x(), screen.y());
 }
 
 void TRKCustomButtonEdit::ButtonClick()

@@ -3,7 +3,8 @@
 // The button is a stop of Tab of its own, right after the text, where Space
 // or Enter clicks it. In button mode the whole edit acts as that button: a
 // click anywhere clicks it, and the field shows no text cursor but a focus
-// frame.
+// frame. The button is no part of the client area: the mouse on it fires
+// the button's events and none of the edit's.
 #pragma once
 #include "RKEdit.h"
 
@@ -35,16 +36,14 @@ public:
     vcl::TMouseEvent OnButtonMouseUp;
 
 protected:
-    virtual void ButtonMouseDown(int x, int y);
-    virtual void ButtonMouseUp(int x, int y);
+    // The button's press and release at a screen point, and its click.
+    virtual void ButtonMouseDown(QPoint screen);
+    virtual void ButtonMouseUp(QPoint screen);
     virtual void ButtonClick();
 
     void PaintNCButtons(QPainter& p, const QRect& r) override;
     int ButtonsWidth() const override { return buttonWidth_; }
     bool KeyDown(WORD key, vcl::TShiftState shift) override;
-    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
-    void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
-    void MouseMove(vcl::TShiftState shift, int x, int y) override;
     void FieldMouseLeft() override;
     void LayoutField() override;
 
@@ -52,6 +51,14 @@ private:
     void SetButtonHot(bool on);
     void PlaceButtonStop();
     void OnLeave(vcl::Message& m);
+    // The button lies outside the client area (anywhere in button mode):
+    // its mouse comes as non-client messages and fires only its own events.
+    void NCHitTest(vcl::Message& m);
+    void NCMouseMove(vcl::Message& m);
+    void NCButtonDown(vcl::Message& m);
+    void NCButtonUp(vcl::Message& m);
+    // Whether the button lies under a message's screen point.
+    bool OnButton(const vcl::Message& m) const;
 
     int buttonWidth_ = 20;
     QString buttonCaption_;

@@ -39,6 +39,12 @@ TRKCustomSpinEdit::TRKCustomSpinEdit(TComponent* owner)
     SetSkinName(QStringLiteral("SpinEdit"));
     OnMessage(WM_TIMER, &TRKCustomSpinEdit::OnTimer);
     OnMessage(CM_MOUSELEAVE, &TRKCustomSpinEdit::OnLeave);
+    OnMessage(WM_NCMOUSELEAVE, &TRKCustomSpinEdit::OnLeave);
+    OnMessage(WM_NCHITTEST, &TRKCustomSpinEdit::NCHitTest);
+    OnMessage(WM_NCMOUSEMOVE, &TRKCustomSpinEdit::NCMouseMove);
+    OnMessage(WM_NCLBUTTONDOWN, &TRKCustomSpinEdit::NCButtonDown);
+    OnMessage(WM_NCLBUTTONDBLCLK, &TRKCustomSpinEdit::NCButtonDown);
+    OnMessage(WM_NCLBUTTONUP, &TRKCustomSpinEdit::NCButtonUp);
     Field()->installEventFilter(this);
     LayoutField();
 }
@@ -205,10 +211,24 @@ void TRKCustomSpinEdit::SetHotMarks(bool up, bool down)
     RedrawFrame();
 }
 
-void TRKCustomSpinEdit::MouseMove(TShiftState shift, int x, int y)
+void TRKCustomSpinEdit::HotAt(const Message& m)
 {
-    TRKCustomEdit::MouseMove(shift, x, y);
-    SetHotMarks(UpRect().contains(x, y), DownRect().contains(x, y));
+    const QPoint p = mapFromGlobal(QPoint(GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)));
+    SetHotMarks(UpRect().contains(p), DownRect().contains(p));
+}
+
+void TRKCustomSpinEdit::NCHitTest(Message& m)
+{
+    if (ColumnRect().contains(mapFromGlobal(QPoint(GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)))))
+        m.result = HTOBJECT;
+    else
+        Inherited(m);
+}
+
+void TRKCustomSpinEdit::NCMouseMove(Message& m)
+{
+    Inherited(m);
+    HotAt(m);
 }
 
 void TRKCustomSpinEdit::OnLeave(Message& m)
@@ -217,17 +237,22 @@ void TRKCustomSpinEdit::OnLeave(Message& m)
     SetHotMarks(false, false);
 }
 
-void TRKCustomSpinEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+void TRKCustomSpinEdit::NCButtonDown(Message& m)
 {
-    SetHotMarks(UpRect().contains(x, y), DownRect().contains(x, y));
-    if (button != mbLeft || !(upHot_ || downHot_)) {
-        TRKCustomEdit::MouseDown(button, shift, x, y);
+    Inherited(m);
+    HotAt(m);
+    if (!upHot_ && !downHot_)
         return;
-    }
     keyRepeat_ = false;
     if (CanFocus())
         SetFocus();
     Press(upHot_, true);
+}
+
+void TRKCustomSpinEdit::NCButtonUp(Message& m)
+{
+    Inherited(m);
+    ReleaseBoth();
 }
 
 void TRKCustomSpinEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y)

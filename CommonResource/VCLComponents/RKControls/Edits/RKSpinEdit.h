@@ -79,9 +79,7 @@ protected:
     bool KeyUp(WORD key, vcl::TShiftState shift) override;
     bool KeyPress(QChar& key) override;
     void DoExit() override;
-    void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
     void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
-    void MouseMove(vcl::TShiftState shift, int x, int y) override;
     // Drops the key releases of a held arrow's repeat: the spin's own
     // timer repeats.
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -95,6 +93,14 @@ private:
     void SetHotMarks(bool up, bool down);
     void OnTimer(vcl::Message& m);
     void OnLeave(vcl::Message& m);
+    // The spin column lies outside the client area: its mouse comes as
+    // non-client messages and fires no mouse event of the edit.
+    void NCHitTest(vcl::Message& m);
+    void NCMouseMove(vcl::Message& m);
+    void NCButtonDown(vcl::Message& m);
+    void NCButtonUp(vcl::Message& m);
+    // The hot marks from a message's screen point.
+    void HotAt(const vcl::Message& m);
 
     int minValue_ = 0;
     int maxValue_ = 100;

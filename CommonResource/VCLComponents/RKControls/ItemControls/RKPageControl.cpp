@@ -32,8 +32,9 @@ TRKCustomTabControl::TRKCustomTabControl(TComponent* owner) : TCustomControl(own
     InstallAccessibleControls();
     SetControlStyle(ControlStyle() | csAcceptsControls);
     SetBounds(0, 0, 289, 193);
+    // A click on a tab focuses the control (MouseDown); one on a page
+    // leaves the focus where it is.
     SetTabStop(true);
-    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     // With visual themes the parent shows round the tabs.
     SetParentBackground(Services().ThemesEnabled());

@@ -428,6 +428,7 @@ TRKCustomTreeView::TRKCustomTreeView(TComponent* owner)
     TSkinScrollBar::Install(tree_);
     tree_->setUniformRowHeights(false);
     setFocusProxy(tree_);
+    setFocusPolicy(Qt::ClickFocus);  // a click focuses the tree
     SetTabStop(true);
     SetColor(clWindow);
     SetBounds(0, 0, 121, 97);

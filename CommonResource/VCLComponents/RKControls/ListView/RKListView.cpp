@@ -29,6 +29,7 @@ TRKCustomListView::TRKCustomListView(TComponent* owner) : TWinControl(owner)
 {
     RegisterListViewCursors();
     RegisterLiveView(this, true);
+    setFocusPolicy(Qt::ClickFocus);  // a click focuses the list
     SetTabStop(true);
     SetColor(clWindow);
     SetParentColor(false);

@@ -154,6 +154,7 @@ TRKCustomCombo::TRKCustomCombo(TComponent* owner, TComboWidget* widget)
     combo_->ListHidden = [this] { ListHidden(); };
     QObject::connect(combo_, &QComboBox::activated, this, [this](int index) { ItemChosen(index); });
     setFocusProxy(combo_);
+    setFocusPolicy(Qt::ClickFocus);  // a click focuses the combo
     SetTabStop(true);
     SetParentColor(false);
     SetColor(clWindow);

@@ -25,6 +25,21 @@ void ShowActive(QWidget& window, int w, int h)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
+QString FormFileOf(const char* formClass, const std::vector<Placed>& placed, const char* common)
+{
+    QString file = QString(R"(<?xml version="1.0"?><xform><%1 Name="Form">)").arg(formClass);
+    int i = 0;
+    for (const Placed& p : placed) {
+        file += QString(R"(<%1 Name="%2" Left="%3" Top="%4" Width="90" Height="40" %5 %6/>)")
+                    .arg(p.className, p.name)
+                    .arg(8 + i % 5 * 100)
+                    .arg(8 + i / 5 * 50)
+                    .arg(common, p.extra);
+        ++i;
+    }
+    return file + QString("</%1></xform>").arg(formClass);
+}
+
 ::testing::AssertionResult MatchesReference(const QImage& image, const std::string& name)
 {
     return testsupport::matchesReferencePicture(

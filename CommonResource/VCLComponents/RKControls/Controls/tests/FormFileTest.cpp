@@ -594,12 +594,7 @@ TEST(MouseEvents, EveryControlHearsThePressMoveAndReleaseOverIt)
     RegisterEditClasses();
     RegisterItemControlClasses();
     const char* bound = R"(OnMouseDown="Down" OnMouseMove="Move" OnMouseUp="Up")";
-    struct Placed {
-        const char* className;
-        const char* name;
-        const char* extra = "";
-    };
-    const Placed placed[] = {
+    const std::vector<ctltest::Placed> placed = {
         {"TRKButton", "btnPush", R"(Caption="Push")"},
         {"TRKSkinButton", "sbPicture", R"(SkinName="Button" Caption="Skin")"},
         {"TRKCheckBox", "chkOn", R"(Caption="Check" AutoSize="False")"},
@@ -622,17 +617,7 @@ TEST(MouseEvents, EveryControlHearsThePressMoveAndReleaseOverIt)
         {"TRKCheckBox", "chkOff", R"(Caption="Off" AutoSize="False" Enabled="False")"},
         {"TRKPanel", "pnlOff", R"(Enabled="False")"},
     };
-    QString file = R"(<?xml version="1.0"?><xform><TMouseForm Name="Form">)";
-    int i = 0;
-    for (const Placed& p : placed) {
-        file += QString(R"(<%1 Name="%2" Left="%3" Top="%4" Width="90" Height="40" %5 %6/>)")
-                    .arg(p.className, p.name)
-                    .arg(8 + i % 5 * 100)
-                    .arg(8 + i / 5 * 50)
-                    .arg(bound, p.extra);
-        ++i;
-    }
-    file += "</TMouseForm></xform>";
+    const QString file = ctltest::FormFileOf("TMouseForm", placed, bound);
     TMouseForm form(nullptr);
     formkit::TXMLReader reader;
     ASSERT_TRUE(reader.LoadFromData(file.toUtf8()));
@@ -648,7 +633,7 @@ TEST(MouseEvents, EveryControlHearsThePressMoveAndReleaseOverIt)
         bool hearsMoveAndRelease = true;
     };
     std::vector<Row> rows;
-    for (const Placed& p : placed)
+    for (const ctltest::Placed& p : placed)
         rows.push_back({p.name});
     rows[rows.size() - 3] = {"rbRight", Qt::RightButton, false};
     rows[rows.size() - 2] = {"chkOff", Qt::LeftButton, false, false};
