@@ -3,7 +3,9 @@
 
 #include "ConverterLib.h"
 #include "DvdVideoStream.h"
+#include "QZLog.h"
 #include "QZ_Converter.h"
+#include "TestSupport.h"
 #include "WinSystem.h"
 
 #include "Fadeworks.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 using namespace converttest;
@@ -109,6 +112,13 @@ TEST(ConverterTitleStreams, TitlesAreDvdLegalAtEveryQuality)
     }
 }
 
+// What this process has logged so far.
+std::string LogText()
+{
+    const char* file = qzlog::FilePath();
+    return file && *file ? testsupport::readFile(file) : std::string();
+}
+
 // The title's pictures as the track sources give them, counted.
 struct CountedPictures : VideoDecoder {
     explicit CountedPictures(VideoDecoder* source) : source(source) {}
@@ -134,8 +144,9 @@ struct CountedPictures : VideoDecoder {
 // over its last 2 s) is more than the lowest quality's peak brings in at the
 // usual quantiser scale's coarsest step. The encoder mends the GOPs
 // concerned where they run dry: it reads each picture of the title once (it
-// does not start the title again from its first picture), and the title
-// stays within both buffer models.
+// does not start the title again from its first picture), encodes at most
+// 15 % more pictures than the title has (a title cut plainly encodes each
+// once), and the title stays within both buffer models.
 TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart)
 {
     constexpr double kSeconds = 6.0;
@@ -170,6 +181,7 @@ TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart
     QESetOutputFile(ConverterLib(), encoder, testclips::Wide(out));
     QESetEncodeParam(ConverterLib(), encoder, param);
     QESetThreadCount(ConverterLib(), encoder, SplitCores(win::CoresGiven(), 1, TitlesAtOnce()).threads);
+    const size_t logBefore = LogText().size();
     ASSERT_EQ(QEStart(ConverterLib(), encoder, nullptr, nullptr), 0);
     const int status = QEWaitForEnd(encoder, 120000);
     QEDestroy(ConverterLib(), encoder);
@@ -183,6 +195,18 @@ TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart
     ASSERT_EQ(v.error, "");
     EXPECT_EQ(v.pictures.size(), size_t(kSeconds * 25));
     EXPECT_EQ(counted.pictures.load(), int(v.pictures.size())) << "each picture read once";
+    // The encoder's log tells how many pictures it encoded, mends included.
+    const std::string log = LogText();
+    const size_t line = log.find("dissolve.mpg: ", logBefore);
+    ASSERT_NE(line, std::string::npos) << "no GOP ran dry: the clip does not show the mend";
+    const size_t counts = log.find("pictures encoded for", line);
+    ASSERT_NE(counts, std::string::npos);
+    long long encoded = 0, pictures = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.rfind('(', counts), "(%lld pictures encoded for %lld)", &encoded,
+                          &pictures),
+              2);
+    EXPECT_EQ(pictures, int64_t(v.pictures.size()));
+    EXPECT_LE(encoded, pictures * 115 / 100) << "pictures made again";
     EXPECT_EQ(dvdvideo::GopProblem(v, 15), "");
     const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
     EXPECT_TRUE(vbv.ok) << "VBV " << vbv.problem;
