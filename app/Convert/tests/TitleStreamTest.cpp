@@ -98,10 +98,11 @@ TEST(ConverterTitleStreams, TitlesAreDvdLegalAtEveryQuality)
                 EXPECT_EQ(v.vbvBufferBits, 1835008) << row;
                 EXPECT_EQ(v.pictures.size(), size_t(std::lround(kSeconds * (standard ? 25.0 : 30000.0 / 1001.0))))
                     << row;
-                if (kind.bPictures)
+                if (kind.bPictures) {
                     EXPECT_TRUE(std::any_of(v.pictures.begin(), v.pictures.end(),
                                             [](const dvdvideo::VideoPicture& p) { return p.type == 'B'; }))
                         << row;
+                }
                 EXPECT_EQ(dvdvideo::GopProblem(v, standard ? 15 : 18), "") << row;
                 const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
                 EXPECT_TRUE(vbv.ok) << row << ": VBV " << vbv.problem;
