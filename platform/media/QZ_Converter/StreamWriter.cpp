@@ -33,9 +33,8 @@ constexpr uint8_t kNonIntraWeight = 16;
 // The highest quantiser code the encoder takes on the non-linear scale.
 constexpr int kNonLinearQMax = 28;
 // The first code of the wide scale whose step (2 x 32 = 64) lies beyond the
-// linear scale's coarsest (62), and the linear scale's last code.
+// linear scale's coarsest (62).
 constexpr int kBeyondLinearCode = 18;
-constexpr int kLinearEndCode = 31;
 // B-pictures between two anchors (a DVD takes two at most).
 constexpr int kBPictures = 2;
 // GOPs held before they go into the program stream: the one being made and
@@ -166,7 +165,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     wide_ = wide;
     encoderFirst_ = first;
     lastPts_ = sentPts_ = first - 1;
-    coarsestCode_ = 0;
+    widestCode_ = 0;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     if (!codec || !(videoCodec_ = avcodec_alloc_context3(codec)))
         return Fail("no MPEG-2 video encoder"), error_;
@@ -319,10 +318,12 @@ bool StreamWriter::TakeVideoPacket()
             return false;
     }
     lastPts_ = std::max(lastPts_, packet_->pts);
-    size_t size = 0;
-    if (const uint8_t* stats = av_packet_get_side_data(packet_, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4) {
-        const int lambda = int(stats[0] | stats[1] << 8 | stats[2] << 16 | uint32_t(stats[3]) << 24);
-        coarsestCode_ = std::max(coarsestCode_, (lambda + FF_QP2LAMBDA / 2) / FF_QP2LAMBDA);
+    if (wide_) {
+        size_t size = 0;
+        if (const uint8_t* stats = av_packet_get_side_data(packet_, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4) {
+            const int lambda = int(stats[0] | stats[1] << 8 | stats[2] << 16 | uint32_t(stats[3]) << 24);
+            widestCode_ = std::max(widestCode_, (lambda + FF_QP2LAMBDA / 2) / FF_QP2LAMBDA);
+        }
     }
     if (settings_.vbr) {
         const double bits = 8.0 * packet_->size;
@@ -428,23 +429,21 @@ bool StreamWriter::Mend()
     return true;
 }
 
-bool StreamWriter::ChooseScale(int64_t next)
+bool StreamWriter::LeaveWideScale(int64_t next)
 {
-    if (next <= encoderFirst_ || (next - encoderFirst_) % settings_.gop != 0)
+    const bool gopStart = next > encoderFirst_ && (next - encoderFirst_) % settings_.gop == 0;
+    if (!wide_ || !gopStart)
         return true;
-    // The wide scale while the last GOP needed a step the usual one lacks;
-    // the usual one ends where a picture needed its coarsest step to fit the
-    // buffer, which the next GOP would likely run dry.
-    const bool wide = wide_ ? coarsestCode_ >= kBeyondLinearCode : coarsestCode_ >= kLinearEndCode;
-    coarsestCode_ = 0;  // the next GOP decides again
-    if (wide == wide_)
+    if (widestCode_ >= kBeyondLinearCode) {
+        widestCode_ = 0;  // the next GOP decides again
         return true;
-    // The encoder ends its GOPs here and another goes on, unless a GOP made
-    // again from further back leaves the wide one in its place.
+    }
+    // The encoder ends its GOPs here, and one with the usual scale goes on,
+    // unless a GOP made again from further back keeps the wide one.
     const int mends = mends_;
     if (!SendPicture(nullptr) || !Mend())
         return false;
-    return mends != mends_ || OpenVideoCodec(interlaced_, topFirst_, wide, next, bufferBits_).empty();
+    return mends != mends_ || OpenVideoCodec(interlaced_, topFirst_, false, next, bufferBits_).empty();
 }
 
 bool StreamWriter::WriteVideo(AVFrame* frame, int32_t flags, int64_t index)
@@ -474,7 +473,7 @@ bool StreamWriter::WriteVideo(AVFrame* frame, int32_t flags, int64_t index)
     own->pict_type = AV_PICTURE_TYPE_NONE;
     pictures_.push_back(own);
     ++videoFrames_;
-    return ChooseScale(index) && SendPicture(own) && Mend();
+    return LeaveWideScale(index) && SendPicture(own) && Mend();
 }
 
 bool StreamWriter::QueueAudio(const MediaFrame* chunk)

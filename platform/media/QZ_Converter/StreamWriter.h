@@ -100,9 +100,9 @@ private:
     // Makes the held GOPs again with the wide scale after a picture ran the
     // buffer dry; false on an encoder failure.
     bool Mend();
-    // At the start of the encoder's GOPs: the scale for the next, by the
-    // coarsest step the last one needed.
-    bool ChooseScale(int64_t next);
+    // At a GOP's start in a wide stretch: back to the usual scale when the
+    // last GOP needed no step beyond it.
+    bool LeaveWideScale(int64_t next);
 
     DvdSettings settings_;
     std::string path_;
@@ -131,7 +131,7 @@ private:
     int64_t encoderFirst_ = 0;   // the encoder's first picture
     int64_t lastPts_ = -1;       // the latest picture the encoder's packets showed so far
     int64_t sentPts_ = -1;       // the latest picture the encoder was given
-    int coarsestCode_ = 0;       // the coarsest quantiser code of the encoder's GOP so far
+    int widestCode_ = 0;         // the coarsest quantiser code of the wide stretch's GOP so far
     bool dry_ = false;           // a held picture ran the buffer dry
     int64_t dryAt_ = -1;         // that picture
     int64_t dryPicture_ = -1;
