@@ -3,65 +3,90 @@
 
 #include "ConverterLib.h"
 #include "DvdVideoStream.h"
+#include "QZLog.h"
 #include "QZ_Converter.h"
+#include "TestSupport.h"
 #include "WinSystem.h"
 
+#include "Fadeworks.h"
+#include "LaneReader.h"
+#include "QZ_Timeline.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 using namespace converttest;
 
 namespace {
 
-// Titles of the hardest clips there are for the encoder (noise-like
-// detail in every picture, which no prediction takes away), made as the job
-// makes them at each quality of the output page in both TV standards: each
-// declares the quality's peak and the DVD's video buffer and stays within
-// the elementary stream's VBV and the program stream's video buffer, so a
-// player neither stutters nor stops on it.
-TEST(ConverterTitleStreams, HardClipsStayWithinBothBuffersAtEveryQuality)
+struct Quality {
+    int video, peak;   // kbit/s, as the output page gives them
+    int64_t declared;  // the peak the stream declares: the highest leaves room for the sound
+};
+const Quality kQualities[] = {{4000, 4800, 4800000}, {6000, 7200, 7200000}, {8000, 9600, 9280000}};
+
+TBurnInfo JobInfo(int standard, const Quality& q)
+{
+    TBurnInfo info;
+    info.TVStandard = standard;
+    info.Aspect = 1;
+    info.VideoBitrate = q.video;
+    info.MaxBitrate = q.peak;
+    return info;
+}
+
+// A clip of the graph, made once.
+std::filesystem::path LavfiClip(const std::string& name, const std::string& graph, double seconds)
+{
+    std::vector<std::string> args = testclips::Lavfi(graph + ",format=yuv420p");
+    args.insert(args.end(), {"-t", std::to_string(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-crf", "12"});
+    return testclips::Make(name + ".mkv", args);
+}
+
+// Titles made as the job makes them, of clips from the easiest for the
+// encoder (moving pictures that prediction follows, where B-pictures pay) to the hardest
+// (noise-like detail in every picture, which no prediction takes away), at
+// each quality of the output page in both TV standards. Each is DVD-legal:
+// it declares the quality's peak and the DVD's video buffer; I-, P- and
+// B-pictures only, at most two B-pictures between anchors, GOPs of at most
+// 18 (NTSC) or 15 (PAL) pictures, the first one closed, as the title's cell
+// starts there; and it stays within the elementary stream's VBV and the
+// program stream's video buffer, so a player neither stutters nor stops on it.
+TEST(ConverterTitleStreams, TitlesAreDvdLegalAtEveryQuality)
 {
     constexpr double kSeconds = 3.0;
-    struct HardClip {
+    struct Kind {
         const char* name;
         const char* graph;
+        bool bPictures;  // the encoder keeps its B-pictures (hard clips are mended without them)
     };
-    const HardClip clips[] = {
-        {"grain", "gradients=s=1024x576:r=30000/1001:seed=7:n=4:speed=0.03,noise=alls=30:allf=t"},
-        {"noise", "color=c=gray:s=1024x576:r=30000/1001,noise=alls=100:allf=t+u"},
-        {"life", "life=s=1024x576:r=30000/1001:ratio=0.5:mold=0"},
+    const Kind kinds[] = {
+        {"pan", "testsrc2=s=1024x576:r=30000/1001", true},
+        {"grain", "gradients=s=1024x576:r=30000/1001:seed=7:n=4:speed=0.03,noise=alls=30:allf=t", false},
+        {"noise", "color=c=gray:s=1024x576:r=30000/1001,noise=alls=100:allf=t+u", false},
+        {"life", "life=s=1024x576:r=30000/1001:ratio=0.5:mold=0", false},
     };
-    struct Quality {
-        int video, peak;    // kbit/s, as the output page gives them
-        int64_t declared;   // the peak the stream declares: the highest leaves room for the sound
-    };
-    const Quality qualities[] = {{4000, 4800, 4800000}, {6000, 7200, 7200000}, {8000, 9600, 9280000}};
 
     ASSERT_TRUE(LoadConverterLibrary());
     testsupport::TempDir dir;
     const int threads = SplitCores(win::CoresGiven(), 1, TitlesAtOnce()).threads;
-    for (const HardClip& clip : clips) {
-        std::vector<std::string> args = testclips::Lavfi(std::string(clip.graph) + ",format=yuv420p");
-        args.insert(args.end(),
-                    {"-t", std::to_string(kSeconds), "-c:v", "libx264", "-preset", "ultrafast", "-crf", "12"});
-        const std::filesystem::path file = testclips::Make(std::string("hard_") + clip.name + ".mkv", args);
+    for (const Kind& kind : kinds) {
+        const std::filesystem::path file = LavfiClip(std::string("legal_") + kind.name, kind.graph, kSeconds);
         ASSERT_FALSE(file.empty());
         Titles titles;
         titles.Add({file}, kSeconds);
         for (int standard : {0, 1}) {
-            for (const Quality& q : qualities) {
-                const std::string row = std::string(clip.name) + (standard ? " PAL " : " NTSC ") +
+            for (const Quality& q : kQualities) {
+                const std::string row = std::string(kind.name) + (standard ? " PAL " : " NTSC ") +
                                         std::to_string(q.video) + "/" + std::to_string(q.peak);
-                TBurnInfo info;
-                info.TVStandard = standard;
-                info.Aspect = 1;
-                info.VideoBitrate = q.video;
-                info.MaxBitrate = q.peak;
-                const std::filesystem::path out = dir / (std::string(clip.name) + "_" + std::to_string(standard) +
+                const std::filesystem::path out = dir / (std::string(kind.name) + "_" + std::to_string(standard) +
                                                          "_" + std::to_string(q.video) + ".mpg");
                 TitleEncode t;
-                const int started =
-                    StartTitleEncode(t, titles.Documents()[0], info, testclips::Wide(out), threads, nullptr, nullptr);
+                const int started = StartTitleEncode(t, titles.Documents()[0], JobInfo(standard, q),
+                                                     testclips::Wide(out), threads, nullptr, nullptr);
                 ASSERT_EQ(started, 0) << row;
                 const int status = QEWaitForEnd(t.encoder, 120000);
                 FreeTitleEncode(t);
@@ -73,6 +98,12 @@ TEST(ConverterTitleStreams, HardClipsStayWithinBothBuffersAtEveryQuality)
                 EXPECT_EQ(v.vbvBufferBits, 1835008) << row;
                 EXPECT_EQ(v.pictures.size(), size_t(std::lround(kSeconds * (standard ? 25.0 : 30000.0 / 1001.0))))
                     << row;
+                if (kind.bPictures) {
+                    EXPECT_TRUE(std::any_of(v.pictures.begin(), v.pictures.end(),
+                                            [](const dvdvideo::VideoPicture& p) { return p.type == 'B'; }))
+                        << row;
+                }
+                EXPECT_EQ(dvdvideo::GopProblem(v, standard ? 15 : 18), "") << row;
                 const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
                 EXPECT_TRUE(vbv.ok) << row << ": VBV " << vbv.problem;
                 const dvdvideo::BufferCheck system = dvdvideo::CheckSystemBuffer(v);
@@ -80,6 +111,108 @@ TEST(ConverterTitleStreams, HardClipsStayWithinBothBuffersAtEveryQuality)
             }
         }
     }
+}
+
+// What this process has logged so far.
+std::string LogText()
+{
+    const char* file = qzlog::FilePath();
+    return file && *file ? testsupport::readFile(file) : std::string();
+}
+
+// The title's pictures as the track sources give them, counted.
+struct CountedPictures : VideoDecoder {
+    explicit CountedPictures(VideoDecoder* source) : source(source) {}
+    void Close() override { source->Close(); }
+    int Open(int a, int b, int c) override { return source->Open(a, b, c); }
+    int Reserved3(int a, int b, int c) override { return source->Reserved3(a, b, c); }
+    QZVideoInfo* GetVideoInfo() override { return source->GetVideoInfo(); }
+    void* GetExtra() override { return source->GetExtra(); }
+    double Seek(double seconds, int flag) override { return source->Seek(seconds, flag); }
+    int SeekFrame(int frame, int flag) override { return source->SeekFrame(frame, flag); }
+    MediaFrame* GetFrame() override
+    {
+        ++pictures;
+        return source->GetFrame();
+    }
+    int GetFrameNo() override { return source->GetFrameNo(); }
+    int Step(int n) override { return source->Step(n); }
+    VideoDecoder* source;
+    std::atomic<int> pictures{0};
+};
+
+// A clip of bright colours ending in a Dissolve (a scatter of single pixels
+// over its last 2 s) is more than the lowest quality's peak brings in at the
+// usual quantiser scale's coarsest step. The encoder mends the GOPs
+// concerned where they run dry: it reads each picture of the title once (it
+// does not start the title again from its first picture), encodes at most
+// 15 % more pictures than the title has (a title cut plainly encodes each
+// once), and the title stays within both buffer models.
+TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart)
+{
+    constexpr double kSeconds = 6.0;
+    const std::filesystem::path file =
+        LavfiClip("dissolve_colours", "testsrc2=s=1024x576:r=25", kSeconds);
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(LoadConverterLibrary());
+    TMInitFadeworks();
+    testsupport::TempDir dir;
+    TimelineDocument* doc = TDCreate();
+    TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
+    TimelineClip* clip = TCCreate(kClipVideo);
+    TCSetFileName(clip, testclips::Wide(file).c_str());
+    TCSetBeginTime(clip, 0, kSeconds);
+    TTInsertClipIndex(track, clip, -1);
+    TimelineClip* trans = TTSetClipTailTransID(track, clip, u"Dissolve", 2.0);
+    ASSERT_NE(trans, nullptr);
+    TRSetTransID(trans, u"Dissolve");
+    TCRelease(clip);
+
+    // The job's road, with the pictures counted on their way to the encoder.
+    const TBurnInfo info = JobInfo(1, kQualities[0]);
+    const EncodeParam param = JobEncodeParam(info, true);
+    VideoDecoder* video = MTDVideoCreate(doc, 720, 576, 25.0, 1);
+    ASSERT_NE(video, nullptr);
+    MTDVideoSetAspect(video, param.VideoInfo.dwAspect);
+    AudioDecoder* audio = MTDAudioCreate(doc, 48000, 2);
+    CountedPictures counted(video);
+    void* encoder = QECreate(ConverterLib(), &counted, audio);
+    ASSERT_NE(encoder, nullptr);
+    const std::filesystem::path out = dir / "dissolve.mpg";
+    QESetOutputFile(ConverterLib(), encoder, testclips::Wide(out));
+    QESetEncodeParam(ConverterLib(), encoder, param);
+    QESetThreadCount(ConverterLib(), encoder, SplitCores(win::CoresGiven(), 1, TitlesAtOnce()).threads);
+    const size_t logBefore = LogText().size();
+    ASSERT_EQ(QEStart(ConverterLib(), encoder, nullptr, nullptr), 0);
+    const int status = QEWaitForEnd(encoder, 120000);
+    QEDestroy(ConverterLib(), encoder);
+    MTDVideoDestroy(video);
+    MTDAudioDestroy(audio);
+    TDDestroy(doc);
+    TMUninitFadeworks();
+    ASSERT_EQ(status, kConvertFinished);
+
+    const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(out);
+    ASSERT_EQ(v.error, "");
+    EXPECT_EQ(v.pictures.size(), size_t(kSeconds * 25));
+    EXPECT_EQ(counted.pictures.load(), int(v.pictures.size())) << "each picture read once";
+    // The encoder's log tells how many pictures it encoded, mends included.
+    const std::string log = LogText();
+    const size_t line = log.find("dissolve.mpg: ", logBefore);
+    ASSERT_NE(line, std::string::npos) << "no GOP ran dry: the clip does not show the mend";
+    const size_t counts = log.find("pictures encoded for", line);
+    ASSERT_NE(counts, std::string::npos);
+    long long encoded = 0, pictures = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.rfind('(', counts), "(%lld pictures encoded for %lld)", &encoded,
+                          &pictures),
+              2);
+    EXPECT_EQ(pictures, int64_t(v.pictures.size()));
+    EXPECT_LE(encoded, pictures * 115 / 100) << "pictures made again";
+    EXPECT_EQ(dvdvideo::GopProblem(v, 15), "");
+    const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
+    EXPECT_TRUE(vbv.ok) << "VBV " << vbv.problem;
+    const dvdvideo::BufferCheck system = dvdvideo::CheckSystemBuffer(v);
+    EXPECT_TRUE(system.ok) << "program stream " << system.problem;
 }
 
 } // namespace

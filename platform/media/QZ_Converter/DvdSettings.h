@@ -40,10 +40,6 @@ struct DvdSettings {
     int resizeStyle = 0;   // 0 stretch, 1 keep the aspect with black borders
     int scaleFlags = 0;    // libswscale interpolation
     int threads = 0;       // the video encoder's slice threads (0: libavcodec's choice)
-    // The wide quantiser scale, whose coarsest step is 224 where the usual
-    // linear one stops at 62: for a title the usual one cannot keep within
-    // the video buffer (Encoder makes such a title again with it).
-    bool wideQuantiser = false;
     // Audio.
     AVCodecID audioCodec = AV_CODEC_ID_AC3;
     int sampleRate = kSampleRate;

@@ -215,24 +215,7 @@ void Encoder::Report(int code, int status)
 void Encoder::Run()
 {
     int lastProgress = -1;
-    Pass pass = EncodePass(*writer_, false, lastProgress);
-    if (pass.bufferRanDry) {
-        // The usual quantiser scale cannot keep this title within the video
-        // buffer: it is made again with the wide one, from its start.
-        qzlog::Format("QZ_Converter: %s: picture %lld needs more than the video buffer holds at the coarsest "
-                      "step of the usual quantiser scale; encoding the title again with the wide one.",
-                      output_.c_str(), static_cast<long long>(pass.pictures - 1));
-        writer_->Close();
-        std::error_code ec;
-        std::filesystem::remove(output_, ec);
-        settings_.wideQuantiser = true;
-        auto writer = std::make_unique<StreamWriter>();
-        pass = Pass{};
-        pass.ok = writer->Open(output_, settings_).empty();
-        writer_ = std::move(writer);
-        if (pass.ok)
-            pass = EncodePass(*writer_, true, lastProgress);
-    }
+    const Pass pass = EncodePass(*writer_, lastProgress);
     StreamWriter& out = *writer_;
 
     Request request;
@@ -260,6 +243,15 @@ void Encoder::Run()
     } else if (request == Request::Stop) {
         status = kConvertStopped;
     }
+    if (out.Mends() > 0)
+        qzlog::Format("QZ_Converter: %s: %d times a GOP ran the video buffer dry and was made again with the "
+                      "wide quantiser scale (%lld pictures encoded for %lld).",
+                      output_.c_str(), out.Mends(), static_cast<long long>(out.PicturesEncoded()),
+                      static_cast<long long>(out.VideoFrames()));
+    if (out.DryPicture() >= 0)
+        qzlog::Format("QZ_Converter: %s: picture %lld needs more than the video buffer holds even at the wide "
+                      "quantiser scale's coarsest step; a player may stutter there.",
+                      output_.c_str(), static_cast<long long>(out.DryPicture()));
     out.Close();
     --running;
     if (status == kConvertAborted || status == kConvertFailed) {
@@ -269,12 +261,12 @@ void Encoder::Run()
     Finish(status);
 }
 
-Encoder::Pass Encoder::EncodePass(StreamWriter& out, bool again, int& lastProgress)
+Encoder::Pass Encoder::EncodePass(StreamWriter& out, int& lastProgress)
 {
     const AVRational fps = settings_.frameRate;
     const int64_t samplesPerFps = int64_t(settings_.sampleRate) * fps.den;
 
-    if (start_ > 0 || again) {
+    if (start_ > 0) {
         if (video_)
             video_->Seek(start_, 0);
         if (audio_)
@@ -355,17 +347,10 @@ Encoder::Pass Encoder::EncodePass(StreamWriter& out, bool again, int& lastProgre
         if (showNow)
             shown = FrameView(picture.frame, picture.flags);
         ok = out.WriteVideo(picture.frame, picture.flags, k);
-        if (ok && out.BufferRanDry() && !settings_.wideQuantiser) {
-            av_frame_free(&picture.frame);
-            pass.bufferRanDry = true;
-            ++k;
-            return pass;
-        }
         if (ok)
             ok = feedAudio(av_rescale(k + 1, samplesPerFps, fps.num));
         info_.framesDone = int32_t(k + 1);
         info_.encodedTime = av_rescale(k + 1, int64_t(10000000) * fps.den, fps.num);
-        // A second pass reports no progress until it passes the first.
         const int progress = span > 0 ? int(std::min<int64_t>(100, (k + 1) * 100 / span)) : 0;
         if (ok && (progress > lastProgress || showNow)) {
             lastProgress = std::max(progress, lastProgress);

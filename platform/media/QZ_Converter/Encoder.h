@@ -54,15 +54,12 @@ private:
         int64_t pictures = 0;  // encoded
         // The source that said it failed, which fails the encode (MediaTypes.h).
         const char* failedSource = nullptr;
-        // Ended early: a picture ran the video buffer dry, and the title is
-        // to be made again with the wide quantiser scale.
-        bool bufferRanDry = false;
     };
 
     void Run();
-    // Encodes the span into out, from the sources' start again when again;
-    // lastProgress is the last progress reported (-1 before any).
-    Pass EncodePass(StreamWriter& out, bool again, int& lastProgress);
+    // Encodes the span into out; lastProgress is the last progress reported
+    // (-1 before any).
+    Pass EncodePass(StreamWriter& out, int& lastProgress);
     bool WaitWhilePaused();
     void Report(int code, int status);
     void Finish(int status);

@@ -32,6 +32,14 @@ constexpr uint8_t kIntraMatrix[64] = {
 constexpr uint8_t kNonIntraWeight = 16;
 // The highest quantiser code the encoder takes on the non-linear scale.
 constexpr int kNonLinearQMax = 28;
+// The first code of the wide scale whose step (2 x 32 = 64) lies beyond the
+// linear scale's coarsest (62).
+constexpr int kBeyondLinearCode = 18;
+// B-pictures between two anchors (a DVD takes two at most).
+constexpr int kBPictures = 2;
+// GOPs held before they go into the program stream: the one being made and
+// the one before, which a GOP made again may need made again too.
+constexpr size_t kHeldGops = 2;
 
 // A matrix of the encoder's own (it frees it with the context): the
 // standard one twice over, the intra DC weight left at the 8 a decoder
@@ -144,14 +152,20 @@ std::string StreamWriter::OpenVideo()
     picture_->height = videoCodec_->height;
     if (int err = av_frame_get_buffer(picture_, 0); err < 0)
         return Fail("out of memory", err), error_;
+    FillBlack(picture_, 0, 0, settings_.width, settings_.height);
     return {};
 }
 
-std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst)
+std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wide, int64_t first,
+                                         double bufferBits)
 {
     avcodec_free_context(&videoCodec_);
     interlaced_ = interlaced;
     topFirst_ = topFirst;
+    wide_ = wide;
+    encoderFirst_ = first;
+    lastPts_ = sentPts_ = first - 1;
+    widestCode_ = 0;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     if (!codec || !(videoCodec_ = avcodec_alloc_context3(codec)))
         return Fail("no MPEG-2 video encoder"), error_;
@@ -162,27 +176,48 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst)
     c->time_base = av_inv_q(settings_.frameRate);
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = settings_.gop;
-    // I- and P-pictures, each macroblock decided by its prediction error:
-    // measured over stills, pans, fast motion, noise and grain, the same
-    // picture quality for its size as the common DVD encodes, at their CPU.
-    // Deciding by rate and distortion costs half as much again for a few
-    // tenths of a dB; B-pictures cost 60 % more, and lose on noise and stills.
-    c->max_b_frames = 0;
+    // Two B-pictures between anchors, trellis quantisation, each
+    // macroblock's coding decided by its Hadamard-transformed prediction
+    // error, motion searched from the previous picture's vectors too, and no
+    // I-picture forced where the pictures change wholly (noise, grain: the
+    // encoder would take every one for a scene cut). Measured at equal size,
+    // the same peak and buffer on pans, fast motion, turned and scaled clips,
+    // cellular patterns, stills, noise and grain at the three qualities: well
+    // above I- and P-pictures decided by the plain prediction error, and as
+    // good as deciding each macroblock by rate and distortion, at about half
+    // its CPU.
+    // A stretch made with the wide scale is noise-like: there B-pictures,
+    // and P-pictures that predict noise from noise, come out larger than
+    // I-pictures, more than the peak brings in for them; and trellis
+    // quantisation, whose rate weight follows the code and not the wide
+    // step, keeps more coefficients than it saves. Without them, and with an
+    // I-picture wherever prediction fails, the pictures fit.
+    c->max_b_frames = wide ? 0 : kBPictures;
+    c->trellis = wide ? 0 : 1;
     c->mb_decision = FF_MB_DECISION_SIMPLE;
+    c->mb_cmp = FF_CMP_SATD;
     c->bit_rate = settings_.bitrate;
     c->rc_max_rate = settings_.maxBitrate;
     c->rc_min_rate = settings_.vbr ? 0 : settings_.bitrate;
     c->rc_buffer_size = kVbvBufferBits;
-    c->rc_initial_buffer_occupancy = kVbvBufferBits * 3 / 4;
+    // The encoder's own model of the decoder's buffer: three quarters full
+    // at the title's start, else as the GOPs before left it.
+    c->rc_initial_buffer_occupancy =
+        first == 0 ? kVbvBufferBits * 3 / 4 : std::clamp(int(bufferBits), 1, kVbvBufferBits);
     AVDictionary* options = nullptr;
-    if (settings_.wideQuantiser) {
-        // Noise, heavy grain and the like can need more than the peak brings
-        // in even at the coarsest step of the linear scale (62). The
-        // non-linear scale with matrices twice the standard ones quantises
-        // exactly as the linear one up to code 8 and reaches 224 at code 31,
-        // where the encoder goes when a picture would not fit the buffer.
-        // Titles that fit keep the linear scale: between those codes its
-        // steps are finer, which its rate control follows better.
+    av_dict_set_int(&options, "last_pred", 2, 0);
+    if (!wide)
+        av_dict_set_int(&options, "sc_threshold", 1000000000, 0);
+    // The GOPs' time codes go on where the encoder takes over.
+    av_dict_set_int(&options, "timecode_frame_start", first, 0);
+    if (wide) {
+        // The non-linear scale with matrices twice the standard ones
+        // quantises exactly as the linear one up to code 8 and reaches 224 at
+        // code 31, where the encoder goes when a picture would not fit the
+        // buffer; the linear one stops at 62. Between those codes the linear
+        // scale's steps are finer, which its rate control follows better: at
+        // the highest quality the wide scale costs grain and noise 0.2 to
+        // 0.3 dB, so it is kept to the stretches that need it.
         c->qmax = kNonLinearQMax;
         c->intra_matrix = DoubledMatrix(true);
         c->inter_matrix = DoubledMatrix(false);
@@ -202,9 +237,13 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst)
     c->thread_count = settings_.threads;
     c->thread_type = FF_THREAD_SLICE;
     int err = avcodec_open2(c, codec, &options);
+    const AVDictionaryEntry* refused = av_dict_get(options, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    const std::string refusedName = refused ? refused->key : "";
     av_dict_free(&options);
     if (err < 0)
         return Fail("cannot open the MPEG-2 video encoder", err), error_;
+    if (!refusedName.empty())
+        return Fail("the MPEG-2 video encoder has no setting " + refusedName), error_;
     return {};
 }
 
@@ -254,8 +293,11 @@ bool StreamWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* fram
             return true;
         if (err < 0)
             return Fail("encoding failed", err);
-        if (codec == videoCodec_ && settings_.vbr)
-            FollowVideoBuffer(packet_->size);
+        if (codec == videoCodec_) {
+            if (!TakeVideoPacket())
+                return false;
+            continue;
+        }
         av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
         err = av_interleaved_write_frame(format_, packet_);
@@ -264,12 +306,144 @@ bool StreamWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* fram
     }
 }
 
-void StreamWriter::FollowVideoBuffer(int bytes)
+// Holds the video packet in its GOP and follows the decoder's buffer: full
+// when the first picture is taken out, then filled at the peak rate while
+// not full, each picture taken out whole in decoding order.
+bool StreamWriter::TakeVideoPacket()
 {
-    const double bits = 8.0 * bytes;
-    bufferRanDry_ = bufferRanDry_ || bits > bufferBits_;
-    bufferBits_ = std::min(double(kVbvBufferBits),
-                           std::max(0.0, bufferBits_ - bits) + settings_.maxBitrate / av_q2d(settings_.frameRate));
+    if ((packet_->flags & AV_PKT_FLAG_KEY) || held_.empty()) {
+        // A GOP starts with the picture after the last one the GOPs before show.
+        held_.push_back({lastPts_ + 1, bufferBits_, {}});
+        if (held_.size() > kHeldGops && !WriteOldestGop())
+            return false;
+    }
+    lastPts_ = std::max(lastPts_, packet_->pts);
+    if (wide_) {
+        size_t size = 0;
+        if (const uint8_t* stats = av_packet_get_side_data(packet_, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4) {
+            const int lambda = int(stats[0] | stats[1] << 8 | stats[2] << 16 | uint32_t(stats[3]) << 24);
+            widestCode_ = std::max(widestCode_, (lambda + FF_QP2LAMBDA / 2) / FF_QP2LAMBDA);
+        }
+    }
+    if (settings_.vbr) {
+        const double bits = 8.0 * packet_->size;
+        if (bits > bufferBits_ && !dry_) {
+            dry_ = true;
+            dryAt_ = packet_->pts;
+        }
+        bufferBits_ = std::min(double(kVbvBufferBits), std::max(0.0, bufferBits_ - bits) +
+                                                           settings_.maxBitrate / av_q2d(settings_.frameRate));
+    }
+    AVPacket* kept = av_packet_alloc();
+    if (!kept)
+        return Fail("out of memory");
+    av_packet_move_ref(kept, packet_);
+    held_.back().packets.push_back(kept);
+    return true;
+}
+
+// Writes the oldest held GOP into the program stream, and lets go of its pictures.
+bool StreamWriter::WriteOldestGop()
+{
+    HeldGop gop = std::move(held_.front());
+    held_.pop_front();
+    mendsSinceWrite_ = 0;
+    bool ok = true;
+    for (AVPacket* p : gop.packets) {
+        if (ok) {
+            av_packet_rescale_ts(p, av_inv_q(settings_.frameRate), videoStream_->time_base);
+            p->stream_index = videoStream_->index;
+            const int err = av_interleaved_write_frame(format_, p);
+            if (err < 0)
+                ok = Fail("writing the program stream failed", err);
+        }
+        av_packet_free(&p);
+    }
+    const int64_t keep = held_.empty() ? lastPts_ + 1 : held_.front().first;
+    while (!pictures_.empty() && pictures_.front()->pts < keep) {
+        av_frame_free(&pictures_.front());
+        pictures_.pop_front();
+    }
+    return ok;
+}
+
+bool StreamWriter::SendPicture(AVFrame* picture)
+{
+    if (picture) {
+        ++picturesEncoded_;
+        sentPts_ = picture->pts;
+    }
+    const int err = avcodec_send_frame(videoCodec_, picture);
+    if (err < 0 && err != AVERROR_EOF)
+        return Fail("encoding failed", err);
+    for (;;) {
+        const int r = avcodec_receive_packet(videoCodec_, packet_);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0)
+            return Fail("encoding failed", r);
+        if (!TakeVideoPacket())
+            return false;
+        if (dry_)
+            return true;  // the GOP is made again: what the encoder still holds goes with it
+    }
+}
+
+bool StreamWriter::Mend()
+{
+    while (dry_) {
+        dry_ = false;
+        if (mendsSinceWrite_ < 2 && !held_.empty()) {
+            // First the GOP the picture ran dry in, again from its first
+            // picture; when that runs dry as well, from the GOP before too.
+            const size_t from = mendsSinceWrite_ == 0 ? held_.size() - 1 : 0;
+            const int64_t first = held_[from].first;
+            bufferBits_ = held_[from].bufferBits;
+            while (held_.size() > from) {
+                for (AVPacket*& p : held_.back().packets)
+                    av_packet_free(&p);
+                held_.pop_back();
+            }
+            ++mends_;
+            ++mendsSinceWrite_;
+            if (std::string e = OpenVideoCodec(interlaced_, topFirst_, true, first, bufferBits_); !e.empty())
+                return false;
+        } else if (dryPicture_ < 0) {
+            // Even the wide scale's coarsest step cannot keep it in: the
+            // title is left as it is, and the encoder says so.
+            dryPicture_ = dryAt_;
+        }
+        // The pictures this encoder has not had yet (written GOPs let go of
+        // theirs meanwhile, only ever of pictures already sent).
+        std::vector<AVFrame*> rest;
+        for (AVFrame* picture : pictures_)
+            if (picture->pts > sentPts_)
+                rest.push_back(picture);
+        for (AVFrame* picture : rest) {
+            if (!SendPicture(picture))
+                return false;
+            if (dry_)
+                break;
+        }
+    }
+    return true;
+}
+
+bool StreamWriter::LeaveWideScale(int64_t next)
+{
+    const bool gopStart = next > encoderFirst_ && (next - encoderFirst_) % settings_.gop == 0;
+    if (!wide_ || !gopStart)
+        return true;
+    if (widestCode_ >= kBeyondLinearCode) {
+        widestCode_ = 0;  // the next GOP decides again
+        return true;
+    }
+    // The encoder ends its GOPs here, and one with the usual scale goes on,
+    // unless a GOP made again from further back keeps the wide one.
+    const int mends = mends_;
+    if (!SendPicture(nullptr) || !Mend())
+        return false;
+    return mends != mends_ || OpenVideoCodec(interlaced_, topFirst_, false, next, bufferBits_).empty();
 }
 
 bool StreamWriter::WriteVideo(AVFrame* frame, int32_t flags, int64_t index)
@@ -284,22 +458,22 @@ bool StreamWriter::WriteVideo(AVFrame* frame, int32_t flags, int64_t index)
                 return false;
         }
     }
-    if (!frame) {
-        // No picture: black.
-        int err = av_frame_make_writable(picture_);
-        if (err < 0)
-            return Fail("out of memory", err);
-        FillBlack(picture_, 0, 0, settings_.width, settings_.height);
-        frame = picture_;
-    }
-    frame->pts = index;
+    if (!WriteHeader())
+        return false;
+    // No picture: black.
+    AVFrame* own = av_frame_clone(frame ? frame : picture_);
+    if (!own)
+        return Fail("out of memory");
+    own->pts = index;
     // Each picture in its own field order; a progressive one in an
     // interlaced title in the title's.
-    frame->interlaced_frame = interlaced_ ? 1 : 0;
+    own->interlaced_frame = interlaced_ ? 1 : 0;
     const bool top = (flags & kPictureInterlaced) ? (flags & kPictureTopFieldFirst) != 0 : topFirst_;
-    frame->top_field_first = interlaced_ && top;
+    own->top_field_first = interlaced_ && top;
+    own->pict_type = AV_PICTURE_TYPE_NONE;
+    pictures_.push_back(own);
     ++videoFrames_;
-    return Encode(videoCodec_, videoStream_, frame);
+    return LeaveWideScale(index) && SendPicture(own) && Mend();
 }
 
 bool StreamWriter::QueueAudio(const MediaFrame* chunk)
@@ -401,8 +575,17 @@ bool StreamWriter::Finish()
         if (!Encode(audioCodec_, audioStream_, nullptr))
             return false;
     }
-    if (videoCodec_ && !Encode(videoCodec_, videoStream_, nullptr))
-        return false;
+    if (videoCodec_) {
+        // Drained until no GOP was made again (which leaves a new encoder to drain).
+        for (int mends = -1; mends != mends_;) {
+            mends = mends_;
+            if (!SendPicture(nullptr) || !Mend())
+                return false;
+        }
+        while (!held_.empty())
+            if (!WriteOldestGop())
+                return false;
+    }
     int err = av_write_trailer(format_);
     headerWritten_ = opened_ = false;
     if (err < 0)
@@ -431,6 +614,13 @@ void StreamWriter::Close()
         fifo_ = nullptr;
     }
     swr_free(&resampler_);
+    for (HeldGop& gop : held_)
+        for (AVPacket*& p : gop.packets)
+            av_packet_free(&p);
+    held_.clear();
+    for (AVFrame*& f : pictures_)
+        av_frame_free(&f);
+    pictures_.clear();
     headerWritten_ = opened_ = false;
     videoStream_ = audioStream_ = nullptr;
 }

@@ -1,12 +1,25 @@
 // The FFmpeg side of an encode: MPEG-2 video and AC-3 or MP2 audio into the
 // DVD program-stream muxer, with sound resampling on the way in (the
 // pictures come fitted from the picture stage).
+//
+// The video's packets are held a GOP or two before they go into the program
+// stream, while the writer follows the decoder's video buffer as a player
+// fills it for a variable-rate title. A GOP in which a picture would run the
+// buffer dry (noise, a dissolve's scattered pixels: more than the peak
+// brings in even at the coarsest step of the usual quantiser scale) is
+// thrown away and made again from its first picture by a new encoder with
+// the wide quantiser scale and without B-pictures, starting from the buffer
+// as the GOPs before left it; the wide scale is kept a GOP at a time while
+// its pictures need steps the usual scale does not have. Every encoder's first GOP is closed, so the
+// stream stays whole where one takes over from another.
 #pragma once
 #include "DvdSettings.h"
 #include "MediaTypes.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -30,7 +43,7 @@ public:
     std::string Open(const std::string& path, const DvdSettings& settings);
 
     // Encodes picture index with the source picture's kPicture* flags (a
-    // null frame gives black). The encoder takes its own reference.
+    // null frame gives black). The writer takes its own reference.
     bool WriteVideo(AVFrame* frame, int32_t flags, int64_t index);
     // Queues one block of source sound, converted to the output format.
     bool QueueAudio(const MediaFrame* chunk);
@@ -52,21 +65,44 @@ public:
     // Records what went wrong; answers false.
     bool Fail(const std::string& what, int err = 0);
     int64_t VideoFrames() const { return videoFrames_; }
-    // True once a picture came out larger than the decoder's video buffer
-    // held for it, as a player fills the buffer for a variable-rate title:
-    // full when the first picture is taken out, then at the peak rate while
-    // not full. Such a title stutters or stops on a player.
-    bool BufferRanDry() const { return bufferRanDry_; }
+    // Pictures the video encoders were given, those made again included.
+    int64_t PicturesEncoded() const { return picturesEncoded_; }
+    // GOPs made again with the wide quantiser scale.
+    int Mends() const { return mends_; }
+    // The first picture that ran the decoder's video buffer dry even at the
+    // wide scale's coarsest step, -1 when none did: the title stutters or
+    // stops there on a player.
+    int64_t DryPicture() const { return dryPicture_; }
 
 private:
+    // A GOP's packets not yet in the program stream, and what the decoder's
+    // buffer held before its first.
+    struct HeldGop {
+        int64_t first = 0;  // its first picture in display order
+        double bufferBits = 0;
+        std::vector<AVPacket*> packets;
+    };
+
     std::string OpenVideo();
-    // (Re)opens the video encoder: progressive, or interlaced in that field order.
-    std::string OpenVideoCodec(bool interlaced, bool topFirst);
+    // (Re)opens the video encoder: progressive, or interlaced in that field
+    // order; the usual or the wide quantiser scale; its first picture and
+    // what the decoder's buffer holds then (0: the start of the title).
+    std::string OpenVideoCodec(bool interlaced, bool topFirst, bool wide = false, int64_t first = 0,
+                               double bufferBits = 0);
     bool WriteHeader();
     std::string OpenAudio();
     bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
     bool EncodeAudioFrame(int samples);
-    void FollowVideoBuffer(int bytes);
+    // Gives the video encoder a picture (null: its end) and takes what it makes.
+    bool SendPicture(AVFrame* picture);
+    bool TakeVideoPacket();
+    bool WriteOldestGop();
+    // Makes the held GOPs again with the wide scale after a picture ran the
+    // buffer dry; false on an encoder failure.
+    bool Mend();
+    // At a GOP's start in a wide stretch: back to the usual scale when the
+    // last GOP needed no step beyond it.
+    bool LeaveWideScale(int64_t next);
 
     DvdSettings settings_;
     std::string path_;
@@ -86,8 +122,21 @@ private:
     int64_t queued_ = 0;
     int64_t audioEncoded_ = 0;
     int64_t videoFrames_ = 0;
+    int64_t picturesEncoded_ = 0;
     double bufferBits_ = kVbvBufferBits;  // what the decoder's video buffer holds
-    bool bufferRanDry_ = false;
+    // Pictures from the first held GOP's on, in display order (pts = index).
+    std::deque<AVFrame*> pictures_;
+    std::deque<HeldGop> held_;
+    bool wide_ = false;          // the encoder uses the wide quantiser scale
+    int64_t encoderFirst_ = 0;   // the encoder's first picture
+    int64_t lastPts_ = -1;       // the latest picture the encoder's packets showed so far
+    int64_t sentPts_ = -1;       // the latest picture the encoder was given
+    int widestCode_ = 0;         // the coarsest quantiser code of the wide stretch's GOP so far
+    bool dry_ = false;           // a held picture ran the buffer dry
+    int64_t dryAt_ = -1;         // that picture
+    int64_t dryPicture_ = -1;
+    int mends_ = 0;
+    int mendsSinceWrite_ = 0;
     bool opened_ = false;
     bool headerWritten_ = false;
     bool interlaced_ = false;  // the title's pictures are coded as two fields

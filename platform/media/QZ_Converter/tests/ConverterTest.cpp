@@ -189,11 +189,12 @@ TEST(Converter, StillTimedNtscStreamIsDvdCompliantAndAuthors)
 }
 
 // Pictures of noise need more than the 4800 kbit/s peak brings in even at
-// the coarsest step of the usual quantiser scale: the encoder makes the
-// title again from its start with the wide scale (it reads the pictures
-// twice). The caller sees one encode, whose progress only rises and which
-// ends once, and the title stays within both buffer models.
-TEST(Converter, ATitleTheBufferCannotHoldIsMadeAgainWithinIt)
+// the coarsest step of the usual quantiser scale: the encoder makes each GOP
+// that runs the buffer dry again with the wide scale, and keeps that scale
+// while the noise lasts. It reads each picture once; the caller sees one
+// encode, whose progress only rises and which ends once, and the title stays
+// within both buffer models.
+TEST(Converter, NoiseTheUsualScaleCannotHoldIsMendedWithinTheBuffer)
 {
     TempDir dir;
     PatternVideo video(720, 576, 25.0, 50);
@@ -203,7 +204,7 @@ TEST(Converter, ATitleTheBufferCannotHoldIsMadeAgainWithinIt)
     const auto out = dir / "noise.mpg";
     const EncodeParam param = MakeDvdEncodeParam({true, kAspect4x3, kFourCC_AC3, 4000000, 4800000, 320000});
     ASSERT_EQ(Encode(&video, &audio, param, out, events), kConvertFinished);
-    EXPECT_GT(video.getFrames, 50);
+    EXPECT_EQ(video.getFrames, 50);
 
     const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(out);
     ASSERT_EQ(v.error, "");
@@ -213,6 +214,7 @@ TEST(Converter, ATitleTheBufferCannotHoldIsMadeAgainWithinIt)
     EXPECT_TRUE(vbv.ok) << vbv.problem;
     const dvdvideo::BufferCheck system = dvdvideo::CheckSystemBuffer(v);
     EXPECT_TRUE(system.ok) << system.problem;
+    EXPECT_EQ(dvdvideo::GopProblem(v, 15), "");
     std::lock_guard lock(events.mutex);
     EXPECT_TRUE(std::is_sorted(events.progress.begin(), events.progress.end()));
     ASSERT_FALSE(events.progress.empty());

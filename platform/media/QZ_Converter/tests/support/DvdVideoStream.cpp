@@ -102,6 +102,7 @@ bool Parse(DvdVideoStream& v)
     int64_t rateValue = 0, rateExt = 0, vbvValue = 0, vbvExt = 0;
     bool progressiveSequence = true, slices = false;
     int64_t headerBegin = -1;
+    bool gop = false, closed = false;
     VideoPicture* open = nullptr;
     for (size_t i = 0; i + 4 <= s.size(); ++i) {
         if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1)
@@ -133,6 +134,10 @@ bool Parse(DvdVideoStream& v)
             else
                 open->period = frame * (repeat ? 1.5 : 1);
         }
+        if (code == 0xB8) {
+            gop = true;
+            closed = (At(s, i + 7) & 0x40) != 0;  // closed_gop
+        }
         if (code == 0xB3 || code == 0xB8) {
             if (headerBegin < 0)
                 headerBegin = int64_t(i);
@@ -141,6 +146,10 @@ bool Parse(DvdVideoStream& v)
             p.begin = headerBegin >= 0 ? headerBegin : int64_t(i);
             p.start = int64_t(i);
             p.type = "?IPB"[std::min(3, At(s, i + 5) >> 3 & 7)];
+            p.temporalReference = At(s, i + 4) << 2 | At(s, i + 5) >> 6;
+            p.gopStart = gop;
+            p.closedGop = gop && closed;
+            gop = false;
             p.vbvDelay = (At(s, i + 5) & 7) << 13 | At(s, i + 6) << 5 | At(s, i + 7) >> 3;
             p.period = v.frameRate > 0 ? 1 / v.frameRate : 0;
             v.pictures.push_back(p);
@@ -287,6 +296,34 @@ BufferCheck CheckVbv(const DvdVideoStream& v, double startBits)
     }
     c.ok = true;
     return c;
+}
+
+std::string GopProblem(const DvdVideoStream& v, int maxGop)
+{
+    if (!v.error.empty() || v.pictures.empty())
+        return v.error.empty() ? "no pictures" : v.error;
+    if (!v.pictures[0].gopStart || !v.pictures[0].closedGop)
+        return "the first picture does not start a closed GOP";
+    size_t gopBegin = 0;
+    int bRun = 0;
+    for (size_t n = 0; n < v.pictures.size(); ++n) {
+        const VideoPicture& p = v.pictures[n];
+        const std::string at = "picture " + std::to_string(n) + " (" + p.type + ")";
+        if (p.type != 'I' && p.type != 'P' && p.type != 'B')
+            return at + " is of no type a DVD takes";
+        if (p.gopStart) {
+            if (p.type != 'I')
+                return at + " opens a GOP";
+            gopBegin = n;
+        }
+        if (n + 1 - gopBegin > size_t(maxGop))
+            return "the GOP from picture " + std::to_string(gopBegin) + " holds more than " + std::to_string(maxGop) +
+                   " pictures";
+        bRun = p.type == 'B' ? bRun + 1 : 0;
+        if (bRun > 2)
+            return at + " is the third B-picture in a row";
+    }
+    return {};
 }
 
 BufferCheck CheckSystemBuffer(const DvdVideoStream& v)

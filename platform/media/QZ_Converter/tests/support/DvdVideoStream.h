@@ -27,6 +27,9 @@ struct VideoPicture {
     int64_t end = 0;       // one past its last
     int64_t start = 0;     // its picture start code
     char type = '?';       // 'I', 'P', 'B'
+    int temporalReference = 0;  // its place in display order within its GOP
+    bool gopStart = false;      // a GOP header comes before it
+    bool closedGop = false;     // that GOP is closed: its pictures refer to none before it
     int vbvDelay = 0xFFFF;
     double period = 0;     // seconds it is shown (repeated fields counted)
     double dts = -1;       // seconds, when it leaves the buffer in the program stream; -1 without packs
@@ -74,6 +77,13 @@ struct BufferCheck {
 // buffer size. startBits overrides the fullness at the first picture's
 // removal of a variable-rate stream (0: full, as the model has it).
 BufferCheck CheckVbv(const DvdVideoStream& v, double startBits = 0);
+
+// What keeps the pictures playable from a cell's start on a DVD, in words
+// (empty when nothing): every GOP opens with an I-picture and holds at most
+// maxGop pictures (18 for NTSC, 15 for PAL), no more than two B-pictures
+// stand between two anchors, and the title's first GOP is closed, as a cell
+// starts there.
+std::string GopProblem(const DvdVideoStream& v, int maxGop);
 
 // The program stream's video buffer (the system target decoder): every
 // picture whole by its decoding time stamp, and just before each picture
