@@ -364,6 +364,14 @@ int QZMenuPage::SetXml(const WCHAR* text)
         if (fromLeft || centre(text->pageRect) == centre(model->pageRect)) {
             text->pageRect = model->pageRect;
             FitText(text);
+        } else {
+            // A box that fitting leaves where it is was placed by fitting (a
+            // caption held in by its column's edge); one the user sized is not.
+            auto probe = std::unique_ptr<QZRegionText>(static_cast<QZRegionText*>(text->Clone().release()));
+            probe->FitCentred(TextArea(text));
+            const RECT& a = probe->pageRect;
+            const RECT& b = text->pageRect;
+            text->fitted = a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
         }
     }
     loadedFromXml_ = true;
