@@ -280,26 +280,21 @@ std::string StreamWriter::OpenAudio()
     return {};
 }
 
-bool StreamWriter::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
+bool StreamWriter::SendSound(AVFrame* frame)
 {
     if (!WriteHeader())
         return false;
-    int err = avcodec_send_frame(codec, frame);
+    int err = avcodec_send_frame(audioCodec_, frame);
     if (err < 0 && err != AVERROR_EOF)
         return Fail("encoding failed", err);
     for (;;) {
-        err = avcodec_receive_packet(codec, packet_);
+        err = avcodec_receive_packet(audioCodec_, packet_);
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
             return true;
         if (err < 0)
             return Fail("encoding failed", err);
-        if (codec == videoCodec_) {
-            if (!TakeVideoPacket())
-                return false;
-            continue;
-        }
-        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
-        packet_->stream_index = stream->index;
+        av_packet_rescale_ts(packet_, audioCodec_->time_base, audioStream_->time_base);
+        packet_->stream_index = audioStream_->index;
         err = av_interleaved_write_frame(format_, packet_);
         if (err < 0)
             return Fail("writing the program stream failed", err);
@@ -531,7 +526,7 @@ bool StreamWriter::EncodeAudioFrame(int samples)
     sound_->pts = audioEncoded_;
     audioEncoded_ += samples;
     queued_ -= samples;
-    return Encode(audioCodec_, audioStream_, sound_);
+    return SendSound(sound_);
 }
 
 bool StreamWriter::EncodeAudio(int64_t until, bool pad)
@@ -572,7 +567,7 @@ bool StreamWriter::Finish()
         const int64_t rest = av_audio_fifo_size(fifo_);
         if (rest > 0 && !EncodeAudio(audioEncoded_ + ((rest + frameSize - 1) / frameSize) * frameSize, true))
             return false;
-        if (!Encode(audioCodec_, audioStream_, nullptr))
+        if (!SendSound(nullptr))
             return false;
     }
     if (videoCodec_) {

@@ -91,7 +91,8 @@ private:
                                double bufferBits = 0);
     bool WriteHeader();
     std::string OpenAudio();
-    bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+    // Gives the sound encoder a block (null: its end) and writes what it makes.
+    bool SendSound(AVFrame* frame);
     bool EncodeAudioFrame(int samples);
     // Gives the video encoder a picture (null: its end) and takes what it makes.
     bool SendPicture(AVFrame* picture);
