@@ -33,7 +33,11 @@ constexpr uint8_t kNonIntraWeight = 16;
 // The highest quantiser code the encoder takes on the non-linear scale.
 constexpr int kNonLinearQMax = 28;
 // The first code of the wide scale whose step (2 x 32 = 64) lies beyond the
-// linear scale's coarsest (62).
+// linear scale's coarsest (62). A stretch made with the wide scale ran the
+// buffer dry at that coarsest step, so its pictures start there: the
+// encoder's rate control, which guesses each picture's size from the
+// pictures before, would otherwise try each of them at finer steps one by
+// one, each try a whole picture's work.
 constexpr int kBeyondLinearCode = 18;
 // B-pictures between two anchors (a DVD takes two at most).
 constexpr int kBPictures = 2;
@@ -218,6 +222,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
         // scale's steps are finer, which its rate control follows better: at
         // the highest quality the wide scale costs grain and noise 0.2 to
         // 0.3 dB, so it is kept to the stretches that need it.
+        c->qmin = kBeyondLinearCode;
         c->qmax = kNonLinearQMax;
         c->intra_matrix = DoubledMatrix(true);
         c->inter_matrix = DoubledMatrix(false);
@@ -429,6 +434,9 @@ bool StreamWriter::LeaveWideScale(int64_t next)
     const bool gopStart = next > encoderFirst_ && (next - encoderFirst_) % settings_.gop == 0;
     if (!wide_ || !gopStart)
         return true;
+    // The codes the rate control chose, not the ones the wide scale's first
+    // step held them to: a GOP that went beyond the usual scale is still in
+    // the hard stretch, and the wide scale goes on.
     if (widestCode_ >= kBeyondLinearCode) {
         widestCode_ = 0;  // the next GOP decides again
         return true;

@@ -222,6 +222,45 @@ TEST(Converter, NoiseTheUsualScaleCannotHoldIsMendedWithinTheBuffer)
     EXPECT_EQ(events.ends, std::vector<int>{kConvertFinished});
 }
 
+// Noise between calm pictures, as a Dissolve between two clips: the GOPs
+// the noise runs dry are made with the wide scale, which starts at its first
+// step beyond the usual scale's coarsest; once a GOP's pictures need no more
+// than that step the title goes back to the usual scale and its fine steps.
+TEST(Converter, AHardStretchBetweenCalmPicturesKeepsTheWideScaleToItself)
+{
+    TempDir dir;
+    PatternVideo video(720, 576, 25.0, 175);
+    video.noise = true;
+    video.noiseFrom = 50;
+    video.noiseUntil = 100;
+    ToneAudio audio(48000, 2, 7.0);
+    Events events;
+    const auto out = dir / "between.mpg";
+    const EncodeParam param = MakeDvdEncodeParam({true, kAspect4x3, kFourCC_AC3, 4000000, 4800000, 320000});
+    ASSERT_EQ(Encode(&video, &audio, param, out, events), kConvertFinished);
+    EXPECT_EQ(video.getFrames, 175);
+
+    const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(out);
+    ASSERT_EQ(v.error, "");
+    ASSERT_EQ(v.pictures.size(), 175u);
+    const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
+    EXPECT_TRUE(vbv.ok) << vbv.problem;
+    const dvdvideo::BufferCheck system = dvdvideo::CheckSystemBuffer(v);
+    EXPECT_TRUE(system.ok) << system.problem;
+    EXPECT_EQ(dvdvideo::GopProblem(v, 15), "");
+    // Pictures in decoding order: the first 1.6 s and the last second stand
+    // a GOP or more away from the noise.
+    auto wide = [&](size_t from, size_t to) {
+        int n = 0;
+        for (size_t i = from; i < to; ++i)
+            n += v.pictures[i].nonLinearScale ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(wide(0, 40), 0) << "the calm GOPs before the noise's keep the usual scale";
+    EXPECT_GT(wide(50, 100), 0) << "the noise did not run the buffer dry: the clip does not show the mend";
+    EXPECT_EQ(wide(150, 175), 0) << "the title stayed on the wide scale after the noise";
+}
+
 TEST(Converter, PalWideMp2FromSmallerPicturesWithoutEnd)
 {
     TempDir dir;

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // frames pictures of width x height: grey with a white bar moving right;
 // with noise, every pixel black or white at random instead, new in each
-// picture (the same picture again for the same frame number).
+// picture (the same picture again for the same frame number), in the
+// pictures from noiseFrom up to noiseUntil.
 class PatternVideo : public VideoDecoder {
 public:
     PatternVideo(int width, int height, double rate, int frames)
@@ -44,7 +46,7 @@ public:
     {
         ++getFrames;
         const int w = info_.width, h = info_.height;
-        if (noise) {
+        if (noise && frame_no_ >= noiseFrom && frame_no_ < noiseUntil) {
             uint32_t state = 2463534242u + uint32_t(frame_no_) * 2654435761u;
             for (uint8_t& pixel : y_) {
                 state ^= state << 13;
@@ -73,6 +75,7 @@ public:
     std::atomic<int> getFrames{0};
     int32_t pictureFlags = 0;  // what every picture says of its fields
     bool noise = false;
+    int noiseFrom = 0, noiseUntil = std::numeric_limits<int>::max();
 
 private:
     QZVideoInfo info_{};

@@ -126,6 +126,7 @@ bool Parse(DvdVideoStream& v)
         } else if (code == 0xB5 && (At(s, i + 4) >> 4) == 8 && open) {
             const int structure = At(s, i + 6) & 3;
             const bool topFirst = (At(s, i + 7) >> 7) != 0, repeat = (At(s, i + 7) >> 1 & 1) != 0;
+            open->nonLinearScale = (At(s, i + 7) >> 4 & 1) != 0;  // q_scale_type
             const double frame = v.frameRate > 0 ? 1 / v.frameRate : 0;
             if (structure != 3)
                 open->period = frame / 2;

@@ -31,6 +31,7 @@ struct VideoPicture {
     bool gopStart = false;      // a GOP header comes before it
     bool closedGop = false;     // that GOP is closed: its pictures refer to none before it
     int vbvDelay = 0xFFFF;
+    bool nonLinearScale = false;  // its quantiser codes are on the non-linear scale
     double period = 0;     // seconds it is shown (repeated fields counted)
     double dts = -1;       // seconds, when it leaves the buffer in the program stream; -1 without packs
     int64_t Bits() const { return (end - begin) * 8; }
