@@ -54,17 +54,25 @@
 // medians of the wall-time, CPU-time and peak-memory ratios. Goal: our CPU
 // time at most 1.10 times ffmpeg's.
 //
-//   build/bench/reel_lanereader_bench                                  # both
+// BM_TransitionCost: the same clip made into the same title twice by the
+// job's road, once ending in a 2-s Dissolve (a scatter of single pixels,
+// which runs the buffer dry at the lowest quality) and once cut plainly, in
+// interleaved pairs whose order turns each round. Goal: the Dissolve title's
+// CPU time (the job's own account) at most 1.15 times the plain cut's.
+//
+//   build/bench/reel_lanereader_bench                                  # all three
 //   build/bench/reel_lanereader_bench --benchmark_filter=Quality
+//   build/bench/reel_lanereader_bench --benchmark_filter=Transition
 //   taskset -c 0-3 build/bench/reel_lanereader_bench                    # on 4 cores
-// REEL_TITLE_ROUNDS sets the speed rounds (default 3); REEL_TITLE_KINDS a
+// REEL_TITLE_ROUNDS sets the speed and transition rounds (default 3); REEL_TITLE_KINDS a
 // comma-separated choice of clips (hd-pan, wide-fast, portrait, tv-cells,
 // still, noise, grain-long, pal-zoom, pal-50p, ntsc-25p, ntsc-film,
 // webm-opus, mp4-edit); REEL_TITLE_CLIPS a folder that keeps the generated
 // clips between runs. Worse settings, to show that a goal fails then:
 // REEL_QUALITY_HANDICAP=preview has the track sources of our titles made for
 // the preview (their faster, coarser scaling); REEL_SPEED_HANDICAP=no-simd
-// runs our title's job with the media libraries' SIMD code turned off.
+// runs our title's job with the media libraries' SIMD code turned off;
+// REEL_TRANSITION_HANDICAP=no-simd the Dissolve title's alone.
 #include "DvdVideoStream.h"
 #include "../FfmpegSettings.h"
 #include "../Median.h"
@@ -121,6 +129,10 @@ void Fail(benchmark::State& state, const std::string& why)
 constexpr double kNtscRate = 30000.0 / 1001.0;
 // The tail transition "Add all" gives each clip, left out of the comparison.
 constexpr double kTailSeconds = 2.0;
+// The tail transitions a job can give its clips: the first one, as "Add
+// all" gives, or none (a plain cut); any other name is that transition's.
+constexpr const char* kFirstTransition = "first";
+constexpr const char* kPlainCut = "none";
 // The first pictures of a title, measured apart (pictures 2 to 50).
 constexpr int kStartPictures = 50;
 // The goals at each quality: at equal size, on average over the kinds this
@@ -443,10 +455,11 @@ TimelineDocument* TitleDocument(const JobTitle& t, const std::u16string& transit
     return doc;
 }
 
-// --encode-job <pal 0|1> <wide 0|1> <video kbit/s> <peak kbit/s> <handicap> <folder>
+// --encode-job <pal 0|1> <wide 0|1> <video kbit/s> <peak kbit/s> <handicap> <tail> <folder>
 //              (<clip> <shown width> <shown height> <seconds>)...
-// Encodes title i to <folder>/<i>.mpg as the converting window does; prints
-// the job's time and CPU time.
+// Encodes title i to <folder>/<i>.mpg as the converting window does, each
+// clip with the tail transition named (kFirstTransition: the first one, as
+// "Add all" gives; kPlainCut: none); prints the job's time and CPU time.
 int EncodeJob(int argc, char** argv)
 {
     TBurnInfo info;
@@ -455,16 +468,20 @@ int EncodeJob(int argc, char** argv)
     info.VideoBitrate = std::atoi(argv[4]);
     info.MaxBitrate = std::atoi(argv[5]);
     const std::string handicap = argv[6];
-    const fs::path folder = argv[7];
+    const std::string tail = argv[7];
+    const fs::path folder = argv[8];
     std::vector<JobTitle> titles;
-    for (int i = 8; i + 3 < argc; i += 4)
+    for (int i = 9; i + 3 < argc; i += 4)
         titles.push_back({argv[i], std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atof(argv[i + 3])});
 
     if (handicap == "no-simd")
         av_force_cpu_flags(0);
     TMInitFadeworks();
-    const char* id = TMGetTransTypeCount() > 0 && TMGetTransCount(0) > 0 ? TMGetTransID(0, 0) : nullptr;
-    const std::u16string transition = id ? win::ToUtf16(id) : std::u16string();
+    const char* first = TMGetTransTypeCount() > 0 && TMGetTransCount(0) > 0 ? TMGetTransID(0, 0) : nullptr;
+    const std::u16string transition = tail == kPlainCut          ? std::u16string()
+                                      : tail != kFirstTransition ? win::ToUtf16(tail)
+                                      : first                    ? win::ToUtf16(first)
+                                                                 : std::u16string();
     EncodeParam param = JobEncodeParam(info, true);
     const TitleSplit split = SplitCores(win::CoresGiven(), int(titles.size()), std::max(1, TitlesAtOnce()));
 
@@ -543,12 +560,15 @@ std::string SpeedHandicap()
     return Named("REEL_SPEED_HANDICAP");
 }
 
-// The job's command for the titles (clip, shown width and height, seconds).
+// The job's command for the titles (clip, shown width and height, seconds),
+// each with the tail transition named.
 std::vector<std::string> JobCommand(bool pal, bool wide, const Quality& q, const fs::path& folder,
-                                    const std::vector<JobTitle>& titles, const std::string& handicap)
+                                    const std::vector<JobTitle>& titles, const std::string& handicap,
+                                    const std::string& tail = kFirstTransition)
 {
     std::vector<std::string> args = {Self(), "--encode-job", pal ? "1" : "0", wide ? "1" : "0",
-                                     std::to_string(q.video), std::to_string(q.peak), handicap, folder.string()};
+                                     std::to_string(q.video), std::to_string(q.peak), handicap, tail,
+                                     folder.string()};
     for (const JobTitle& t : titles)
         args.insert(args.end(), {t.clip, std::to_string(t.width), std::to_string(t.height),
                                  std::to_string(t.seconds)});
@@ -1326,17 +1346,68 @@ void BM_TitleSpeed(benchmark::State& state)
             Fail(state, "speed goal missed");
     }
 }
+// ---- a transition's cost ----
+
+// The Dissolve title's CPU time at most this many times the plain cut's.
+constexpr double kTransitionCpuGoal = 1.15;
+
+// REEL_TRANSITION_HANDICAP=no-simd: the Dissolve title made with the media
+// libraries' SIMD code turned off (the plain cut keeps it).
+std::string TransitionHandicap()
+{
+    return Named("REEL_TRANSITION_HANDICAP");
+}
+
+void BM_TransitionCost(benchmark::State& state)
+{
+    const Quality& q = kQualities[0];
+    const fs::path folder = WorkDir() / "transition";
+    fs::create_directories(folder);
+    const std::vector<JobTitle> title = {{SpeedClip().string(), 1280, 720, double(kSpeedSeconds)}};
+    const std::vector<std::string> cut = JobCommand(false, true, q, folder, title, "none", kPlainCut);
+    const std::vector<std::string> dissolve =
+        JobCommand(false, true, q, folder, title, TransitionHandicap(), "Dissolve");
+    for (auto _ : state) {
+        std::vector<double> ratio, cutCpu, dissolveCpu;
+        for (int round = 0; round < Rounds(); ++round) {
+            JobTime c, d;
+            const bool ok = round % 2 == 0 ? RunJob(cut, &c) && RunJob(dissolve, &d)
+                                           : RunJob(dissolve, &d) && RunJob(cut, &c);
+            if (!ok) {
+                Fail(state, "an encode failed");
+                return;
+            }
+            ratio.push_back(d.cpu / c.cpu);
+            cutCpu.push_back(c.cpu);
+            dissolveCpu.push_back(d.cpu);
+        }
+        state.SetIterationTime(Median(dissolveCpu));
+        state.counters["cpu_ratio"] = Median(ratio);
+        const bool met = Median(ratio) <= kTransitionCpuGoal;
+        std::printf("a %d-s 16:9 title at %s kbit/s on %d cores (handicap: %s) ending in a 2-s Dissolve against "
+                    "the same title cut plainly, median of %d pairs: CPU %.1f s against %.1f s, ratio %.2f "
+                    "(goal <= %.2f)\n%s\n",
+                    kSpeedSeconds, q.name, win::CoresGiven(), TransitionHandicap().c_str(), Rounds(),
+                    Median(dissolveCpu), Median(cutCpu), Median(ratio), kTransitionCpuGoal,
+                    met ? "transition goal met" : "TRANSITION GOAL MISSED");
+        std::fflush(stdout);
+        if (!met)
+            Fail(state, "transition goal missed");
+    }
+}
+
 // The speed first: it measures its children's memory, and a child reports
 // this process's peak as its own when that is higher (the comparison reads
 // whole titles).
 BENCHMARK(BM_TitleSpeed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TransitionCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TitleQualityAtEqualSize)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 12 && std::strcmp(argv[1], "--encode-job") == 0)
+    if (argc >= 13 && std::strcmp(argv[1], "--encode-job") == 0)
         return EncodeJob(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
