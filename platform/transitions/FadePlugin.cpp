@@ -2,6 +2,7 @@
 // fade through black.
 #include "TransitionKit.h"
 
+#include <cmath>
 #include <iterator>
 
 #include <algorithm>
@@ -15,25 +16,47 @@ int Even(double, double, int, int, double p, const void*)
     return int(p * 256 + 0.5);
 }
 
-// A fixed scatter of thresholds: each pixel switches once its turn comes.
-int Scatter(double x, double y, int, int, double p, const void*)
-{
-    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return (h & 0xFFFF) < p * 65536.0 || p >= 1.0 ? 256 : 0;
-}
-
 int Fade(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     MaskBlend(dest, from, to, Progress(param), Even);
     return 0;
 }
 
+// A pixel's turn in the scatter, 0 to 65535.
+inline uint32_t Turn(uint32_t x, uint32_t y)
+{
+    uint32_t h = x * 73856093u ^ y * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h & 0xFFFF;
+}
+
+// The scatter's pixels chosen row by row: a pixel is the to picture's once
+// its turn has come, a chroma sample as the luma pixel at the centre of its
+// 2 x 2 block (in an odd picture, the last row's and column's as the pixel at the edge).
 int Dissolve(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
-    MaskBlend(dest, from, to, Progress(param), Scatter);
+    const double p = Progress(param);
+    if (p >= 1.0) {
+        CopyPicture(dest, to);
+        return 0;
+    }
+    const auto due = uint32_t(std::ceil(p * 65536.0));  // turns below it have come
+    const int w = dest->width, h = dest->height;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int pw = plane ? (w + 1) / 2 : w, ph = plane ? (h + 1) / 2 : h;
+        for (int y = 0; y < ph; ++y) {
+            const auto sy = uint32_t(plane ? std::min(2 * y + 1, h - 1) : y);
+            const uint8_t* a = PlaneRow(from, plane, y);
+            const uint8_t* b = PlaneRow(to, plane, y);
+            uint8_t* d = PlaneRow(dest, plane, y);
+            for (int x = 0; x < pw; ++x) {
+                const auto sx = uint32_t(plane ? std::min(2 * x + 1, w - 1) : x);
+                d[x] = Turn(sx, sy) < due ? b[x] : a[x];
+            }
+        }
+    }
     return 0;
 }
 

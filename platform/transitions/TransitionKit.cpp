@@ -14,9 +14,7 @@ double Progress(const TransParam* param)
     return std::clamp(param->position / param->duration, 0.0, 1.0);
 }
 
-namespace {
-
-uint8_t* Row(const TransFrame* f, int plane, int y)
+uint8_t* PlaneRow(const TransFrame* f, int plane, int y)
 {
     switch (plane) {
     case 0: return f->y + size_t(y) * f->strideY;
@@ -25,16 +23,14 @@ uint8_t* Row(const TransFrame* f, int plane, int y)
     }
 }
 
-} // namespace
-
 void MaskBlend(TransFrame* dest, const TransFrame* from, const TransFrame* to, double p,
                MaskFn mask, const void* context)
 {
     const int w = dest->width, h = dest->height;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* a = Row(from, 0, y);
-        const uint8_t* b = Row(to, 0, y);
-        uint8_t* d = Row(dest, 0, y);
+        const uint8_t* a = PlaneRow(from, 0, y);
+        const uint8_t* b = PlaneRow(to, 0, y);
+        uint8_t* d = PlaneRow(dest, 0, y);
         for (int x = 0; x < w; ++x) {
             int m = mask(x + 0.5, y + 0.5, w, h, p, context);
             d[x] = uint8_t((a[x] * (256 - m) + b[x] * m + 128) >> 8);
@@ -43,9 +39,9 @@ void MaskBlend(TransFrame* dest, const TransFrame* from, const TransFrame* to, d
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
     for (int plane = 1; plane < 3; ++plane) {
         for (int y = 0; y < ch; ++y) {
-            const uint8_t* a = Row(from, plane, y);
-            const uint8_t* b = Row(to, plane, y);
-            uint8_t* d = Row(dest, plane, y);
+            const uint8_t* a = PlaneRow(from, plane, y);
+            const uint8_t* b = PlaneRow(to, plane, y);
+            uint8_t* d = PlaneRow(dest, plane, y);
             for (int x = 0; x < cw; ++x) {
                 double cx = std::min(2.0 * x + 1.0, double(w) - 0.5);
                 double cy = std::min(2.0 * y + 1.0, double(h) - 0.5);
@@ -60,10 +56,10 @@ void CopyPicture(TransFrame* dest, const TransFrame* src)
 {
     const int w = dest->width, h = dest->height, cw = (w + 1) / 2, ch = (h + 1) / 2;
     for (int y = 0; y < h; ++y)
-        std::memcpy(Row(dest, 0, y), Row(src, 0, y), size_t(w));
+        std::memcpy(PlaneRow(dest, 0, y), PlaneRow(src, 0, y), size_t(w));
     for (int plane = 1; plane < 3; ++plane)
         for (int y = 0; y < ch; ++y)
-            std::memcpy(Row(dest, plane, y), Row(src, plane, y), size_t(cw));
+            std::memcpy(PlaneRow(dest, plane, y), PlaneRow(src, plane, y), size_t(cw));
 }
 
 namespace {
@@ -76,7 +72,7 @@ void ShiftPlane(TransFrame* dest, const TransFrame* src, int plane, int pw, int 
     if (x1 <= x0)
         return;
     for (int y = y0; y < y1; ++y)
-        std::memcpy(Row(dest, plane, y) + x0, Row(src, plane, y - dy) + (x0 - dx), size_t(x1 - x0));
+        std::memcpy(PlaneRow(dest, plane, y) + x0, PlaneRow(src, plane, y - dy) + (x0 - dx), size_t(x1 - x0));
 }
 
 int EvenOffset(int v)
@@ -97,10 +93,10 @@ void Shift(TransFrame* dest, const TransFrame* a, int ax, int ay, const TransFra
     ay = fit(ay, h);
     by = fit(by, h);
     for (int y = 0; y < h; ++y)
-        std::memset(Row(dest, 0, y), 16, size_t(w));
+        std::memset(PlaneRow(dest, 0, y), 16, size_t(w));
     for (int plane = 1; plane < 3; ++plane)
         for (int y = 0; y < ch; ++y)
-            std::memset(Row(dest, plane, y), 128, size_t(cw));
+            std::memset(PlaneRow(dest, plane, y), 128, size_t(cw));
     auto half = [](int v) { return v >= 0 ? (v + 1) / 2 : -((-v + 1) / 2); };
     for (const auto& [pic, dx, dy] : {std::tuple{a, ax, ay}, std::tuple{b, bx, by}}) {
         ShiftPlane(dest, pic, 0, w, h, dx, dy);

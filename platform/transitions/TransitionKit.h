@@ -26,6 +26,9 @@ using MaskFn = int (*)(double x, double y, int w, int h, double p, const void* c
 void MaskBlend(TransFrame* dest, const TransFrame* from, const TransFrame* to, double p,
                MaskFn mask, const void* context = nullptr);
 
+// Row y of a plane (0 luma, 1 and 2 chroma) of a picture.
+uint8_t* PlaneRow(const TransFrame* f, int plane, int y);
+
 // Copies a whole picture.
 void CopyPicture(TransFrame* dest, const TransFrame* src);
 
