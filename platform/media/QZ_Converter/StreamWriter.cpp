@@ -33,12 +33,16 @@ constexpr uint8_t kNonIntraWeight = 16;
 // The highest quantiser code the encoder takes on the non-linear scale.
 constexpr int kNonLinearQMax = 28;
 // The first code of the wide scale whose step (2 x 32 = 64) lies beyond the
-// linear scale's coarsest (62). A stretch made with the wide scale ran the
-// buffer dry at that coarsest step, so its pictures start there: the
-// encoder's rate control, which guesses each picture's size from the
-// pictures before, would otherwise try each of them at finer steps one by
-// one, each try a whole picture's work.
+// linear scale's coarsest (62).
 constexpr int kBeyondLinearCode = 18;
+// The code a stretch made with the wide scale starts at (step 2 x 40 = 80).
+// It ran the buffer dry at the linear scale's coarsest step; the encoder's
+// rate control, which guesses each picture's size from the pictures before,
+// would try each of its pictures at finer steps one by one, each try a whole
+// picture's work. Measured on Dissolves and noise: the large pictures of
+// such a stretch settle at codes 17 to 20; starting at 18 still took about
+// 140 tries more than pictures over a 2-s Dissolve, starting at 20 about 30.
+constexpr int kWideFirstCode = 20;
 // B-pictures between two anchors (a DVD takes two at most).
 constexpr int kBPictures = 2;
 // GOPs held before they go into the program stream: the one being made and
@@ -222,7 +226,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
         // scale's steps are finer, which its rate control follows better: at
         // the highest quality the wide scale costs grain and noise 0.2 to
         // 0.3 dB, so it is kept to the stretches that need it.
-        c->qmin = kBeyondLinearCode;
+        c->qmin = kWideFirstCode;
         c->qmax = kNonLinearQMax;
         c->intra_matrix = DoubledMatrix(true);
         c->inter_matrix = DoubledMatrix(false);
