@@ -191,74 +191,62 @@ TEST(Converter, StillTimedNtscStreamIsDvdCompliantAndAuthors)
 // Pictures of noise need more than the 4800 kbit/s peak brings in even at
 // the coarsest step of the usual quantiser scale: the encoder makes each GOP
 // that runs the buffer dry again with the wide scale, and keeps that scale
-// while the noise lasts. It reads each picture once; the caller sees one
-// encode, whose progress only rises and which ends once, and the title stays
-// within both buffer models.
+// while the noise lasts; once a GOP's pictures need no more than the usual
+// scale's coarsest step, the title goes back to the usual scale and its fine
+// steps (noise between calm pictures, as a Dissolve between two clips). It
+// reads each picture once; the caller sees one encode, whose progress only
+// rises and which ends once, and the title stays within both buffer models.
 TEST(Converter, NoiseTheUsualScaleCannotHoldIsMendedWithinTheBuffer)
 {
-    TempDir dir;
-    PatternVideo video(720, 576, 25.0, 50);
-    video.noise = true;
-    ToneAudio audio(48000, 2, 2.0);
-    Events events;
-    const auto out = dir / "noise.mpg";
-    const EncodeParam param = MakeDvdEncodeParam({true, kAspect4x3, kFourCC_AC3, 4000000, 4800000, 320000});
-    ASSERT_EQ(Encode(&video, &audio, param, out, events), kConvertFinished);
-    EXPECT_EQ(video.getFrames, 50);
-
-    const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(out);
-    ASSERT_EQ(v.error, "");
-    EXPECT_EQ(v.bitRate, 4800000);
-    EXPECT_EQ(v.pictures.size(), 50u);
-    const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
-    EXPECT_TRUE(vbv.ok) << vbv.problem;
-    const dvdvideo::BufferCheck system = dvdvideo::CheckSystemBuffer(v);
-    EXPECT_TRUE(system.ok) << system.problem;
-    EXPECT_EQ(dvdvideo::GopProblem(v, 15), "");
-    std::lock_guard lock(events.mutex);
-    EXPECT_TRUE(std::is_sorted(events.progress.begin(), events.progress.end()));
-    ASSERT_FALSE(events.progress.empty());
-    EXPECT_EQ(events.progress.back(), 100);
-    EXPECT_EQ(events.ends, std::vector<int>{kConvertFinished});
-}
-
-// Noise between calm pictures, as a Dissolve between two clips: the GOPs
-// the noise runs dry are made with the wide scale, which starts at its first
-// step beyond the usual scale's coarsest; once a GOP's pictures need no more
-// than that step the title goes back to the usual scale and its fine steps.
-TEST(Converter, AHardStretchBetweenCalmPicturesKeepsTheWideScaleToItself)
-{
-    TempDir dir;
-    PatternVideo video(720, 576, 25.0, 175);
-    video.noise = true;
-    video.noiseFrom = 50;
-    video.noiseUntil = 100;
-    ToneAudio audio(48000, 2, 7.0);
-    Events events;
-    const auto out = dir / "between.mpg";
-    const EncodeParam param = MakeDvdEncodeParam({true, kAspect4x3, kFourCC_AC3, 4000000, 4800000, 320000});
-    ASSERT_EQ(Encode(&video, &audio, param, out, events), kConvertFinished);
-    EXPECT_EQ(video.getFrames, 175);
-
-    const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(out);
-    ASSERT_EQ(v.error, "");
-    ASSERT_EQ(v.pictures.size(), 175u);
-    const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
-    EXPECT_TRUE(vbv.ok) << vbv.problem;
-    const dvdvideo::BufferCheck system = dvdvideo::CheckSystemBuffer(v);
-    EXPECT_TRUE(system.ok) << system.problem;
-    EXPECT_EQ(dvdvideo::GopProblem(v, 15), "");
-    // Pictures in decoding order: the first 1.6 s and the last second stand
-    // a GOP or more away from the noise.
-    auto wide = [&](size_t from, size_t to) {
-        int n = 0;
-        for (size_t i = from; i < to; ++i)
-            n += v.pictures[i].nonLinearScale ? 1 : 0;
-        return n;
+    struct Case {
+        const char* what;
+        int pictures, noiseFrom, noiseUntil;
+    } cases[] = {
+        {"noise throughout", 50, 0, 50},
+        {"noise between calm pictures", 175, 50, 100},
     };
-    EXPECT_EQ(wide(0, 40), 0) << "the calm GOPs before the noise's keep the usual scale";
-    EXPECT_GT(wide(50, 100), 0) << "the noise did not run the buffer dry: the clip does not show the mend";
-    EXPECT_EQ(wide(150, 175), 0) << "the title stayed on the wide scale after the noise";
+    TempDir dir;
+    for (const Case& c : cases) {
+        PatternVideo video(720, 576, 25.0, c.pictures);
+        video.noise = true;
+        video.noiseFrom = c.noiseFrom;
+        video.noiseUntil = c.noiseUntil;
+        ToneAudio audio(48000, 2, c.pictures / 25.0);
+        Events events;
+        const auto out = dir / "noise.mpg";
+        const EncodeParam param = MakeDvdEncodeParam({true, kAspect4x3, kFourCC_AC3, 4000000, 4800000, 320000});
+        ASSERT_EQ(Encode(&video, &audio, param, out, events), kConvertFinished) << c.what;
+        EXPECT_EQ(video.getFrames, c.pictures) << c.what;
+
+        const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(out);
+        ASSERT_EQ(v.error, "") << c.what;
+        EXPECT_EQ(v.bitRate, 4800000) << c.what;
+        ASSERT_EQ(v.pictures.size(), size_t(c.pictures)) << c.what;
+        const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
+        EXPECT_TRUE(vbv.ok) << c.what << ": " << vbv.problem;
+        const dvdvideo::BufferCheck system = dvdvideo::CheckSystemBuffer(v);
+        EXPECT_TRUE(system.ok) << c.what << ": " << system.problem;
+        EXPECT_EQ(dvdvideo::GopProblem(v, 15), "") << c.what;
+        {
+            std::lock_guard lock(events.mutex);
+            EXPECT_TRUE(std::is_sorted(events.progress.begin(), events.progress.end())) << c.what;
+            ASSERT_FALSE(events.progress.empty()) << c.what;
+            EXPECT_EQ(events.progress.back(), 100) << c.what;
+            EXPECT_EQ(events.ends, std::vector<int>{kConvertFinished}) << c.what;
+        }
+        // Pictures on the wide scale, in decoding order: the calm ones
+        // stand a GOP or more away from the noise.
+        auto wide = [&](int from, int to) {
+            int n = 0;
+            for (int i = from; i < to; ++i)
+                n += v.pictures[size_t(i)].nonLinearScale ? 1 : 0;
+            return n;
+        };
+        EXPECT_GT(wide(c.noiseFrom, c.noiseUntil), 0) << c.what << ": no GOP ran dry, the clip shows no mend";
+        EXPECT_EQ(wide(0, std::max(0, c.noiseFrom - 10)), 0) << c.what << ": the calm GOPs before the noise's";
+        EXPECT_EQ(wide(std::min(c.pictures, c.noiseUntil + 50), c.pictures), 0)
+            << c.what << ": the title stayed on the wide scale after the noise";
+    }
 }
 
 TEST(Converter, PalWideMp2FromSmallerPicturesWithoutEnd)
