@@ -191,9 +191,10 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     // encoder would take every one for a scene cut). Measured at equal size,
     // the same peak and buffer on pans, fast motion, turned and scaled clips,
     // cellular patterns, stills, noise and grain at the three qualities: well
-    // above I- and P-pictures decided by the plain prediction error, and as
-    // good as deciding each macroblock by rate and distortion, at about half
-    // its CPU.
+    // above I- and P-pictures decided by the plain prediction error, and
+    // within a few hundredths of a dB of deciding each macroblock by rate and
+    // distortion, at about 0.7 times its CPU (a cartoon gains more from that
+    // decision: 0.4 dB at the lowest quality; pure noise loses by it).
     // A stretch made with the wide scale is noise-like: there B-pictures,
     // and P-pictures that predict noise from noise, come out larger than
     // I-pictures, more than the peak brings in for them; and trellis

@@ -8,10 +8,11 @@
 // buffer dry (noise, a dissolve's scattered pixels: more than the peak
 // brings in even at the coarsest step of the usual quantiser scale) is
 // thrown away and made again from its first picture by a new encoder with
-// the wide quantiser scale and without B-pictures, starting from the buffer
-// as the GOPs before left it; the wide scale is kept a GOP at a time while
-// its pictures need steps the usual scale does not have. Every encoder's first GOP is closed, so the
-// stream stays whole where one takes over from another.
+// the wide quantiser scale, from a step beyond the usual scale's coarsest,
+// and without B-pictures, starting from the buffer as the GOPs before left
+// it; the wide scale is kept a GOP at a time while its pictures need steps
+// the usual scale does not have. Every encoder's first GOP is closed, so
+// the stream stays whole where one takes over from another.
 #pragma once
 #include "DvdSettings.h"
 #include "MediaTypes.h"

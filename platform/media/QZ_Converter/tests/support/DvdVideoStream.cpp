@@ -147,7 +147,6 @@ bool Parse(DvdVideoStream& v)
             p.begin = headerBegin >= 0 ? headerBegin : int64_t(i);
             p.start = int64_t(i);
             p.type = "?IPB"[std::min(3, At(s, i + 5) >> 3 & 7)];
-            p.temporalReference = At(s, i + 4) << 2 | At(s, i + 5) >> 6;
             p.gopStart = gop;
             p.closedGop = gop && closed;
             gop = false;

@@ -27,7 +27,6 @@ struct VideoPicture {
     int64_t end = 0;       // one past its last
     int64_t start = 0;     // its picture start code
     char type = '?';       // 'I', 'P', 'B'
-    int temporalReference = 0;  // its place in display order within its GOP
     bool gopStart = false;      // a GOP header comes before it
     bool closedGop = false;     // that GOP is closed: its pictures refer to none before it
     int vbvDelay = 0xFFFF;
