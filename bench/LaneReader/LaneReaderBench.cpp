@@ -12,7 +12,8 @@
 // time, each standing for kinds of clip: HD (1920x1080) with a pan, a 16:9
 // picture that scales (1280x720) with fast motion and a turn, a portrait
 // phone clip stored turned (display matrix), a 4:3 picture that scales
-// (640x480) scrolling fine detail, a still, noise, film grain over moving
+// (640x480) scrolling fine detail, a cartoon (flat colours and sharp edges
+// that move and change hue), a still, noise, film grain over moving
 // gradients for 20 s; frame rates the title converts (50p into PAL, 25p and
 // 23.976p into NTSC); start offsets (VP9 with Opus in WebM, whose sound's
 // pre-skip starts the file 7 ms before the video; an MP4 cut 1 s into a GOP
@@ -65,8 +66,8 @@
 //   build/bench/reel_lanereader_bench --benchmark_filter=Transition
 //   taskset -c 0-3 build/bench/reel_lanereader_bench                    # on 4 cores
 // REEL_TITLE_ROUNDS sets the speed and transition rounds (default 3); REEL_TITLE_KINDS a
-// comma-separated choice of clips (hd-pan, wide-fast, portrait, tv-cells,
-// still, noise, grain-long, pal-zoom, pal-50p, ntsc-25p, ntsc-film,
+// comma-separated choice of clips (hd-pan, wide-fast, portrait, cartoon,
+// tv-cells, still, noise, grain-long, pal-zoom, pal-50p, ntsc-25p, ntsc-film,
 // webm-opus, mp4-edit); REEL_TITLE_CLIPS a folder that keeps the generated
 // clips between runs. Worse settings, to show that a goal fails then:
 // REEL_QUALITY_HANDICAP=preview has the track sources of our titles made for
@@ -227,12 +228,20 @@ const Kind kKinds[] = {
      "life=s=540x960:r={R}:mold=10:ratio=0.3:life_color=#F0D060:death_color=#203070:mold_color=#40A040,"
      "scale=1080:1920:flags=neighbor,transpose=cclock",
      1080, 1920, 270, nullptr, false, false, 8},
+    {"cartoon", "flat colours, sharp edges", "testsrc2=s=1280x720:r={R},hue=h=t*20", 1280, 720, 0, nullptr, false,
+     true, 8},
     {"tv-cells", "4:3 scaled, fast scroll", "cellauto=s=640x480:r={R}:rule=30,negate", 640, 480, 0, nullptr, false,
      false, 8},
     {"still", "still", REEL_BIG ",crop=720:480:1200:600", 720, 480, 0, "8/9", false, false, 8},
     {"noise", "noise", "color=c=gray:s=720x480:r={R},noise=alls=40:allf=t+u", 720, 480, 0, "8/9", false, false,
      8},
-    {"grain-long", "grain, 20 s", "gradients=s=1024x576:r={R}:seed=7:n=4:speed=0.03,noise=alls=2:allf=t", 1024,
+    // The gradients' colours and line named (the source's own pick differs
+    // from run to run whatever its seed) and made 8-bit before the grain: the
+    // source draws in floats, which the noise filter does not take as such.
+    {"grain-long", "grain, 20 s",
+     "gradients=s=1024x576:r={R}:n=4:c0=0x1f3a5f:c1=0xd98e04:c2=0x3f7d20:c3=0xb2dfdb:x0=0:y0=0:x1=1023:y1=575:"
+     "speed=0.03,format=yuv420p,noise=alls=8:allf=t",
+     1024,
      576, 0, nullptr, true, true, 20},
     {"pal-zoom", "PAL, fast zoom",
      REEL_BIG ",zoompan=z='1.2+on*0.012':d=1:x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':s=1024x576:fps=25", 1024, 576,
@@ -1100,11 +1109,16 @@ std::string Buffers(const Measured& o)
            (o.system.ok ? Kb(o.system.lowestBits) : o.system.problem);
 }
 
+// ffmpeg's titles at one setting; one outside a buffer model says where.
 std::string CurveCell(const Anchor& anchor, const Kind& k)
 {
     std::string cell;
-    for (const Measured& t : anchor.points)
-        cell = Joined(cell, Cell(t, k));
+    for (const Measured& t : anchor.points) {
+        std::string point = Cell(t, k);
+        if (!t.vbv.ok || !t.system.ok)
+            point += " (" + (t.vbv.ok ? t.system.problem : t.vbv.problem) + ")";
+        cell = Joined(cell, point);
+    }
     return cell;
 }
 
