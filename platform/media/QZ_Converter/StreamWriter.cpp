@@ -185,16 +185,21 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = settings_.gop;
     // Two B-pictures between anchors, trellis quantisation, each
-    // macroblock's coding decided by its Hadamard-transformed prediction
-    // error, motion searched from the previous picture's vectors too, and no
-    // I-picture forced where the pictures change wholly (noise, grain: the
-    // encoder would take every one for a scene cut). Measured at equal size,
-    // the same peak and buffer on pans, fast motion, turned and scaled clips,
-    // cellular patterns, stills, noise and grain at the three qualities: well
-    // above I- and P-pictures decided by the plain prediction error, and
-    // within a few hundredths of a dB of deciding each macroblock by rate and
-    // distortion, at about 0.7 times its CPU (a cartoon gains more from that
-    // decision: 0.4 dB at the lowest quality; pure noise loses by it).
+    // macroblock's coding (intra, predicted from either side or both,
+    // skipped) chosen by weighing its bits against its distortion, motion
+    // searched from the previous picture's vectors too, and no I-picture
+    // forced where the pictures change wholly (noise, grain: the encoder
+    // would take every one for a scene cut). Measured at equal size, the
+    // same peak and buffer on pans, fast motion, turned and scaled clips,
+    // cellular patterns, a cartoon, stills, noise and grain at the three
+    // qualities: well above I- and P-pictures decided by the plain
+    // prediction error; deciding by bits and distortion instead of by the
+    // Hadamard-transformed prediction error gains a few hundredths of a dB on
+    // most clips and 0.3 to 0.5 dB on flat colours with sharp edges, for
+    // about 1.4 times the CPU. Where the pictures are noise over noise
+    // (grain, pure noise) the B-pictures, a step coarser than the anchors,
+    // lose what they save: those clips stay a little under I- and
+    // P-pictures alone.
     // A stretch made with the wide scale is noise-like: there B-pictures,
     // and P-pictures that predict noise from noise, come out larger than
     // I-pictures, more than the peak brings in for them; and trellis
@@ -203,8 +208,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     // I-picture wherever prediction fails, the pictures fit.
     c->max_b_frames = wide ? 0 : kBPictures;
     c->trellis = wide ? 0 : 1;
-    c->mb_decision = FF_MB_DECISION_SIMPLE;
-    c->mb_cmp = FF_CMP_SATD;
+    c->mb_decision = FF_MB_DECISION_RD;
     c->bit_rate = settings_.bitrate;
     c->rc_max_rate = settings_.maxBitrate;
     c->rc_min_rate = settings_.vbr ? 0 : settings_.bitrate;
