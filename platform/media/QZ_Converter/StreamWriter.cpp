@@ -205,10 +205,16 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     // I-pictures, more than the peak brings in for them; and trellis
     // quantisation, whose rate weight follows the code and not the wide
     // step, keeps more coefficients than it saves. Without them, and with an
-    // I-picture wherever prediction fails, the pictures fit.
+    // I-picture wherever prediction fails, the pictures fit. There each
+    // macroblock's coding is still decided by its Hadamard-transformed
+    // prediction error, as when the wide scale was measured: weighing bits
+    // against distortion would make a title's hardest stretch, encoded twice
+    // when it runs the buffer dry, dearer still (a 2-s Dissolve at the
+    // lowest quality: 1.13 times the plain cut's CPU instead of about 1.05).
     c->max_b_frames = wide ? 0 : kBPictures;
     c->trellis = wide ? 0 : 1;
-    c->mb_decision = FF_MB_DECISION_RD;
+    c->mb_decision = wide ? FF_MB_DECISION_SIMPLE : FF_MB_DECISION_RD;
+    c->mb_cmp = FF_CMP_SATD;
     c->bit_rate = settings_.bitrate;
     c->rc_max_rate = settings_.maxBitrate;
     c->rc_min_rate = settings_.vbr ? 0 : settings_.bitrate;
