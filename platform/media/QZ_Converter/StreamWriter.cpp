@@ -195,11 +195,13 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     // qualities: well above I- and P-pictures decided by the plain
     // prediction error; deciding by bits and distortion instead of by the
     // Hadamard-transformed prediction error gains a few hundredths of a dB on
-    // most clips and 0.3 to 0.5 dB on flat colours with sharp edges, for
-    // about 1.4 times the CPU. Where the pictures are noise over noise
-    // (grain, pure noise) the B-pictures, a step coarser than the anchors,
-    // lose what they save: those clips stay a little under I- and
-    // P-pictures alone.
+    // most clips and about 0.4 dB on flat colours with sharp edges (a
+    // cartoon), for about 1.4 times the CPU. Where each picture brings new
+    // noise (film grain, pure noise) the B-pictures, a step coarser than the
+    // anchors, lose more than they save: there I- and P-pictures alone come
+    // out 0.1 to 0.3 dB better, and so they do where a clip needs less than
+    // the rate (every picture at the finest step, the B-pictures still a
+    // step coarser).
     // A stretch made with the wide scale is noise-like: there B-pictures,
     // and P-pictures that predict noise from noise, come out larger than
     // I-pictures, more than the peak brings in for them; and trellis
