@@ -186,10 +186,9 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     c->gop_size = settings_.gop;
     // Two B-pictures between anchors, trellis quantisation, each
     // macroblock's coding (intra, predicted from either side or both,
-    // skipped) chosen by weighing its bits against its distortion, motion
-    // searched from the previous picture's vectors too, and no I-picture
-    // forced where the pictures change wholly (noise, grain: the encoder
-    // would take every one for a scene cut). Measured at equal size, the
+    // skipped) chosen by weighing its bits against its distortion, and no
+    // I-picture forced where the pictures change wholly (noise, grain: the
+    // encoder would take every one for a scene cut). Measured at equal size, the
     // same peak and buffer on pans, fast motion, turned and scaled clips,
     // cellular patterns, a cartoon, stills, noise and grain at the three
     // qualities: well above I- and P-pictures decided by the plain
@@ -226,7 +225,13 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     c->rc_initial_buffer_occupancy =
         first == 0 ? kVbvBufferBits * 3 / 4 : std::clamp(int(bufferBits), 1, kVbvBufferBits);
     AVDictionary* options = nullptr;
-    av_dict_set_int(&options, "last_pred", 2, 0);
+    // Motion searched from the previous picture's vectors too (a fast
+    // scroll gains up to 0.4 dB), but only on one thread: the search reads
+    // the previous picture's vectors two rows either side, where the slices
+    // of other threads are writing the new picture's at the same time, so
+    // that the same pictures would make another title on every run.
+    if (settings_.threads == 1)
+        av_dict_set_int(&options, "last_pred", 2, 0);
     if (!wide)
         av_dict_set_int(&options, "sc_threshold", 1000000000, 0);
     // The GOPs' time codes go on where the encoder takes over.

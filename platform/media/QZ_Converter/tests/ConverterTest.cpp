@@ -249,6 +249,34 @@ TEST(Converter, NoiseTheUsualScaleCannotHoldIsMendedWithinTheBuffer)
     }
 }
 
+// Slice threads share the picture: what one reads of another's rows while
+// that one writes them would make each run's title another.
+TEST(Converter, TheSamePicturesMakeTheSameTitleOnSeveralThreads)
+{
+    TempDir dir;
+    std::string titles[2];
+    for (std::string& title : titles) {
+        PatternVideo video(720, 576, 25.0, 50);
+        video.zoom = true;
+        ToneAudio audio(48000, 2, 2.0);
+        const auto out = dir / "title.mpg";
+        const EncodeParam param = DvdParam(true);
+        void* enc = QECreate(&video, &audio);
+        ASSERT_NE(enc, nullptr);
+        EXPECT_EQ(QESetOutputFile(enc, win::ToUtf16(out.string()).c_str()), 1);
+        EXPECT_EQ(QESetEncodeParam(enc, &param), 1);
+        EXPECT_EQ(QESetThreadCount(enc, 4), 1);
+        Events events;
+        EXPECT_EQ(QEStart(enc, 0, 0, nullptr, &Events::Callback, &events), 0);
+        EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFinished);
+        QEDestroy(enc);
+        title = testsupport::readFile(out);
+        ASSERT_FALSE(title.empty());
+    }
+    EXPECT_EQ(titles[0].size(), titles[1].size());
+    EXPECT_TRUE(titles[0] == titles[1]) << "two encodes of the same pictures differ";
+}
+
 TEST(Converter, PalWideMp2FromSmallerPicturesWithoutEnd)
 {
     TempDir dir;

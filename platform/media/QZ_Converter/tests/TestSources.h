@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
-// frames pictures of width x height: grey with a white bar moving right;
-// with noise, every pixel black or white at random instead, new in each
+// frames pictures of width x height: grey with a white bar moving right (or
+// a zoom into rings and spokes); with noise, every pixel black or white at random instead, new in each
 // picture (the same picture again for the same frame number), in the
 // pictures from noiseFrom up to noiseUntil.
 class PatternVideo : public VideoDecoder {
@@ -54,6 +54,16 @@ public:
                 state ^= state << 5;
                 pixel = (state & 1) ? 235 : 16;
             }
+        } else if (zoom) {
+            // Rings and spokes drawn closer in each picture: every part of
+            // the picture moves its own way.
+            const double scale = 1.0 + 0.02 * frame_no_;
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < w; ++c) {
+                    const double x = (c - w / 2) * scale, y = (r - h / 2) * scale;
+                    y_[size_t(r) * w + c] = uint8_t(128 + 90 * std::sin(std::hypot(x, y) / 9) *
+                                                              std::cos(std::atan2(y, x) * 12));
+                }
         } else {
             std::memset(y_.data(), 110, y_.size());
             const int x0 = (frame_no_ * 8) % w;
@@ -75,6 +85,7 @@ public:
     std::atomic<int> getFrames{0};
     int32_t pictureFlags = 0;  // what every picture says of its fields
     bool noise = false;
+    bool zoom = false;  // a zoom into rings and spokes instead of the bar
     int noiseFrom = 0, noiseUntil = std::numeric_limits<int>::max();
 
 private:
