@@ -241,8 +241,7 @@ const Kind kKinds[] = {
     {"grain-long", "grain, 20 s",
      "gradients=s=1024x576:r={R}:n=4:c0=0x1f3a5f:c1=0xd98e04:c2=0x3f7d20:c3=0xb2dfdb:x0=0:y0=0:x1=1023:y1=575:"
      "speed=0.03,format=yuv420p,noise=alls=8:allf=t",
-     1024,
-     576, 0, nullptr, true, true, 20},
+     1024, 576, 0, nullptr, true, true, 20},
     {"pal-zoom", "PAL, fast zoom",
      REEL_BIG ",zoompan=z='1.2+on*0.012':d=1:x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':s=1024x576:fps=25", 1024, 576,
      0, nullptr, true, true, 8},

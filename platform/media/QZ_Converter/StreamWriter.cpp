@@ -188,8 +188,8 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     // macroblock's coding (intra, predicted from either side or both,
     // skipped) chosen by weighing its bits against its distortion, and no
     // I-picture forced where the pictures change wholly (noise, grain: the
-    // encoder would take every one for a scene cut). Measured at equal size, the
-    // same peak and buffer on pans, fast motion, turned and scaled clips,
+    // encoder would take every one for a scene cut). Measured at equal size,
+    // the same peak and buffer on pans, fast motion, turned and scaled clips,
     // cellular patterns, a cartoon, stills, noise and grain at the three
     // qualities: well above I- and P-pictures decided by the plain
     // prediction error; deciding by bits and distortion instead of by the

@@ -47,14 +47,18 @@ struct Events {
     }
 };
 
-// Runs one encode to its end; the end status.
+// Runs one encode to its end, on the slice threads given (0: the encoder's
+// own choice); the end status.
 int Encode(VideoDecoder* video, AudioDecoder* audio, const EncodeParam& param,
-           const std::filesystem::path& out, Events& events, double start = 0, double end = 0)
+           const std::filesystem::path& out, Events& events, double start = 0, double end = 0,
+           int threads = 0)
 {
     void* enc = QECreate(video, audio);
     EXPECT_NE(enc, nullptr);
     EXPECT_EQ(QESetOutputFile(enc, win::ToUtf16(out.string()).c_str()), 1);
     EXPECT_EQ(QESetEncodeParam(enc, &param), 1);
+    if (threads > 0)
+        EXPECT_EQ(QESetThreadCount(enc, threads), 1);
     EXPECT_EQ(QEStart(enc, start, end, nullptr, &Events::Callback, &events), 0);
     const int status = QEWaitForEnd(enc, -1);
     QEDestroy(enc);
@@ -260,16 +264,8 @@ TEST(Converter, TheSamePicturesMakeTheSameTitleOnSeveralThreads)
         video.zoom = true;
         ToneAudio audio(48000, 2, 2.0);
         const auto out = dir / "title.mpg";
-        const EncodeParam param = DvdParam(true);
-        void* enc = QECreate(&video, &audio);
-        ASSERT_NE(enc, nullptr);
-        EXPECT_EQ(QESetOutputFile(enc, win::ToUtf16(out.string()).c_str()), 1);
-        EXPECT_EQ(QESetEncodeParam(enc, &param), 1);
-        EXPECT_EQ(QESetThreadCount(enc, 4), 1);
         Events events;
-        EXPECT_EQ(QEStart(enc, 0, 0, nullptr, &Events::Callback, &events), 0);
-        EXPECT_EQ(QEWaitForEnd(enc, -1), kConvertFinished);
-        QEDestroy(enc);
+        ASSERT_EQ(Encode(&video, &audio, DvdParam(true), out, events, 0, 0, 4), kConvertFinished);
         title = testsupport::readFile(out);
         ASSERT_FALSE(title.empty());
     }

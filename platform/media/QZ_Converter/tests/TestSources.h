@@ -10,9 +10,9 @@
 #include <vector>
 
 // frames pictures of width x height: grey with a white bar moving right (or
-// a zoom into rings and spokes); with noise, every pixel black or white at random instead, new in each
-// picture (the same picture again for the same frame number), in the
-// pictures from noiseFrom up to noiseUntil.
+// a zoom into rings and spokes); with noise, every pixel black or white at
+// random instead, new in each picture (the same picture again for the same
+// frame number), in the pictures from noiseFrom up to noiseUntil.
 class PatternVideo : public VideoDecoder {
 public:
     PatternVideo(int width, int height, double rate, int frames)
