@@ -3,6 +3,7 @@
 #include "PictureStage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -45,6 +46,13 @@ constexpr int kBeyondLinearCode = 18;
 constexpr int kWideFirstCode = 20;
 // B-pictures between two anchors (a DVD takes two at most).
 constexpr int kBPictures = 2;
+// Where the B-pictures' prediction error (the encoder's motion search score,
+// squared per macroblock) stands this many times above the P-pictures' own
+// detail (their pixels' variance), each picture brings mostly new noise and
+// B-pictures do not pay. Measured at the three qualities: grain 32 to 33,
+// noise 41 to 42, a cellular pattern that blinks (where the B-pictures win
+// 0.4 dB) 19 to 21, pans, zooms, fast motion, cartoons and stills 5 at most.
+constexpr double kNoiseLikeError = 26;
 // GOPs held before they go into the program stream: the one being made and
 // the one before, which a GOP made again may need made again too.
 constexpr size_t kHeldGops = 2;
@@ -198,9 +206,10 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     // cartoon), for about 1.4 times the CPU. Where each picture brings new
     // noise (film grain, pure noise) the B-pictures, a step coarser than the
     // anchors, lose more than they save: there I- and P-pictures alone come
-    // out 0.1 to 0.3 dB better, and so they do where a clip needs less than
-    // the rate (every picture at the finest step, the B-pictures still a
-    // step coarser).
+    // out 0.1 to 0.2 dB better, so such stretches are made without them
+    // (ChoosePictureType), from the encoder's own statistics of each
+    // picture (kept for a first pass of two; they change nothing in the
+    // stream).
     // A stretch made with the wide scale is noise-like: there B-pictures,
     // and P-pictures that predict noise from noise, come out larger than
     // I-pictures, more than the peak brings in for them; and trellis
@@ -261,6 +270,8 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     } else {
         c->field_order = AV_FIELD_PROGRESSIVE;
     }
+    if (!wide)
+        c->flags |= AV_CODEC_FLAG_PASS1;
     c->thread_count = settings_.threads;
     c->thread_type = FF_THREAD_SLICE;
     int err = avcodec_open2(c, codec, &options);
@@ -340,6 +351,8 @@ bool StreamWriter::TakeVideoPacket()
             return false;
     }
     lastPts_ = std::max(lastPts_, packet_->pts);
+    if (!wide_)
+        NotePrediction(videoCodec_->stats_out);
     if (wide_) {
         size_t size = 0;
         if (const uint8_t* stats = av_packet_get_side_data(packet_, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4) {
@@ -495,10 +508,54 @@ bool StreamWriter::WriteVideo(AVFrame* frame, int32_t flags, int64_t index)
     own->interlaced_frame = interlaced_ ? 1 : 0;
     const bool top = (flags & kPictureInterlaced) ? (flags & kPictureTopFieldFirst) != 0 : topFirst_;
     own->top_field_first = interlaced_ && top;
-    own->pict_type = AV_PICTURE_TYPE_NONE;
     pictures_.push_back(own);
     ++videoFrames_;
-    return LeaveWideScale(index) && SendPicture(own) && Mend();
+    if (!LeaveWideScale(index))
+        return false;
+    own->pict_type = AVPictureType(ChoosePictureType(index));
+    return SendPicture(own) && Mend();
+}
+
+// The encoder's line for the picture it coded last, as it writes them for a
+// second pass: "... type:<t> ... mc-var:<n> var:<n> ...". A P-picture's var
+// is its macroblocks' pixel variance; a B-picture's mc-var its best
+// prediction's score, squared, macroblock by macroblock.
+void StreamWriter::NotePrediction(const char* stats)
+{
+    const char* type = stats ? std::strstr(stats, "type:") : nullptr;
+    const char* error = stats ? std::strstr(stats, "mc-var:") : nullptr;
+    const char* detail = error ? std::strstr(error, " var:") : nullptr;
+    if (!type || !detail)
+        return;
+    switch (std::atoi(type + 5)) {
+    case AV_PICTURE_TYPE_B:
+        bError_ += std::atof(error + 7);
+        ++bPictures_;
+        break;
+    case AV_PICTURE_TYPE_P:
+        detail_ += std::atof(detail + 5);
+        ++pPictures_;
+        break;
+    default: break;
+    }
+}
+
+// The encoder makes two B-pictures between anchors where a picture's type is
+// left to it and an anchor where one is asked; it still starts each GOP with
+// an I-picture. In a noise-like stretch every picture is asked to be a P but
+// for two in mid-GOP, whose prediction tells when B-pictures pay again.
+int StreamWriter::ChoosePictureType(int64_t index)
+{
+    if (wide_)
+        return AV_PICTURE_TYPE_NONE;
+    const int64_t at = (index - encoderFirst_) % settings_.gop;
+    if (at == 0 && bPictures_ > 0 && pPictures_ > 0) {
+        anchorsOnly_ = bError_ / bPictures_ > kNoiseLikeError * detail_ / pPictures_;
+        bError_ = detail_ = 0;
+        bPictures_ = pPictures_ = 0;
+    }
+    const int64_t probe = settings_.gop / 2;
+    return anchorsOnly_ && at != probe && at != probe + 1 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
 }
 
 bool StreamWriter::QueueAudio(const MediaFrame* chunk)

@@ -13,6 +13,11 @@
 // it; the wide scale is kept a GOP at a time while its pictures need steps
 // the usual scale does not have. Every encoder's first GOP is closed, so
 // the stream stays whole where one takes over from another.
+//
+// Where each picture brings mostly new noise (film grain, noise) B-pictures
+// cost more than they save: such stretches are made of I- and P-pictures,
+// but for a pair of B-pictures in each GOP whose prediction, as the encoder
+// reports it, tells when B-pictures pay again.
 #pragma once
 #include "DvdSettings.h"
 #include "MediaTypes.h"
@@ -105,6 +110,11 @@ private:
     // At a GOP's start in a wide stretch: back to the usual scale when the
     // last GOP needed no step beyond it.
     bool LeaveWideScale(int64_t next);
+    // Adds a coded picture to what the B-pictures' prediction was worth.
+    void NotePrediction(const char* stats);
+    // The type asked of picture index (its position in the GOP), deciding
+    // at each GOP's start whether B-pictures go on.
+    int ChoosePictureType(int64_t index);
 
     DvdSettings settings_;
     std::string path_;
@@ -134,6 +144,12 @@ private:
     int64_t lastPts_ = -1;       // the latest picture the encoder's packets showed so far
     int64_t sentPts_ = -1;       // the latest picture the encoder was given
     int widestCode_ = 0;         // the coarsest quantiser code of the wide stretch's GOP so far
+    // Noise-like stretches (grain, noise) get I- and P-pictures only, but
+    // for a pair of B-pictures in each GOP that keeps measuring them.
+    bool anchorsOnly_ = false;
+    double bError_ = 0;          // the B-pictures' prediction error since the last choice
+    double detail_ = 0;          // the P-pictures' own detail since then
+    int bPictures_ = 0, pPictures_ = 0;
     bool dry_ = false;           // a held picture ran the buffer dry
     int64_t dryAt_ = -1;         // that picture
     int64_t dryPicture_ = -1;

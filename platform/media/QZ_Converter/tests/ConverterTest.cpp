@@ -273,6 +273,48 @@ TEST(Converter, TheSamePicturesMakeTheSameTitleOnSeveralThreads)
     EXPECT_TRUE(titles[0] == titles[1]) << "two encodes of the same pictures differ";
 }
 
+// B-pictures pay where the pictures move, not where each brings new grain:
+// there the encoder makes anchors only, but for the pair in each GOP that
+// tells when B-pictures pay again.
+TEST(Converter, GrainIsCodedWithoutBPicturesAndMotionWithThem)
+{
+    struct Case {
+        const char* what;
+        bool zoom;
+        int grain;
+        bool bPictures;
+    } cases[] = {
+        {"a moving bar", false, 0, true},
+        {"a zoom", true, 0, true},
+        {"grain over a moving bar", false, 24, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        constexpr int kPictures = 90, kGop = 15;
+        PatternVideo video(720, 576, 25.0, kPictures);
+        video.zoom = c.zoom;
+        video.grain = c.grain;
+        ToneAudio audio(48000, 2, kPictures / 25.0);
+        Events events;
+        const auto out = dir / "title.mpg";
+        ASSERT_EQ(Encode(&video, &audio, DvdParam(true), out, events), kConvertFinished) << c.what;
+        const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(out);
+        ASSERT_EQ(v.error, "") << c.what;
+        ASSERT_EQ(v.pictures.size(), size_t(kPictures)) << c.what;
+        EXPECT_EQ(dvdvideo::GopProblem(v, kGop), "") << c.what;
+        EXPECT_TRUE(dvdvideo::CheckVbv(v).ok) << c.what;
+        // After the first two GOPs, which tell the stretch's kind.
+        int b = 0;
+        for (size_t i = 2 * kGop; i < v.pictures.size(); ++i)
+            b += v.pictures[i].type == 'B' ? 1 : 0;
+        const int later = kPictures - 2 * kGop;
+        if (c.bPictures)
+            EXPECT_GE(b, later * 3 / 5) << c.what;
+        else
+            EXPECT_LE(b, 2 * (later / kGop + 1)) << c.what;
+    }
+}
+
 TEST(Converter, PalWideMp2FromSmallerPicturesWithoutEnd)
 {
     TempDir dir;

@@ -2,6 +2,7 @@
 #pragma once
 #include "MediaTypes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -10,9 +11,10 @@
 #include <vector>
 
 // frames pictures of width x height: grey with a white bar moving right (or
-// a zoom into rings and spokes); with noise, every pixel black or white at
-// random instead, new in each picture (the same picture again for the same
-// frame number), in the pictures from noiseFrom up to noiseUntil.
+// a zoom into rings and spokes), with grain over it when asked (every pixel
+// up to `grain` lighter or darker, new in each picture); with noise, every
+// pixel black or white at random instead, in the pictures from noiseFrom up
+// to noiseUntil. The same frame number gives the same picture again.
 class PatternVideo : public VideoDecoder {
 public:
     PatternVideo(int width, int height, double rate, int frames)
@@ -71,6 +73,15 @@ public:
                 for (int c = x0; c < std::min(w, x0 + 16); ++c)
                     y_[size_t(r) * w + c] = 235;
         }
+        if (grain > 0) {
+            uint32_t state = 88675123u + uint32_t(frame_no_) * 2654435761u;
+            for (uint8_t& pixel : y_) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                pixel = uint8_t(std::clamp(int(pixel) + int(state % (2 * grain + 1)) - grain, 16, 235));
+            }
+        }
         frame_.timestamp = frame_.timestamp2 = int64_t(frame_no_ / info_.frame_rate * 1e7);
         frame_.flags = pictureFlags;
         return &frame_;
@@ -86,6 +97,7 @@ public:
     int32_t pictureFlags = 0;  // what every picture says of its fields
     bool noise = false;
     bool zoom = false;  // a zoom into rings and spokes instead of the bar
+    int grain = 0;
     int noiseFrom = 0, noiseUntil = std::numeric_limits<int>::max();
 
 private:
