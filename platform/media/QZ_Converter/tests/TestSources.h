@@ -50,12 +50,8 @@ public:
         const int w = info_.width, h = info_.height;
         if (noise && frame_no_ >= noiseFrom && frame_no_ < noiseUntil) {
             uint32_t state = 2463534242u + uint32_t(frame_no_) * 2654435761u;
-            for (uint8_t& pixel : y_) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                pixel = (state & 1) ? 235 : 16;
-            }
+            for (uint8_t& pixel : y_)
+                pixel = (Random(state) & 1) ? 235 : 16;
         } else if (zoom) {
             // Rings and spokes drawn closer in each picture: every part of
             // the picture moves its own way.
@@ -75,12 +71,8 @@ public:
         }
         if (grain > 0) {
             uint32_t state = 88675123u + uint32_t(frame_no_) * 2654435761u;
-            for (uint8_t& pixel : y_) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                pixel = uint8_t(std::clamp(int(pixel) + int(state % (2 * grain + 1)) - grain, 16, 235));
-            }
+            for (uint8_t& pixel : y_)
+                pixel = uint8_t(std::clamp(int(pixel) + int(Random(state) % (2 * grain + 1)) - grain, 16, 235));
         }
         frame_.timestamp = frame_.timestamp2 = int64_t(frame_no_ / info_.frame_rate * 1e7);
         frame_.flags = pictureFlags;
@@ -101,6 +93,14 @@ public:
     int noiseFrom = 0, noiseUntil = std::numeric_limits<int>::max();
 
 private:
+    // The next of a xorshift sequence.
+    static uint32_t Random(uint32_t& state)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
     QZVideoInfo info_{};
     MediaFrame frame_{};
     std::vector<uint8_t> y_, u_, v_;
