@@ -57,8 +57,9 @@ int Encode(VideoDecoder* video, AudioDecoder* audio, const EncodeParam& param,
     EXPECT_NE(enc, nullptr);
     EXPECT_EQ(QESetOutputFile(enc, win::ToUtf16(out.string()).c_str()), 1);
     EXPECT_EQ(QESetEncodeParam(enc, &param), 1);
-    if (threads > 0)
+    if (threads > 0) {
         EXPECT_EQ(QESetThreadCount(enc, threads), 1);
+    }
     EXPECT_EQ(QEStart(enc, start, end, nullptr, &Events::Callback, &events), 0);
     const int status = QEWaitForEnd(enc, -1);
     QEDestroy(enc);
