@@ -351,14 +351,14 @@ bool StreamWriter::TakeVideoPacket()
             return false;
     }
     lastPts_ = std::max(lastPts_, packet_->pts);
-    if (!wide_)
-        NotePrediction(videoCodec_->stats_out);
     if (wide_) {
         size_t size = 0;
         if (const uint8_t* stats = av_packet_get_side_data(packet_, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4) {
             const int lambda = int(stats[0] | stats[1] << 8 | stats[2] << 16 | uint32_t(stats[3]) << 24);
             widestCode_ = std::max(widestCode_, (lambda + FF_QP2LAMBDA / 2) / FF_QP2LAMBDA);
         }
+    } else {
+        NotePrediction(videoCodec_->stats_out);
     }
     if (settings_.vbr) {
         const double bits = 8.0 * packet_->size;
