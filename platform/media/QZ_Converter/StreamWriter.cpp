@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -47,12 +48,24 @@ constexpr int kWideFirstCode = 20;
 // B-pictures between two anchors (a DVD takes two at most).
 constexpr int kBPictures = 2;
 // Where the B-pictures' prediction error (the encoder's motion search score,
-// squared per macroblock) stands this many times above the P-pictures' own
+// squared per macroblock) stands this many times above the anchors' own
 // detail (their pixels' variance), each picture brings mostly new noise and
 // B-pictures do not pay. Measured at the three qualities: grain 32 to 33,
 // noise 41 to 42, a cellular pattern that blinks (where the B-pictures win
 // 0.4 dB) 19 to 21, pans, zooms, fast motion, cartoons and stills 5 at most.
 constexpr double kNoiseLikeError = 26;
+// The encoder's scene-cut threshold where it makes B-pictures: none, for in
+// grain and noise it would take every picture for a cut. In a noise-like
+// stretch its own threshold (0) stands: there a picture predicted from one
+// that carries noise of its own bears both pictures' noise, and an
+// I-picture wherever that costs more than the picture alone comes out
+// better (grain at the three qualities: 0.03 to 0.13 dB, at less CPU).
+constexpr int kNoSceneCuts = 1000000000;
+
+int SceneCutThreshold(bool anchorsOnly)
+{
+    return anchorsOnly ? 0 : kNoSceneCuts;
+}
 // GOPs held before they go into the program stream: the one being made and
 // the one before, which a GOP made again may need made again too.
 constexpr size_t kHeldGops = 2;
@@ -195,8 +208,8 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     // Two B-pictures between anchors, trellis quantisation, each
     // macroblock's coding (intra, predicted from either side or both,
     // skipped) chosen by weighing its bits against its distortion, and no
-    // I-picture forced where the pictures change wholly (noise, grain: the
-    // encoder would take every one for a scene cut). Measured at equal size,
+    // I-picture forced where the pictures change wholly but in noise-like
+    // stretches (SceneCutThreshold). Measured at equal size,
     // the same peak and buffer on pans, fast motion, turned and scaled clips,
     // cellular patterns, a cartoon, stills, noise and grain at the three
     // qualities: well above I- and P-pictures decided by the plain
@@ -242,7 +255,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     if (settings_.threads == 1)
         av_dict_set_int(&options, "last_pred", 2, 0);
     if (!wide)
-        av_dict_set_int(&options, "sc_threshold", 1000000000, 0);
+        av_dict_set_int(&options, "sc_threshold", SceneCutThreshold(anchorsOnly_), 0);
     // The GOPs' time codes go on where the encoder takes over.
     av_dict_set_int(&options, "timecode_frame_start", first, 0);
     if (wide) {
@@ -517,9 +530,12 @@ bool StreamWriter::WriteVideo(AVFrame* frame, int32_t flags, int64_t index)
 }
 
 // The encoder's line for the picture it coded last, as it writes them for a
-// second pass: "... type:<t> ... mc-var:<n> var:<n> ...". A P-picture's var
+// second pass: "... type:<t> ... mc-var:<n> var:<n> ...". An anchor's var
 // is its macroblocks' pixel variance; a B-picture's mc-var its best
-// prediction's score, squared, macroblock by macroblock.
+// prediction's score, squared, macroblock by macroblock. I-pictures count
+// with the P-pictures: in a noise-like stretch the encoder turns into
+// I-pictures the P-pictures whose detail is least, and the P-pictures left
+// alone would take the stretch for more detailed than it is.
 void StreamWriter::NotePrediction(const char* stats)
 {
     const char* type = stats ? std::strstr(stats, "type:") : nullptr;
@@ -532,9 +548,10 @@ void StreamWriter::NotePrediction(const char* stats)
         bError_ += std::atof(error + 7);
         ++bPictures_;
         break;
+    case AV_PICTURE_TYPE_I:
     case AV_PICTURE_TYPE_P:
         detail_ += std::atof(detail + 5);
-        ++pPictures_;
+        ++anchors_;
         break;
     default: break;
     }
@@ -543,16 +560,21 @@ void StreamWriter::NotePrediction(const char* stats)
 // The encoder makes two B-pictures between anchors where a picture's type is
 // left to it and an anchor where one is asked; it still starts each GOP with
 // an I-picture. In a noise-like stretch every picture is asked to be a P but
-// for two in mid-GOP, whose prediction tells when B-pictures pay again.
+// for two in mid-GOP, whose prediction tells when B-pictures pay again; the
+// encoder makes an I-picture of a P where prediction fails.
 int StreamWriter::ChoosePictureType(int64_t index)
 {
     if (wide_)
         return AV_PICTURE_TYPE_NONE;
     const int64_t at = (index - encoderFirst_) % settings_.gop;
-    if (at == 0 && bPictures_ > 0 && pPictures_ > 0) {
-        anchorsOnly_ = bError_ / bPictures_ > kNoiseLikeError * detail_ / pPictures_;
+    if (at == 0 && bPictures_ > 0 && anchors_ > 0) {
+        const bool anchorsOnly = bError_ / bPictures_ > kNoiseLikeError * detail_ / anchors_;
+        // The option was taken when the encoder opened, so it is there.
+        if (anchorsOnly != anchorsOnly_)
+            av_opt_set_int(videoCodec_->priv_data, "sc_threshold", SceneCutThreshold(anchorsOnly), 0);
+        anchorsOnly_ = anchorsOnly;
         bError_ = detail_ = 0;
-        bPictures_ = pPictures_ = 0;
+        bPictures_ = anchors_ = 0;
     }
     const int64_t probe = settings_.gop / 2;
     return anchorsOnly_ && at != probe && at != probe + 1 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;

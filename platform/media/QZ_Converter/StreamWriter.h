@@ -148,8 +148,8 @@ private:
     // for a pair of B-pictures in each GOP that keeps measuring them.
     bool anchorsOnly_ = false;
     double bError_ = 0;          // the B-pictures' prediction error since the last choice
-    double detail_ = 0;          // the P-pictures' own detail since then
-    int bPictures_ = 0, pPictures_ = 0;
+    double detail_ = 0;          // the anchors' own detail since then
+    int bPictures_ = 0, anchors_ = 0;
     bool dry_ = false;           // a held picture ran the buffer dry
     int64_t dryAt_ = -1;         // that picture
     int64_t dryPicture_ = -1;

@@ -305,14 +305,19 @@ TEST(Converter, GrainIsCodedWithoutBPicturesAndMotionWithThem)
         EXPECT_EQ(dvdvideo::GopProblem(v, kGop), "") << c.what;
         EXPECT_TRUE(dvdvideo::CheckVbv(v).ok) << c.what;
         // After the first two GOPs, which tell the stretch's kind.
-        int b = 0;
-        for (size_t i = 2 * kGop; i < v.pictures.size(); ++i)
+        int b = 0, intra = 0;
+        for (size_t i = 2 * kGop; i < v.pictures.size(); ++i) {
             b += v.pictures[i].type == 'B' ? 1 : 0;
-        const int later = kPictures - 2 * kGop;
-        if (c.bPictures)
+            intra += v.pictures[i].type == 'I' ? 1 : 0;
+        }
+        const int later = kPictures - 2 * kGop, gops = later / kGop;
+        if (c.bPictures) {
             EXPECT_GE(b, later * 3 / 5) << c.what;
-        else
-            EXPECT_LE(b, 2 * (later / kGop + 1)) << c.what;
+            EXPECT_LE(intra, gops) << c.what << ": I-pictures besides the GOPs' first";
+        } else {
+            EXPECT_LE(b, 2 * (gops + 1)) << c.what;
+            EXPECT_GT(intra, gops) << c.what << ": grain predicted from grain where an I-picture costs less";
+        }
     }
 }
 
