@@ -66,6 +66,19 @@ int SceneCutThreshold(bool anchorsOnly)
 {
     return anchorsOnly ? 0 : kNoSceneCuts;
 }
+
+// Motion searched from the previous picture's vectors too (a fast scroll
+// gains up to 0.4 dB), but only on one thread: the search reads the
+// previous picture's vectors two rows either side, where the slices of
+// other threads are writing the new picture's at the same time, so that the
+// same pictures would make another title on every run. Nor in a noise-like
+// stretch: there those vectors follow the noise and make a P-picture's
+// prediction look better than it is, so that the encoder keeps P-pictures
+// where I-pictures come out better (grain on one thread: 0.03 dB).
+int LastPredictors(int threads, bool anchorsOnly)
+{
+    return threads == 1 && !anchorsOnly ? 2 : 0;
+}
 // GOPs held before they go into the program stream: the one being made and
 // the one before, which a GOP made again may need made again too.
 constexpr size_t kHeldGops = 2;
@@ -247,13 +260,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     c->rc_initial_buffer_occupancy =
         first == 0 ? kVbvBufferBits * 3 / 4 : std::clamp(int(bufferBits), 1, kVbvBufferBits);
     AVDictionary* options = nullptr;
-    // Motion searched from the previous picture's vectors too (a fast
-    // scroll gains up to 0.4 dB), but only on one thread: the search reads
-    // the previous picture's vectors two rows either side, where the slices
-    // of other threads are writing the new picture's at the same time, so
-    // that the same pictures would make another title on every run.
-    if (settings_.threads == 1)
-        av_dict_set_int(&options, "last_pred", 2, 0);
+    av_dict_set_int(&options, "last_pred", LastPredictors(settings_.threads, !wide && anchorsOnly_), 0);
     if (!wide)
         av_dict_set_int(&options, "sc_threshold", SceneCutThreshold(anchorsOnly_), 0);
     // The GOPs' time codes go on where the encoder takes over.
@@ -569,9 +576,12 @@ int StreamWriter::ChoosePictureType(int64_t index)
     const int64_t at = (index - encoderFirst_) % settings_.gop;
     if (at == 0 && bPictures_ > 0 && anchors_ > 0) {
         const bool anchorsOnly = bError_ / bPictures_ > kNoiseLikeError * detail_ / anchors_;
-        // The option was taken when the encoder opened, so it is there.
-        if (anchorsOnly != anchorsOnly_)
+        // The encoder reads both at each picture; the option was taken when
+        // it opened, so it is there.
+        if (anchorsOnly != anchorsOnly_) {
             av_opt_set_int(videoCodec_->priv_data, "sc_threshold", SceneCutThreshold(anchorsOnly), 0);
+            videoCodec_->last_predictor_count = LastPredictors(settings_.threads, anchorsOnly);
+        }
         anchorsOnly_ = anchorsOnly;
         bError_ = detail_ = 0;
         bPictures_ = anchors_ = 0;
