@@ -59,7 +59,7 @@ constexpr double kNoiseLikeError = 26;
 // stretch its own threshold (0) stands: there a picture predicted from one
 // that carries noise of its own bears both pictures' noise, and an
 // I-picture wherever that costs more than the picture alone comes out
-// better (grain at the three qualities: 0.03 to 0.13 dB, at less CPU).
+// better (grain: up to 0.13 dB, at less CPU).
 constexpr int kNoSceneCuts = 1000000000;
 
 int SceneCutThreshold(bool anchorsOnly)
@@ -79,6 +79,7 @@ int LastPredictors(int threads, bool anchorsOnly)
 {
     return threads == 1 && !anchorsOnly ? 2 : 0;
 }
+
 // GOPs held before they go into the program stream: the one being made and
 // the one before, which a GOP made again may need made again too.
 constexpr size_t kHeldGops = 2;
