@@ -243,9 +243,10 @@ public:
     void StartSourceDrag();
     // The indexes of the selected source list items, in list order.
     std::vector<int> SelectedSourceIndexes() const;
-    // Shows pmPhotoView at a point of the list (its own coordinates), or at
-    // its current item when none is given (the menu key).
-    void PopUpSourceListMenu(std::optional<QPoint> at);
+    // A list's pop-up menu asked for at a point of the list (its own
+    // coordinates), or from the keys at (-1, -1): the menu shows there, or
+    // at the list's current item.
+    void PopUpListMenu(TRKPhotoView* list, const QString& menuName, POINT at);
     // Properties, Add to titleset and Play only with a source selected.
     Q_INVOKABLE void pmPhotoViewPopup(QObject* sender = nullptr);
 

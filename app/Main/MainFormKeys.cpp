@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -65,11 +64,6 @@ void ChooseCurrentItem(QAbstractItemView* view)
     const QModelIndex current = view->currentIndex();
     if (current.isValid() && view->selectionModel() && !view->selectionModel()->isSelected(current))
         view->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-bool AsksForContextMenu(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
 }
 
 } // namespace
@@ -172,18 +166,14 @@ bool TMainForm::EnterKey(QWidget* focus)
 }
 
 // The titleset tree: the arrows choose a titleset as a click does, Insert
-// adds one, Delete removes the chosen one; the menu key opens the tree's and
-// the transition list's pop-up menus at the current item. A key that moves
-// the transition list's current item previews the transition as a click does.
+// adds one, Delete removes the chosen one. A key that moves the transition
+// list's current item previews the transition as a click does. (The menu
+// key and Shift+F10 ask the focused list for its menu as every control is
+// asked: the lists answer at their current item.)
 bool TMainForm::ListKey(QWidget* focus, QKeyEvent* key)
 {
     QTreeWidget* tree = tvStoryBoard ? tvStoryBoard->Tree() : nullptr;
     if (Within(focus, tree)) {
-        if (AsksForContextMenu(key)) {
-            const QRect item = tree->visualItemRect(tree->currentItem());
-            emit tree->customContextMenuRequested(item.isValid() ? item.center() : QPoint(4, 4));
-            return true;
-        }
         switch (key->key()) {
         case Qt::Key_Insert:
             acAddSlideExecute();
@@ -197,26 +187,10 @@ bool TMainForm::ListKey(QWidget* focus, QKeyEvent* key)
             return false;
         }
     }
-    if (PVEffect && Within(focus, PVEffect->ItemView())) {
-        if (AsksForContextMenu(key)) {
-            pmTransPopup();
-            if (QMenu* menu = PopupMenu(QStringLiteral("pmTrans"))) {
-                const QModelIndex current = PVEffect->ItemView()->currentIndex();
-                const QRect item = PVEffect->ItemView()->visualRect(current);
-                menu->popup(PVEffect->Viewport()->mapToGlobal(item.isValid() ? item.center() : QPoint(4, 4)));
-            }
-            return true;
-        }
-        if (MovesTheCurrentItem(key->key()))
-            QMetaObject::invokeMethod(this, [this] {
-                PVEffectClick();
-                UpdateTransitionButtons();
-            }, Qt::QueuedConnection);
-        return false;
-    }
-    if (pvReelpress && Within(focus, pvReelpress->ItemView()) && AsksForContextMenu(key)) {
-        PopUpSourceListMenu(std::nullopt);
-        return true;
-    }
+    if (PVEffect && Within(focus, PVEffect->ItemView()) && MovesTheCurrentItem(key->key()))
+        QMetaObject::invokeMethod(this, [this] {
+            PVEffectClick();
+            UpdateTransitionButtons();
+        }, Qt::QueuedConnection);
     return false;
 }

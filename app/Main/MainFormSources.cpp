@@ -150,11 +150,11 @@ void TMainForm::BindSourceList()
     pvReelpress->ItemView()->installEventFilter(input);
     if (pvReelpress->ItemView()->viewport() != pvReelpress->Viewport())
         pvReelpress->ItemView()->viewport()->installEventFilter(input);
-    // A right click reaches the list as its context pop-up request (the
-    // menu key comes through ListKey).
+    // A right click, the menu key and Shift+F10 reach the list as its
+    // context pop-up request.
     pvReelpress->OnContextPopup = [this](QObject*, POINT at, bool& handled) {
         handled = true;
-        PopUpSourceListMenu(at.x == -1 && at.y == -1 ? std::nullopt : std::optional(QPoint(at.x, at.y)));
+        PopUpListMenu(pvReelpress, QStringLiteral("pmPhotoView"), at);
     };
     if (QMenu* menu = PopupMenu(QStringLiteral("pmPhotoView")))
         connect(menu, &QMenu::aboutToShow, this, [this] { pmPhotoViewPopup(); });
@@ -187,19 +187,18 @@ void TMainForm::BindSourceList()
         connect(a, &QAction::triggered, this, [this] { acClearPhotoExecute(); });
 }
 
-// The list's pop-up menu at a point of the list, or at its current item
-// (the menu key).
-void TMainForm::PopUpSourceListMenu(std::optional<QPoint> at)
+void TMainForm::PopUpListMenu(TRKPhotoView* list, const QString& menuName, POINT at)
 {
-    QMenu* menu = PopupMenu(QStringLiteral("pmPhotoView"));
+    QMenu* menu = PopupMenu(menuName);
     if (!menu)
         return;
-    if (!at) {
-        QAbstractItemView* view = pvReelpress->ItemView();
+    QPoint shown(at.x, at.y);
+    if (at.x == -1 && at.y == -1) {
+        QAbstractItemView* view = list->ItemView();
         const QRect item = view->visualRect(view->currentIndex());
-        at = view->viewport()->mapTo(pvReelpress, item.isValid() ? item.center() : QPoint(4, 4));
+        shown = view->viewport()->mapTo(list, item.isValid() ? item.center() : QPoint(4, 4));
     }
-    menu->popup(pvReelpress->mapToGlobal(*at));
+    menu->popup(list->mapToGlobal(shown));
 }
 
 void TMainForm::pmPhotoViewPopup(QObject*)

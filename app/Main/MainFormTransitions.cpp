@@ -88,6 +88,12 @@ void TMainForm::FillTransitionList()
     PVEffect->SetMultiSelect(false);
     PVEffect->Viewport()->installEventFilter(
         new TransitionListFilter(PVEffect, [this](QEvent* e) { return TransitionListEvent(e); }));
+    // A right click, the menu key and Shift+F10 reach the list as its
+    // context pop-up request.
+    PVEffect->OnContextPopup = [this](QObject*, POINT at, bool& handled) {
+        handled = true;
+        PopUpListMenu(PVEffect, QStringLiteral("pmTrans"), at);
+    };
     const std::pair<const char*, void (TMainForm::*)(QObject*)> buttons[] = {
         {"btnAppTrans", &TMainForm::acAppTransExecute},
         {"btnAppallTrans", &TMainForm::acAppAllTransExecute},
@@ -191,12 +197,6 @@ bool TMainForm::TransitionListEvent(QEvent* e)
     }
     case QEvent::MouseButtonDblClick:
         QMetaObject::invokeMethod(this, [this] { PVEffectDblClick(); }, Qt::QueuedConnection);
-        return false;
-    case QEvent::ContextMenu:
-        if (QMenu* menu = PopupMenu(QStringLiteral("pmTrans"))) {
-            menu->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
-            return true;
-        }
         return false;
     default:
         return false;

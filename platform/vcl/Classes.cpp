@@ -443,6 +443,12 @@ bool IsEventPublished(QObject* object, const char* eventName)
     return map && eventName && map->count(QByteArray(eventName).toUpper()) != 0;
 }
 
+void UnpublishEvent(QObject* object, const char* eventName)
+{
+    if (EventMap* map = EventsOf(object); map && eventName)
+        map->erase(QByteArray(eventName).toUpper());
+}
+
 bool BindEvent(QObject* object, const char* eventName, QObject* handlerOwner, const char* handlerName)
 {
     EventMap* map = EventsOf(object);

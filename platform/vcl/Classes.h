@@ -334,6 +334,10 @@ void PublishEvent(QObject* object, const char* eventName, std::function<R(Args..
 }
 // Whether object publishes an event of that name (case-insensitive).
 bool IsEventPublished(QObject* object, const char* eventName);
+// Takes back an event a base class published that this class does not
+// publish: form files can no longer bind it (the reader passes it over as
+// it does an unknown property).
+void UnpublishEvent(QObject* object, const char* eventName);
 // Binds object.eventName to handlerOwner.handlerName, a method with the
 // event's parameters; false when either is unknown or the shapes differ.
 bool BindEvent(QObject* object, const char* eventName, QObject* handlerOwner,

@@ -5,8 +5,10 @@
 #include "Controls.h"
 #include "Forms.h"
 
-#include <QAbstractScrollArea>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -490,6 +492,80 @@ void TWinControl::ForwardInput(QWidget* inner)
     filter->AddHook(HookStage::Before, [this, inner](Message& m) { return inner->hasFocus() && DoKeyMessage(m); });
 }
 
+namespace {
+
+// Where a menu asked for by the keys shows: at the current item of a
+// view, below the text cursor of a text, else in the middle of the widget
+// (widget coordinates).
+QPoint KeyboardMenuPoint(QWidget* widget)
+{
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+        const QRect item = view->visualRect(view->currentIndex());
+        if (item.isValid() && view->viewport()->rect().intersects(item))
+            return view->viewport()->mapTo(widget, item.center());
+    }
+    if (widget->testAttribute(Qt::WA_InputMethodEnabled)) {
+        const QRect cursor = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        if (cursor.isValid() && widget->rect().contains(cursor.bottomLeft()))
+            return cursor.bottomLeft();
+    }
+    return widget->rect().center();
+}
+
+// Shift+F10 and the Menu key ask the focused control for its menu, as the
+// system's default window handling does for every window: one request at
+// (-1, -1), once the key's own messages went through (Shift+F10 after its
+// press, the Menu key after its release). The request a window system makes
+// by itself for the Menu key, before the key arrives, is dropped.
+class MenuKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::ContextMenu)
+            return e->spontaneous() && static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard;
+        if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || delivering_ ||
+            !watched->isWidgetType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool asks = e->type() == QEvent::KeyPress
+                              ? key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier
+                              : key->key() == Qt::Key_Menu && !key->isAutoRepeat();
+        if (!asks || watched != QApplication::focusWidget())
+            return false;  // a key of an open menu, or one a parent is handed
+        delivering_ = true;
+        QCoreApplication::sendEvent(watched, e);
+        delivering_ = false;
+        e->accept();  // delivered: it goes to no parent again
+        // A window that showed a menu of its own for the key asks no more.
+        if (QApplication::activePopupWidget())
+            return true;
+        if (QWidget* focus = QApplication::focusWidget()) {
+            const QPoint at = KeyboardMenuPoint(focus);
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at), key->modifiers());
+            QCoreApplication::sendEvent(focus, &request);
+        }
+        return true;
+    }
+
+private:
+    bool delivering_ = false;
+};
+
+void InstallMenuKeys()
+{
+    static MenuKeys* keys = nullptr;
+    if (keys || !qApp)
+        return;
+    keys = new MenuKeys(qApp);
+    qApp->installEventFilter(keys);
+}
+
+} // namespace
+
 // ---- enter and exit ----------------------------------------------------------------------
 
 namespace {
@@ -566,6 +642,7 @@ void TWinControl::DoExit()
 void TWinControl::InstallInputHandlers()
 {
     TrackFocus();
+    InstallMenuKeys();
     // The keys of the control itself (not those a child passes up).
     AddHook(HookStage::Before, [this](Message& m) {
         return QApplication::focusWidget() == this && DoKeyMessage(m);

@@ -5,8 +5,11 @@
 #include "Services.h"
 #include "WinSystem.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
@@ -1479,21 +1482,40 @@ bool MessageFilter::Run(HookStage stage, Message& m)
     return false;
 }
 
+namespace {
+
+// What a wrapped widget asks for of the keys a window keeps as its dialog
+// keys: Tab only where the widget takes it itself (a text that keeps tabs,
+// a view that moves between its items by Tab).
+LRESULT DialogCodeOf(const QWidget* widget)
+{
+    if (auto* text = qobject_cast<const QPlainTextEdit*>(widget))
+        return !text->tabChangesFocus() && !text->isReadOnly() ? DLGC_WANTTAB : 0;
+    if (auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->tabChangesFocus() && !text->isReadOnly() ? DLGC_WANTTAB : 0;
+    if (auto* view = qobject_cast<const QAbstractItemView*>(widget))
+        return view->tabKeyNavigation() ? DLGC_WANTTAB : 0;
+    return 0;
+}
+
+} // namespace
+
 bool MessageFilter::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched != target_ || delivering_ || hooks_.empty() || e->type() == QEvent::Close)
         return false;
     // The messages of this event, each past the hooks before the widget.
+    // Tab is the window's unless the widget asks for it (a hook may answer
+    // for it): then it moves the focus, and no hook hears it as a key.
     bool taken = false;
     std::vector<Message> messages;
     gui::TranslateOptions options;
     options.hwnd = WindowHandleOf(target_);
-    options.askDialogCode = false;
     const gui::Translated t = gui::TranslateEvent(
         target_, e,
         [&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-            Message m{msg, w, l, 0};
-            if (Run(HookStage::Before, m))
+            Message m{msg, w, l, msg == WM_GETDLGCODE ? DialogCodeOf(target_) : 0};
+            if (Run(HookStage::Before, m) && msg != WM_GETDLGCODE)
                 taken = true;
             messages.push_back(m);
             return m.result;
@@ -1503,9 +1525,13 @@ bool MessageFilter::eventFilter(QObject* watched, QEvent* e)
         return false;
     if (taken)
         return true;
-    // The widget handles it now; then the hooks after it see the messages.
+    // The widget handles it now; then the hooks after it see the messages
+    // (unless the widget went with this filter meanwhile).
+    const QPointer<MessageFilter> alive(this);
     delivering_ = true;
     QCoreApplication::sendEvent(target_, e);
+    if (!alive)
+        return true;
     delivering_ = false;
     for (Message& m : messages)
         Run(HookStage::After, m);

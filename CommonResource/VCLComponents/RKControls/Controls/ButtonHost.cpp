@@ -45,7 +45,49 @@ void FollowFont(TControl* host, QAbstractButton* button)
     button->setFont(host->ParentFont() ? QFont() : host->Font().ToQFont());
 }
 
+bool IsRelease(const Message& m)
+{
+    return m.msg == WM_KEYUP || m.msg == WM_SYSKEYUP;
+}
+
+// The button's keys reach the control's key events: a press before the
+// button takes it, a release after (Space clicks on its release, before
+// OnKeyUp, as the class library's buttons click on it).
+void ForwardKeys(TWinControl* host, QAbstractButton* button, bool enterClicks)
+{
+    auto* filter = new MessageFilter(button);
+    filter->AddHook(HookStage::Before, [host, button, enterClicks](Message& m) {
+        const bool enter = enterClicks && m.wParam == VK_RETURN && (m.msg == WM_KEYDOWN || m.msg == WM_CHAR) &&
+                           KeyDataToShiftState(m.lParam) == 0;
+        return !IsRelease(m) && !enter && button->hasFocus() && host->DoKeyMessage(m);
+    });
+    filter->AddHook(HookStage::After, [host](Message& m) {
+        if (IsRelease(m))
+            host->DoKeyMessage(m);
+        return false;
+    });
+}
+
+// A left press focuses the control after the control heard it (its
+// MouseDown, OnMouseDown), unless the control ate it or began a drag.
+void FocusOnLeftPress(TWinControl* host)
+{
+    for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK})
+        host->SetHandler(msg, [host](Message& m) {
+            host->Inherited(m);
+            if (m.result == 0 && host->CanFocus() && !host->Focused())
+                host->SetFocus();
+        });
+}
+
 } // namespace
+
+void SetButtonTabStop(QAbstractButton* button, bool on)
+{
+    // Off the tab chain the button keeps its place in it (Qt orders only
+    // widgets that take the focus somehow).
+    button->setFocusPolicy(on ? Qt::TabFocus : Qt::FocusPolicy(Qt::StrongFocus & ~(Qt::TabFocus | Qt::ClickFocus)));
+}
 
 void HostButton(TControl* host, QAbstractButton* button, ButtonHostHooks hooks)
 {
@@ -53,10 +95,12 @@ void HostButton(TControl* host, QAbstractButton* button, ButtonHostHooks hooks)
     button->setGeometry(host->rect());
     button->show();
     new FillHost(host, button);
-    // A windowed button takes the focus by a click, as its button does.
-    if (dynamic_cast<TWinControl*>(host))
-        host->setFocusPolicy(Qt::ClickFocus);
     host->setFocusProxy(button);
+    if (auto* windowed = dynamic_cast<TWinControl*>(host)) {
+        SetButtonTabStop(button, windowed->TabStop());
+        ForwardKeys(windowed, button, hooks.enterClicks);
+        FocusOnLeftPress(windowed);
+    }
     host->SetControlStyle(host->ControlStyle() & ~(csClickEvents | csDoubleClicks));
     host->ForwardMouse(button, hooks.clickBeforeMouseUp);
     QObject::connect(button, &QAbstractButton::clicked, host, [click = hooks.click] {
@@ -78,7 +122,7 @@ void HostButton(TControl* host, QAbstractButton* button, ButtonHostHooks hooks)
         });
     host->SetHandler(CM_TABSTOPCHANGED, [host, button](Message& m) {
         if (auto* w = dynamic_cast<TWinControl*>(host); w && button->focusPolicy() != Qt::NoFocus)
-            button->setFocusPolicy(w->TabStop() ? Qt::StrongFocus : Qt::ClickFocus);
+            SetButtonTabStop(button, w->TabStop());
         host->Inherited(m);
     });
     host->SetHandler(CM_SKINCHANGED, [host, read = hooks.readSkin](Message& m) {

@@ -6,8 +6,10 @@
 // button class is a control that hosts its button: the button fills it and
 // takes its focus, the control's caption and font become the button's, and
 // the button's click is the control's click (OnClick, with the control as
-// sender), and the button's mouse is the control's first (its mouse events,
-// an automatic drag).
+// sender), the button's mouse is the control's first (its mouse events, an
+// automatic drag), and so are its keys (OnKeyDown, OnKeyPress, OnKeyUp).
+// Only a left press gives a windowed button the focus, and only once the
+// control heard the press (Qt would give it before, and for any button).
 #pragma once
 #include "Controls.h"
 
@@ -28,7 +30,14 @@ struct ButtonHostHooks {
     // clicks the control (the push button); else after it, as a control
     // clicks itself on its release.
     bool clickBeforeMouseUp = false;
+    // Enter clicks the focused button (a push button): it is the window's
+    // dialog key there, and the control hears only its release.
+    bool enterClicks = false;
 };
+
+// A button's stop on the tab chain (on: Tab reaches it). A click never
+// focuses it by itself: its host takes the focus on a left press.
+void SetButtonTabStop(QAbstractButton* button, bool on);
 
 // Makes button fill host and take its focus, and routes caption, font,
 // tab stop, erasing, clicks and the mouse as above. The host clicks only

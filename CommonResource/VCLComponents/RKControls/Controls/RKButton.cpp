@@ -23,7 +23,7 @@ vcl::TCustomForm* FormOf(QWidget* w)
 TRKCustomButton::TRKCustomButton(QWidget* parent) : QAbstractButton(parent)
 {
     InstallDialogKeys();
-    setFocusPolicy(Qt::StrongFocus);
+    SetButtonTabStop(this, true);
     setAttribute(Qt::WA_Hover);
     resize(75, 25);
     skin_.Init(this);
@@ -206,6 +206,7 @@ TRKButton::TRKButton(vcl::TComponent* owner) : vcl::TCustomControl(owner), butto
     hooks.textChanged = [this] { button_->Fade().Stop(); };
     hooks.readSkin = [this] { button_->ReloadSkin(); };
     hooks.clickBeforeMouseUp = true;
+    hooks.enterClicks = true;
     HostButton(this, button_, hooks);
     SetTabStop(true);
     button_->ReloadSkin();

@@ -227,7 +227,7 @@ TRKCustomRadioButton::TRKCustomRadioButton(QWidget* parent)
 {
     InstallAccessibleControls();
     setAutoExclusive(false);
-    setFocusPolicy(Qt::ClickFocus);
+    SetButtonTabStop(this, false);
     resize(121, 17);
     SkinEngine().AddListener(this);
     connect(this, &QAbstractButton::toggled, this, &TRKCustomRadioButton::Toggled);
@@ -252,7 +252,7 @@ void TRKCustomRadioButton::SetSkinName(const QString& name)
 void TRKCustomRadioButton::Toggled(bool on)
 {
     // Only a checked radio button is a tab stop.
-    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+    SetButtonTabStop(this, on);
     if (!on)
         return;
     for (auto* r : SiblingButtons(this))
@@ -387,8 +387,12 @@ TRKRadioButton::TRKRadioButton(vcl::TComponent* owner)
     connect(button_, &QAbstractButton::toggled, this, [this](bool on) { SetTabStop(on); });
 }
 
+// The radio button takes the focus before its OnMouseDown.
 void TRKRadioButton::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y)
 {
-    if (button == vcl::mbLeft)
-        TRKCheckControl::MouseDown(button, shift, x, y);
+    if (button != vcl::mbLeft)
+        return;
+    if (CanFocus() && !Focused())
+        SetFocus();
+    TRKCheckControl::MouseDown(button, shift, x, y);
 }

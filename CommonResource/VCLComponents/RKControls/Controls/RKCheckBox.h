@@ -236,7 +236,8 @@ public:
     void SetGroupIndex(int index) { button_->SetGroupIndex(index); }
 
 protected:
-    // Only the left button's press reaches OnMouseDown.
+    // Only the left button's press reaches OnMouseDown, after the control
+    // took the focus.
     void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
 
 private:

@@ -24,8 +24,10 @@ TRKCustomEdit::TRKCustomEdit(TComponent* owner, QLineEdit* field)
     field_->setFrame(false);
     field_->setStyle(FieldStyle::For(field_));
     field_->setMouseTracking(true);
+    // A click on the text focuses it first, as the platform's edit does;
+    // elsewhere on the control only a left press does (MouseDown), and on a
+    // button in the border once the button heard it.
     setFocusProxy(field_);
-    setFocusPolicy(Qt::StrongFocus);
     SetTabStop(true);
     SetColor(clWindow);
     SetBounds(0, 0, 121, 21);
@@ -462,14 +464,16 @@ bool TRKCustomEdit::ShowsFocusFrame() const
     return (buttonLook_ || field_->isReadOnly()) && field_->hasFocus() && IsFocusCueVisible(window());
 }
 
+// A left press takes the focus before OnMouseDown hears it, wherever it
+// lands: on the text, where the field takes the focus first, or beside it.
 void TRKCustomEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    if (button == mbLeft) {
+        SetPressed(true);
+        if (CanFocus())
+            SetFocus();
+    }
     TCustomControl::MouseDown(button, shift, x, y);
-    if (button != mbLeft)
-        return;
-    SetPressed(true);
-    if (CanFocus())
-        SetFocus();
 }
 
 void TRKCustomEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -499,18 +503,18 @@ bool TRKCustomEdit::BeforeField(Message& m)
         keptSelection_ = {field_->selectionStart(), int(field_->selectedText().size())};
         return false;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        const bool down = m.msg == WM_KEYDOWN || m.msg == WM_SYSKEYDOWN;
         WORD key = WORD(m.wParam);
-        if (OnKeyDown) {
-            OnKeyDown(this, key, shift);
+        if (const TKeyEvent& event = down ? OnKeyDown : OnKeyUp) {
+            event(this, key, shift);
             if (key == 0)
                 return true;
         }
-        return KeyDown(key, shift);
+        return down ? KeyDown(key, shift) : KeyUp(key, shift);
     }
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        return KeyUp(WORD(m.wParam), shift);
     case WM_CHAR: {
         QChar c(char16_t(m.wParam));
         if (c.unicode() < 0x20 && c != QChar(0x08))

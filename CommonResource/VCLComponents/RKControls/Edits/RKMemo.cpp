@@ -50,6 +50,19 @@ TRKCustomMemo::TRKCustomMemo(TComponent* owner) : TCustomControl(owner), field_(
             update();  // the focus frame of a read-only memo
         return false;
     });
+    // The keys reach the memo's key events before the field takes them; a
+    // character a handler changed is typed in its place.
+    filter->AddHook(HookStage::Before, [this](Message& m) {
+        const WPARAM typed = m.wParam;
+        if (!field_->hasFocus())
+            return false;
+        if (DoKeyMessage(m))
+            return true;
+        if (m.msg != WM_CHAR || m.wParam == typed || field_->isReadOnly())
+            return false;
+        field_->insertPlainText(QString(QChar(char16_t(m.wParam))));
+        return true;
+    });
     filter->AddHook(HookStage::Before, [this](Message& m) {
         // Enter breaks the line only when the memo wants it; Ctrl+Enter always.
         if (m.msg != WM_KEYDOWN || m.wParam != VK_RETURN || wantReturns_)
@@ -62,6 +75,13 @@ TRKCustomMemo::TRKCustomMemo(TComponent* owner) : TCustomControl(owner), field_(
     ForwardContextPopup(field_);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         Limit();
+        // The field tells of one edit more than once (a new line in an empty
+        // one restyles that line first; a text cut to MaxLength changes
+        // twice): OnChange hears each new text once.
+        const QString text = field_->toPlainText();
+        if (text == toldText_)
+            return;
+        toldText_ = text;
         if (OnChange)
             OnChange(this);
     });

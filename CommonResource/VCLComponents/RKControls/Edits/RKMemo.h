@@ -94,6 +94,7 @@ private:
     TAlignment alignment_ = taLeftJustify;
     int maxLength_ = 0;
     bool limiting_ = false;
+    QString toldText_;  // the text OnChange last heard of
     std::unique_ptr<formkit::TNCScrollBar> scrollBar_;
 };
 

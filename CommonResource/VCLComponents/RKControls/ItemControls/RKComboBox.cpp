@@ -120,9 +120,10 @@ protected:
         owner_->SetHot(false);
         TComboWidget::leaveEvent(e);
     }
+    // A list style's typed character; the edit styles' reach the edit.
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (PlainKey(e)) {
+        if (!lineEdit() && PlainKey(e)) {
             QChar key = e->text().at(0);
             if (owner_->KeyPress(key) || key.isNull()) {
                 e->accept();
@@ -229,6 +230,12 @@ TRKCustomComboBox::TRKCustomComboBox(TComponent* owner)
     // The edit part leaves a request for a menu to the combo, which shows
     // the edit's own menu.
     ForwardContextPopup(widget_);
+    // The keys going down and up reach OnKeyDown and OnKeyUp before the
+    // widget takes them; a typed character reaches OnKeyPress once, through
+    // KeyPress (the edit's, or the list's own).
+    (new MessageFilter(widget_))->AddHook(HookStage::Before, [this](Message& m) {
+        return m.msg != WM_CHAR && widget_->hasFocus() && DoKeyMessage(m);
+    });
     MakeEdit();
     ReadSkin();
 }
@@ -708,6 +715,10 @@ void TRKCustomComboBox::ItemChosen(int index)
 
 TRKComboBox::TRKComboBox(TComponent* owner) : TRKCustomComboBox(owner)
 {
+    // What the combo box does not publish of every control's events.
+    for (const char* event : {"OnMouseDown", "OnMouseUp", "OnMouseMove", "OnMouseWheel", "OnMouseWheelUp",
+                              "OnMouseWheelDown", "OnMouseActivate", "OnResize"})
+        UnpublishEvent(this, event);
     PublishEvent(this, "OnChange", &OnChange);
     PublishEvent(this, "OnSelect", &OnSelect);
     PublishEvent(this, "OnDropDown", &OnDropDown);

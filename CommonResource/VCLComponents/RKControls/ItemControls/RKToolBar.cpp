@@ -3,6 +3,7 @@
 #include "SkinRoutines.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShortcut>
 
@@ -28,8 +29,10 @@ TRKToolBar::~TRKToolBar()
 {
     BeginDestroy();
     for (Button& b : buttons_)
-        if (b.menu)
+        if (b.menu) {
             b.menu->disconnect(this);
+            b.menu->removeEventFilter(this);
+        }
 }
 
 int TRKToolBar::AddButton(const QString& caption, QMenu* menu, TNotifyEvent onClick)
@@ -37,6 +40,7 @@ int TRKToolBar::AddButton(const QString& caption, QMenu* menu, TNotifyEvent onCl
     buttons_.push_back(Button{caption, menu, std::move(onClick)});
     const int index = ButtonCount() - 1;
     if (menu) {
+        menu->installEventFilter(this);  // Left and Right move along the bar
         QObject::connect(menu, &QMenu::aboutToHide, this, [this, index] {
             // The menu had the mouse: the bar never heard it leave, so the
             // button stays lit only when the pointer is back over it.
@@ -52,8 +56,9 @@ int TRKToolBar::AddButton(const QString& caption, QMenu* menu, TNotifyEvent onCl
     return index;
 }
 
-// Alt with the underlined letter of a caption drops its menu down (or
-// clicks the button).
+// Alt with the underlined letter of a caption drops its menu down with its
+// first item chosen, as the keys open a menu bar's menu (or clicks the
+// button).
 void TRKToolBar::AddMnemonic(int index)
 {
     const QKeySequence keys = QKeySequence::mnemonic(buttons_[size_t(index)].caption);
@@ -62,17 +67,30 @@ void TRKToolBar::AddMnemonic(int index)
     auto* s = new QShortcut(keys, this, nullptr, nullptr, Qt::WindowShortcut);
     QObject::connect(s, &QShortcut::activated, this, [this, index] {
         if (ButtonMenu(index))
-            OpenMenu(index);
+            OpenMenuByKeys(index);
         else if (buttons_[size_t(index)].onClick)
             buttons_[size_t(index)].onClick(this);
     });
 }
 
+void TRKToolBar::OpenMenuByKeys(int index)
+{
+    OpenMenu(index);
+    QMenu* menu = ButtonMenu(index);
+    for (QAction* item : menu ? menu->actions() : QList<QAction*>())
+        if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+            menu->setActiveAction(item);
+            break;
+        }
+}
+
 void TRKToolBar::SetMenu(const std::vector<QMenu*>& menus)
 {
     for (Button& b : buttons_)
-        if (b.menu)
+        if (b.menu) {
             b.menu->disconnect(this);
+            b.menu->removeEventFilter(this);
+        }
     buttons_.clear();
     hot_ = down_ = -1;
     for (QObject* child : children())
@@ -130,6 +148,43 @@ void TRKToolBar::OpenMenu(int index)
     down_ = index;
     update();
     menu->popup(mapToGlobal(ButtonRect(index).bottomLeft() + QPoint(0, 1)));
+}
+
+bool TRKToolBar::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress)
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && MoveAlongBar(menu, static_cast<QKeyEvent*>(e)))
+            return true;
+    return TCustomControl::eventFilter(watched, e);
+}
+
+// Left and Right in an open menu of the bar open the menu of the button
+// before or after it, round the ends, as a menu bar does, with its first
+// item chosen; Right on an item with a submenu opens that submenu (Left
+// and Right swap places right to left).
+bool TRKToolBar::MoveAlongBar(QMenu* menu, const QKeyEvent* key)
+{
+    const bool left = key->key() == Qt::Key_Left, right = key->key() == Qt::Key_Right;
+    if ((!left && !right) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const bool forward = right != (layoutDirection() == Qt::RightToLeft);
+    if (QAction* item = menu->activeAction(); forward && item && item->menu() && item->isEnabled())
+        return false;
+    int index = -1;
+    for (int i = 0; i < ButtonCount(); ++i)
+        if (ButtonMenu(i) == menu)
+            index = i;
+    if (index < 0)
+        return false;
+    int next = index;
+    do
+        next = (next + (forward ? 1 : ButtonCount() - 1)) % ButtonCount();
+    while (!ButtonMenu(next) && next != index);
+    if (next == index)
+        return true;
+    menu->hide();
+    OpenMenuByKeys(next);
+    return true;
 }
 
 void TRKToolBar::SetTransparent(bool on)

@@ -1,6 +1,7 @@
 // The toolbar: a painted bar of buttons, each of which may drop down a
-// QMenu (a menu bar when a main menu is attached), with a background that
-// can show the parent through it.
+// QMenu (a menu bar when a main menu is attached: Left and Right in an open
+// menu go on to the next menu), with a background that can show the parent
+// through it.
 #pragma once
 #include "AccessibleControl.h"
 #include "Controls.h"
@@ -65,6 +66,7 @@ public:
     QString AccessibleText() const override { return Name(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void Paint() override;
     void MouseMove(vcl::TShiftState shift, int x, int y) override;
     void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
@@ -81,6 +83,9 @@ private:
     void DrawButton(QPainter& p, int index);
     void SetHot(int index);
     void AddMnemonic(int index);
+    // Drops a menu down with its first item chosen.
+    void OpenMenuByKeys(int index);
+    bool MoveAlongBar(QMenu* menu, const QKeyEvent* key);
     std::vector<Button> buttons_;
     QPointer<vcl::TMainMenu> mainMenu_;
     QMetaObject::Connection menuChanged_, menuGone_;

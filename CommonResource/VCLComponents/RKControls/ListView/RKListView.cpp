@@ -148,6 +148,10 @@ void TRKCustomListView::BuildViews()
     hoverTimer_->setSingleShot(true);
     connect(hoverTimer_, &QTimer::timeout, this, [this] { HoverSelect(); });
     for (QAbstractItemView* v : ItemViews()) {
+        // The views' keys and mouse are the list's first (its key and mouse
+        // events), items or none.
+        ForwardInput(v);
+        ForwardMouse(v->viewport());
         v->viewport()->setAttribute(Qt::WA_Hover);
         connect(v, &QAbstractItemView::entered, this, [this, v](const QModelIndex& index) { HotItemChanged(v, index); });
         connect(v, &QAbstractItemView::viewportEntered, this, [this, v] { HotItemChanged(v, {}); });

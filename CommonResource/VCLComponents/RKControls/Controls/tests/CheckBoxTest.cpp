@@ -103,8 +103,10 @@ TEST_F(CheckBoxTest, RadioButtonsExcludeDirectSiblingsOfTheirGroupOnly)
     EXPECT_TRUE(r[1]->isChecked());
     EXPECT_TRUE(r[3]->isChecked());
     EXPECT_TRUE(nested->isChecked());
-    EXPECT_EQ(r[1]->focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(r[0]->focusPolicy(), Qt::ClickFocus);
+    // Only the checked one is a stop of Tab; a click focuses neither by
+    // itself (the control around takes the focus on a left press).
+    EXPECT_EQ(r[1]->focusPolicy(), Qt::TabFocus);
+    EXPECT_FALSE(r[0]->focusPolicy() & (Qt::TabFocus | Qt::ClickFocus));
 
     int clicks = 0;
     QObject::connect(r[1], &QAbstractButton::clicked, [&] { ++clicks; });

@@ -2,6 +2,7 @@
 // border) and the toolbar (menus, buttons, its background) with real input.
 #include "ItemsTestSupport.h"
 #include "RKToolBar.h"
+#include "RealDisplay.h"
 #include "ImageList.h"
 #include "RKTreeView.h"
 #include "SkinScrollBar.h"
@@ -307,6 +308,31 @@ TEST_F(ToolBarFixture, ItsMenusOpenBelowTheirButtonsAndTheirItemsRun)
     QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);  // the underlined letter
     Choose(edit, 0);
     EXPECT_EQ(ran, (std::vector<QString>{"Open project", "Options"}));
+}
+
+// A menu the keys open has its first item chosen; in an open menu of the
+// bar Right and Left open the next and the previous menu, round the ends,
+// as a menu bar does.
+// Only a real display hands an open menu the keys as a user types them.
+TEST_F(ToolBarFixture, LeftAndRightInAnOpenMenuMoveAlongTheBar)
+{
+    if (!testsupport::onRealDisplay())
+        return testsupport::runOnRealDisplay();
+    ASSERT_TRUE(testsupport::x11::press(Qt::Key_F, Qt::AltModifier));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return file.isVisible(); }));
+    EXPECT_EQ(file.activeAction(), file.actions().first()) << "opened by the keys";
+    const std::pair<Qt::Key, QMenu*> steps[] = {
+        {Qt::Key_Right, &edit}, {Qt::Key_Right, &file}, {Qt::Key_Left, &edit}, {Qt::Key_Left, &file}};
+    for (const auto& [key, next] : steps) {
+        ASSERT_TRUE(testsupport::x11::press(key));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return next->isVisible() && QApplication::activePopupWidget() == next; }))
+            << next->title().toStdString();
+        EXPECT_EQ(next->activeAction(), next->actions().first()) << next->title().toStdString();
+        EXPECT_FALSE((next == &file ? edit : file).isVisible());
+        EXPECT_EQ(bar->DownButton(), next == &file ? 0 : 1);
+    }
+    ASSERT_TRUE(testsupport::x11::press(Qt::Key_Escape));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !file.isVisible(); }));
 }
 
 TEST_F(ToolBarFixture, APlainButtonClicksOnReleaseInside)
