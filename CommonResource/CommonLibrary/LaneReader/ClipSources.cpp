@@ -265,6 +265,18 @@ void AudioClipSource::Open(TimelineClip* clip, double t, int sampleRate, int cha
     decoder_->Reserved7();
 }
 
+MediaFrame* AudioClipSource::Block()
+{
+    if (!processor_)
+        return nullptr;
+    MediaFrame* block = processor_->GetChunk();
+    if (!error_.Failed() && SourceFailed(processor_->GetAudioInfo()))
+        error_ = {FileOf(clip_), SourceFailed(decoder_->GetAudioInfo())
+                                     ? "its sound cannot be decoded"
+                                     : "its sound cannot be converted to the title's format"};
+    return block;
+}
+
 void AudioClipSource::Close()
 {
     PCAudioDestroy(processor_);

@@ -91,6 +91,9 @@ public:
 
     bool Empty() const { return !decoder_ && !processor_; }
     AudioDecoder* processor() const { return processor_; }
+    // The processor's next block, null without one. Sound lost on the way
+    // (it cannot be decoded or converted) is an error: error() then says so.
+    MediaFrame* Block();
     TimelineClip* clip() const { return clip_; }
     const ClipError& error() const { return error_; }
 
