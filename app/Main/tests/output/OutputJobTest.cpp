@@ -383,6 +383,21 @@ fs::path TwoHundredChannels()
     return testclips::Make("two_hundred.mkv", args);
 }
 
+// A clip whose sound is of a kind no decoder reads: an AVI's PCM track
+// relabelled with a format tag nobody assigned.
+fs::path UnknownSoundKind()
+{
+    auto args = testclips::Lavfi("testsrc=s=160x120:r=25:d=3");
+    args.insert(args.end(), {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=3", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+    const fs::path made = testclips::Make("pcm_sound.avi", args);
+    std::string bytes = testsupport::readFile(made);
+    const size_t format = bytes.find("strf", bytes.find("auds")) + 8;
+    bytes.replace(format, 2, "\x34\x12");
+    const fs::path relabelled = testclips::Folder() / "unknown_sound.avi";
+    testsupport::writeFile(relabelled, bytes);
+    return relabelled;
+}
+
 // Clips the program cannot take as they are: each is refused when it is
 // added, with the true cause, or taken and converted into a title whose
 // sound is heard on the disc.
@@ -410,6 +425,7 @@ TEST_F(OutputJobTest, ClipsThatCannotBeTakenAsTheyAreAreRefusedWithTheCauseOrHea
              return args;
          }()),
          {"huge.mp4: its pictures are 8000 × 8000 pixels", "at most 4096 × 2304 pixels"}, 0},
+        {"sound of a kind no decoder reads", UnknownSoundKind(), {"unknown_sound.avi: its sound cannot be decoded"}, 0},
         {"200 channels, no stated places", TwoHundredChannels(), {}, -20},
         {"6 channels of no stated places, the sound in the fourth",
          testclips::Make("six_unplaced.mkv", withVideo("aevalsrc=0|0|0|0.5*sin(2*PI*440*t)|0|0:c=6c:s=48000:d=3")),
