@@ -209,8 +209,9 @@ public:
     // against it, its kind refused by the video filter (acceptedKind false),
     // or why the decoder library did not take it (WhyNotLoadable).
     static QString FailedFileLine(const std::u16string& file, bool acceptedKind);
-    // The language's words for why a file was not taken.
-    static QString RefusalText(SourceRefusal why);
+    // The language's words for why a file was not taken; a picture too
+    // large names its size (`probed`) and the largest the program takes.
+    static QString RefusalText(SourceRefusal why, const QZVideoInfo& probed = {});
     Q_INVOKABLE void acLoadFilesExecute(QObject* sender = nullptr);
     // Loads the files into the clip library and the source list, in order;
     // loaded files are skipped, failed ones listed afterwards.
@@ -221,7 +222,8 @@ public:
     // The loading progress window's text for item index (from 0) of count.
     static QString LoadingProgressText(size_t index, size_t count);
     // Probes the file, makes its thumbnail and enters it into the clip
-    // library; the new index, -1 when it cannot be decoded or is too short.
+    // library; the new index, -1 when it cannot be decoded, is too short,
+    // its pictures are too large or its sound does not reach the disc.
     int AddFileToLibrary(const std::u16string& file);
     bool IsSourceLoaded(const std::u16string& path) const;
     void AddSourceListItem(const QString& caption, const std::u16string& thumbnail);

@@ -308,11 +308,22 @@ void TMainForm::LoadSourceFiles(const std::vector<std::u16string>& files)
 
 QString TMainForm::FailedFileLine(const std::u16string& file, bool acceptedKind)
 {
-    return Utf16(NameOf(file)) + QStringLiteral(": ") + RefusalText(WhyNotLoadable(file, acceptedKind));
+    QZVideoInfo probed{};
+    const SourceRefusal why = WhyNotLoadable(file, acceptedKind, &probed);
+    return Utf16(NameOf(file)) + QStringLiteral(": ") + RefusalText(why, probed);
 }
 
-QString TMainForm::RefusalText(SourceRefusal why)
+QString TMainForm::RefusalText(SourceRefusal why, const QZVideoInfo& probed)
 {
+    if (why == SourceRefusal::PictureTooLarge) {
+        std::string text = LangText(u"INF_Failed_PictureTooLarge",
+                                    QStringLiteral("its pictures are %d × %d pixels; the program takes pictures of "
+                                                   "at most %d × %d pixels (that many in any shape, no side over %d)"))
+                               .toStdString();
+        for (int n : {probed.width, probed.height, kMaxSourceWidth, kMaxSourceHeight, kMaxSourceSide})
+            text = FillPlaceholder(text, "%d", std::to_string(n));
+        return QString::fromStdString(text);
+    }
     static const struct {
         SourceRefusal why;
         const char16_t* key;
@@ -326,6 +337,9 @@ QString TMainForm::RefusalText(SourceRefusal why)
         {SourceRefusal::NotMedia, u"INF_Failed_NotMedia", "not a video file, or a damaged one"},
         {SourceRefusal::NoVideo, u"INF_Failed_NoVideo", "it holds no video stream"},
         {SourceRefusal::TooShort, u"INF_Failed_TooShort", "it lasts less than one second"},
+        {SourceRefusal::SoundUndecodable, u"INF_Failed_SoundUndecodable", "its sound cannot be decoded"},
+        {SourceRefusal::SoundUnmixable, u"INF_Failed_SoundUnmixable",
+         "its sound cannot be converted to the disc's two channels"},
     };
     for (const auto& r : reasons)
         if (r.why == why)
@@ -347,18 +361,23 @@ int TMainForm::AddFileToLibrary(const std::u16string& file)
     const QZVideoInfo* probed = QVDGetVideoInfo(dec, video);
     if (probed && IsLoadableSource(*probed)) {
         const QZVideoInfo videoInfo = *probed;
-        processor = PCCreate(DataProcessLib(), video);
         QZAudioInfo audioInfo{};
         audio = QADCreate(dec, file, 0, nullptr, nullptr);
         if (audio)
             if (const QZAudioInfo* a = QADGetAudioInfo(dec, audio))
                 audioInfo = *a;
-        std::u16string thumbnail;
-        std::string why;
-        if (!SaveFrameImage(std::filesystem::path(file).stem().u16string(), processor, false, thumbnail, why) &&
-            ShowInfoMessage)
-            ShowInfoMessage(LangText(u"INF_SnapShot_Failed", {}) + "\n" + QString::fromStdString(why));
-        index = EnterProbedSource(*ClipShelf, file, thumbnail, videoInfo, audioInfo);
+        // Sound that would not reach the disc is refused here, not found
+        // missing at the end of a job.
+        if (SoundRefusal(file, audio) == SourceRefusal::None) {
+            processor = PCCreate(DataProcessLib(), video);
+            std::u16string thumbnail;
+            std::string why;
+            if (!SaveFrameImage(std::filesystem::path(file).stem().u16string(), processor, false, thumbnail,
+                                why) &&
+                ShowInfoMessage)
+                ShowInfoMessage(LangText(u"INF_SnapShot_Failed", {}) + "\n" + QString::fromStdString(why));
+            index = EnterProbedSource(*ClipShelf, file, thumbnail, videoInfo, audioInfo);
+        }
     }
     if (processor)
         PCDestroy(DataProcessLib(), processor);

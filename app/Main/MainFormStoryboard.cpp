@@ -209,7 +209,7 @@ QString TMainForm::PlaceProjectClip(int titleset, const ClipInfo& record)
     const QString file = QString::fromStdU16String(std::u16string(FieldText(record.szFileName)));
     if (placed.refusal == SourceRefusal::None || file.trimmed().isEmpty())
         return {};
-    return file + QStringLiteral(": ") + RefusalText(placed.refusal);
+    return file + QStringLiteral(": ") + RefusalText(placed.refusal, placed.probed);
 }
 
 void TMainForm::ResetStoryboardTree()

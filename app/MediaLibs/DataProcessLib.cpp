@@ -73,9 +73,11 @@ void PCDestroy(TDataProcessLib& lib, VideoDecoder* processor)
         f(processor);
 }
 
-AudioDecoder* PCAudioCreate(TDataProcessLib& lib, AudioDecoder* decoder)
+AudioDecoder* PCAudioCreate(TDataProcessLib& lib, AudioDecoder* decoder, int sampleRate, int channels)
 {
-    return BoundCall(lib.PCAudioCreate, static_cast<AudioDecoder*>(nullptr), decoder, 0, 0, 0, 0);
+    const bool converts = sampleRate > 0 || channels > 0;
+    return BoundCall(lib.PCAudioCreate, static_cast<AudioDecoder*>(nullptr), decoder, sampleRate, channels,
+                     converts ? 16 : 0, converts ? 1 : 0);
 }
 
 void PCAudioDestroy(TDataProcessLib& lib, AudioDecoder* processor)

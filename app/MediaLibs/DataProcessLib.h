@@ -49,7 +49,9 @@ bool LoadDataProcessLibrary(TDataProcessLib& lib = DataProcessLib(), const std::
 // rate; null when not bound or refused.
 VideoDecoder* PCCreate(TDataProcessLib& lib, VideoDecoder* decoder);
 void PCDestroy(TDataProcessLib& lib, VideoDecoder* processor);
-AudioDecoder* PCAudioCreate(TDataProcessLib& lib, AudioDecoder* decoder);
+// An audio processing handle over an audio decoder handle: at the source's
+// rate and channels, or converted to the rate and channels given.
+AudioDecoder* PCAudioCreate(TDataProcessLib& lib, AudioDecoder* decoder, int sampleRate = 0, int channels = 0);
 void PCAudioDestroy(TDataProcessLib& lib, AudioDecoder* processor);
 // Saves the current picture as JPEG or BMP; true when saved.
 bool PCSaveSnapshot(TDataProcessLib& lib, VideoDecoder* processor, const std::u16string& fileName, bool jpeg);

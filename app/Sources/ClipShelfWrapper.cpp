@@ -216,7 +216,7 @@ std::vector<int> TClipShelf::RestoreFromCache(const TFileSourcesList& cache)
     for (int i = 0; i < count; ++i) {
         TSourceData entry;
         if (!cache.ReadItem(i, entry) || IsLoaded(entry.FileName) || !FileExists(entry.FileName) ||
-            !FileExists(entry.ThumbnailName))
+            !FileExists(entry.ThumbnailName) || PictureTooLarge(entry.VideoInfo))
             continue;
         const int index = AddSource(entry);
         if (index >= 0)

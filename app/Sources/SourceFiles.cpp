@@ -1,5 +1,6 @@
 #include "SourceFiles.h"
 
+#include "DataProcessLib.h"
 #include "DecoderLib.h"
 #include "WinFile.h"
 #include "WinText.h"
@@ -78,9 +79,39 @@ bool IsInsideFolder(const fs::path& file, const fs::path& folder)
     return !relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
+bool PictureTooLarge(const QZVideoInfo& video)
+{
+    return int64_t(video.width) * video.height > kMaxSourcePixels || video.width > kMaxSourceSide ||
+           video.height > kMaxSourceSide;
+}
+
 bool IsLoadableSource(const QZVideoInfo& video)
 {
-    return uint32_t(video.flags) <= 2 && video.frame_rate > 0 && double(video.total_frames) / video.frame_rate >= 1.0;
+    return uint32_t(video.flags) <= 2 && video.frame_rate > 0 &&
+           double(video.total_frames) / video.frame_rate >= 1.0 && !PictureTooLarge(video);
+}
+
+SourceRefusal SoundRefusal(const std::u16string& path, AudioDecoder* audio)
+{
+    if (!audio) {
+        // No decoder: right for a file without sound only.
+        TDecoderLib& dec = DecMgrLib();
+        MediaFileInfo* info = DecGetFileInfo(dec, path, 0);
+        const bool sound = info && info->titleCount > 0 && info->titles[0].audioCount > 0;
+        DecFreeFileInfo(dec, info);
+        return sound ? SourceRefusal::SoundUndecodable : SourceRefusal::None;
+    }
+    AudioDecoder* processor = PCAudioCreate(DataProcessLib(), audio, kDiscSampleRate, kDiscChannels);
+    if (!processor)
+        return SourceRefusal::SoundUnmixable;
+    processor->GetChunk();
+    SourceRefusal why = SourceRefusal::None;
+    if (SourceFailed(audio->GetAudioInfo()))
+        why = SourceRefusal::SoundUndecodable;
+    else if (SourceFailed(processor->GetAudioInfo()))
+        why = SourceRefusal::SoundUnmixable;
+    PCAudioDestroy(DataProcessLib(), processor);
+    return why;
 }
 
 FILETIME GetFileWriteTime(const std::u16string& path)
@@ -114,7 +145,7 @@ SourceRefusal FileRefusal(const std::u16string& path)
     return st.st_size == 0 ? SourceRefusal::Empty : SourceRefusal::None;
 }
 
-SourceRefusal WhyNotLoadable(const std::u16string& path, bool acceptedKind)
+SourceRefusal WhyNotLoadable(const std::u16string& path, bool acceptedKind, QZVideoInfo* probed)
 {
     if (const SourceRefusal why = FileRefusal(path); why != SourceRefusal::None)
         return why;
@@ -127,11 +158,24 @@ SourceRefusal WhyNotLoadable(const std::u16string& path, bool acceptedKind)
     if (!info)
         return SourceRefusal::NotMedia;
     SourceRefusal why = SourceRefusal::Undecodable;
-    if (info->titleCount < 1 || info->titles[0].videoCount < 1)
+    if (info->titleCount < 1 || info->titles[0].videoCount < 1) {
         why = SourceRefusal::NoVideo;
-    else if (const QZVideoInfo& v = info->titles[0].videoStreams[0].video;
-             v.frame_rate > 0 && v.total_frames / v.frame_rate < 1.0)
-        why = SourceRefusal::TooShort;
+    } else {
+        const QZVideoInfo& v = info->titles[0].videoStreams[0].video;
+        if (probed)
+            *probed = v;
+        if (v.frame_rate > 0 && v.total_frames / v.frame_rate < 1.0)
+            why = SourceRefusal::TooShort;
+        else if (PictureTooLarge(v))
+            why = SourceRefusal::PictureTooLarge;
+    }
     DecFreeFileInfo(dec, info);
+    if (why == SourceRefusal::Undecodable) {
+        AudioDecoder* audio = QADCreate(dec, path, 0, nullptr, nullptr);
+        if (const SourceRefusal sound = SoundRefusal(path, audio); sound != SourceRefusal::None)
+            why = sound;
+        if (audio)
+            QADDestroy(dec, audio);
+    }
     return why;
 }

@@ -111,7 +111,7 @@ TProjectClipResult AddProjectClipToTimeline(TimelineDocument* doc, TMediaTaskLis
     if (index < 0) {
         index = addFile ? addFile(file) : -1;
         if (index < 0) {
-            result.refusal = WhyNotLoadable(file);
+            result.refusal = WhyNotLoadable(file, true, &result.probed);
             if (result.refusal == SourceRefusal::None)
                 result.refusal = SourceRefusal::Undecodable;
             return result;

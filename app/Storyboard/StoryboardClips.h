@@ -56,6 +56,7 @@ struct TProjectClipResult {
     TimelineClip* clip = nullptr;  // owned by the track; null when left out
     int newLibraryIndex = -1;      // a library item added for it, -1 none
     SourceRefusal refusal = SourceRefusal::None;  // why its file was left out
+    QZVideoInfo probed{};  // its file's picture, whose size a refusal may name
 };
 // Adds a file to the clip library (probing it and making its thumbnail) and
 // answers the new index, -1 when it cannot be decoded.

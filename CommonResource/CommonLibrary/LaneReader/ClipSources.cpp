@@ -7,6 +7,7 @@
 #include "QZLog.h"
 #include "WinText.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -57,6 +58,15 @@ std::string WhyNotOpened(const char16_t* file, const char* what)
         return "the file is empty";
     return std::string("the file holds no ") + what +
            " that can be decoded (it is damaged, cut short or of an unknown kind)";
+}
+
+std::string DecoderError(VideoDecoder* decoder, const char* otherwise)
+{
+    std::u16string text(size_t(std::max(0, QVDGetLastError(decoder, nullptr, 0))), u'\0');
+    if (text.empty() || QVDGetLastError(decoder, text.data(), int(text.size())) <= 0)
+        return otherwise;
+    text.pop_back();
+    return win::ToUtf8(text);
 }
 
 bool KeepFirstError(ClipError& kept, const ClipError& found)
@@ -113,10 +123,12 @@ MediaFrame* VideoClipSource::Picture()
         yielded_ = true;
     if (error_.Failed())
         return picture;
+    // The decoder's own failure (out of memory, say) is told as it is; a
+    // stream that just stops is a file cut short or damaged.
     if (!yielded_)
-        error_ = {FileOf(clip_), "no picture can be decoded from it"};
+        error_ = {FileOf(clip_), DecoderError(decoder_, "no picture can be decoded from it")};
     else if (SourceFailed(decoder_->GetVideoInfo()))
-        error_ = {FileOf(clip_), "it ends before its stated length (cut short or damaged)"};
+        error_ = {FileOf(clip_), DecoderError(decoder_, "it ends before its stated length (cut short or damaged)")};
     return picture;
 }
 
@@ -263,6 +275,18 @@ void AudioClipSource::Open(TimelineClip* clip, double t, int sampleRate, int cha
     PCSetVolum(processor_, TCIsAudioMute(clip) ? 0 : TCGetVolume(clip));
     SeekTo(t);
     decoder_->Reserved7();
+}
+
+MediaFrame* AudioClipSource::Block()
+{
+    if (!processor_)
+        return nullptr;
+    MediaFrame* block = processor_->GetChunk();
+    if (!error_.Failed() && SourceFailed(processor_->GetAudioInfo()))
+        error_ = {FileOf(clip_), SourceFailed(decoder_->GetAudioInfo())
+                                     ? "its sound cannot be decoded"
+                                     : "its sound cannot be converted to the title's format"};
+    return block;
 }
 
 void AudioClipSource::Close()

@@ -25,6 +25,10 @@ struct ClipError {
 // media that decodes; `what` names what was looked for ("video", "sound").
 std::string WhyNotOpened(const char16_t* file, const char* what);
 
+// Why a clip's video decoder stopped, in its own words; `otherwise` when it
+// has none (the stream just ended).
+std::string DecoderError(VideoDecoder* decoder, const char* otherwise);
+
 // Keeps the first error a source meets and logs it; true when `found` was
 // that first error.
 bool KeepFirstError(ClipError& kept, const ClipError& found);
@@ -91,6 +95,9 @@ public:
 
     bool Empty() const { return !decoder_ && !processor_; }
     AudioDecoder* processor() const { return processor_; }
+    // The processor's next block, null without one. Sound lost on the way
+    // (it cannot be decoded or converted) is an error: error() then says so.
+    MediaFrame* Block();
     TimelineClip* clip() const { return clip_; }
     const ClipError& error() const { return error_; }
 

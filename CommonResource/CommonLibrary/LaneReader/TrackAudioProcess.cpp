@@ -64,6 +64,18 @@ void TrackAudioProcess::PrepareNext(const ClipHit& hit)
 void TrackAudioProcess::OpenSource(AudioClipSource& source, TimelineClip* clip, double t)
 {
     source.Open(clip, t, info_.sample_rate, info_.channels);
+    KeepError(source);
+}
+
+MediaFrame* TrackAudioProcess::Take(AudioClipSource& source)
+{
+    MediaFrame* block = source.Block();
+    KeepError(source);
+    return block;
+}
+
+void TrackAudioProcess::KeepError(const AudioClipSource& source)
+{
     if (source.error().Failed() && !error_.Failed())
         error_ = source.error();
 }
@@ -127,7 +139,7 @@ MediaFrame* TrackAudioProcess::GetChunk()
         if (!pending_.empty())
             return PendingBlock();
         if (next_.processor())
-            if (MediaFrame* nextBlock = next_.processor()->GetChunk())
+            if (MediaFrame* nextBlock = Take(next_))
                 return Emit(nextBlock);
     }
     if (!block)
@@ -138,7 +150,7 @@ MediaFrame* TrackAudioProcess::GetChunk()
 MediaFrame* TrackAudioProcess::CurrentBlock()
 {
     if (carry_.empty())
-        return cur_.processor() ? cur_.processor()->GetChunk() : nullptr;
+        return Take(cur_);
     carryOut_.swap(carry_);
     carry_.clear();
     carryBlock_ = ownBlock_;
@@ -164,7 +176,7 @@ void TrackAudioProcess::Truncate(MediaFrame* block, double end, bool keepRest)
 bool TrackAudioProcess::FillPending(int bytes)
 {
     while (int(pending_.size()) < bytes) {
-        MediaFrame* more = next_.processor()->GetChunk();
+        MediaFrame* more = Take(next_);
         if (!more)
             return false;
         pending_.insert(pending_.end(), more->audio.samples, more->audio.samples + more->audio.length);

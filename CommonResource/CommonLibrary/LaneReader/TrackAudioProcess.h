@@ -27,6 +27,9 @@ public:
 
 private:
     void OpenSource(AudioClipSource& source, TimelineClip* clip, double t);
+    // The source's next block; the error it met, when the first, is kept.
+    MediaFrame* Take(AudioClipSource& source);
+    void KeepError(const AudioClipSource& source);
     int FrameBytes() const { return 2 * info_.channels; }
     // Makes the clip of `hit` the current one (promoting the prepared next
     // source when it is that clip); `seekTo` >= 0 positions it.

@@ -255,13 +255,14 @@ TEST(SourceFiles, ThumbnailNamesTable)
 
 namespace {
 
-TEST(SourceFiles, SourcesOfAtLeastOneSecondWithKnownCapabilitiesAreTaken)
+TEST(SourceFiles, SourcesOfAtLeastOneSecondWithKnownCapabilitiesAndASizeTheProgramTakesAreTaken)
 {
     struct Case {
         double rate;
         int frames;
         int32_t flags;
         bool taken;
+        int width = 720, height = 480;
     } cases[] = {
         {25, 25, 0, true},    // exactly one second
         {25, 22, 0, false},   // 0.88 s
@@ -271,13 +272,23 @@ TEST(SourceFiles, SourcesOfAtLeastOneSecondWithKnownCapabilitiesAreTaken)
         {25, 250, 3, false},
         {25, 250, -1, false}, // flags are unsigned
         {0, 250, 0, false},   // no frame rate
+        // Pictures of at most 4096 x 2304 pixels in any shape, no side over 16384.
+        {25, 250, 0, true, 4096, 2304},
+        {25, 250, 0, true, 2304, 4096},
+        {25, 250, 0, true, 16384, 576},
+        {25, 250, 0, false, 4097, 2304},
+        {25, 250, 0, false, 16385, 64},
+        {25, 250, 0, false, 8000, 8000},
     };
     for (const Case& c : cases) {
         QZVideoInfo video{};
         video.frame_rate = c.rate;
         video.total_frames = c.frames;
         video.flags = c.flags;
-        EXPECT_EQ(IsLoadableSource(video), c.taken) << c.rate << " " << c.frames << " " << c.flags;
+        video.width = c.width;
+        video.height = c.height;
+        EXPECT_EQ(IsLoadableSource(video), c.taken)
+            << c.rate << " " << c.frames << " " << c.flags << " " << c.width << "x" << c.height;
     }
 }
 

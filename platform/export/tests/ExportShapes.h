@@ -98,7 +98,7 @@ inline constexpr ExportShape kExportShapes[] = {
     {"QEGetEncodeParam", "hp"}, {"QEGetLastError", "h"}, {"QEPause", "h"}, {"QEResume", "h"}, {"QESetEncodeParam", "hp"},
     {"QESetThreadCount", "hi"},
     {"QESetOutputFile", "hs"}, {"QEStart", "hddwfp"}, {"QEStop", "h"}, {"QEWaitForEnd", "hi"},
-    {"QVDCreate", "sipp"}, {"QVDDestroy", "o"}, {"QVDGetVideoInfo", "o"}, {"QZLog", "s"},
+    {"QVDCreate", "sipp"}, {"QVDDestroy", "o"}, {"QVDGetLastError", "hpn"}, {"QVDGetVideoInfo", "o"}, {"QZLog", "s"},
     {"QZLogInit", "siii"}, {"QZOutput", "s"}, {"QzBurn_Eject", "a"}, {"QzBurn_Erase", "a"},
     {"QzBurn_FromTreeToDisc", "aaafp"}, {"QzBurn_FromTreeToImage", "aaafp"},
     {"QzBurn_GetDiscInformation", "ap"}, {"QzBurn_GetDiscSpace", "ap"}, {"QzBurn_GetLastErrorText", "pn"},

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/common.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
@@ -19,6 +20,16 @@ AVSampleFormat FormatOfBits(int bits)
     case 8: return AV_SAMPLE_FMT_U8;
     case 32: return AV_SAMPLE_FMT_S32;
     default: return AV_SAMPLE_FMT_S16;
+    }
+}
+
+// One sample of `bytes` bytes (FormatOfBits) on the 16-bit scale.
+int Sample16(const uint8_t* p, int bytes)
+{
+    switch (bytes) {
+    case 1: return (int(*p) - 128) * 256;
+    case 4: { int32_t v; std::memcpy(&v, p, 4); return v >> 16; }
+    default: { int16_t v; std::memcpy(&v, p, 2); return v; }
     }
 }
 
@@ -48,6 +59,7 @@ void AudioProcessor::Close()
 {
     source_ = nullptr;
     swr_free(&swr_);
+    configured_ = false;
     buffer_.clear();
 }
 
@@ -57,6 +69,7 @@ double AudioProcessor::Seek(double seconds)
         return -1.0;
     double reached = source_->Seek(seconds);
     swr_free(&swr_);
+    configured_ = false;
     if (reached < 0) {
         // Nothing lies there: the sound has ended until the next seek.
         pos_ = std::max(0.0, seconds);
@@ -71,23 +84,55 @@ double AudioProcessor::Seek(double seconds)
 
 bool AudioProcessor::Configure(const MediaFrame& in)
 {
-    if (swr_ && in.sampleRate == inRate_ && in.channels == inChannels_ &&
-        in.audio.bitsPerSample == inBits_)
+    const uint64_t speakers = SpeakerMask(in.audio);
+    if (configured_ && in.sampleRate == inRate_ && in.channels == inChannels_ &&
+        in.audio.bitsPerSample == inBits_ && speakers == inSpeakers_)
         return true;
     swr_free(&swr_);
+    configured_ = passThrough_ = mixToOne_ = false;
     if (in.sampleRate <= 0 || in.channels <= 0 || info_.sample_rate <= 0 || info_.channels <= 0)
         return false;
-    AVChannelLayout inLayout{}, outLayout{};
-    av_channel_layout_default(&inLayout, in.channels);
+    inRate_ = in.sampleRate;
+    inChannels_ = in.channels;
+    inBits_ = in.audio.bitsPerSample;
+    inSpeakers_ = speakers;
+    if (in.sampleRate == info_.sample_rate && in.channels == info_.channels && inBits_ == 16) {
+        passThrough_ = true;
+        outSpeakers_ = speakers;
+        return configured_ = true;
+    }
+    // Speakers the block tells, else the places one or two channels have.
+    AVChannelLayout layout{};
+    if (speakers && av_popcount64(speakers) == in.channels)
+        av_channel_layout_from_mask(&layout, speakers);
+    else if (!speakers && in.channels <= 2)
+        av_channel_layout_default(&layout, in.channels);
+    // Channels of no known place keep their order when as many are wanted.
+    else if (in.channels == info_.channels)
+        av_channel_layout_default(&layout, in.channels);
+    if (layout.nb_channels > 0)
+        configured_ = OpenResampler(in, layout, FormatOfBits(inBits_));
+    av_channel_layout_uninit(&layout);
+    if (!configured_) {
+        // Every channel sounds evenly in every wanted one: no channel of
+        // unknown place is left out, and the sum of all cannot clip.
+        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        mixToOne_ = configured_ = OpenResampler(in, mono, AV_SAMPLE_FMT_S16);
+    }
+    return configured_;
+}
+
+bool AudioProcessor::OpenResampler(const MediaFrame& in, AVChannelLayout& channels, int format)
+{
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, info_.channels);
     int err = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_S16, info_.sample_rate,
-                                  &inLayout, FormatOfBits(in.audio.bitsPerSample), in.sampleRate,
-                                  0, nullptr);
-    av_channel_layout_uninit(&inLayout);
+                                  &channels, AVSampleFormat(format), in.sampleRate, 0, nullptr);
+    outSpeakers_ = outLayout.order == AV_CHANNEL_ORDER_NATIVE ? outLayout.u.mask : 0;
     av_channel_layout_uninit(&outLayout);
-    // Mono sound goes to every channel at its own level (not lowered as a
+    // One channel goes to every channel at its own level (not lowered as a
     // centre channel mixed into a stereo pair would be).
-    if (err >= 0 && in.channels == 1 && info_.channels > 1) {
+    if (err >= 0 && channels.nb_channels == 1 && info_.channels > 1) {
         std::vector<double> matrix(size_t(info_.channels), 1.0);
         swr_set_matrix(swr_, matrix.data(), 1);
     }
@@ -95,10 +140,20 @@ bool AudioProcessor::Configure(const MediaFrame& in)
         swr_free(&swr_);
         return false;
     }
-    inRate_ = in.sampleRate;
-    inChannels_ = in.channels;
-    inBits_ = in.audio.bitsPerSample;
     return true;
+}
+
+void AudioProcessor::MixToOne(const MediaFrame& in, int samples)
+{
+    const int channels = in.channels, bytes = in.audio.bitsPerSample / 8;
+    const uint8_t* p = in.audio.samples;
+    mixed_.resize(size_t(samples));
+    for (int i = 0; i < samples; ++i) {
+        int64_t sum = 0;
+        for (int c = 0; c < channels; ++c, p += bytes)
+            sum += Sample16(p, bytes);
+        mixed_[size_t(i)] = int16_t(sum / channels);
+    }
 }
 
 int AudioProcessor::Convert(const MediaFrame* in)
@@ -109,6 +164,14 @@ int AudioProcessor::Convert(const MediaFrame* in)
     if (in) {
         inSamples = in->audio.length / std::max(1, in->channels * in->audio.bitsPerSample / 8);
         data = in->audio.samples;
+    }
+    if (passThrough_) {
+        buffer_.assign(data, data + size_t(inSamples) * outBytes);
+        return inSamples;
+    }
+    if (in && mixToOne_) {
+        MixToOne(*in, inSamples);
+        data = reinterpret_cast<const uint8_t*>(mixed_.data());
     }
     int capacity = swr_get_out_samples(swr_, inSamples) + 64;
     buffer_.resize(size_t(capacity) * outBytes);
@@ -133,10 +196,12 @@ MediaFrame* AudioProcessor::GetChunk()
         return nullptr;
     for (;;) {
         MediaFrame* in = source_->GetChunk();
+        if (SourceFailed(source_->GetAudioInfo()))
+            return Failed();
         int n = 0;
         if (in && in->kind == kMediaFrameAudio && in->audio.length > 0) {
             if (!Configure(*in))
-                return nullptr;
+                return Failed();
             n = Convert(in);
         } else if (!in) {
             // The source ended: what the resampler still holds goes out once.
@@ -148,18 +213,27 @@ MediaFrame* AudioProcessor::GetChunk()
                 return nullptr;
         }
         if (n < 0)
-            return nullptr;
+            return Failed();
         if (n == 0)
             continue;
         ApplyVolume(n);
         out_.audio.samples = buffer_.data();
         out_.audio.length = n * 2 * info_.channels;
         out_.audio.capacity = int32_t(buffer_.size());
+        SetSpeakerMask(out_.audio, outSpeakers_);
         out_.timestamp = out_.timestamp2 = int64_t(pos_ * 10000000.0);
         out_.duration = int32_t(int64_t(n) * 10000000 / info_.sample_rate);
         pos_ += double(n) / info_.sample_rate;
         return &out_;
     }
+}
+
+// Sound that is lost is never taken for the end of the sound.
+MediaFrame* AudioProcessor::Failed()
+{
+    info_.reserved[0] |= kSourceFailedFlag;
+    ended_ = true;
+    return nullptr;
 }
 
 } // namespace dataprocess

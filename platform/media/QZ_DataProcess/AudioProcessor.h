@@ -1,5 +1,9 @@
 // The audio chain: a sound source's blocks resampled to a wanted rate and
-// channel count as 16-bit samples, at a volume.
+// channel count as 16-bit samples, at a volume. Channels whose speakers the
+// blocks tell are mixed to the wanted ones by their places; channels of no
+// known place, and any layout the resampler cannot mix, sound evenly in every
+// wanted channel. Sound that cannot be converted raises kSourceFailedFlag
+// in the information record and ends.
 #pragma once
 #include "MediaTypes.h"
 
@@ -7,6 +11,7 @@
 #include <vector>
 
 struct SwrContext;
+struct AVChannelLayout;
 
 namespace dataprocess {
 
@@ -27,14 +32,26 @@ public:
 
 private:
     bool Configure(const MediaFrame& in);
+    // The resampler from `in` (over `channels` speakers as FFmpeg lays them
+    // out) to the wanted format; false when it does not take them.
+    bool OpenResampler(const MediaFrame& in, AVChannelLayout& channels, int format);
     int Convert(const MediaFrame* in);
+    // Every channel of `in` evenly into one, as 16-bit samples in mixed_.
+    void MixToOne(const MediaFrame& in, int samples);
     void ApplyVolume(int samples);
+    MediaFrame* Failed();
 
     AudioDecoder* source_ = nullptr;
     QZAudioInfo info_{};
     std::atomic<int> volume_{100};
     SwrContext* swr_ = nullptr;
+    bool configured_ = false;
+    bool passThrough_ = false;  // the blocks come in the wanted format
+    bool mixToOne_ = false;     // the channels are mixed evenly before resampling
     int inRate_ = 0, inChannels_ = 0, inBits_ = 0;
+    uint64_t inSpeakers_ = 0;
+    uint64_t outSpeakers_ = 0;
+    std::vector<int16_t> mixed_;
     double pos_ = 0;
     bool flushed_ = false;
     bool ended_ = false;

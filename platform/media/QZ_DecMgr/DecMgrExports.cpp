@@ -94,6 +94,20 @@ QZ_DECMGR_API void QVDDestroy(VideoDecoder* decoder)
     });
 }
 
+QZ_DECMGR_API int QVDGetLastError(VideoDecoder* decoder, WCHAR* buffer, int capacity)
+{
+    return ExportGuard<int>(0, [&] {
+        std::string error;
+        Live<FileVideoDecoder>().Visit(decoder, [&](FileVideoDecoder& file) { error = file.DecodeError(); });
+        if (error.empty()) {
+            if (buffer && capacity > 0)
+                buffer[0] = 0;
+            return 0;
+        }
+        return win::CopyOut(win::ToUtf16(error), buffer, capacity);
+    });
+}
+
 QZ_DECMGR_API QZVideoInfo* QVDGetVideoInfo(VideoDecoder* decoder)
 {
     return ExportGuard<QZVideoInfo*>(nullptr, [&]() -> QZVideoInfo* {

@@ -6,6 +6,8 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/common.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -14,6 +16,57 @@ namespace decmgr {
 namespace {
 // Silence before a stream that begins late comes in blocks of at most this.
 constexpr double kSilenceBlock = 1.0;
+
+// The speaker bits of a layout whose channels each have a speaker of their
+// own, in the order of those bits; 0 for any other (channels of unknown
+// place, a custom order, ambisonic sound).
+uint64_t SpeakersOf(const AVChannelLayout& layout)
+{
+    if (layout.order == AV_CHANNEL_ORDER_NATIVE)
+        return layout.u.mask;
+    if (layout.order != AV_CHANNEL_ORDER_CUSTOM)
+        return 0;
+    uint64_t mask = 0;
+    int last = -1;
+    for (int i = 0; i < layout.nb_channels; ++i) {
+        const int id = layout.u.map[i].id;
+        if (id <= last || id >= 64)
+            return 0;
+        mask |= uint64_t(1) << id;
+        last = id;
+    }
+    return mask;
+}
+
+// One sample of a packed sample format as 16 bits, rounded and limited as
+// the resampler does.
+int16_t SampleS16(AVSampleFormat packed, const uint8_t* p)
+{
+    switch (packed) {
+    case AV_SAMPLE_FMT_U8: return int16_t((int(*p) - 128) * 256);
+    case AV_SAMPLE_FMT_S16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case AV_SAMPLE_FMT_S32: { int32_t v; std::memcpy(&v, p, 4); return int16_t(v >> 16); }
+    case AV_SAMPLE_FMT_S64: { int64_t v; std::memcpy(&v, p, 8); return int16_t(v >> 48); }
+    case AV_SAMPLE_FMT_FLT: { float v; std::memcpy(&v, p, 4); return av_clip_int16(lrintf(v * 32768.0f)); }
+    case AV_SAMPLE_FMT_DBL: { double v; std::memcpy(&v, p, 8); return av_clip_int16(int(lrint(v * 32768.0))); }
+    default: return 0;
+    }
+}
+
+// A frame's samples from sample `skip` on as interleaved 16-bit, channel for
+// channel, however many channels it has (the resampler takes at most 64).
+void Interleave(const AVFrame& f, int skip, int16_t* out)
+{
+    const auto format = AVSampleFormat(f.format);
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    const size_t size = size_t(av_get_bytes_per_sample(format));
+    const int channels = f.ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    for (int i = skip; i < f.nb_samples; ++i)
+        for (int c = 0; c < channels; ++c)
+            *out++ = SampleS16(packed, planar ? f.extended_data[c] + i * size
+                                              : f.extended_data[0] + (size_t(i) * channels + c) * size);
+}
 } // namespace
 
 FileAudioDecoder* FileAudioDecoder::Create(const std::string& utf8Path, const DecoderParam& param,
@@ -43,6 +96,7 @@ bool FileAudioDecoder::Init(const std::string& utf8Path, const DecoderParam& par
 
     info_.sample_rate = dec_->sample_rate;
     info_.channels = dec_->ch_layout.nb_channels;
+    speakers_ = SpeakersOf(dec_->ch_layout);
     info_.bitspersample = 16;
     info_.bytespersecond = info_.sample_rate * info_.channels * 2;
     info_.length = duration_;
@@ -123,6 +177,16 @@ int FileAudioDecoder::Silence(int samples)
 int FileAudioDecoder::Convert(int skip, int leadingSilence)
 {
     const int bytesPerSample = 2 * info_.channels;
+    // Sound at the stream's own rate and channel count is only turned into
+    // 16-bit samples; the resampler serves a frame that changed either.
+    if (frame_->sample_rate == info_.sample_rate && frame_->ch_layout.nb_channels == info_.channels) {
+        skip = std::min(skip, frame_->nb_samples);
+        buffer_.assign(size_t(leadingSilence + frame_->nb_samples - skip) * bytesPerSample, 0);
+        Interleave(*frame_, skip,
+                   reinterpret_cast<int16_t*>(buffer_.data() + size_t(leadingSilence) * bytesPerSample));
+        speakers_ = SpeakersOf(frame_->ch_layout);
+        return leadingSilence + frame_->nb_samples - skip;
+    }
     if (!swr_) {
         AVChannelLayout layout{};
         av_channel_layout_copy(&layout, &frame_->ch_layout);
@@ -131,6 +195,7 @@ int FileAudioDecoder::Convert(int skip, int leadingSilence)
         int err = swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_S16, info_.sample_rate,
                                       &frame_->ch_layout, AVSampleFormat(frame_->format),
                                       frame_->sample_rate, 0, nullptr);
+        speakers_ = SpeakersOf(layout);
         av_channel_layout_uninit(&layout);
         if (err < 0 || swr_init(swr_) < 0) {
             swr_free(&swr_);
@@ -182,8 +247,12 @@ MediaFrame* FileAudioDecoder::GetChunk()
             aligning_ = false;
         }
         int n = Convert(skip, silence);
-        if (n < 0)
+        if (n < 0) {
+            // Sound that cannot be turned into samples is lost: say so,
+            // rather than end as if the sound were over.
+            info_.reserved[0] |= kSourceFailedFlag;
             return nullptr;
+        }
         if (n == 0)
             continue;
         return Block(n);
@@ -195,6 +264,7 @@ MediaFrame* FileAudioDecoder::Block(int samples)
     out_.audio.samples = buffer_.data();
     out_.audio.length = samples * 2 * info_.channels;
     out_.audio.capacity = int32_t(buffer_.size());
+    SetSpeakerMask(out_.audio, speakers_);
     out_.timestamp = out_.timestamp2 = int64_t(pos_ * 10000000.0);
     out_.duration = int32_t(int64_t(samples) * 10000000 / info_.sample_rate);
     pos_ += samples / double(info_.sample_rate);

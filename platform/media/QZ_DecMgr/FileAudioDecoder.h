@@ -1,5 +1,7 @@
 // The audio decoder of QZ_DecMgr over one file: 16-bit interleaved blocks at
-// the stream's own rate and channel count.
+// the stream's own rate and channel count, any count, each block telling the
+// channels' speakers when the file does. Sound that cannot be converted
+// raises kSourceFailedFlag and ends.
 #pragma once
 #include "MediaFile.h"
 #include "MediaTypes.h"
@@ -56,6 +58,7 @@ private:
     bool held_ = false;      // frame_ is decoded and waits to be converted
     bool demuxEnded_ = false;
     bool decoderEnded_ = false;
+    uint64_t speakers_ = 0;  // of the samples in buffer_ (MediaAudioBlock)
     std::vector<uint8_t> buffer_;
     MediaFrame out_{};
 };

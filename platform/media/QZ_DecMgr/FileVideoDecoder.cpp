@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 extern "C" {
@@ -78,6 +79,8 @@ bool FileVideoDecoder::Init(const std::string& utf8Path, const DecoderParam& par
     packet_ = av_packet_alloc();
     if (!dec_ || !packet_)
         return false;
+    dec_->opaque = this;
+    dec_->get_buffer2 = &FileVideoDecoder::GetBuffer;
     for (unsigned i = 0; i < fmt_->nb_streams; ++i)
         fmt_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
@@ -287,6 +290,8 @@ AVFrame* FileVideoDecoder::DecodeNext()
         }
         if (r != AVERROR(EAGAIN) || demuxEnded_) {
             // The end, or draining already asked for: nothing more will come.
+            if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+                NoteDecodeError(r);
             EndDecoding();
             spare_.push_back(frame);
             return nullptr;
@@ -298,10 +303,42 @@ AVFrame* FileVideoDecoder::DecodeNext()
             avcodec_send_packet(dec_, nullptr);
             continue;
         }
-        if (packet_->stream_index == stream_)
-            avcodec_send_packet(dec_, packet_);
+        // A damaged packet is passed over; a decoder out of memory is noted,
+        // as what it leaves out is then no damage of the file's.
+        if (packet_->stream_index == stream_ && avcodec_send_packet(dec_, packet_) == AVERROR(ENOMEM))
+            NoteDecodeError(AVERROR(ENOMEM));
         av_packet_unref(packet_);
     }
+}
+
+int FileVideoDecoder::GetBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    const int got = avcodec_default_get_buffer2(context, frame, flags);
+    if (got < 0)
+        static_cast<FileVideoDecoder*>(context->opaque)->outOfMemory_ = true;
+    return got;
+}
+
+void FileVideoDecoder::NoteDecodeError(int error)
+{
+    if (decodeError_ != 0)
+        return;
+    decodeError_ = outOfMemory_ ? AVERROR(ENOMEM) : error;
+    errorAt_ = std::max(0.0, lastDecoded_);
+}
+
+std::string FileVideoDecoder::DecodeError() const
+{
+    if (decodeError_ == 0 && !outOfMemory_)
+        return {};
+    const std::string size = std::to_string(info_.width) + " x " + std::to_string(info_.height);
+    if (decodeError_ == AVERROR(ENOMEM) || outOfMemory_)
+        return "there is not enough memory to decode its pictures of " + size + " pixels";
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(decodeError_, reason, sizeof reason);
+    char at[32];
+    std::snprintf(at, sizeof at, "%.1f", errorAt_);
+    return std::string("its pictures cannot be decoded past ") + at + " s (" + reason + ")";
 }
 
 // A file that stops on a read error, or well before the length its video

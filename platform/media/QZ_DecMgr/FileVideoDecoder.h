@@ -5,6 +5,7 @@
 #include "Orientation.h"
 #include "QZ_DecMgr.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     int Step(int n) override;
 
     const std::string& path() const { return path_; }
+    // Why decoding stopped before the stream's end: the decoder's own error
+    // in words; empty when it met none (the end, or a read that failed).
+    std::string DecodeError() const;
     int subtitleId() const { return param_.subtitleId; }
 
 private:
@@ -45,6 +49,9 @@ private:
     // The next decoded picture (in presentation order) or null at the end.
     AVFrame* DecodeNext();
     void EndDecoding();
+    void NoteDecodeError(int error);
+    // The decoder's picture buffers, as FFmpeg gives them; a failure is noted.
+    static int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags);
     bool EndsEarly() const;
     void Recycle(AVFrame*& frame);
     double FrameTime(const AVFrame* frame);
@@ -76,6 +83,11 @@ private:
     bool demuxEnded_ = false;
     bool decoderEnded_ = false;
     bool readFailed_ = false;    // the demuxer stopped on an error, not at the end
+    int decodeError_ = 0;        // the decoder's error that stopped it, or its lack of memory
+    double errorAt_ = 0;         // the time decoding had reached then, seconds
+    // A picture buffer could not be had (the decoder then reports bad data);
+    // set by the decoder's threads.
+    std::atomic<bool> outOfMemory_{false};
     double lastDecoded_ = -1;    // time of the latest picture decoded, seconds
     double lastLasts_ = 0;       // how long that picture shows, seconds
     double lastTime_ = -1;       // for pictures without a time stamp

@@ -116,6 +116,13 @@ QZ_DECMGR_API void DecFreeFileInfo(MediaFileInfo* info);
 QZ_DECMGR_API VideoDecoder* QVDCreate(const WCHAR* fileName, int openMode, int* result,
                                       const DecoderParam* param);
 QZ_DECMGR_API void QVDDestroy(VideoDecoder* decoder);
+// Why a video decoder's pictures stopped before its stream's end, when the
+// decoder itself failed (out of memory, an error of its own): words to show
+// the user after the file's name. String getter convention: the length
+// needed with the terminating zero, copied only when capacity suffices (a
+// null buffer asks for the length); 0 when the decoder met no such error,
+// or is no decoder of this library.
+QZ_DECMGR_API int QVDGetLastError(VideoDecoder* decoder, WCHAR* buffer, int capacity);
 // The decoder's stream information (any VideoDecoder); null for null.
 QZ_DECMGR_API QZVideoInfo* QVDGetVideoInfo(VideoDecoder* decoder);
 

@@ -39,7 +39,13 @@ struct MediaAudioBlock {
     uint8_t* samples;  // interleaved PCM
     int32_t length;    // bytes of sample data
     int32_t capacity;  // bytes the sample buffer holds
-    int32_t zero[8];
+    // Where the channels sound, in their order: the speaker bits of a WAVE
+    // file's channel mask (bit 0 front left, 1 front right, 2 front centre,
+    // 3 low frequency, ...; the same bits as FFmpeg's channel layouts), low
+    // word first. 0 when the producer does not tell: then one channel is
+    // mono, two are a left and right pair, and more have no known place.
+    uint32_t speakers[2];
+    int32_t zero[6];
 };
 
 struct MediaFrame {
@@ -60,7 +66,20 @@ struct MediaFrame {
 static_assert(offsetof(MediaFrame, video) == 16);
 static_assert(offsetof(MediaFrame, video.width) == 48);
 static_assert(offsetof(MediaFrame, timestamp) == 80);
+static_assert(offsetof(MediaFrame, audio.speakers) == 40);
 static_assert(sizeof(MediaFrame) == 104);
+
+// The speaker bits of an audio block as one mask, and back.
+inline uint64_t SpeakerMask(const MediaAudioBlock& block)
+{
+    return uint64_t(block.speakers[0]) | (uint64_t(block.speakers[1]) << 32);
+}
+
+inline void SetSpeakerMask(MediaAudioBlock& block, uint64_t mask)
+{
+    block.speakers[0] = uint32_t(mask);
+    block.speakers[1] = uint32_t(mask >> 32);
+}
 
 // Picture flags of a video frame. A producer that does not know writes 0
 // (progressive); a picture of two fields says so, and which comes first.

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <random>
+#include <sys/resource.h>
 
 using namespace lanetest;
 
@@ -214,6 +215,48 @@ TEST(FailedClip, SoundOfAFileThatCannotBeOpenedFailsTooButAClipWithoutSoundDoesN
     EXPECT_EQ(MTDGetLastError(&notASource, nullptr, 0), 0);
     MTDVideoDestroy(video);
     MTDAudioDestroy(audio);
+}
+
+// The virtual memory the process has mapped, in bytes.
+rlim_t MappedBytes()
+{
+    const std::string status = testsupport::readFile("/proc/self/status");
+    const size_t at = status.find("VmSize:");
+    return at == std::string::npos ? 0 : rlim_t(std::stoull(status.substr(at + 7))) * 1024;
+}
+
+// A decoder that cannot have the memory for a clip's pictures says so: the
+// title fails with that cause, not as a file cut short or damaged.
+TEST(FailedClip, PicturesTheDecoderHasNoMemoryForAreToldAsSuch)
+{
+    const fs::path huge = testclips::Make(
+        "lane_huge.mp4", testclips::Lavfi("testsrc=s=8000x8000:r=2:d=2") +
+                             std::vector<std::string>{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    Timeline tl;
+    tl.Add(LevelClip(60, 0.25, 1.0), 0.5);
+    tl.Add(huge, 2.0);
+    VideoDecoder* video = MTDVideoCreate(tl.doc(), 720, 480, 25, 1);
+    ASSERT_NE(video, nullptr);
+    video->SeekFrame(5, 1);
+    ASSERT_NE(video->GetFrame(), nullptr);
+    // Room for a picture of the huge clip (96 MB), not for the several its
+    // decoder holds at once.
+    rlimit saved{};
+    getrlimit(RLIMIT_AS, &saved);
+    rlimit lowered = saved;
+    lowered.rlim_cur = MappedBytes() + (256u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    for (int frame = 13; frame < 62 && !SourceFailed(video->GetVideoInfo()); ++frame) {
+        video->SeekFrame(frame, 1);
+        video->GetFrame();
+    }
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_TRUE(SourceFailed(video->GetVideoInfo()));
+    const std::string text = win::ToUtf8(Got(MTDGetLastError, video));
+    EXPECT_EQ(text.rfind(huge.string() + ": ", 0), 0u) << text;
+    EXPECT_NE(text.find("not enough memory to decode its pictures of 8000 x 8000 pixels"), std::string::npos)
+        << text;
+    MTDVideoDestroy(video);
 }
 
 // A clip of a few pictures a second holds its last picture for a whole

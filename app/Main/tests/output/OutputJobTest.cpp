@@ -36,7 +36,13 @@
 #include <QMimeData>
 #include <QUrl>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <atomic>
+#include <cmath>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -175,6 +181,35 @@ protected:
         QTest::mouseClick(form->btnStart, Qt::LeftButton);
         testsupport::pumpUntil([] { return false; }, 300ms);
     }
+    // Runs the job of the window as it stands to a DVD folder under `out`,
+    // through the real converting window, whose message boxes are kept in
+    // `said`; the disc's folder, empty when none was made.
+    fs::path MakeDvdFolder(const fs::path& out, QStringList& said)
+    {
+        const auto savedBox = TConverterForm::MessageBox;
+        const auto savedOpen = TConverterForm::OpenFolder;
+        TConverterForm::MessageBox = [&](QWidget*, const QString& text, uint32_t) {
+            said << text;
+            return IDOK;
+        };
+        TConverterForm::OpenFolder = [](const QString&) {};
+        EnsureMenu();
+        form->acBurnerExecute();
+        QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
+        form->beDVDOutDir->SetText(QString::fromStdString(out.string()));
+        PressStart();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return !said.isEmpty(); }, 300s)) << "the job ends with a word";
+        // Time for a second box, which would be one too many.
+        testsupport::pumpUntil([] { return false; }, 500ms);
+        TConverterForm::MessageBox = savedBox;
+        TConverterForm::OpenFolder = savedOpen;
+        fs::path dvd;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(out, ec))
+            if (fs::is_directory(entry.path() / "VIDEO_TS"))
+                dvd = entry.path();
+        return dvd;
+    }
     // A copy of a generated clip that the test may delete.
     fs::path OwnCopy(const fs::path& clip, const std::string& name)
     {
@@ -263,38 +298,186 @@ int DvdTitleCount(const fs::path& folder)
     return titles;
 }
 
+// The mean level of a sound file's first sound stream, in dB of full scale
+// (-inf for digital silence), decoded with FFmpeg.
+double SoundLevelDb(const fs::path& file)
+{
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, file.c_str(), nullptr, nullptr) < 0)
+        return NAN;
+    const AVCodec* codec = nullptr;
+    avformat_find_stream_info(fmt, nullptr);
+    const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    AVCodecContext* dec = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+    if (!dec || avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) < 0 ||
+        avcodec_open2(dec, codec, nullptr) < 0 || dec->sample_fmt != AV_SAMPLE_FMT_FLTP) {
+        avcodec_free_context(&dec);
+        avformat_close_input(&fmt);
+        return NAN;
+    }
+    double sum = 0;
+    int64_t count = 0;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto take = [&] {
+        while (avcodec_receive_frame(dec, frame) == 0)
+            for (int c = 0; c < frame->ch_layout.nb_channels; ++c)
+                for (int i = 0; i < frame->nb_samples; ++i, ++count)
+                    sum += std::pow(double(reinterpret_cast<const float*>(frame->extended_data[c])[i]), 2);
+    };
+    while (av_read_frame(fmt, packet) >= 0) {
+        if (packet->stream_index == stream && avcodec_send_packet(dec, packet) >= 0)
+            take();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(dec, nullptr);
+    take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&dec);
+    avformat_close_input(&fmt);
+    return count ? 10 * std::log10(sum / double(count)) : NAN;
+}
+
+// The sound level of each title of a DVD folder's titleset, in title order:
+// each title's cells read with the DVD reader into a file of their own.
+std::vector<double> TitleSoundLevels(const fs::path& dvd, const fs::path& scratch)
+{
+    std::vector<double> levels;
+    dvd_reader_t* reader = DVDOpen(dvd.c_str());
+    ifo_handle_t* vts = reader ? ifoOpen(reader, 1) : nullptr;
+    dvd_file_t* vobs = reader ? DVDOpenFile(reader, 1, DVD_READ_TITLE_VOBS) : nullptr;
+    for (int t = 0; vts && vts->vts_pgcit && vobs && t < vts->vts_pgcit->nr_of_pgci_srp; ++t) {
+        const pgc_t* pgc = vts->vts_pgcit->pgci_srp[t].pgc;
+        std::string bytes;
+        for (int c = 0; pgc && c < pgc->nr_of_cells; ++c) {
+            const cell_playback_t& cell = pgc->cell_playback[c];
+            const size_t blocks = cell.last_sector + 1 - cell.first_sector, at = bytes.size();
+            bytes.resize(at + blocks * DVD_VIDEO_LB_LEN);
+            DVDReadBlocks(vobs, int(cell.first_sector), blocks, reinterpret_cast<unsigned char*>(&bytes[at]));
+        }
+        const fs::path title = scratch / ("title" + std::to_string(t + 1) + ".vob");
+        testsupport::writeFile(title, bytes);
+        levels.push_back(SoundLevelDb(title));
+    }
+    if (vobs)
+        DVDCloseFile(vobs);
+    if (vts)
+        ifoClose(vts);
+    if (reader)
+        DVDClose(reader);
+    return levels;
+}
+
+// A clip of 200 channels of PCM with no stated places, each the same tone.
+fs::path TwoHundredChannels()
+{
+    const fs::path raw = testclips::Folder() / "two_hundred.raw";
+    std::vector<int16_t> samples(size_t(48000) * 3 * 200);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(0.3 * 32767 * std::sin(2 * M_PI * 440 * double(i / 200) / 48000));
+    testsupport::writeFile(raw, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
+    auto args = testclips::Lavfi("testsrc=s=160x120:r=25:d=3");
+    args.insert(args.end(), {"-f", "s16le", "-ar", "48000", "-ac", "200", "-i", raw.string(), "-c:v", "mpeg4",
+                             "-c:a", "pcm_s16le", "-shortest"});
+    return testclips::Make("two_hundred.mkv", args);
+}
+
+// A clip whose sound is of a kind no decoder reads: an AVI's PCM track
+// relabelled with a format tag nobody assigned.
+fs::path UnknownSoundKind()
+{
+    auto args = testclips::Lavfi("testsrc=s=160x120:r=25:d=3");
+    args.insert(args.end(), {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=3", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+    const fs::path made = testclips::Make("pcm_sound.avi", args);
+    std::string bytes = testsupport::readFile(made);
+    const size_t format = bytes.find("strf", bytes.find("auds")) + 8;
+    bytes.replace(format, 2, "\x34\x12");
+    const fs::path relabelled = testclips::Folder() / "unknown_sound.avi";
+    testsupport::writeFile(relabelled, bytes);
+    return relabelled;
+}
+
+// Clips the program cannot take as they are: each is refused when it is
+// added, with the true cause, or taken and converted into a title whose
+// sound is heard on the disc.
+TEST_F(OutputJobTest, ClipsThatCannotBeTakenAsTheyAreAreRefusedWithTheCauseOrHeard)
+{
+    recordJobs = false;
+    Restart();
+    auto withVideo = [](const std::string& audioGraph) {
+        auto args = testclips::Lavfi("testsrc=s=160x120:r=25:d=3");
+        for (const std::string& a : testclips::Lavfi(audioGraph))
+            args.push_back(a);
+        args.insert(args.end(), {"-c:v", "mpeg4", "-c:a", "pcm_s16le", "-shortest"});
+        return args;
+    };
+    const struct {
+        const char* what;
+        fs::path clip;
+        QStringList refusal;  // the words of the failed-file list, all of them
+        double quietest;      // else: the title's sound level is above this (dB)
+    } rows[] = {
+        {"8000 x 8000 pictures",
+         testclips::Make("huge.mp4", [] {
+             auto args = testclips::Lavfi("color=c=gray:s=8000x8000:r=1:d=2");
+             args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+             return args;
+         }()),
+         {"huge.mp4: its pictures are 8000 × 8000 pixels", "at most 4096 × 2304 pixels"}, 0},
+        {"sound of a kind no decoder reads", UnknownSoundKind(), {"unknown_sound.avi: its sound cannot be decoded"}, 0},
+        {"200 channels, no stated places", TwoHundredChannels(), {}, -20},
+        {"6 channels of no stated places, the sound in the fourth",
+         testclips::Make("six_unplaced.mkv", withVideo("aevalsrc=0|0|0|0.5*sin(2*PI*440*t)|0|0:c=6c:s=48000:d=3")),
+         {}, -40},
+    };
+    int titles = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        failed.clear();
+        // Each clip taken is a title of its own.
+        if (titles > 0 && row.refusal.isEmpty())
+            form->acAddSlideExecute();
+        chosen = {row.clip.u16string()};
+        QTest::mouseClick(form->btnLoadFile, Qt::LeftButton);
+        if (!row.refusal.isEmpty()) {
+            EXPECT_EQ(failed.size(), 1);
+            for (const QString& words : row.refusal)
+                EXPECT_TRUE(failed.join('|').contains(words)) << failed.join('|').toStdString();
+            EXPECT_EQ(form->pvReelpress->Photos()->Count(), titles);
+            continue;
+        }
+        EXPECT_TRUE(failed.isEmpty()) << failed.join('|').toStdString();
+        form->acAddSShowExecute();
+        ASSERT_EQ(TTGetClipCount(Track(*form, titles)), 1);
+        ++titles;
+    }
+    QStringList said;
+    const fs::path dvd = MakeDvdFolder(home.home() / "Discs" / "Odd", said);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(English(u"INF_BurnDVDFolderSuccess"))) << said[0].toStdString();
+    ASSERT_FALSE(dvd.empty()) << said.join('|').toStdString();
+    const std::vector<double> levels = TitleSoundLevels(dvd, home.home());
+    ASSERT_EQ(levels.size(), size_t(titles));
+    int title = 0;
+    for (const auto& row : rows) {
+        if (row.refusal.isEmpty()) {
+            EXPECT_GT(levels[size_t(title++)], row.quietest) << row.what;
+        }
+    }
+}
+
 TEST_F(OutputJobTest, StartWithFolderOutputMakesTheDvdFolder)
 {
     // A window whose converting window is the real one.
     recordJobs = false;
     Restart();
-    const auto savedBox = TConverterForm::MessageBox;
-    const auto savedOpen = TConverterForm::OpenFolder;
-    QStringList converterBoxes;
-    TConverterForm::MessageBox = [&](QWidget*, const QString& text, uint32_t) {
-        converterBoxes << text;
-        return IDOK;
-    };
-    TConverterForm::OpenFolder = [](const QString&) {};
-
     AddAll({Clip("one.mkv", 1), Clip("two.mkv", 1)});
-    EnsureMenu();
-    form->acBurnerExecute();
-    QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
-    const fs::path out = home.home() / "Discs" / "Holiday";
-    form->beDVDOutDir->SetText(QString::fromStdString(out.string()));
-    PressStart();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !converterBoxes.isEmpty(); }, 240s));
-    testsupport::pumpUntil([] { return false; }, 500ms);
-    TConverterForm::MessageBox = savedBox;
-    TConverterForm::OpenFolder = savedOpen;
-    EXPECT_TRUE(missing.isEmpty());
     // The folder holds the disc's folder, named after the volume label.
-    fs::path dvd;
-    for (const auto& entry : fs::directory_iterator(out))
-        if (fs::is_directory(entry.path() / "VIDEO_TS"))
-            dvd = entry.path();
-    ASSERT_FALSE(dvd.empty()) << converterBoxes.join('|').toStdString();
+    QStringList said;
+    const fs::path dvd = MakeDvdFolder(home.home() / "Discs" / "Holiday", said);
+    EXPECT_TRUE(missing.isEmpty());
+    ASSERT_FALSE(dvd.empty()) << said.join('|').toStdString();
     const int titles = DvdTitleCount(dvd);
     EXPECT_GE(titles, 1);
     EXPECT_LE(titles, 2);

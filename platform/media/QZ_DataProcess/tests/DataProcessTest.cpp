@@ -460,6 +460,87 @@ TEST(DataProcess, StrayHandlesAreIgnored)
     QVDDestroy(dec);
 }
 
+namespace {
+
+// A sound of `channels` channels at 8 kHz, silent but for a constant level in
+// one of them, as a PCM track whose channels have no stated places (more
+// channels than any layout names, which the lavfi sources cannot make).
+std::filesystem::path OneLoudChannel(const std::string& name, int channels, int loud, double level)
+{
+    const std::filesystem::path raw = testclips::Folder() / (name + ".raw");
+    std::vector<int16_t> samples(size_t(8000) * channels, 0);
+    for (size_t i = size_t(loud); i < samples.size(); i += size_t(channels))
+        samples[i] = int16_t(level * 32768);
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
+    return testclips::Make(name, {"-f", "s16le", "-ar", "8000", "-ac", std::to_string(channels), "-i", raw.string(),
+                                  "-c:a", "pcm_s16le"});
+}
+
+// The sample of each of the first two channels half a second in, at 48 kHz
+// stereo (or the source's own format with wanted 0), and the sample of
+// channel `probe` there.
+struct Heard {
+    int left = -1, right = -1, probe = -1, channels = 0;
+};
+Heard Hear(const std::filesystem::path& file, int wanted, int probe = 0)
+{
+    Heard heard;
+    AudioDecoder* dec = QADCreate(Wide(file).c_str(), 0, nullptr, nullptr);
+    AudioDecoder* proc = dec ? PCAudioCreate(dec, wanted ? 48000 : 0, wanted, wanted ? 16 : 0, wanted ? 1 : 0) : nullptr;
+    long at = 0;
+    while (const MediaFrame* chunk = proc ? proc->GetChunk() : nullptr) {
+        const int n = chunk->audio.length / (2 * chunk->channels);
+        const long middle = chunk->sampleRate / 2;
+        if (at <= middle && middle < at + n) {
+            const auto* s = reinterpret_cast<const int16_t*>(chunk->audio.samples) + (middle - at) * chunk->channels;
+            heard = {s[0], s[std::min(1, chunk->channels - 1)], s[std::min(probe, chunk->channels - 1)], chunk->channels};
+        }
+        at += n;
+    }
+    EXPECT_FALSE(proc && SourceFailed(PCGetAudioInfo(proc))) << file;
+    PCAudioDestroy(proc);
+    QADDestroy(dec);
+    return heard;
+}
+
+} // namespace
+
+// Sound of any layout reaches the disc's two channels: channels with known
+// places mix by them, channels of no known place sound evenly in both, so no
+// channel's sound is lost and the sum of all cannot clip.
+TEST(DataProcess, SoundOfEveryLayoutIsMixedToStereo)
+{
+    auto lavfi = [](const std::string& name, const std::string& graph) {
+        return testclips::Make(name, testclips::Lavfi(graph) + std::vector<std::string>{"-c:a", "pcm_s16le"});
+    };
+    // swr's 5.1 mix: front 1, centre and sides 0.707 each, normalised so
+    // that no sum clips (1 + 0.707 + 0.707).
+    const double front = 1 / 2.4142, centre = 0.7071 / 2.4142;
+    const struct {
+        const char* what;
+        std::filesystem::path file;
+        double left, right;  // of full scale
+    } rows[] = {
+        {"5.1, front left", lavfi("fl51.wav", "aevalsrc=0.5|0|0|0|0|0:c=5.1:s=8000:d=1"), 0.5 * front, 0},
+        {"5.1, centre", lavfi("fc51.wav", "aevalsrc=0|0|0.5|0|0|0:c=5.1:s=8000:d=1"), 0.5 * centre, 0.5 * centre},
+        {"6 channels of no place, the fourth", lavfi("six.mkv", "aevalsrc=0|0|0|0.6|0|0:c=6c:s=8000:d=1"),
+         0.6 / 6, 0.6 / 6},
+        {"200 channels, the 151st", OneLoudChannel("twohundred.mkv", 200, 150, 0.5), 0.5 / 200, 0.5 / 200},
+    };
+    for (const auto& row : rows) {
+        const Heard heard = Hear(row.file, 2);
+        EXPECT_EQ(heard.channels, 2) << row.what;
+        EXPECT_NEAR(heard.left, row.left * 32768, 2 + row.left * 330) << row.what;
+        EXPECT_NEAR(heard.right, row.right * 32768, 2 + row.right * 330) << row.what;
+    }
+    // Asked for the source's own format, all 200 channels pass unchanged.
+    const Heard own = Hear(rows[3].file, 0, 150);
+    EXPECT_EQ(own.channels, 200);
+    EXPECT_EQ(own.probe, 16384);
+    EXPECT_EQ(own.left, 0);
+}
+
 TEST(DataProcess, AudioResampledRemixedAndAtVolume)
 {
     auto path = testclips::Make(
