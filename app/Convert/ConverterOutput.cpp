@@ -13,6 +13,7 @@
 #include "RKLabel.h"
 #include "RKProgressBar.h"
 #include "WinMessages.h"
+#include "WinOwnedNames.h"
 #include "WinText.h"
 #include "WindowTexts.h"
 
@@ -60,10 +61,15 @@ bool TConverterForm::TakeJobFolder()
              QString::fromStdU16String(work) + (why.empty() ? QString() : "\n" + QString::fromStdString(why)));
         return false;
     }
-    info_.TempPath = win::ToUtf16(jobFolder_.path().string()) + u"/";
+    info_.TempPath = win::ToUtf16(jobFolder_.HandlePath().string()) + u"/";
     if (info_.OutputPath == work)
         info_.OutputPath = info_.TempPath;
     return true;
+}
+
+QString TConverterForm::JobFolderName() const
+{
+    return QString::fromStdString(jobFolder_.path().string()) + '/';
 }
 
 void TConverterForm::EndJobFolder()
@@ -232,7 +238,13 @@ void TConverterForm::ImageDone(TObject* thread, int result)
         Fail(text + "\n" + Tr("INF_ImageLine", "Image: %s").replace(QStringLiteral("%s"), image));
         return;
     }
-    Finish(Tr("INF_BurnISOSuccess", "The ISO image has been written.") + "\n" + image);
+    QString text = Tr("INF_BurnISOSuccess", "The ISO image has been written.") + "\n" + image;
+    // The name asked for was taken meanwhile: by what, and whose.
+    const std::string asked = Utf8(info_.ISOFile);
+    if (image.toStdString() != asked && !win::NameHolder(asked).empty())
+        text += "\n" + Tr("INF_NameTaken", "%1 is taken: %2.")
+                            .arg(QString::fromStdString(asked), QString::fromStdString(win::NameHolder(asked)));
+    Finish(text);
     jobFolder_.Remove();
     CloseSoon();
 }
@@ -248,7 +260,7 @@ void TConverterForm::DiscScribeNotify(WPARAM kind, LPARAM result)
         TDiscOutcome outcome;
         outcome.result = ok ? TDiscResult::Burnt : TDiscResult::BurnFailed;
         if (!ok)
-            ShowError(FillPlaceholder(Text("INF_BurnDVDfaild"), "%s", Utf8(info_.TempPath)));
+            ShowError(FillPlaceholder(Text("INF_BurnDVDfaild"), "%s", JobFolderName().toStdString()));
         Finished(outcome);
         break;
     }
@@ -265,7 +277,7 @@ void TConverterForm::CheckDisc()
         job.drive = Utf8(info_.Drive);
         job.folder = Utf8(info_.OutputPath);
         job.volumeLabel = Utf8(info_.VolumeLabel);
-        job.tempPath = Utf8(info_.TempPath);
+        job.tempPath = JobFolderName().toStdString();
         job.bytesNeeded = spaceNeeded_;
         job.copies = copies_;
         disc_ = std::make_unique<TDiscBurnSequence>(static_cast<IDiscBurnHost&>(*this), job);
@@ -358,7 +370,7 @@ void TConverterForm::Finished(const TDiscOutcome& outcome)
         break;
     case TDiscResult::BurnFailed:
         keepTemp_ = true;
-        OpenFolder(QString::fromStdU16String(info_.TempPath));
+        OpenFolder(JobFolderName());
         break;
     case TDiscResult::Error:
         ShowError(outcome.error);

@@ -165,7 +165,7 @@ void TOptionForm::StoreSettings()
 void TOptionForm::btnDefaultClick(QObject*)
 {
     bePhotoDir_->SetText(QString::fromStdString(GetMyDocumentsFolder()) + ProductName() + "/Snapshot");
-    beTemppath_->SetText(WithSlash(QDir::tempPath()) + ProductName() + "Temp/");
+    beTemppath_->SetText(QString::fromStdU16String(DefaultWorkFolder(ProductName().toStdU16String())));
     cboformat_->SetItemIndex(1);
     cbbUpdatePeriod_->SetItemIndex(kEveryWeek);
 }

@@ -111,6 +111,11 @@ TEST_F(FoldersTest, AFolderThatCannotBeTheWorkFolderIsToldWhy)
     testsupport::writeFile(dir / "a-file", "x");
     fs::create_directories(closed);
     fs::permissions(closed, fs::perms(0555));
+    // Marked, but open to everyone's writing.
+    const fs::path open = dir / "open";
+    fs::create_directories(open);
+    Mark(open);
+    fs::permissions(open, fs::perms(0777));
     const struct {
         fs::path folder;
         std::string why;
@@ -121,6 +126,9 @@ TEST_F(FoldersTest, AFolderThatCannotBeTheWorkFolderIsToldWhy)
         {dir / "a-file", "it is no folder"},
         {dir / "a-file" / "Temp", (dir / "a-file").string() + " is no folder"},
         {closed / "Temp", "Permission denied"},
+        {open, "it is " + win::NameHolder(open) +
+                   " with mode 0777: only a folder of your own that no one else can write into serves as the work "
+                   "folder"},
         {dir / "fresh" / "Temp", ""},
     };
     for (const auto& c : cases)

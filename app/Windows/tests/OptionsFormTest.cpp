@@ -162,7 +162,8 @@ TEST_F(OptionsTest, DefaultShowsTheDefaultsAndCancelStoresNothing)
     const int result = RunModal(dialog, [](TOptionForm& d) {
         Click(d.DefaultButton());
         EXPECT_EQ(d.PhotoDirEdit()->Text(), QString::fromStdString(GetMyDocumentsFolder()) + "Reelpress/Snapshot");
-        EXPECT_EQ(d.TempPathEdit()->Text(), QDir::tempPath() + "/ReelpressTemp/");
+        // The user's own, never the temporary folder all users share.
+        EXPECT_EQ(d.TempPathEdit()->Text(), QString::fromStdString(UserCacheFolder()) + "/ReelpressTemp/");
         EXPECT_EQ(d.FormatCombo()->ItemIndex(), 1);
         EXPECT_EQ(d.PeriodCombo()->ItemIndex(), 2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
