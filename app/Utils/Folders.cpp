@@ -177,6 +177,12 @@ int OpenWorkFolder(const std::string& folder, bool make, std::string& why)
         why = std::strerror(errno);
         return -1;
     }
+    // A work folder of the user's that others may write into (made by an
+    // earlier version under a umask of 002, say) is closed to them; what
+    // they may have put there is theirs, and no job's.
+    if (st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && HoldsOwnMarker(fd) &&
+        ::fchmod(fd, st.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH)) == 0)
+        ::fstat(fd, &st);
     why = WhyNotOwnAlone(st);
     if (!why.empty())
         return -1;

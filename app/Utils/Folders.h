@@ -20,8 +20,10 @@ bool IsProtectedFolder(const std::string& folder);
 // wherever they like), what it is then is looked at through its handle.
 // Creates the folder (one level, the user's alone) when missing, or adopts
 // an existing empty one of the user's, and marks it as a work folder; true
-// when it is a marked work folder now. A folder that holds anything but is
-// not marked, or is not the user's own alone, stays as it is.
+// when it is a marked work folder now. A marked folder of the user's that
+// others may write into is closed to them first. A folder that holds
+// anything but is not marked, or is not the user's own alone, stays as it
+// is.
 bool MakeWorkFolder(const std::string& folder);
 bool IsWorkFolder(const std::string& folder);
 // Why a folder cannot be (made) a work folder, empty when it can: a folder
