@@ -1062,45 +1062,75 @@ private:
     int told_ = -1;
 };
 
-// The names a DVD-folder build of the process would be given by counting:
-// its hidden build folder and the disc's time-stamped folder, each with the
-// next 1000 numbers, for this second and the next three, made by the other
-// user as time goes on, until the object ends.
-class CountedNamesTaken {
+// Names the other user makes, as time goes on, from the time stamps of this
+// second and the next three (the program names its outputs by the second),
+// until the object ends.
+class StampedNamesTaken {
 public:
-    CountedNamesTaken(const std::filesystem::path& folder, int pid)
-        : thread_([this, folder, pid] {
+    using Take = std::function<void(const std::string& stamp)>;
+    explicit StampedNamesTaken(Take take)
+        : thread_([this, take = std::move(take)] {
               while (!stop_) {
                   for (std::time_t t = std::time(nullptr), end = t + 3; t <= end; ++t)
                       if (done_.insert(t).second)
-                          Take(folder, pid, t);
+                          take(Stamp(t));
                   std::this_thread::sleep_for(100ms);
               }
           })
     {
     }
-    ~CountedNamesTaken()
+    ~StampedNamesTaken()
     {
         stop_ = true;
         thread_.join();
     }
-    CountedNamesTaken(const CountedNamesTaken&) = delete;
-    CountedNamesTaken& operator=(const CountedNamesTaken&) = delete;
+    StampedNamesTaken(const StampedNamesTaken&) = delete;
+    StampedNamesTaken& operator=(const StampedNamesTaken&) = delete;
+
+    // The names a DVD-folder build of the process pid would be given by
+    // counting: its hidden build folder and the disc's time-stamped folder,
+    // each with the next 1000 numbers, as empty folders of theirs.
+    static Take CountedDiscFolders(const std::filesystem::path& folder, int pid)
+    {
+        return [folder, pid](const std::string& stamp) {
+            for (const std::string& name :
+                 {std::string(toolcontract::kDiscFolder) + "-" + std::to_string(pid) + "-" + stamp, stamp})
+                for (int n = 1; n <= 1000; ++n)
+                    Theirs(folder / (n < 2 ? name : name + "-" + std::to_string(n)), true);
+        };
+    }
+    // The name of the image a job of that second would write, as a file of
+    // theirs.
+    static Take Image(const std::filesystem::path& folder)
+    {
+        return [folder](const std::string& stamp) { Theirs(folder / (stamp + ".iso"), false); };
+    }
+    static constexpr char kTheirText[] = "theirs";
 
 private:
-    static void Take(const std::filesystem::path& folder, int pid, std::time_t t)
+    static std::string Stamp(std::time_t t)
     {
         std::tm local {};
         char stamp[32] = {};
         ::localtime_r(&t, &local);
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-        for (const std::string& name : {std::string(toolcontract::kDiscFolder) + "-" + std::to_string(pid) + "-" +
-                                            stamp, std::string(stamp)})
-            for (int n = 1; n <= 1000; ++n) {
-                const std::filesystem::path path = folder / (n < 2 ? name : name + "-" + std::to_string(n));
-                if (::mkdir(path.c_str(), 0755) == 0)
-                    ::lchown(path.c_str(), OtherUser::kUser, OtherUser::kUser);
-            }
+        return stamp;
+    }
+    // Only system calls: this runs beside the test's own thread.
+    static void Theirs(const std::filesystem::path& path, bool folder)
+    {
+        if (folder ? ::mkdir(path.c_str(), 0755) != 0 : !WriteFile(path))
+            return;
+        ::lchown(path.c_str(), OtherUser::kUser, OtherUser::kUser);
+    }
+    static bool WriteFile(const std::filesystem::path& path)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, kTheirText, sizeof kTheirText - 1) == ssize_t(sizeof kTheirText - 1);
+        ::close(fd);
+        return written;
     }
 
     std::atomic<bool> stop_ = false;
@@ -1130,6 +1160,9 @@ TEST_F(ProgramTest, WhatAnotherUserMadeFirstNeverTakesTheStartOrTheJob)
     const std::filesystem::path sharedDiscs = shared / "DVD";
     std::filesystem::create_directories(sharedDiscs);
     ASSERT_EQ(::chmod(sharedDiscs.c_str(), 01777), 0);
+    const std::filesystem::path sharedImages = shared / "ISO";
+    std::filesystem::create_directories(sharedImages);
+    ASSERT_EQ(::chmod(sharedImages.c_str(), 01777), 0);
     const std::filesystem::path myDiscs = home.home() / "My Discs";
     std::filesystem::create_directories(myDiscs);
     testsupport::writeFile(home.home() / "a-file", "not a folder");
@@ -1139,18 +1172,19 @@ TEST_F(ProgramTest, WhatAnotherUserMadeFirstNeverTakesTheStartOrTheJob)
         return args;
     }());
     const std::string madeText = maintest::English(u"INF_BurnDVDFolderSuccess").toStdString() + "\n";
+    const std::string imageText = maintest::English(u"INF_BurnISOSuccess").toStdString() + "\n";
     const QByteArray digest =
         QCryptographicHash::hash(QByteArrayLiteral("Norvale Reelpress Studio"), QCryptographicHash::Sha256);
     const std::string fallback = (shared / ("reelpress-" + digest.toHex().left(24).toStdString())).string();
 
-    enum class Outcome { Starts, JobMakesItsDisc, JobRefusedNamingThem };
+    enum class Outcome { Starts, JobMakesItsDisc, JobMakesItsImageNamingThem, JobRefusedNamingThem };
     struct Row {
         const char* what;
         std::function<void(OtherUser&)> make; // as the other user
         std::string settings;                 // [System] lines
         bool runtimeFolder;                   // XDG_RUNTIME_DIR set
         Outcome outcome;
-        std::filesystem::path discs;
+        std::filesystem::path output;         // the DVD folder or the image's folder
     };
     const Row rows[] = {
         {"the lock and the socket of a start without a runtime folder",
@@ -1177,13 +1211,17 @@ TEST_F(ProgramTest, WhatAnotherUserMadeFirstNeverTakesTheStartOrTheJob)
          myDiscs},
         {"the next 1000 names of a DVD-folder build in a shared output folder", [](OtherUser&) {}, "", true,
          Outcome::JobMakesItsDisc, sharedDiscs},
+        {"the name of the image in a shared output folder", [](OtherUser&) {}, "", true,
+         Outcome::JobMakesItsImageNamingThem, sharedImages},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         std::filesystem::remove_all(theirWork);
         std::filesystem::remove(Settings());
         std::filesystem::create_directories(Settings().parent_path());
-        testsupport::writeFile(Settings(), "[System]\nDVDFolderOutPath=" + row.discs.string() + "\n" + row.settings);
+        const bool image = row.outcome == Outcome::JobMakesItsImageNamingThem;
+        testsupport::writeFile(Settings(), std::string("[System]\n") + (image ? "ISOOutPath=" : "DVDFolderOutPath=") +
+                                               row.output.string() + "\n" + row.settings);
         OtherUser them;
         row.make(them);
         std::vector<std::pair<QString, QString>> variables = {{"TMPDIR", QString::fromStdString(shared.string())}};
@@ -1194,13 +1232,19 @@ TEST_F(ProgramTest, WhatAnotherUserMadeFirstNeverTakesTheStartOrTheJob)
         // Each row on its own: one that fails does not hold up the next.
         [&] {
             ASSERT_TRUE(WaitFor("shown")) << "the start ended (status " << process.exitCode() << ") or hung";
-            std::unique_ptr<CountedNamesTaken> taken;
-            if (row.discs == sharedDiscs)
-                taken = std::make_unique<CountedNamesTaken>(sharedDiscs, int(process.processId()));
+            std::unique_ptr<StampedNamesTaken> taken;
+            if (row.output == sharedDiscs)
+                taken = std::make_unique<StampedNamesTaken>(
+                    StampedNamesTaken::CountedDiscFolders(sharedDiscs, int(process.processId())));
+            if (image)
+                taken = std::make_unique<StampedNamesTaken>(StampedNamesTaken::Image(sharedImages));
             if (row.outcome == Outcome::Starts)
                 return;
-            Steps("drop " + clip.string() +
-                  "\nclick btnAddall\nclick btnBurn\nclick rbDVDFolder\nclick btnStart\nwait Converting\nanswer OK\n");
+            // The image's name is theirs: the user is asked, and agrees, to
+            // replace it.
+            Steps("drop " + clip.string() + "\nclick btnAddall\nclick btnBurn\n" +
+                  (image ? "click rbISO\nclick btnStart\nanswer Yes\n" : "click rbDVDFolder\nclick btnStart\n") +
+                  "wait Converting\nanswer OK\n");
             ASSERT_TRUE(WaitFor("steps-done", 240s))
                 << "the job stayed at the step " << testsupport::readFile(Hooks() / "step");
             ASSERT_TRUE(testsupport::pumpUntil([&] { return !Answers().empty(); }, 10s));
@@ -1209,11 +1253,29 @@ TEST_F(ProgramTest, WhatAnotherUserMadeFirstNeverTakesTheStartOrTheJob)
                 EXPECT_NE(told.find(theirWork.string()), std::string::npos) << told;
                 EXPECT_NE(told.find(OtherUser::Name()), std::string::npos) << told;
                 EXPECT_NE(told.find("0777"), std::string::npos) << told;
+            } else if (image) {
+                // Made beside theirs under a name with a random tail, what
+                // held the name told; theirs stays as they made it.
+                const size_t at = told.find(imageText);
+                ASSERT_NE(at, std::string::npos) << told;
+                const size_t start = at + imageText.size();
+                const std::filesystem::path made = told.substr(start, told.find('\n', start) - start);
+                EXPECT_EQ(made.parent_path(), sharedImages);
+                EXPECT_FALSE(OtherUser::Theirs(made)) << made;
+                EXPECT_GT(std::filesystem::file_size(made), 0u) << made;
+                const std::string stem = made.stem().string();
+                ASSERT_GT(stem.size(), 7u) << made;
+                const std::filesystem::path asked = sharedImages / (stem.substr(0, stem.size() - 7) + ".iso");
+                EXPECT_TRUE(OtherUser::Theirs(asked)) << asked;
+                EXPECT_EQ(testsupport::readFile(asked), StampedNamesTaken::kTheirText);
+                EXPECT_NE(told.find(asked.string() + " is taken: a file of user " + OtherUser::Name()),
+                          std::string::npos)
+                    << told;
             } else {
                 ASSERT_EQ(told.rfind(madeText, 0), 0u) << told;
                 const std::filesystem::path disc =
                     told.substr(madeText.size(), told.find('\n', madeText.size()) - madeText.size());
-                EXPECT_EQ(disc.parent_path(), row.discs);
+                EXPECT_EQ(disc.parent_path(), row.output);
                 EXPECT_FALSE(OtherUser::Theirs(disc)) << disc;
                 EXPECT_TRUE(std::filesystem::is_regular_file(disc / "VIDEO_TS/VIDEO_TS.IFO")) << disc;
                 // The job's work folder was the user's own.
