@@ -40,6 +40,19 @@ win::OwnedFolder& KeptJobFolder()
     return *kept;
 }
 
+// The name a DVD-folder job's disc was to have, its time stamp: where that
+// was taken, the folder made carries a random tail after it
+// ("2026-12-17-081931-k3J9aQ").
+std::string StampedName(const QString& made)
+{
+    constexpr size_t kStamp = sizeof "2026-12-17-081931" - 1;
+    const std::filesystem::path path(made.toStdString());
+    const std::string name = path.filename().string();
+    if (name.size() != kStamp + 1 + win::kRandomTailLength || name[kStamp] != '-')
+        return path.string();
+    return (path.parent_path() / name.substr(0, kStamp)).string();
+}
+
 } // namespace
 
 // ---- the job's folder --------------------------------------------------------------------
@@ -65,6 +78,14 @@ bool TConverterForm::TakeJobFolder()
     if (info_.OutputPath == work)
         info_.OutputPath = info_.TempPath;
     return true;
+}
+
+QString TConverterForm::TakenNameLine(const std::string& asked, const QString& made) const
+{
+    const std::string holder = asked == made.toStdString() ? std::string() : win::NameHolder(asked);
+    if (holder.empty())
+        return {};
+    return "\n" + Tr("INF_NameTaken", "%1 is taken: %2.").arg(QString::fromStdString(asked), QString::fromStdString(holder));
 }
 
 QString TConverterForm::JobFolderName() const
@@ -160,7 +181,7 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
     default: {
         // The DVD lies in a time-stamped folder of the one chosen: named.
         const QString done = Tr("INF_BurnDVDFolderSuccess", "The DVD folder has been made.");
-        Finish(madeFolder.isEmpty() ? done : done + "\n" + madeFolder);
+        Finish(madeFolder.isEmpty() ? done : done + "\n" + madeFolder + TakenNameLine(StampedName(madeFolder), madeFolder));
         CloseSoon();
         break;
     }
@@ -238,13 +259,8 @@ void TConverterForm::ImageDone(TObject* thread, int result)
         Fail(text + "\n" + Tr("INF_ImageLine", "Image: %s").replace(QStringLiteral("%s"), image));
         return;
     }
-    QString text = Tr("INF_BurnISOSuccess", "The ISO image has been written.") + "\n" + image;
-    // The name asked for was taken meanwhile: by what, and whose.
-    const std::string asked = Utf8(info_.ISOFile);
-    if (image.toStdString() != asked && !win::NameHolder(asked).empty())
-        text += "\n" + Tr("INF_NameTaken", "%1 is taken: %2.")
-                            .arg(QString::fromStdString(asked), QString::fromStdString(win::NameHolder(asked)));
-    Finish(text);
+    Finish(Tr("INF_BurnISOSuccess", "The ISO image has been written.") + "\n" + image +
+           TakenNameLine(Utf8(info_.ISOFile), image));
     jobFolder_.Remove();
     CloseSoon();
 }

@@ -46,7 +46,7 @@ bool IsTail(const std::string& tail, NameTail kind)
 {
     switch (kind) {
     case NameTail::Random:
-        return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), IsAlnum);
+        return tail.size() == kRandomTailLength && std::all_of(tail.begin(), tail.end(), IsAlnum);
     case NameTail::Stamp: {
         // YYYY-MM-DD-HHMMSS, then -n (2 and up) for a next free name.
         static const char shape[] = "dddd-dd-dd-dddddd";
@@ -228,14 +228,14 @@ std::string RandomTail()
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr unsigned kLetters = sizeof letters - 1;
     std::string tail;
-    while (tail.size() < 6) {
+    while (tail.size() < kRandomTailLength) {
         unsigned char bytes[16];
         const ssize_t got = ::getrandom(bytes, sizeof bytes, 0);
         if (got < 0 && errno != EINTR)
             throw std::system_error(errno, std::generic_category(), "getrandom");
         // Bytes above the last whole round of letters are dropped: every
         // letter is as likely as every other.
-        for (ssize_t i = 0; i < got && tail.size() < 6; ++i)
+        for (ssize_t i = 0; i < got && tail.size() < kRandomTailLength; ++i)
             if (bytes[i] < 256 / kLetters * kLetters)
                 tail += letters[bytes[i] % kLetters];
     }

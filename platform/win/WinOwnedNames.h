@@ -40,7 +40,8 @@ std::string OwnedPrefix(const std::string& prefix, int owner = 0);
 // (1 to 2^31-1, no leading zero) and the tail of that kind.
 bool IsOwnedName(const std::string& name, const std::string& prefix, NameTail tail);
 // A Random tail drawn from the system's random source: no one can tell the
-// next from the ones before.
+// next from the ones before; kRandomTailLength letters or digits.
+constexpr size_t kRandomTailLength = 6;
 std::string RandomTail();
 // What holds the entry at path, looked at without following a link, in
 // words: "a file of user nobody (65534)", "a link of user root (0)"; empty

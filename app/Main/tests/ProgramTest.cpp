@@ -1278,6 +1278,17 @@ TEST_F(ProgramTest, WhatAnotherUserMadeFirstNeverTakesTheStartOrTheJob)
                 EXPECT_EQ(disc.parent_path(), row.output);
                 EXPECT_FALSE(OtherUser::Theirs(disc)) << disc;
                 EXPECT_TRUE(std::filesystem::is_regular_file(disc / "VIDEO_TS/VIDEO_TS.IFO")) << disc;
+                if (row.output == sharedDiscs) {
+                    // Its time-stamped name was theirs: a random tail, and
+                    // what held the name told.
+                    const std::string name = disc.filename().string();
+                    ASSERT_EQ(name.size(), 17u + 1 + win::kRandomTailLength) << disc;
+                    const std::filesystem::path asked = row.output / name.substr(0, 17);
+                    EXPECT_TRUE(OtherUser::Theirs(asked)) << asked;
+                    EXPECT_NE(told.find(asked.string() + " is taken: a folder of user " + OtherUser::Name()),
+                              std::string::npos)
+                        << told;
+                }
                 // The job's work folder was the user's own.
                 const std::string work =
                     win::ToUtf8(IniReadString(win::ToUtf16(Settings().string()), u"System", u"TempPath", u""));
