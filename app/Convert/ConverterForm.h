@@ -163,8 +163,15 @@ private:
     // Output (ConverterOutput.cpp).
     // The job takes a folder of its own in the work folder, where its files
     // go from now on (TempPath, and OutputPath where that was the work
-    // folder); false, the job failed, when there is none.
+    // folder), through the folder's handle (OwnedFolder::HandlePath); false,
+    // the job failed, when there is none.
     bool TakeJobFolder();
+    // The job's folder by its name, with a trailing "/", for the user.
+    QString JobFolderName() const;
+    // Where the output was made under another name than asked, the name
+    // asked for being taken: a line naming what holds it ("\n<name> is
+    // taken: a folder of user nobody (65534)."); else empty.
+    QString TakenNameLine(const std::string& asked, const QString& made) const;
     // The job's files go; a failed burn keeps the DVD folder in it.
     void EndJobFolder();
     void StartJobPilot();

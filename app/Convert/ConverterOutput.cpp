@@ -13,6 +13,7 @@
 #include "RKLabel.h"
 #include "RKProgressBar.h"
 #include "WinMessages.h"
+#include "WinOwnedNames.h"
 #include "WinText.h"
 #include "WindowTexts.h"
 
@@ -39,6 +40,19 @@ win::OwnedFolder& KeptJobFolder()
     return *kept;
 }
 
+// The name a DVD-folder job's disc was to have, its time stamp: where that
+// was taken, the folder made carries a random tail after it
+// ("2026-12-17-081931-k3J9aQ").
+std::string StampedName(const QString& made)
+{
+    constexpr size_t kStamp = sizeof "2026-12-17-081931" - 1;
+    const std::filesystem::path path(made.toStdString());
+    const std::string name = path.filename().string();
+    if (name.size() != kStamp + 1 + win::kRandomTailLength || name[kStamp] != '-')
+        return path.string();
+    return (path.parent_path() / name.substr(0, kStamp)).string();
+}
+
 } // namespace
 
 // ---- the job's folder --------------------------------------------------------------------
@@ -60,10 +74,23 @@ bool TConverterForm::TakeJobFolder()
              QString::fromStdU16String(work) + (why.empty() ? QString() : "\n" + QString::fromStdString(why)));
         return false;
     }
-    info_.TempPath = win::ToUtf16(jobFolder_.path().string()) + u"/";
+    info_.TempPath = win::ToUtf16(jobFolder_.HandlePath().string()) + u"/";
     if (info_.OutputPath == work)
         info_.OutputPath = info_.TempPath;
     return true;
+}
+
+QString TConverterForm::TakenNameLine(const std::string& asked, const QString& made) const
+{
+    const std::string holder = asked == made.toStdString() ? std::string() : win::NameHolder(asked);
+    if (holder.empty())
+        return {};
+    return "\n" + Tr("INF_NameTaken", "%1 is taken: %2.").arg(QString::fromStdString(asked), QString::fromStdString(holder));
+}
+
+QString TConverterForm::JobFolderName() const
+{
+    return QString::fromStdString(jobFolder_.path().string()) + '/';
 }
 
 void TConverterForm::EndJobFolder()
@@ -154,7 +181,7 @@ void TConverterForm::JobNotify(WPARAM kind, LPARAM result)
     default: {
         // The DVD lies in a time-stamped folder of the one chosen: named.
         const QString done = Tr("INF_BurnDVDFolderSuccess", "The DVD folder has been made.");
-        Finish(madeFolder.isEmpty() ? done : done + "\n" + madeFolder);
+        Finish(madeFolder.isEmpty() ? done : done + "\n" + madeFolder + TakenNameLine(StampedName(madeFolder), madeFolder));
         CloseSoon();
         break;
     }
@@ -232,7 +259,8 @@ void TConverterForm::ImageDone(TObject* thread, int result)
         Fail(text + "\n" + Tr("INF_ImageLine", "Image: %s").replace(QStringLiteral("%s"), image));
         return;
     }
-    Finish(Tr("INF_BurnISOSuccess", "The ISO image has been written.") + "\n" + image);
+    Finish(Tr("INF_BurnISOSuccess", "The ISO image has been written.") + "\n" + image +
+           TakenNameLine(Utf8(info_.ISOFile), image));
     jobFolder_.Remove();
     CloseSoon();
 }
@@ -248,7 +276,7 @@ void TConverterForm::DiscScribeNotify(WPARAM kind, LPARAM result)
         TDiscOutcome outcome;
         outcome.result = ok ? TDiscResult::Burnt : TDiscResult::BurnFailed;
         if (!ok)
-            ShowError(FillPlaceholder(Text("INF_BurnDVDfaild"), "%s", Utf8(info_.TempPath)));
+            ShowError(FillPlaceholder(Text("INF_BurnDVDfaild"), "%s", JobFolderName().toStdString()));
         Finished(outcome);
         break;
     }
@@ -265,7 +293,7 @@ void TConverterForm::CheckDisc()
         job.drive = Utf8(info_.Drive);
         job.folder = Utf8(info_.OutputPath);
         job.volumeLabel = Utf8(info_.VolumeLabel);
-        job.tempPath = Utf8(info_.TempPath);
+        job.tempPath = JobFolderName().toStdString();
         job.bytesNeeded = spaceNeeded_;
         job.copies = copies_;
         disc_ = std::make_unique<TDiscBurnSequence>(static_cast<IDiscBurnHost&>(*this), job);
@@ -358,7 +386,7 @@ void TConverterForm::Finished(const TDiscOutcome& outcome)
         break;
     case TDiscResult::BurnFailed:
         keepTemp_ = true;
-        OpenFolder(QString::fromStdU16String(info_.TempPath));
+        OpenFolder(JobFolderName());
         break;
     case TDiscResult::Error:
         ShowError(outcome.error);

@@ -757,10 +757,14 @@ void TMainForm::StartJob()
 {
     // The space labels rest while a job runs, whatever its output.
     KillTimer(Handle(), maintimer::kSpaceLabels);
-    // The work folder: made when missing, else the system's temporary one.
+    // The work folder: made when missing, else the user's own default one.
+    // A folder that is there is the job's to check (and to refuse, saying
+    // why, when it is not the user's alone).
     std::u16string temp = SysConfig.ReadString(u"System", u"TempPath", u"");
     if (temp.empty() || !(QFileInfo(Utf16(temp)).isDir() || MakeWorkFolder(win::ToUtf8(temp)))) {
-        temp = QDir::tempPath().toStdU16String() + u"/" + SysConfig.ReadString(u"System", u"name", u"") + u"Temp/";
+        temp = DefaultWorkFolder(SysConfig.ReadString(u"System", u"name", u""));
+        std::error_code ec;
+        std::filesystem::create_directories(UserCacheFolder(), ec);
         MakeWorkFolder(win::ToUtf8(temp));
         SysConfig.WriteString(u"System", u"TempPath", temp);
     }

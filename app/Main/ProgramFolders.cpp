@@ -123,7 +123,7 @@ void InitWorkFolders()
     std::error_code ec;
     if (SysConfig.ReadString(u"System", u"TempPath", u"").empty()) {
         std::filesystem::create_directories(CacheFolder(), ec);
-        const std::u16string temp = WithSlash(CacheFolder()) + name + u"Temp/";
+        const std::u16string temp = DefaultWorkFolder(name);
         SysConfig.WriteString(u"System", u"TempPath", temp);
         MakeWorkFolder(win::ToUtf8(temp));
     }
@@ -153,7 +153,8 @@ win::SweepResult RemoveLeftoversOfGoneCopies()
     // The DVD folder ([System] DVDFolderOutPath): a disc being built.
     const std::filesystem::path discs(win::ToUtf8(SysConfig.ReadString(u"System", u"DVDFolderOutPath", u"")));
     if (!discs.empty())
-        result.Add(win::RemoveLeftovers(discs, toolcontract::kDiscFolder, win::NameTail::Stamp));
+        for (const win::NameTail tail : {win::NameTail::Random, win::NameTail::Stamp})
+            result.Add(win::RemoveLeftovers(discs, toolcontract::kDiscFolder, tail));
     // An update download cut off with its copy.
     result.Add(RemoveUpdateDownloadsOfGoneCopies());
     for (const std::filesystem::path& path : result.removed)

@@ -9,14 +9,19 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
+using win::Fd;
 
 namespace {
 
@@ -49,17 +54,54 @@ bool IsAtOrAbove(const fs::path& folder, const fs::path& guarded)
     return true;
 }
 
-bool IsEmptyFolder(const fs::path& folder)
+constexpr char kNeverEmptied[] =
+    "the program never empties it: it is no full path, the root, your home or documents folder, or lies above them";
+constexpr char kMarkerText[] = "Work folder of Reelpress: emptied and deleted by the program.\n";
+
+// Empty when the folder the system told of is the user's own and no one
+// else can write into it; else what it is, its owner and mode named.
+std::string WhyNotOwnAlone(const struct stat& st)
 {
-    std::error_code ec;
-    return fs::is_empty(folder, ec) && !ec;
+    if (st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return {};
+    return "it is " + win::NameHolderAndMode(st) + ": only a folder of your own that no one else can write into serves as the work folder";
 }
 
-bool WriteMarker(const fs::path& folder)
+bool HoldsOwnMarker(int folder)
 {
-    std::ofstream marker(folder / kWorkFolderMarker, std::ios::trunc);
-    marker << "Work folder of Reelpress: emptied and deleted by the program.\n";
-    return bool(marker);
+    struct stat st {};
+    return ::fstatat(folder, kWorkFolderMarker, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
+bool IsEmptyFolder(int folder)
+{
+    const int listing = ::dup(folder);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return false;
+    }
+    ::rewinddir(dir); // the offset is the folder handle's too
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    ::closedir(dir);
+    return empty;
+}
+
+// Marks the folder; another copy marking it at the same moment does as well.
+bool WriteMarker(int folder)
+{
+    const Fd marker(::openat(folder, kWorkFolderMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (marker.get() < 0)
+        return errno == EEXIST && HoldsOwnMarker(folder);
+    const size_t length = sizeof kMarkerText - 1;
+    return ::write(marker.get(), kMarkerText, length) == ssize_t(length);
 }
 
 // The folder with one trailing "/" removed.
@@ -98,42 +140,95 @@ bool IsProtectedFolder(const std::string& folder)
     return false;
 }
 
+namespace {
+
+// The work folder open, found the user's own alone and marked, -1 with why
+// in words. With make it is made first when missing (the user's alone), and
+// marked when empty.
+int OpenWorkFolder(const std::string& folder, bool make, std::string& why)
+{
+    why.clear();
+    const std::string target = WithoutTrailingSlash(folder);
+    if (IsProtectedFolder(target)) {
+        why = kNeverEmptied;
+        return -1;
+    }
+    if (make && ::mkdir(target.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        why = WhyFolderTakesNoFiles(target);
+        if (why.empty())
+            why = std::strerror(error);
+        return -1;
+    }
+    // Links are followed: what the folder is, is told by its handle.
+    Fd work(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = work.get();
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        why = ::stat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? "it is no folder"
+                                                                       : WhyFolderTakesNoFiles(target);
+        if (why.empty() && make)
+            why = std::strerror(error);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    // A work folder of the user's that others may write into (made by an
+    // earlier version under a umask of 002, say) is closed to them; what
+    // they may have put there is theirs, and no job's.
+    if (st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && HoldsOwnMarker(fd) &&
+        ::fchmod(fd, st.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH)) == 0)
+        ::fstat(fd, &st);
+    why = WhyNotOwnAlone(st);
+    if (!why.empty())
+        return -1;
+    if (!HoldsOwnMarker(fd)) {
+        if (!IsEmptyFolder(fd)) {
+            why = "it holds files the program did not put there";
+            return -1;
+        }
+        if (!make) {
+            why = WhyFolderTakesNoFiles(target); // empty: it can be made one
+            return -1;
+        }
+        if (!WriteMarker(fd)) {
+            why = std::strerror(errno);
+            return -1;
+        }
+    }
+    return work.release();
+}
+
+} // namespace
+
 bool IsWorkFolder(const std::string& folder)
 {
-    std::error_code ec;
-    return !IsProtectedFolder(folder) && fs::is_directory(PathOf(folder), ec) &&
-           fs::is_regular_file(PathOf(folder) / kWorkFolderMarker, ec);
+    std::string why;
+    const Fd work(OpenWorkFolder(folder, false, why));
+    return work.get() >= 0;
 }
 
 bool MakeWorkFolder(const std::string& folder)
 {
-    if (IsProtectedFolder(folder))
-        return false;
-    if (IsWorkFolder(folder))
-        return true;
-    // Another copy may make and mark it at the same moment: a folder that
-    // is there already is as good as one made here.
-    const fs::path path = PathOf(folder);
-    std::error_code ec;
-    fs::create_directory(path, ec);
-    if (ec || !fs::is_directory(path, ec))
-        return false;
-    return IsEmptyFolder(path) ? WriteMarker(path) : IsWorkFolder(folder);
+    std::string why;
+    const Fd work(OpenWorkFolder(folder, true, why));
+    return work.get() >= 0;
 }
 
 std::string WhyNoWorkFolder(const std::string& folder)
 {
-    const std::string target = WithoutTrailingSlash(folder);
-    if (IsProtectedFolder(target))
-        return "the program never empties it: it is no full path, the root, your home or documents folder, or "
-               "lies above them";
-    if (IsWorkFolder(target))
-        return WhyFolderTakesNoFiles(target);
-    std::error_code ec;
-    const fs::path path = PathOf(target);
-    if (fs::exists(path, ec) && (!fs::is_directory(path, ec) || !IsEmptyFolder(path)))
-        return fs::is_directory(path, ec) ? "it holds files the program did not put there" : "it is no folder";
-    return WhyFolderTakesNoFiles(target);
+    std::string why;
+    const Fd work(OpenWorkFolder(folder, false, why));
+    return work.get() >= 0 ? WhyFolderTakesNoFiles(WithoutTrailingSlash(folder)) : why;
+}
+
+std::u16string DefaultWorkFolder(const std::u16string& name)
+{
+    return widefmt::ToUtf16(UserCacheFolder()) + u"/" + name + u"Temp/";
 }
 
 std::string WhyFolderTakesNoFiles(const std::string& folder)
@@ -167,12 +262,11 @@ bool FolderTakesFiles(const std::string& folder)
 bool MakeJobFolder(const std::string& workFolder, win::OwnedFolder& job, win::SweepResult& swept, std::string& why)
 {
     const std::string target = WithoutTrailingSlash(workFolder);
-    if (!MakeWorkFolder(target)) {
-        why = WhyNoWorkFolder(target);
+    const Fd work(OpenWorkFolder(target, true, why));
+    if (work.get() < 0)
         return false;
-    }
     swept = RemoveGoneJobFolders(target);
-    if (!job.MakeTemp(PathOf(target), kJobFolder)) {
+    if (!job.MakeTempAt(work.get(), PathOf(target), kJobFolder)) {
         why = std::strerror(errno);
         return false;
     }
@@ -201,7 +295,15 @@ std::string UserCacheFolder()
     if (cache && *cache == '/')
         return std::string(cache) + "/Reelpress";
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.cache/Reelpress";
+    if (home && *home)
+        return std::string(home) + "/.cache/Reelpress";
+    // Never a folder all users share: the home of the user's account.
+    std::vector<char> buffer(4096);
+    passwd entry {};
+    passwd* found = nullptr;
+    const bool known = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+                       found->pw_dir && *found->pw_dir;
+    return std::string(known ? found->pw_dir : "/tmp") + "/.cache/Reelpress";
 }
 
 bool ForceDirectoriesW(const std::u16string& path)

@@ -15,15 +15,25 @@ constexpr char kWorkFolderMarker[] = ".reelpress-work";
 // Folders never emptied or deleted, also when marked: the root, the home
 // and documents folders, everything above them, and relative paths.
 bool IsProtectedFolder(const std::string& folder);
-// Creates the folder (one level) when missing, or adopts an existing empty
-// one, and marks it as a work folder; true when it is a marked work folder
-// now. A folder that holds anything but is not marked stays as it is.
+// A work folder is a folder of the user's own that no one else can write
+// into, holding the mark; links to it are followed (the user may keep it
+// wherever they like), what it is then is looked at through its handle.
+// Creates the folder (one level, the user's alone) when missing, or adopts
+// an existing empty one of the user's, and marks it as a work folder; true
+// when it is a marked work folder now. A marked folder of the user's that
+// others may write into is closed to them first. A folder that holds
+// anything but is not marked, or is not the user's own alone, stays as it
+// is.
 bool MakeWorkFolder(const std::string& folder);
 bool IsWorkFolder(const std::string& folder);
 // Why a folder cannot be (made) a work folder, empty when it can: a folder
-// the program never empties, one holding what it did not put there, or the
-// system's words on making it or a file in it.
+// the program never empties, one of another user or that others can write
+// into (its owner and mode named), one holding what it did not put there,
+// or the system's words on making it or a file in it.
 std::string WhyNoWorkFolder(const std::string& folder);
+// The work folder a user who chose none gets: their own, in their cache
+// folder: UserCacheFolder(), "/", name and "Temp/".
+std::u16string DefaultWorkFolder(const std::u16string& name);
 
 // True when files can be made in the folder, or, while it does not exist
 // yet, in its nearest existing parent (where it would be made); tried with
@@ -35,8 +45,11 @@ std::string WhyFolderTakesNoFiles(const std::string& folder);
 
 // Every job works in a folder of its own in the work folder: made new and
 // claimed (win::OwnedFolder, named "<kJobFolder>-<pid>-" and six letters or
-// digits, its mark held locked while the job runs) before anything is
-// written or removed, and removed with all it holds when the job is over.
+// digits, its mark held locked while the job runs) through the work
+// folder's handle once that was found the user's own, checked the same way,
+// before anything is written or removed, and removed with all it holds when
+// the job is over. The job writes into it through its handle
+// (OwnedFolder::HandlePath).
 // A job never removes what another job that runs holds, in this copy or in
 // another (the same home, another pid namespace): only the folders of jobs
 // that are gone, whose marks' locks are free.
@@ -53,8 +66,8 @@ win::SweepResult RemoveGoneJobFolders(const std::string& workFolder);
 // none.
 std::string GetMyDocumentsFolder();
 // The program's folder in the user's cache: $XDG_CACHE_HOME/Reelpress, else
-// ~/.cache/Reelpress (no trailing "/"); work files, thumbnails and
-// comparison files live under it.
+// ~/.cache/Reelpress (no trailing "/"), the home of the user's account where
+// HOME is not set; work files, thumbnails and comparison files live under it.
 std::string UserCacheFolder();
 // Creates every missing folder of the path; false for an empty path or one
 // without "/". Answers the result of the last creation tried (false when

@@ -1,7 +1,9 @@
 #include "SingleInstance.h"
 
 #include "Application.h"
+#include "Folders.h"
 #include "SettingsRoutines.h"
+#include "WinOwnedNames.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -18,6 +20,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,16 +30,62 @@ constexpr char kRestoreRequest[] = "restore\n";
 constexpr char kRestoreAnswer[] = "ok\n";
 constexpr char kEndingAnswer[] = "ending\n";
 
-// The user's runtime folder (only the user may enter it) and a name that
-// no product name can turn into another path.
-QString InstanceBase(const std::u16string& productName)
+// Empty when the folder is the user's own and no one else may enter it;
+// else what it is, its owner and mode named.
+std::string WhyNotPrivate(const QString& folder)
 {
-    const QByteArray digest = QCryptographicHash::hash(QString::fromStdU16String(productName).toUtf8(),
-                                                       QCryptographicHash::Sha256);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + "/reelpress-" + QString::fromLatin1(digest.toHex().left(24));
+    const QByteArray path = QFile::encodeName(folder);
+    const win::Fd fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        return path.toStdString() + ": " + std::strerror(errno);
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
+        return {};
+    return path.toStdString() + " is " + win::NameHolderAndMode(st) + ": the lock must lie in a folder of your own that no one else may enter";
+}
+
+QString HostName()
+{
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? QString::fromLocal8Bit(name) : QString();
+}
+
+// Where the lock and the socket of a product lie: "<folder>/reelpress-" and
+// a name no product name can turn into another path. The folder is the
+// user's runtime folder where it is one of their own that no one else may
+// enter; else (none set, under su or cron, or another user's) a folder of
+// their own in their cache folder, made so, never one all users share. A
+// home may be shared by several machines, each with its own copies: there
+// the name holds the machine's too. why tells what keeps the folder from
+// being used, empty when it is used.
+struct TInstancePlace {
+    QString base;
+    std::string why;
+};
+
+TInstancePlace InstancePlace(const std::u16string& productName)
+{
+    QByteArray key = QString::fromStdU16String(productName).toUtf8();
+    QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    std::string why = folder.startsWith('/') ? WhyNotPrivate(folder) : "none";
+    if (!why.empty()) {
+        folder = QString::fromStdString(UserCacheFolder()) + "/instance";
+        QDir().mkpath(QFileInfo(folder).path());
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        why = WhyNotPrivate(folder);
+        key += "\n" + HostName().toUtf8();
+    }
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+    return {folder + "/reelpress-" + QString::fromLatin1(digest.toHex().left(24)), why};
+}
+
+// True when the socket's peer runs as this user.
+bool PeerIsThisUser(const QLocalSocket& socket)
+{
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::geteuid();
 }
 
 } // namespace
@@ -57,12 +107,12 @@ TSingleInstance::~TSingleInstance()
 
 QString TSingleInstance::LockPath(const std::u16string& productName)
 {
-    return InstanceBase(productName) + ".lock";
+    return InstancePlace(productName).base + ".lock";
 }
 
 QString TSingleInstance::ServerPath(const std::u16string& productName)
 {
-    return InstanceBase(productName) + ".sock";
+    return InstancePlace(productName).base + ".sock";
 }
 
 bool TSingleInstance::Acquire()
@@ -70,11 +120,24 @@ bool TSingleInstance::Acquire()
     if (held_)
         return true;
     refusal_.clear();
-    const QByteArray path = QFile::encodeName(LockPath(productName_));
+    const TInstancePlace place = InstancePlace(productName_);
+    if (!place.why.empty()) {
+        refusal_ = place.why;
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(place.base + ".lock");
     // Never through a link: the file is ours alone.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         refusal_ = path.toStdString() + ": " + std::strerror(errno);
+        return false;
+    }
+    // A lock of another user's is neither taken nor believed.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        refusal_ = path.toStdString() + ": " + (S_ISREG(st.st_mode) ? "held by " + win::NameHolder(st)
+                                                                    : std::string("it is no regular file"));
+        ::close(fd);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -90,7 +153,7 @@ bool TSingleInstance::Acquire()
     lockFd_ = fd;
     held_ = true;
     // The lock is ours, so a socket left there belongs to a copy that has gone.
-    const QString server = ServerPath(productName_);
+    const QString server = place.base + ".sock";
     QLocalServer::removeServer(server);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -130,6 +193,11 @@ void TSingleInstance::ServeConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Only this user's later starts are heard.
+        if (!PeerIsThisUser(*socket)) {
+            socket->disconnectFromServer();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine())
                 return;
@@ -145,9 +213,13 @@ void TSingleInstance::ServeConnection()
 
 bool RestoreRunningInstance(const std::u16string& productName, int timeoutMs)
 {
+    const TInstancePlace place = InstancePlace(productName);
+    if (!place.why.empty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(TSingleInstance::ServerPath(productName));
-    if (!socket.waitForConnected(timeoutMs))
+    socket.connectToServer(place.base + ".sock");
+    // Only a copy of this user's answers for the program.
+    if (!socket.waitForConnected(timeoutMs) || !PeerIsThisUser(socket))
         return false;
     socket.write(kRestoreRequest);
     if (!socket.waitForBytesWritten(timeoutMs))

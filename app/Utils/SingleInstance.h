@@ -1,6 +1,9 @@
 // One running copy of the program per user and product: a lock file in the
-// user's runtime folder, and beside it a local socket on which the running
-// copy hears a later start asking it to come to the front.
+// user's runtime folder (without a usable one, under su or cron: in a folder
+// of the user's own in their cache folder, never one all users share), and
+// beside it a local socket on which the running copy hears a later start
+// asking it to come to the front. A lock file or a socket of another user is
+// never used nor believed, nor a request from another user heard.
 //
 // The lock is the system's lock on that file, held while the copy runs and
 // let go by the system when it ends, however it ends: a file nobody holds is
@@ -26,8 +29,9 @@ public:
     bool Acquire();
     bool Held() const { return held_; }
     // Why the last Acquire failed when no other copy holds the lock: the lock
-    // file and the system's words (a runtime folder that refuses the file);
-    // empty when the lock is held, here or by another copy.
+    // file and the system's words (a runtime folder that refuses the file),
+    // or the folder or file of another user, its owner named; empty when
+    // the lock is held, here or by another copy.
     const std::string& Refusal() const { return refusal_; }
     // The process id the holder wrote into the lock file; 0 when unknown.
     int HolderId() const;

@@ -165,7 +165,7 @@ void TOptionForm::StoreSettings()
 void TOptionForm::btnDefaultClick(QObject*)
 {
     bePhotoDir_->SetText(QString::fromStdString(GetMyDocumentsFolder()) + ProductName() + "/Snapshot");
-    beTemppath_->SetText(WithSlash(QDir::tempPath()) + ProductName() + "Temp/");
+    beTemppath_->SetText(QString::fromStdU16String(DefaultWorkFolder(ProductName().toStdU16String())));
     cboformat_->SetItemIndex(1);
     cbbUpdatePeriod_->SetItemIndex(kEveryWeek);
 }
@@ -190,13 +190,22 @@ void TOptionForm::btnBrowseClick(QObject*)
                           MB_ICONINFORMATION);
 }
 
-// The jobs' temporary folder must take files (made when missing); else
-// the user is told and answers false.
+// The jobs' temporary folder must take files (made when missing) and be
+// one a job can work in (the user's own alone, say); else the user is told
+// why and answers false. Nothing is made in a folder of another user to
+// find out.
 bool TOptionForm::TempFolderUsable(const QString& folder)
 {
-    if (folder.isEmpty() || FolderTakesFiles(folder.toStdString()))
+    const std::string why = folder.isEmpty() ? std::string() : WhyNoWorkFolder(folder.toStdString());
+    if (why.empty())
         return true;
-    ShowWindowMessage(this, LangText(u"INF_Folder_UnExists", "The folder does not exist."), MB_ICONINFORMATION);
+    if (!QFileInfo(folder).isDir())
+        ShowWindowMessage(this, LangText(u"INF_Folder_UnExists", "The folder does not exist."), MB_ICONINFORMATION);
+    else
+        ShowWindowMessage(this,
+                          LangText(u"INF_TempFolderUnusable", "The temporary folder cannot be used:") + "\n" + folder +
+                              "\n" + QString::fromStdString(why),
+                          MB_ICONINFORMATION);
     return false;
 }
 

@@ -38,9 +38,10 @@ using ProgressFn = std::function<void(int64_t total, int64_t done)>;
 // Writes the image to a new temporary file beside imageFile and puts it in
 // place only when genisoimage succeeded and wrote the whole image it
 // announced; 0 on success, else an error code (LastFailure says why).
-// It takes the place of a regular file at imageFile (the user was asked);
-// where anything else is there (a link, a folder) it goes to the next free
-// name, "<name>-2.iso" and so on. LastImageFile then tells the file made.
+// It takes the place of a regular file of the user's at imageFile (the user
+// was asked); where anything else is there (a link, a folder, another
+// user's file) it goes to the name with a random tail, "<name>-k3J9aQ.iso".
+// LastImageFile then tells the file made.
 int WriteIsoImage(const std::string& folder, const std::string& imageFile,
                   const std::string& label, const ProgressFn& progress);
 // The file the calling thread's last image went into; empty when it failed.

@@ -43,9 +43,10 @@ QZBURN_EXPORT int QzBurn_Eject(const char* drive);
 QZBURN_EXPORT int QzBurn_Erase(const char* drive);
 QZBURN_EXPORT int QzBurn_GetDiscInformation(const char* drive, QzBurnDiscInformation* info);
 QZBURN_EXPORT int QzBurn_GetDiscSpace(const char* drive, QzBurnDiscSpace* space);
-// The image takes the place of a regular file at imageFile; where anything
-// else is there (a link, a folder) it is written to the next free name
-// ("<name>-2.iso", ...), which QzBurn_GetLastImageFile then tells.
+// The image takes the place of a regular file of the user's at imageFile;
+// where anything else is there (a link, a folder, another user's file) it is
+// written to the name with a random tail ("<name>-k3J9aQ.iso"), which
+// QzBurn_GetLastImageFile then tells.
 QZBURN_EXPORT int QzBurn_FromTreeToImage(const char* folder, const char* imageFile, const char* volumeLabel,
                                          QzBurnProgressCallback callback, void* context);
 QZBURN_EXPORT int QzBurn_FromTreeToDisc(const char* folder, const char* drive, const char* volumeLabel,

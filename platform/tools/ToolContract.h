@@ -82,8 +82,9 @@ HandOver CreateHandOverBlock(win::SharedMemory& block, size_t size, const std::f
 constexpr const char* kVobSmithFolder = "vobsmith";
 constexpr const char* kButtonLoomFolder = "buttonloom";
 // The folder a DVD-folder build makes its disc in, in the folder the user
-// chose: hidden, named with the caller's id and the time stamp of the disc
-// (win::NameTail::Stamp), marked and held by the build, and given its
+// chose: hidden, named with the caller's id and a random tail
+// (win::NameTail::Random; earlier builds used the time stamp of the disc,
+// win::NameTail::Stamp), marked and held by the build, and given its
 // time-stamped name only once the disc plays. A killed build leaves it under
 // this name, never under one that looks like a made disc; the program's next
 // start removes it (not RemoveLeftoversOfGoneCallers: it lies in the user's

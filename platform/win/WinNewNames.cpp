@@ -1,5 +1,7 @@
 #include "WinNewNames.h"
 
+#include "WinOwnedNames.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -9,9 +11,6 @@
 namespace win {
 
 namespace {
-
-// Enough for every second of a busy hour to find its own name.
-constexpr int kMostNames = 1000;
 
 // rename that never replaces what is there: EEXIST when path is taken.
 int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -43,54 +42,46 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
     return -1;
 }
 
-bool IsRegularFile(const std::filesystem::path& path)
+// A regular file of the user's: one the user may agree to replace.
+bool IsOwnRegularFile(const std::filesystem::path& path)
 {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 } // namespace
 
-std::filesystem::path NumberedName(const std::filesystem::path& path, int n, bool keepExtension)
+std::filesystem::path RandomName(const std::filesystem::path& path, bool keepExtension)
 {
-    if (n < 2)
-        return path;
     const std::filesystem::path name = path.filename();
-    const std::string number = "-" + std::to_string(n);
+    const std::string tail = "-" + RandomTail();
     if (!keepExtension || !name.has_extension())
-        return path.parent_path() / (name.string() + number);
-    return path.parent_path() / (name.stem().string() + number + name.extension().string());
-}
-
-std::filesystem::path MakeNewFolder(const std::filesystem::path& path)
-{
-    for (int n = 1; n <= kMostNames; ++n) {
-        const std::filesystem::path name = NumberedName(path, n, false);
-        if (::mkdir(name.c_str(), 0777) == 0)
-            return name;
-        if (errno != EEXIST)
-            return {};
-    }
-    errno = EEXIST;
-    return {};
+        return path.parent_path() / (name.string() + tail);
+    return path.parent_path() / (name.stem().string() + tail + name.extension().string());
 }
 
 std::filesystem::path MoveToNewName(const std::filesystem::path& from, const std::filesystem::path& path,
-                                    bool replaceFile)
+                                    bool replaceFile, std::string* heldBy)
 {
-    for (int n = 1; n <= kMostNames; ++n) {
-        const std::filesystem::path name = NumberedName(path, n, true);
+    if (heldBy)
+        heldBy->clear();
+    if (RenameNoReplace(from, path) == 0)
+        return path;
+    if (errno != EEXIST)
+        return {};
+    // rename takes the place of a link, never writing through it; a regular
+    // file at the name is replaced in one step when asked.
+    if (replaceFile && IsOwnRegularFile(path) && std::rename(from.c_str(), path.c_str()) == 0)
+        return path;
+    if (heldBy)
+        *heldBy = NameHolder(path);
+    for (;;) {
+        const std::filesystem::path name = RandomName(path, true);
         if (RenameNoReplace(from, name) == 0)
             return name;
         if (errno != EEXIST)
             return {};
-        // rename takes the place of a link, never writing through it; a
-        // regular file at the name is replaced in one step when asked.
-        if (n == 1 && replaceFile && IsRegularFile(name) && std::rename(from.c_str(), name.c_str()) == 0)
-            return name;
     }
-    errno = EEXIST;
-    return {};
 }
 
 int WriteNewFile(const std::filesystem::path& path, std::string_view bytes, int mode)

@@ -2,29 +2,29 @@
 // predictable (a time stamp) and the folder writable by others: every name
 // is made new, never taken over, and nothing is written through a link the
 // program did not make. Where a name is taken (by a file, a folder or a
-// link), the next free one is used: "name-2", "name-3", ... before the
-// extension where one is kept.
+// link), the name with a random tail is used, "name-k3J9aQ" (before the
+// extension where one is kept): no one can make those first, and however
+// many names are taken, the next one tried is as likely free as the first.
 #pragma once
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace win {
 
-// The n-th name tried for path: path itself for n below 2, else its stem
-// with "-n" and, when keepExtension, its extension after that.
-std::filesystem::path NumberedName(const std::filesystem::path& path, int n, bool keepExtension);
-
-// Makes a new folder at path, or at the next free name; the folder made,
-// empty (errno telling why) when none could be.
-std::filesystem::path MakeNewFolder(const std::filesystem::path& path);
+// path with a random tail: its stem, "-", six letters or digits from the
+// system's random source and, when keepExtension, its extension.
+std::filesystem::path RandomName(const std::filesystem::path& path, bool keepExtension);
 
 // Moves the file or folder from (in the same folder) to path without taking
-// over what is there: a regular file at path is replaced by a file only when
-// replaceFile is set (never a link or anything else), else the next free name
-// is used. The name it has now, empty (errno telling why) when it could not
-// be moved.
+// over what is there: a regular file of the user's at path is replaced by a
+// file only when replaceFile is set (never a link, anything else, or what
+// another user owns), else a name with a random tail is used. The name it
+// has now, empty (errno telling why) when it could not be moved. heldBy,
+// when given, tells what held path when it was taken ("a folder of user
+// nobody (65534)"), and is empty when it was not.
 std::filesystem::path MoveToNewName(const std::filesystem::path& from, const std::filesystem::path& path,
-                                    bool replaceFile);
+                                    bool replaceFile, std::string* heldBy = nullptr);
 
 // Writes bytes into a file made new at path (nothing there is taken over, no
 // link followed) with the given permissions: 0, or the errno of what failed,

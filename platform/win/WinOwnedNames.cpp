@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <dirent.h>
@@ -45,7 +46,7 @@ bool IsTail(const std::string& tail, NameTail kind)
 {
     switch (kind) {
     case NameTail::Random:
-        return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), IsAlnum);
+        return tail.size() == kRandomTailLength && std::all_of(tail.begin(), tail.end(), IsAlnum);
     case NameTail::Stamp: {
         // YYYY-MM-DD-HHMMSS, then -n (2 and up) for a next free name.
         static const char shape[] = "dddd-dd-dd-dddddd";
@@ -64,30 +65,6 @@ bool IsTail(const std::string& tail, NameTail kind)
     }
     return false;
 }
-
-// Entries looked at through descriptors, never through a link: an entry
-// swapped for a link between two looks is refused, not followed.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 bool Mine(const struct stat& st)
 {
@@ -144,6 +121,7 @@ bool Names(int fd, std::vector<std::string>& names)
     if (!dir)
         return false;
     listing.release();
+    ::rewinddir(dir); // the offset is fd's too: a folder held open is read again from its start
     while (const dirent* entry = ::readdir(dir))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.push_back(entry->d_name);
@@ -250,14 +228,14 @@ std::string RandomTail()
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr unsigned kLetters = sizeof letters - 1;
     std::string tail;
-    while (tail.size() < 6) {
+    while (tail.size() < kRandomTailLength) {
         unsigned char bytes[16];
         const ssize_t got = ::getrandom(bytes, sizeof bytes, 0);
         if (got < 0 && errno != EINTR)
             throw std::system_error(errno, std::generic_category(), "getrandom");
         // Bytes above the last whole round of letters are dropped: every
         // letter is as likely as every other.
-        for (ssize_t i = 0; i < got && tail.size() < 6; ++i)
+        for (ssize_t i = 0; i < got && tail.size() < kRandomTailLength; ++i)
             if (bytes[i] < 256 / kLetters * kLetters)
                 tail += letters[bytes[i] % kLetters];
     }
@@ -267,8 +245,31 @@ std::string RandomTail()
 std::string NameHolder(const fs::path& path)
 {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return {};
+    return ::lstat(path.c_str(), &st) == 0 ? NameHolder(st) : std::string();
+}
+
+std::string NameHolderAndMode(const struct stat& st)
+{
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return NameHolder(st) + " with mode " + mode;
+}
+
+Fd::~Fd()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int Fd::release()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+std::string NameHolder(const struct stat& st)
+{
     const char* kind = S_ISREG(st.st_mode)   ? "a file"
                        : S_ISDIR(st.st_mode) ? "a folder"
                        : S_ISLNK(st.st_mode) ? "a link"
@@ -286,9 +287,10 @@ std::string NameHolder(const fs::path& path)
 
 namespace {
 
-// The new file open as fd becomes a mark: locked, then given its text. The
-// descriptor is closed and the file removed when that fails.
-bool Adopt(int fd, const fs::path& path)
+// The new file open as fd, the entry name of the folder dirFd, becomes a
+// mark: locked, then given its text. The descriptor is closed and the file
+// removed when that fails.
+bool Adopt(int fd, int dirFd, const std::string& name)
 {
     ssize_t written = -1;
     int error = 0;
@@ -305,7 +307,7 @@ bool Adopt(int fd, const fs::path& path)
     }
     if (error == 0)
         return true;
-    ::unlink(path.c_str());
+    ::unlinkat(dirFd, name.c_str(), 0);
     ::close(fd);
     errno = error;
     return false;
@@ -337,9 +339,14 @@ OwnerMark& OwnerMark::operator=(OwnerMark&& other) noexcept
 
 bool OwnerMark::Make(const fs::path& path)
 {
+    return MakeAt(AT_FDCWD, path.string(), path);
+}
+
+bool OwnerMark::MakeAt(int dirFd, const std::string& name, const fs::path& path)
+{
     Release();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || !Adopt(fd, path))
+    const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || !Adopt(fd, dirFd, name))
         return false;
     fd_ = fd;
     path_ = path;
@@ -392,8 +399,10 @@ OwnedFolder& OwnedFolder::operator=(OwnedFolder&& other) noexcept
     if (this != &other) {
         Remove();
         path_ = std::move(other.path_);
+        fd_ = other.fd_;
         mark_ = std::move(other.mark_);
         other.path_.clear();
+        other.fd_ = -1;
     }
     return *this;
 }
@@ -401,40 +410,68 @@ OwnedFolder& OwnedFolder::operator=(OwnedFolder&& other) noexcept
 bool OwnedFolder::MakeTemp(const fs::path& dir, const std::string& prefix, int owner)
 {
     Remove();
-    std::string name = ((dir.empty() ? TempFolder() : dir) / (OwnedPrefix(prefix, owner) + "XXXXXX")).string();
-    return ::mkdtemp(name.data()) && Mark(name);
+    const fs::path in = dir.empty() ? TempFolder() : dir;
+    const Fd folder(::open(in.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.get() >= 0 && MakeTempAt(folder.get(), in, prefix, owner);
 }
 
-bool OwnedFolder::MakeNew(const fs::path& path)
+bool OwnedFolder::MakeTempAt(int dirFd, const fs::path& dir, const std::string& prefix, int owner)
 {
     Remove();
-    const fs::path made = MakeNewFolder(path);
-    return !made.empty() && Mark(made);
-}
-
-bool OwnedFolder::Mark(const fs::path& made)
-{
-    if (!mark_.Make(made / kOwnerMarkName)) {
+    std::string name;
+    for (;;) {
+        name = OwnedPrefix(prefix, owner) + RandomTail();
+        if (::mkdirat(dirFd, name.c_str(), 0700) == 0)
+            break;
+        if (errno != EEXIST)
+            return false;
+    }
+    // Looked at through its own handle from now on; in a folder others may
+    // write to, what lies at the name may be theirs by now, and is refused.
+    Fd folder(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0 || !Mine(st) || (st.st_mode & 077) != 0) {
+        if (folder.get() >= 0)
+            errno = EPERM;
+        return false;
+    }
+    if (!mark_.MakeAt(folder.get(), kOwnerMarkName, dir / name / kOwnerMarkName)) {
         const int error = errno;
-        ::rmdir(made.c_str());
+        ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
         errno = error;
         return false;
     }
-    path_ = made;
+    path_ = dir / name;
+    fd_ = folder.release();
     return true;
+}
+
+fs::path OwnedFolder::HandlePath() const
+{
+    if (fd_ < 0)
+        return path_;
+    // /proc counts this process by the id of its own pid namespace, which
+    // need not be getpid()'s.
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self", ec);
+    const fs::path handle = fs::path("/proc") / self / "fd" / std::to_string(fd_);
+    struct stat seen {}, held {};
+    if (ec || ::stat(handle.c_str(), &seen) != 0 || ::fstat(fd_, &held) != 0 || seen.st_dev != held.st_dev ||
+        seen.st_ino != held.st_ino)
+        return path_;
+    return handle;
 }
 
 int OwnedFolder::RemoveFiles()
 {
-    Fd folder(path_.empty() ? -1 : ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::vector<std::string> names;
-    if (folder.get() < 0 || !Names(folder.get(), names))
+    if (fd_ < 0 || !Names(fd_, names))
         return 0;
     int removed = 0;
     for (const std::string& name : names) {
         struct stat st {};
-        if (name != kOwnerMarkName && ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            !S_ISDIR(st.st_mode) && ::unlinkat(folder.get(), name.c_str(), 0) == 0)
+        if (name != kOwnerMarkName && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISDIR(st.st_mode) && ::unlinkat(fd_, name.c_str(), 0) == 0)
             ++removed;
     }
     return removed;
@@ -444,28 +481,39 @@ void OwnedFolder::Remove()
 {
     if (path_.empty())
         return;
-    Fd folder(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::vector<std::string> failures;
-    if (folder.get() >= 0 && EmptyFolder(folder.get(), path_, kOwnerMarkName, failures)) {
-        mark_.Remove();
+    if (fd_ >= 0 && EmptyFolder(fd_, path_, kOwnerMarkName, failures)) {
+        ::unlinkat(fd_, kOwnerMarkName, 0);
         ::rmdir(path_.c_str());
     }
     mark_.Release();
-    path_.clear();
+    Forget();
 }
 
 void OwnedFolder::Release()
 {
     mark_.Release();
-    path_.clear();
+    Forget();
 }
 
 void OwnedFolder::Keep(const fs::path& at)
 {
     if (path_.empty())
         return;
-    ::unlink((at / kOwnerMarkName).c_str());
+    // The handle follows the folder to its new name.
+    if (fd_ >= 0)
+        ::unlinkat(fd_, kOwnerMarkName, 0);
+    else
+        ::unlink((at / kOwnerMarkName).c_str());
     mark_.Release();
+    Forget();
+}
+
+void OwnedFolder::Forget()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
     path_.clear();
 }
 

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace win {
 
 enum class NameTail {
@@ -38,12 +40,33 @@ std::string OwnedPrefix(const std::string& prefix, int owner = 0);
 // (1 to 2^31-1, no leading zero) and the tail of that kind.
 bool IsOwnedName(const std::string& name, const std::string& prefix, NameTail tail);
 // A Random tail drawn from the system's random source: no one can tell the
-// next from the ones before.
+// next from the ones before; kRandomTailLength letters or digits.
+constexpr size_t kRandomTailLength = 6;
 std::string RandomTail();
 // What holds the entry at path, looked at without following a link, in
 // words: "a file of user nobody (65534)", "a link of user root (0)"; empty
 // when nothing is there.
 std::string NameHolder(const std::filesystem::path& path);
+// The same for what the system told of an entry.
+std::string NameHolder(const struct stat& st);
+// The same with its permissions: "a folder of user nobody (65534) with mode
+// 0777".
+std::string NameHolderAndMode(const struct stat& st);
+
+// A descriptor, closed with the object.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd();
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // The descriptor is the caller's from now on.
+    int release();
+
+private:
+    int fd_;
+};
 
 // The mark inside a folder, and the text every mark holds.
 constexpr char kOwnerMarkName[] = ".reelpress-owner";
@@ -65,6 +88,9 @@ public:
     // Makes the mark new at path, locked; false (errno telling why) when
     // anything is there already or nothing can be made.
     bool Make(const std::filesystem::path& path);
+    // The same for the entry name of the folder open as dirFd, which path
+    // names.
+    bool MakeAt(int dirFd, const std::string& name, const std::filesystem::path& path);
     // Locks a file this process made and keeps open (a shared-memory block);
     // the descriptor is the mark's from now on, closed when it goes.
     bool Lock(int fd);
@@ -83,6 +109,9 @@ private:
 
 // A folder made new with its mark inside, held for the object's life and
 // removed with all it holds when the object goes (unless released or kept).
+// It is made, checked and marked through the open handle of the folder it
+// lies in, and kept open itself: HandlePath reaches this very folder, also
+// where someone else controls a folder above it.
 class OwnedFolder {
 public:
     OwnedFolder() = default;
@@ -94,13 +123,19 @@ public:
 
     // A new owner-only folder "<prefix>-<owner>-" and a random tail in dir
     // (the system's temporary folder when empty), the owner this process
-    // unless given; false (errno telling why) when none can be made.
+    // unless given; a taken name gives another tail, for as long as names
+    // are taken. False (errno telling why) when none can be made.
     bool MakeTemp(const std::filesystem::path& dir, const std::string& prefix, int owner = 0);
-    // A new folder at path or at the next free name (MakeNewFolder).
-    bool MakeNew(const std::filesystem::path& path);
+    // The same in the folder open as dirFd, which dir names.
+    bool MakeTempAt(int dirFd, const std::filesystem::path& dir, const std::string& prefix, int owner = 0);
 
     bool Made() const { return !path_.empty(); }
     const std::filesystem::path& path() const { return path_; }
+    // A path to the folder through its open handle ("/proc/<pid>/fd/<n>"),
+    // which this process and the programs it starts can use: no name of a
+    // folder above it is looked up again. path() where the system gives
+    // none.
+    std::filesystem::path HandlePath() const;
     // Removes the files directly inside the folder (links too, never
     // followed), not its mark; folders inside stay. Answers how many went.
     int RemoveFiles();
@@ -114,11 +149,11 @@ public:
     void Keep(const std::filesystem::path& at);
 
 private:
-    // The folder just made becomes this one, marked; removed when the mark
-    // cannot be made.
-    bool Mark(const std::filesystem::path& made);
+    // Closes the folder's handle and forgets it.
+    void Forget();
 
     std::filesystem::path path_;
+    int fd_ = -1;
     OwnerMark mark_;
 };
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <sys/stat.h>
 
 namespace forge {
 
@@ -191,21 +192,17 @@ int DVDAuthor::PrepareDvdFolder()
     }
     if (kind_ == 2) {
         // The disc is built in a hidden folder of its own, named with our
-        // process id, and gets its time-stamped name only once it plays
-        // (PutDvdFolderInPlace): a build cut short, the program killed too,
-        // never leaves a half-made disc under a name that looks made. The
-        // folder is made new: a name that is taken (by a folder, a file or a
-        // link someone put there) gives the next free one, and nothing is
-        // ever written into what was there.
-        // Marked and held as this build's (WinOwnedNames.h) until it is in
-        // place: what a killed build left is removed at the next start, what
-        // a build that runs holds stays, whichever copy looks.
-        const std::string stamp = TimeStamp();
-        stampedFolder_ = base / stamp;
-        const auto building = base / (win::OwnedPrefix(kDiscFolder) + stamp);
-        if (!building_.MakeNew(building)) {
+        // process id and a random tail (no one can make its name first, in
+        // a folder others may write to), and gets its time-stamped name only
+        // once it plays (PutDvdFolderInPlace): a build cut short, the program
+        // killed too, never leaves a half-made disc under a name that looks
+        // made. Marked and held as this build's (WinOwnedNames.h) until it
+        // is in place: what a killed build left is removed at the next start,
+        // what a build that runs holds stays, whichever copy looks.
+        stampedFolder_ = base / TimeStamp();
+        if (!building_.MakeTemp(base, kDiscFolder)) {
             const std::string why = std::strerror(errno);
-            control_.Fail("the folder " + building.string() + " cannot be made: " + why);
+            control_.Fail("no folder for the disc can be made in " + base.string() + ": " + why);
             return MK_FOLDER_FAILED;
         }
         dvdFolder_ = U(building_.path().string());
@@ -215,12 +212,17 @@ int DVDAuthor::PrepareDvdFolder()
 }
 
 // The disc of a DVD-folder build plays: its folder takes the time-stamped
-// name, or the next free one where that is taken, never replacing anything.
+// name, or that name with a random tail where it is taken (the log says by
+// what), never replacing anything; it is then open to all to read, as a
+// folder the user made.
 int DVDAuthor::PutDvdFolderInPlace()
 {
     if (!stampedFolder_.empty()) {
         const auto building = FsPath(dvdFolder_);
-        const auto made = win::MoveToNewName(building, stampedFolder_, false);
+        std::string holder;
+        const auto made = win::MoveToNewName(building, stampedFolder_, false, &holder);
+        if (!holder.empty())
+            qzlog::Format("DVDAuthor: the name %s is taken (%s).", stampedFolder_.c_str(), holder.c_str());
         if (made.empty()) {
             const std::string why = std::strerror(errno);
             qzlog::Format("DVDAuthor: cannot name the disc %s (%s).", stampedFolder_.c_str(), why.c_str());
@@ -229,6 +231,7 @@ int DVDAuthor::PutDvdFolderInPlace()
             return MK_FOLDER_FAILED;
         }
         dvdFolder_ = U(made.string());
+        ::chmod(building_.HandlePath().c_str(), 0755);
         building_.Keep(made);
         qzlog::Format("DVDAuthor: the disc is in %s.", made.c_str());
     }

@@ -85,9 +85,9 @@ MK_EXPORT int MKSetTVNorm(MKHANDLE forge, DWORD norm);
 MK_EXPORT int MKSetAspect(MKHANDLE forge, DWORD aspect);
 MK_EXPORT int MKSetResolution(MKHANDLE forge, int width, int height);
 // 1 burn to disc, 2 DVD folder (built in a hidden sub-folder named with the
-// process id, toolcontract::kDiscFolder, which becomes a new time-stamped
-// sub-folder once the disc plays; each is made new: where the name is taken,
-// by a link too, the next free name "-2", "-3", ...), 3 ISO file.
+// process id and a random tail, toolcontract::kDiscFolder, which becomes a
+// new time-stamped sub-folder once the disc plays; where that name is taken,
+// by a link too, it gets a random tail "-k3J9aQ"), 3 ISO file.
 MK_EXPORT int MKSetDVDType(MKHANDLE forge, DWORD kind);
 // 0 when the store, the title list, the temporary folder or the DVD folder is
 // missing, or a build is running; else 1, the build started.

@@ -737,7 +737,7 @@ TEST_F(ConverterJob, AFullDiskDuringATitleIsNamedWithTheWorkFolder)
 {
     if (testsupport::smallDisk().empty())
         return testsupport::runOnSmallDisk(dir.path(), "48k");  // no room for the title's stream
-    work = testsupport::smallDisk();
+    work = testsupport::smallDisk() / "work"; // the disk's own folder is open to all
     info.TempPath = U16(work) + u"/";
     Titles titles;
     titles.Add({Clip(3, 2.0)}, 2.0);
@@ -752,7 +752,7 @@ TEST_F(ConverterJob, AFullDiskDuringATitleIsNamedWithTheWorkFolder)
     EXPECT_TRUE(lines[0] == "Failed to convert the video." || lines[0] == "The DVD folder could not be made.")
         << lines[0].toStdString();
     EXPECT_EQ(lines[1].toStdString(),
-              "There is no space left on the device that holds the work folder " + testsupport::smallDisk().string() + "/.");
+              "There is no space left on the device that holds the work folder " + work.string() + "/.");
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }
@@ -765,7 +765,7 @@ TEST_F(ConverterJob, AFullDiskDuringTheMenusIsNamedWithTheWorkFolder)
 {
     if (testsupport::smallDisk().empty())
         return testsupport::runOnSmallDisk(dir.path(), "256k");  // room for the title's stream, not for the menu's
-    work = testsupport::smallDisk();
+    work = testsupport::smallDisk() / "work"; // the disk's own folder is open to all
     info.TempPath = U16(work) + u"/";
     Titles titles;
     titles.Add({Clip(0)});
@@ -779,7 +779,7 @@ TEST_F(ConverterJob, AFullDiskDuringTheMenusIsNamedWithTheWorkFolder)
     EXPECT_TRUE(lines[0] == "The DVD folder could not be made." || lines[0] == "Failed to convert the video.")
         << lines[0].toStdString();
     EXPECT_EQ(lines[1].toStdString(),
-              "There is no space left on the device that holds the work folder " + testsupport::smallDisk().string() + "/.");
+              "There is no space left on the device that holds the work folder " + work.string() + "/.");
     EXPECT_TRUE(MpgFilesLeft().empty());
     EXPECT_EQ(FolderEntries(out), std::vector<std::string>{});
 }

@@ -16,6 +16,7 @@
 #include "NetTestServer.h"
 #include "TestClips.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -27,9 +28,18 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <iostream>
 #include <mutex>
+#include <pwd.h>
+#include <set>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,8 +75,12 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("REEL_TEST_HOOKS", QString::fromStdString(Hooks().string()));
+        // A null value takes the variable away.
         for (const auto& [name, value] : variables)
-            env.insert(name, value);
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(channels);
         QStringList arguments;
@@ -506,7 +520,7 @@ TEST_F(ProgramTest, ACopyInAnotherPidNamespaceKeepsItsWorkAndWhatItLeftGoesOnceI
     // namespace counts it), the rest carries the same.
     std::vector<std::filesystem::path> discFolders;
     for (const auto& entry : std::filesystem::directory_iterator(discs))
-        if (win::IsOwnedName(entry.path().filename().string(), toolcontract::kDiscFolder, win::NameTail::Stamp) &&
+        if (win::IsOwnedName(entry.path().filename().string(), toolcontract::kDiscFolder, win::NameTail::Random) &&
             win::ProbeMark(entry.path() / win::kOwnerMarkName) == win::MarkState::Live)
             discFolders.push_back(entry.path());
     ASSERT_EQ(discFolders.size(), 1u);
@@ -945,6 +959,355 @@ TEST_F(ProgramTest, AMissingLibraryEndsTheStartWithAClearMessage)
     EXPECT_FALSE(std::filesystem::exists(Hooks() / "shown"));
     // The splash was up while the libraries were bound.
     EXPECT_TRUE(std::filesystem::exists(Hooks() / "splash.png"));
+}
+
+// Another local user (nobody) at work in the folders all users share: what
+// they make is theirs (made here, then given to them, as the block-names
+// tests do), and what must run (a lock held, a socket that answers) runs in
+// a process of theirs, started here and ended with the object.
+class OtherUser {
+public:
+    static constexpr uid_t kUser = 65534;
+    OtherUser() = default;
+    ~OtherUser()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : {ready_, told_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    OtherUser(const OtherUser&) = delete;
+    OtherUser& operator=(const OtherUser&) = delete;
+
+    static std::string Name()
+    {
+        const passwd* user = ::getpwuid(kUser);
+        return std::string(user ? user->pw_name : "unknown") + " (" + std::to_string(kUser) + ")";
+    }
+    // A folder of theirs with the mode given.
+    static void Folder(const std::filesystem::path& folder, mode_t mode)
+    {
+        std::error_code ec;
+        std::filesystem::create_directory(folder, ec);
+        ASSERT_EQ(::lchown(folder.c_str(), kUser, kUser), 0) << folder;
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0) << folder;
+    }
+    static void File(const std::filesystem::path& file, const std::string& text)
+    {
+        testsupport::writeFile(file, text);
+        ASSERT_EQ(::lchown(file.c_str(), kUser, kUser), 0) << file;
+    }
+    static bool Theirs(const std::filesystem::path& path)
+    {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 && st.st_uid == kUser;
+    }
+    // A process of theirs holds a lock on the file and answers "ok" on the
+    // socket to every request, as a running copy of the program would.
+    void HoldLockAndAnswer(const std::filesystem::path& lock, const std::filesystem::path& socket)
+    {
+        int ready[2], told[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socket.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, socket.c_str());
+        const std::string lockPath = lock.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only system calls from here on: this process has one thread.
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+                ::_exit(1);
+            const int file = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+            const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (file < 0 || ::flock(file, LOCK_EX) != 0 || ::write(file, "1\n", 2) != 2 || listening < 0 ||
+                ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::chmod(address.sun_path, 0777) != 0 || ::listen(listening, 8) != 0)
+                ::_exit(2);
+            if (::write(ready[1], "r", 1) != 1)
+                ::_exit(3);
+            for (;;) {
+                const int peer = ::accept(listening, nullptr, nullptr);
+                char request[64];
+                if (peer >= 0 && ::read(peer, request, sizeof request) > 0 && ::write(told[1], "t", 1) == 1 &&
+                    ::write(peer, "ok\n", 3) == 3)
+                    ::close(peer);
+            }
+        }
+        ::close(ready[1]);
+        ::close(told[1]);
+        ready_ = ready[0];
+        told_ = told[0];
+        ::fcntl(told_, F_SETFL, O_NONBLOCK);
+        char answer = 0;
+        ASSERT_EQ(::read(ready_, &answer, 1), 1) << "their copy did not come up";
+    }
+    // How many requests their socket heard.
+    int Requests()
+    {
+        int count = 0;
+        char byte;
+        while (::read(told_, &byte, 1) == 1)
+            ++count;
+        return count;
+    }
+
+private:
+    int pid_ = -1;
+    int ready_ = -1;
+    int told_ = -1;
+};
+
+// Names the other user makes, as time goes on, from the time stamps of this
+// second and the next three (the program names its outputs by the second),
+// until the object ends.
+class StampedNamesTaken {
+public:
+    using Take = std::function<void(const std::string& stamp)>;
+    explicit StampedNamesTaken(Take take)
+        : thread_([this, take = std::move(take)] {
+              while (!stop_) {
+                  for (std::time_t t = std::time(nullptr), end = t + 3; t <= end; ++t)
+                      if (done_.insert(t).second)
+                          take(Stamp(t));
+                  std::this_thread::sleep_for(100ms);
+              }
+          })
+    {
+    }
+    ~StampedNamesTaken()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    StampedNamesTaken(const StampedNamesTaken&) = delete;
+    StampedNamesTaken& operator=(const StampedNamesTaken&) = delete;
+
+    // The names a DVD-folder build of the process pid would be given by
+    // counting: its hidden build folder and the disc's time-stamped folder,
+    // each with the next 1000 numbers, as empty folders of theirs.
+    static Take CountedDiscFolders(const std::filesystem::path& folder, int pid)
+    {
+        return [folder, pid](const std::string& stamp) {
+            for (const std::string& name :
+                 {std::string(toolcontract::kDiscFolder) + "-" + std::to_string(pid) + "-" + stamp, stamp})
+                for (int n = 1; n <= 1000; ++n)
+                    Theirs(folder / (n < 2 ? name : name + "-" + std::to_string(n)), true);
+        };
+    }
+    // The name of the image a job of that second would write, as a file of
+    // theirs.
+    static Take Image(const std::filesystem::path& folder)
+    {
+        return [folder](const std::string& stamp) { Theirs(folder / (stamp + ".iso"), false); };
+    }
+    static constexpr char kTheirText[] = "theirs";
+
+private:
+    static std::string Stamp(std::time_t t)
+    {
+        std::tm local {};
+        char stamp[32] = {};
+        ::localtime_r(&t, &local);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+        return stamp;
+    }
+    // Only system calls: this runs beside the test's own thread.
+    static void Theirs(const std::filesystem::path& path, bool folder)
+    {
+        if (folder ? ::mkdir(path.c_str(), 0755) != 0 : !WriteFile(path))
+            return;
+        ::lchown(path.c_str(), OtherUser::kUser, OtherUser::kUser);
+    }
+    static bool WriteFile(const std::filesystem::path& path)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, kTheirText, sizeof kTheirText - 1) == ssize_t(sizeof kTheirText - 1);
+        ::close(fd);
+        return written;
+    }
+
+    std::atomic<bool> stop_ = false;
+    std::set<std::time_t> done_;
+    std::thread thread_;
+};
+
+// What another local user made first in the folders all users share never
+// takes the user's start or job: the start or the job still works, or it is
+// refused naming that user. Each row starts the program afresh with what
+// they made: the lock and the socket where a start without a runtime folder
+// (under su or cron) would look for them, held and answering as a running
+// copy; a work folder of theirs, open to all and marked as a work folder,
+// where the settings name it, and where a job that cannot make its own work
+// folder would fall back to; the names a DVD-folder build would count
+// through in a shared output folder.
+TEST_F(ProgramTest, WhatAnotherUserMadeFirstNeverTakesTheStartOrTheJob)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make files of another user here";
+    maintest::UseProgramSkinAndLanguage();
+    // The system's temporary folder, open to all as /tmp is.
+    testsupport::TempDir sharedDir;
+    const std::filesystem::path shared = sharedDir.path();
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::filesystem::path theirWork = shared / "ReelpressTemp";
+    const std::filesystem::path sharedDiscs = shared / "DVD";
+    std::filesystem::create_directories(sharedDiscs);
+    ASSERT_EQ(::chmod(sharedDiscs.c_str(), 01777), 0);
+    const std::filesystem::path sharedImages = shared / "ISO";
+    std::filesystem::create_directories(sharedImages);
+    ASSERT_EQ(::chmod(sharedImages.c_str(), 01777), 0);
+    const std::filesystem::path myDiscs = home.home() / "My Discs";
+    std::filesystem::create_directories(myDiscs);
+    testsupport::writeFile(home.home() / "a-file", "not a folder");
+    const auto clip = testclips::Make("cross-user.mkv", [] {
+        auto args = testclips::Lavfi("testsrc=s=64x48:r=25:d=1");
+        args.insert(args.end(), {"-c:v", "ffv1"});
+        return args;
+    }());
+    const std::string madeText = maintest::English(u"INF_BurnDVDFolderSuccess").toStdString() + "\n";
+    const std::string imageText = maintest::English(u"INF_BurnISOSuccess").toStdString() + "\n";
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayLiteral("Norvale Reelpress Studio"), QCryptographicHash::Sha256);
+    const std::string fallback = (shared / ("reelpress-" + digest.toHex().left(24).toStdString())).string();
+
+    enum class Outcome { Starts, JobMakesItsDisc, JobMakesItsImageNamingThem, JobRefusedNamingThem };
+    struct Row {
+        const char* what;
+        std::function<void(OtherUser&)> make; // as the other user
+        std::string settings;                 // [System] lines
+        bool runtimeFolder;                   // XDG_RUNTIME_DIR set
+        Outcome outcome;
+        std::filesystem::path output;         // the DVD folder or the image's folder
+    };
+    const Row rows[] = {
+        {"the lock and the socket of a start without a runtime folder",
+         [&](OtherUser& them) {
+             // Their own runtime folder under the user's name, which the
+             // user cannot use.
+             const passwd* me = ::getpwuid(::geteuid());
+             OtherUser::Folder(shared / ("runtime-" + std::string(me ? me->pw_name : "root")), 0700);
+             them.HoldLockAndAnswer(fallback + ".lock", fallback + ".sock");
+         },
+         "", false, Outcome::Starts, myDiscs},
+        {"a marked work folder the settings name",
+         [&](OtherUser&) {
+             OtherUser::Folder(theirWork, 0777);
+             OtherUser::File(theirWork / kWorkFolderMarker, "");
+         },
+         "TempPath=" + theirWork.string() + "/\n", true, Outcome::JobRefusedNamingThem, myDiscs},
+        {"a marked work folder a job falls back to",
+         [&](OtherUser&) {
+             OtherUser::Folder(theirWork, 0777);
+             OtherUser::File(theirWork / kWorkFolderMarker, "");
+         },
+         "TempPath=" + (home.home() / "a-file" / "ReelpressTemp").string() + "/\n", true, Outcome::JobMakesItsDisc,
+         myDiscs},
+        {"the next 1000 names of a DVD-folder build in a shared output folder", [](OtherUser&) {}, "", true,
+         Outcome::JobMakesItsDisc, sharedDiscs},
+        {"the name of the image in a shared output folder", [](OtherUser&) {}, "", true,
+         Outcome::JobMakesItsImageNamingThem, sharedImages},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(theirWork);
+        std::filesystem::remove(Settings());
+        std::filesystem::create_directories(Settings().parent_path());
+        const bool image = row.outcome == Outcome::JobMakesItsImageNamingThem;
+        testsupport::writeFile(Settings(), std::string("[System]\n") + (image ? "ISOOutPath=" : "DVDFolderOutPath=") +
+                                               row.output.string() + "\n" + row.settings);
+        OtherUser them;
+        row.make(them);
+        std::vector<std::pair<QString, QString>> variables = {{"TMPDIR", QString::fromStdString(shared.string())}};
+        if (!row.runtimeFolder)
+            variables.push_back({"XDG_RUNTIME_DIR", QString()});
+        QProcess process;
+        StartCommand(process, {program.string()}, variables);
+        // Each row on its own: one that fails does not hold up the next.
+        [&] {
+            ASSERT_TRUE(WaitFor("shown")) << "the start ended (status " << process.exitCode() << ") or hung";
+            std::unique_ptr<StampedNamesTaken> taken;
+            if (row.output == sharedDiscs)
+                taken = std::make_unique<StampedNamesTaken>(
+                    StampedNamesTaken::CountedDiscFolders(sharedDiscs, int(process.processId())));
+            if (image)
+                taken = std::make_unique<StampedNamesTaken>(StampedNamesTaken::Image(sharedImages));
+            if (row.outcome == Outcome::Starts)
+                return;
+            // The image's name is theirs: the user is asked, and agrees, to
+            // replace it.
+            Steps("drop " + clip.string() + "\nclick btnAddall\nclick btnBurn\n" +
+                  (image ? "click rbISO\nclick btnStart\nanswer Yes\n" : "click rbDVDFolder\nclick btnStart\n") +
+                  "wait Converting\nanswer OK\n");
+            ASSERT_TRUE(WaitFor("steps-done", 240s))
+                << "the job stayed at the step " << testsupport::readFile(Hooks() / "step");
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return !Answers().empty(); }, 10s));
+            const std::string told = testsupport::readFile(Hooks() / "answers.txt");
+            if (row.outcome == Outcome::JobRefusedNamingThem) {
+                EXPECT_NE(told.find(theirWork.string()), std::string::npos) << told;
+                EXPECT_NE(told.find(OtherUser::Name()), std::string::npos) << told;
+                EXPECT_NE(told.find("0777"), std::string::npos) << told;
+            } else if (image) {
+                // Made beside theirs under a name with a random tail, what
+                // held the name told; theirs stays as they made it.
+                const size_t at = told.find(imageText);
+                ASSERT_NE(at, std::string::npos) << told;
+                const size_t start = at + imageText.size();
+                const std::filesystem::path made = told.substr(start, told.find('\n', start) - start);
+                EXPECT_EQ(made.parent_path(), sharedImages);
+                EXPECT_FALSE(OtherUser::Theirs(made)) << made;
+                EXPECT_GT(std::filesystem::file_size(made), 0u) << made;
+                const std::string stem = made.stem().string();
+                ASSERT_GT(stem.size(), 7u) << made;
+                const std::filesystem::path asked = sharedImages / (stem.substr(0, stem.size() - 7) + ".iso");
+                EXPECT_TRUE(OtherUser::Theirs(asked)) << asked;
+                EXPECT_EQ(testsupport::readFile(asked), StampedNamesTaken::kTheirText);
+                EXPECT_NE(told.find(asked.string() + " is taken: a file of user " + OtherUser::Name()),
+                          std::string::npos)
+                    << told;
+            } else {
+                ASSERT_EQ(told.rfind(madeText, 0), 0u) << told;
+                const std::filesystem::path disc =
+                    told.substr(madeText.size(), told.find('\n', madeText.size()) - madeText.size());
+                EXPECT_EQ(disc.parent_path(), row.output);
+                EXPECT_FALSE(OtherUser::Theirs(disc)) << disc;
+                EXPECT_TRUE(std::filesystem::is_regular_file(disc / "VIDEO_TS/VIDEO_TS.IFO")) << disc;
+                if (row.output == sharedDiscs) {
+                    // Its time-stamped name was theirs: a random tail, and
+                    // what held the name told.
+                    const std::string name = disc.filename().string();
+                    ASSERT_EQ(name.size(), 17u + 1 + win::kRandomTailLength) << disc;
+                    const std::filesystem::path asked = row.output / name.substr(0, 17);
+                    EXPECT_TRUE(OtherUser::Theirs(asked)) << asked;
+                    EXPECT_NE(told.find(asked.string() + " is taken: a folder of user " + OtherUser::Name()),
+                              std::string::npos)
+                        << told;
+                }
+                // The job's work folder was the user's own.
+                const std::string work =
+                    win::ToUtf8(IniReadString(win::ToUtf16(Settings().string()), u"System", u"TempPath", u""));
+                EXPECT_NE(work.rfind(shared.string(), 0), 0u) << work;
+            }
+        }();
+        EXPECT_EQ(them.Requests(), 0) << "their copy was asked to come forward";
+        // What they made stays theirs, as they made it.
+        if (std::filesystem::exists(theirWork)) {
+            EXPECT_TRUE(OtherUser::Theirs(theirWork));
+            std::vector<std::string> inside;
+            for (const auto& entry : std::filesystem::directory_iterator(theirWork))
+                inside.push_back(entry.path().filename().string());
+            EXPECT_EQ(inside, std::vector<std::string>{kWorkFolderMarker});
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(sharedDiscs))
+            EXPECT_TRUE(!OtherUser::Theirs(entry.path()) || std::filesystem::is_empty(entry.path())) << entry.path();
+        Finish(process);
+    }
 }
 
 } // namespace

@@ -111,6 +111,10 @@ TEST_F(FoldersTest, AFolderThatCannotBeTheWorkFolderIsToldWhy)
     testsupport::writeFile(dir / "a-file", "x");
     fs::create_directories(closed);
     fs::permissions(closed, fs::perms(0555));
+    // Empty, but open to everyone's writing.
+    const fs::path open = dir / "open";
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms(0777));
     const struct {
         fs::path folder;
         std::string why;
@@ -121,6 +125,9 @@ TEST_F(FoldersTest, AFolderThatCannotBeTheWorkFolderIsToldWhy)
         {dir / "a-file", "it is no folder"},
         {dir / "a-file" / "Temp", (dir / "a-file").string() + " is no folder"},
         {closed / "Temp", "Permission denied"},
+        {open, "it is " + win::NameHolder(open) +
+                   " with mode 0777: only a folder of your own that no one else can write into serves as the work "
+                   "folder"},
         {dir / "fresh" / "Temp", ""},
     };
     for (const auto& c : cases)
@@ -128,16 +135,25 @@ TEST_F(FoldersTest, AFolderThatCannotBeTheWorkFolderIsToldWhy)
     fs::permissions(closed, fs::perms::owner_all);
 }
 
+// A missing or empty folder becomes the work folder, the user's alone; so
+// does a work folder of the user's that others could write into (an
+// earlier version made it under a umask of 002), closed to them now.
 TEST_F(FoldersTest, AMissingOrEmptyFolderBecomesTheWorkFolder)
 {
     fs::create_directories(home / "Chosen");
-    for (const fs::path& temp : {home / "ReelpressTemp", home / "Chosen"}) {
+    fs::create_directories(home / "Earlier");
+    Mark(home / "Earlier");
+    fs::permissions(home / "Earlier", fs::perms(0775));
+    for (const fs::path& temp : {home / "ReelpressTemp", home / "Chosen", home / "Earlier"}) {
         win::OwnedFolder job;
         win::SweepResult swept;
         std::string why;
         ASSERT_TRUE(MakeJobFolder(S(temp) + "/", job, swept, why)) << why;
         EXPECT_TRUE(IsWorkFolder(S(temp)));
         EXPECT_EQ(job.path().parent_path(), temp);
+        EXPECT_EQ(fs::status(temp).permissions() & (fs::perms::group_write | fs::perms::others_write),
+                  fs::perms::none)
+            << temp;
     }
 }
 

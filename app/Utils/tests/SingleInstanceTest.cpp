@@ -180,6 +180,67 @@ TEST_F(SingleInstanceTest, ALockFileThatCannotBeMadeIsARefusalWithItsCause)
     }
 }
 
+// Without a runtime folder of the user's alone (none set, as under su or
+// cron; one others may enter; another user's), the lock lies in a folder of
+// the user's own in their cache folder, never in one all users share; where
+// that folder is not the user's alone either, the start is refused, naming
+// its owner and mode.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderOfTheUsersAloneTheLockLiesInTheirCacheFolder)
+{
+    testsupport::TempDir cache;
+    const std::string savedCache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    const std::filesystem::path instance = cache / "Reelpress" / "instance";
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool refused;
+    } cases[] = {
+        {"none set", [] { unsetenv("XDG_RUNTIME_DIR"); }, false},
+        {"one others may enter", [&] { chmod(runtime.path().c_str(), 0755); }, false},
+        {"another user's", [&] { chown(runtime.path().c_str(), 65534, 65534); }, false},
+        {"another user's, and so is the folder in the cache",
+         [&] {
+             unsetenv("XDG_RUNTIME_DIR");
+             std::filesystem::create_directories(instance);
+             chmod(instance.c_str(), 0700);
+             chown(instance.c_str(), 65534, 65534);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        if (!root && std::string(c.what).find("another") != std::string::npos)
+            continue; // only root can make folders of another user here
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(cache / "Reelpress");
+        chmod(runtime.path().c_str(), 0700);
+        chown(runtime.path().c_str(), ::geteuid(), ::getegid());
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        c.make();
+        TSingleInstance instanceLock(product);
+        if (c.refused) {
+            EXPECT_FALSE(instanceLock.Acquire());
+            EXPECT_NE(instanceLock.Refusal().find(instance.string()), std::string::npos) << instanceLock.Refusal();
+            EXPECT_NE(instanceLock.Refusal().find("(65534) with mode 0700"), std::string::npos)
+                << instanceLock.Refusal();
+            EXPECT_FALSE(RestoreRunningInstance(product, 500));
+            continue;
+        }
+        EXPECT_TRUE(instanceLock.Acquire()) << instanceLock.Refusal();
+        EXPECT_EQ(QFileInfo(TSingleInstance::LockPath(product)).absolutePath().toStdString(), instance.string());
+        struct stat st {};
+        ASSERT_EQ(::stat(instance.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+    }
+    chown(runtime.path().c_str(), ::geteuid(), ::getegid());
+    if (savedCache.empty())
+        unsetenv("XDG_CACHE_HOME");
+    else
+        setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+}
+
 TEST_F(SingleInstanceTest, RestoreBringsBackTheMainWindow)
 {
     QWidget window;

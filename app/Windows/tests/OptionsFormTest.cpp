@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Chooses the folder in the file dialog by typing its path, as a user does:
@@ -162,7 +164,8 @@ TEST_F(OptionsTest, DefaultShowsTheDefaultsAndCancelStoresNothing)
     const int result = RunModal(dialog, [](TOptionForm& d) {
         Click(d.DefaultButton());
         EXPECT_EQ(d.PhotoDirEdit()->Text(), QString::fromStdString(GetMyDocumentsFolder()) + "Reelpress/Snapshot");
-        EXPECT_EQ(d.TempPathEdit()->Text(), QDir::tempPath() + "/ReelpressTemp/");
+        // The user's own, never the temporary folder all users share.
+        EXPECT_EQ(d.TempPathEdit()->Text(), QString::fromStdString(UserCacheFolder()) + "/ReelpressTemp/");
         EXPECT_EQ(d.FormatCombo()->ItemIndex(), 1);
         EXPECT_EQ(d.PeriodCombo()->ItemIndex(), 2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -274,11 +277,14 @@ TEST_F(OptionsTest, OpenFolderOpensOnlyAFolderThroughTheDesktopAndTellsWhatItCan
 }
 
 // A temporary folder in which nothing can be written (here below /proc) is
-// refused when chosen, the folder dialog coming back, and at OK.
+// refused when chosen, the folder dialog coming back, and at OK; so is one
+// no job could work in, with the reason.
 TEST_F(OptionsTest, ATemporaryFolderThatTakesNoFilesIsRefusedWhenChosenAndAtOk)
 {
     const QString refused = "The folder does not exist or cannot be written to.";
     wintest::TestSettings settings("[System]\nName=Reelpress\nTempPath=/var/tmp/reel/\n");
+    testsupport::TempDir open;
+    chmod(open.path().c_str(), 0777);
     testsupport::ModalAnswer boxes(QMessageBox::Ok);
     TOptionForm dialog;
     int dialogsShown = 0;
@@ -315,6 +321,12 @@ TEST_F(OptionsTest, ATemporaryFolderThatTakesNoFilesIsRefusedWhenChosenAndAtOk)
         Click(d.OkButton());
         ASSERT_EQ(boxes.seen.size(), 2u);
         EXPECT_EQ(boxes.seen[1].text, refused);
+        EXPECT_TRUE(d.isVisible());
+        // So is one anyone may write into, with its owner and mode.
+        edit->SetText(QString::fromStdString(open.path().string()) + "/");
+        Click(d.OkButton());
+        ASSERT_EQ(boxes.seen.size(), 3u);
+        EXPECT_TRUE(boxes.seen[2].text.contains(" with mode 0777: ")) << boxes.seen[2].text.toStdString();
         EXPECT_TRUE(d.isVisible());
         Click(d.CancelButton());
     });

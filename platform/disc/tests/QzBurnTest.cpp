@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <vector>
 
 namespace {
@@ -120,8 +121,8 @@ TEST_F(Burn, AnImageToolThatMakesNoWholeImageFailsInItsOwnWords)
 
 // The image's name is predictable (a time stamp): a link someone put there
 // is never written through, nor is a folder taken over; the image goes to
-// the next free name, and the library tells which. A regular file is
-// replaced, as the user agreed when the job started.
+// the name with a random tail, and the library tells which. A regular file
+// is replaced, as the user agreed when the job started.
 TEST_F(Burn, AnImageNeverGoesThroughALinkAtItsName)
 {
     namespace fs = std::filesystem;
@@ -131,12 +132,12 @@ TEST_F(Burn, AnImageNeverGoesThroughALinkAtItsName)
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> plant;
-        const char* made;
+        const char* made; // none: "disc-", six letters or digits, ".iso"
     } cases[] = {
-        {"a link to a file", [&](const fs::path& at) { fs::create_symlink(elsewhere / "victim", at); }, "disc-2.iso"},
-        {"a link to nothing", [&](const fs::path& at) { fs::create_symlink(elsewhere / "new.iso", at); }, "disc-2.iso"},
-        {"a link to a folder", [&](const fs::path& at) { fs::create_directory_symlink(elsewhere, at); }, "disc-2.iso"},
-        {"a folder", [&](const fs::path& at) { fs::create_directory(at); }, "disc-2.iso"},
+        {"a link to a file", [&](const fs::path& at) { fs::create_symlink(elsewhere / "victim", at); }, nullptr},
+        {"a link to nothing", [&](const fs::path& at) { fs::create_symlink(elsewhere / "new.iso", at); }, nullptr},
+        {"a link to a folder", [&](const fs::path& at) { fs::create_directory_symlink(elsewhere, at); }, nullptr},
+        {"a folder", [&](const fs::path& at) { fs::create_directory(at); }, nullptr},
         {"a file", [&](const fs::path& at) { testsupport::writeFile(at, "earlier"); }, "disc.iso"},
     };
     for (const Case& c : cases) {
@@ -151,7 +152,13 @@ TEST_F(Burn, AnImageNeverGoesThroughALinkAtItsName)
         std::string made(size_t(std::max(n, 1)), '\0');
         QzBurn_GetLastImageFile(made.data(), n);
         made.resize(size_t(std::max(n - 1, 0)));
-        EXPECT_EQ(made, (folder / c.made).string());
+        if (c.made) {
+            EXPECT_EQ(made, (folder / c.made).string());
+        } else {
+            EXPECT_EQ(fs::path(made).parent_path(), folder);
+            EXPECT_TRUE(std::regex_match(fs::path(made).filename().string(), std::regex("disc-[A-Za-z0-9]{6}\\.iso")))
+                << made;
+        }
         EXPECT_FALSE(fs::is_symlink(made));
         EXPECT_EQ(disctest::CountTitles(made), 2);
         EXPECT_EQ(testsupport::readFile(elsewhere / "victim"), "victim");

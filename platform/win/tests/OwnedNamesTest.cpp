@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/mman.h>
@@ -269,7 +270,7 @@ TEST(OwnedNames, AHeldFolderGoesReleasedOrKeptAsAsked)
         win::OwnedFolder a, b, c;
         ASSERT_TRUE(a.MakeTemp(dir.path(), kPrefix));
         ASSERT_TRUE(b.MakeTemp(dir.path(), kPrefix));
-        ASSERT_TRUE(c.MakeNew(dir / (win::OwnedPrefix(kPrefix) + "2026-01-02-030405")));
+        ASSERT_TRUE(c.MakeTemp(dir.path(), kPrefix));
         removed = a.path(), released = b.path();
         testsupport::writeFile(a.path() / "file", "x");
         EXPECT_EQ(win::ProbeMark(a.path() / win::kOwnerMarkName), win::MarkState::Live);
@@ -283,10 +284,27 @@ TEST(OwnedNames, AHeldFolderGoesReleasedOrKeptAsAsked)
     EXPECT_TRUE(fs::exists(released / win::kOwnerMarkName));
     EXPECT_TRUE(fs::is_directory(kept));
     EXPECT_TRUE(fs::is_empty(kept));
-    // A folder made at a name that is taken goes to the next free one.
-    win::OwnedFolder next;
-    ASSERT_TRUE(next.MakeNew(released));
-    EXPECT_EQ(next.path(), fs::path(released.string() + "-2"));
+}
+
+// A held folder is reached through its handle, by this process and by the
+// programs it starts, whatever lies at its name by then: a folder put there
+// in its place after it was moved away gets nothing.
+TEST(OwnedNames, AHeldFolderIsReachedThroughItsHandleWhateverLiesAtItsName)
+{
+    testsupport::TempDir dir;
+    win::OwnedFolder job;
+    ASSERT_TRUE(job.MakeTemp(dir.path(), kPrefix));
+    const fs::path handle = job.HandlePath();
+    EXPECT_EQ(handle.string().rfind("/proc/", 0), 0u) << handle;
+    const fs::path moved = dir / "moved";
+    fs::rename(job.path(), moved);
+    fs::create_directory(job.path());
+    testsupport::writeFile(handle / "slide0.mpg", "title");
+    ASSERT_EQ(std::system(("echo menu > '" + (handle / "menu0.mpg").string() + "'").c_str()), 0);
+    EXPECT_EQ(testsupport::readFile(moved / "slide0.mpg"), "title");
+    EXPECT_EQ(testsupport::readFile(moved / "menu0.mpg"), "menu\n");
+    EXPECT_TRUE(fs::is_empty(job.path()));
+    job.Keep(moved);
 }
 
 // Emptied of its files, a held folder keeps its folders, its mark and its

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -230,20 +231,23 @@ TEST_F(Build, AFolderBuildGoesIntoATimeStampedSubFolderOnlyOnceTheDiscPlays)
         EXPECT_EQ(ReadDisc(out.output).titles, 3);
         EXPECT_EQ(inDvd(), names({out.output.filename().string(), "AUDIO_TS"}));
         // While dvdauthor wrote: the earlier disc's folder, and the one it
-        // wrote into, hidden with our id and the stamp.
+        // wrote into, hidden with our id and a random tail.
         std::vector<std::string> during;
         std::istringstream listed(testsupport::readFile(seen));
         for (std::string name; std::getline(listed, name);)
             during.push_back(name);
-        EXPECT_EQ(names(during),
-                  names({win::OwnedPrefix(toolcontract::kDiscFolder) + out.output.filename().string(), "AUDIO_TS"}));
+        ASSERT_EQ(during.size(), 2u);
+        EXPECT_EQ(names(during)[1], "AUDIO_TS");
+        EXPECT_TRUE(win::IsOwnedName(names(during)[0], toolcontract::kDiscFolder, win::NameTail::Random))
+            << names(during)[0];
+        EXPECT_EQ(names(during)[0].rfind(win::OwnedPrefix(toolcontract::kDiscFolder), 0), 0u);
     }
 }
 
 // Links planted at the names of the coming minutes in the DVD folder (the
-// stamp is predictable to the second, the hidden name too): the build makes
-// its folders new, at the next free name, and nothing goes where the links
-// point.
+// stamp is predictable to the second; the hidden name once was too): the
+// build makes its folders new, the disc's at the stamp with a random tail,
+// and nothing goes where the links point.
 TEST_F(Build, AFolderBuildNeverGoesThroughALinkAtItsTimeStamp)
 {
     CopyStreams(kNtsc43, temp);
@@ -263,9 +267,10 @@ TEST_F(Build, AFolderBuildNeverGoesThroughALinkAtItsTimeStamp)
     ASSERT_EQ(out.result, 0) << out.error;
     EXPECT_EQ(out.output.parent_path(), dvd);
     EXPECT_FALSE(fs::is_symlink(out.output));
-    EXPECT_TRUE(fs::is_symlink(fs::path(out.output.string().substr(0, out.output.string().size() - 2))))
-        << out.output << " is the next free name after a link";
-    EXPECT_EQ(out.output.filename().string().substr(17), "-2");
+    EXPECT_TRUE(fs::is_symlink(fs::path(out.output.string().substr(0, out.output.string().size() - 7))))
+        << out.output << " has a random tail after a link";
+    EXPECT_TRUE(std::regex_match(out.output.filename().string().substr(17), std::regex("-[A-Za-z0-9]{6}")))
+        << out.output;
     EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing was written through a link";
     EXPECT_EQ(ReadDisc(out.output).titles, 3);
 }
