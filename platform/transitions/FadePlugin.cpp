@@ -11,14 +11,10 @@ using namespace transkit;
 
 namespace {
 
-int Even(double, double, int, int, double p, const void*)
-{
-    return int(p * 256 + 0.5);
-}
-
 int Fade(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
-    MaskBlend(dest, from, to, Progress(param), Even);
+    const int m = int(Progress(param) * 256 + 0.5);
+    MaskBlend(dest, from, to, [m](double, double) { return m; });
     return 0;
 }
 
@@ -68,10 +64,12 @@ int FadeBlack(TransFrame* dest, const TransFrame* from, const TransFrame* to, co
     // Black, built in dest itself: every sample set to video black first.
     TransFrame black = *dest;
     Shift(dest, from, dest->width, 0, from, dest->width, 0);
+    const int m = int(std::min(1.0, p < 0.5 ? p * 2 : p * 2 - 1) * 256 + 0.5);
+    const auto even = [m](double, double) { return m; };
     if (p < 0.5)
-        MaskBlend(dest, from, &black, std::min(1.0, p * 2), Even);
+        MaskBlend(dest, from, &black, even);
     else
-        MaskBlend(dest, &black, to, std::min(1.0, p * 2 - 1), Even);
+        MaskBlend(dest, &black, to, even);
     return 0;
 }
 
