@@ -141,18 +141,22 @@ struct CountedPictures : VideoDecoder {
     std::atomic<int> pictures{0};
 };
 
-// A clip of bright colours ending in a Dissolve (a scatter of single pixels
-// over its last 2 s) is more than the lowest quality's peak brings in at the
-// usual quantiser scale's coarsest step. The encoder mends the GOPs
-// concerned where they run dry: it reads each picture of the title once (it
-// does not start the title again from its first picture), encodes at most
-// 15 % more pictures than the title has (a title cut plainly encodes each
-// once), and the title stays within both buffer models.
-TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart)
+// A clip of bright colours whose last 2 s are a scatter of single pixels
+// between the picture and its negative is more than the lowest quality's peak
+// brings in at the usual quantiser scale's coarsest step. The encoder mends
+// the GOPs concerned where they run dry: it reads each picture of the title
+// once (it does not start the title again from its first picture), encodes
+// at most 15 % more pictures than the title has (a title cut plainly
+// encodes each once), and the title stays within both buffer models.
+TEST(ConverterTitleStreams, ANoisyEndIsMendedWhereItRunsDryNotFromTheTitlesStart)
 {
     constexpr double kSeconds = 6.0;
-    const std::filesystem::path file =
-        LavfiClip("dissolve_colours", "testsrc2=s=1024x576:r=25", kSeconds);
+    const std::filesystem::path file = LavfiClip(
+        "noisy_end",
+        "testsrc2=s=1024x576:r=25,format=yuv420p,geq=lum='if(gte(T,4)*lt(random(0),0.5),255-lum(X,Y),lum(X,Y))'"
+        ":cb='if(gte(T,4)*lt(random(1),0.5),255-cb(X,Y),cb(X,Y))':cr='if(gte(T,4)*lt(random(2),0.5),255-cr(X,Y),"
+        "cr(X,Y))'",
+        kSeconds);
     ASSERT_FALSE(file.empty());
     ASSERT_TRUE(LoadConverterLibrary());
     TMInitFadeworks();
@@ -163,9 +167,6 @@ TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart
     TCSetFileName(clip, testclips::Wide(file).c_str());
     TCSetBeginTime(clip, 0, kSeconds);
     TTInsertClipIndex(track, clip, -1);
-    TimelineClip* trans = TTSetClipTailTransID(track, clip, u"Dissolve", 2.0);
-    ASSERT_NE(trans, nullptr);
-    TRSetTransID(trans, u"Dissolve");
     TCRelease(clip);
 
     // The job's road, with the pictures counted on their way to the encoder.
@@ -178,7 +179,7 @@ TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart
     CountedPictures counted(video);
     void* encoder = QECreate(ConverterLib(), &counted, audio);
     ASSERT_NE(encoder, nullptr);
-    const std::filesystem::path out = dir / "dissolve.mpg";
+    const std::filesystem::path out = dir / "noisy.mpg";
     QESetOutputFile(ConverterLib(), encoder, testclips::Wide(out));
     QESetEncodeParam(ConverterLib(), encoder, param);
     QESetThreadCount(ConverterLib(), encoder, SplitCores(win::CoresGiven(), 1, TitlesAtOnce()).threads);
@@ -198,7 +199,7 @@ TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart
     EXPECT_EQ(counted.pictures.load(), int(v.pictures.size())) << "each picture read once";
     // The encoder's log tells how many pictures it encoded, mends included.
     const std::string log = LogText();
-    const size_t line = log.find("dissolve.mpg: ", logBefore);
+    const size_t line = log.find("noisy.mpg: ", logBefore);
     ASSERT_NE(line, std::string::npos) << "no GOP ran dry: the clip does not show the mend";
     const size_t counts = log.find("pictures encoded for", line);
     ASSERT_NE(counts, std::string::npos);
