@@ -216,4 +216,61 @@ TEST(ConverterTitleStreams, ANoisyEndIsMendedWhereItRunsDryNotFromTheTitlesStart
     EXPECT_TRUE(system.ok) << "program stream " << system.problem;
 }
 
+// A title made twice from one project with the same transitions drawn is
+// the same title byte for byte: nothing in the job (threads, the
+// renderer's work buffers, a GOP made again where noise runs the buffer
+// dry) depends on timing. Two clips, the second noise-like, joined by a
+// transition of each kind of render (on the caller's pictures, on 4:4:4
+// work pictures, on RGB images), at the lowest quality on the job's threads.
+TEST(ConverterTitleStreams, TwoMakesOfATitleWithTheSameTransitionGiveTheSameBytes)
+{
+    constexpr double kSeconds = 3.0;
+    const std::filesystem::path first = LavfiClip("repeat_pan", "testsrc2=s=1024x576:r=25", kSeconds);
+    const std::filesystem::path second =
+        LavfiClip("repeat_noise", "color=c=gray:s=1024x576:r=25,noise=alls=60:allf=t+u", kSeconds);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_TRUE(LoadConverterLibrary());
+    TMInitFadeworks();
+    testsupport::TempDir dir;
+    const int threads = SplitCores(win::CoresGiven(), 1, TitlesAtOnce()).threads;
+    for (const char16_t* transition : {u"Dissolve", u"Iris", u"Clock"}) {
+        const std::string name = QString::fromStdU16String(transition).toStdString();
+        TimelineDocument* doc = TDCreate();
+        TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
+        TimelineClip* clips[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            clips[i] = TCCreate(kClipVideo);
+            TCSetFileName(clips[i], testclips::Wide(i ? second : first).c_str());
+            TCSetBeginTime(clips[i], 0, kSeconds);
+            TTInsertClipIndex(track, clips[i], -1);
+        }
+        TimelineClip* trans = TTSetClipTailTransID(track, clips[0], transition, 2.0);
+        ASSERT_NE(trans, nullptr) << name;
+        TRSetTransID(trans, transition);
+        for (TimelineClip* c : clips)
+            TCRelease(c);
+
+        std::string made[2];
+        for (int make = 0; make < 2; ++make) {
+            const std::filesystem::path out = dir / (name + "_" + std::to_string(make) + ".mpg");
+            TitleEncode t;
+            ASSERT_EQ(StartTitleEncode(t, doc, JobInfo(1, kQualities[0]), testclips::Wide(out), threads, nullptr,
+                                       nullptr),
+                      0)
+                << name;
+            const int status = QEWaitForEnd(t.encoder, 120000);
+            FreeTitleEncode(t);
+            ASSERT_EQ(status, kConvertFinished) << name;
+            made[make] = testsupport::readFile(out);
+        }
+        TDDestroy(doc);
+        ASSERT_GT(made[0].size(), 100000u) << name;
+        const auto differ = std::mismatch(made[0].begin(), made[0].end(), made[1].begin(), made[1].end());
+        EXPECT_TRUE(made[0] == made[1]) << name << ": " << made[0].size() << " and " << made[1].size()
+                                        << " bytes, first difference at byte " << (differ.first - made[0].begin());
+    }
+    TMUninitFadeworks();
+}
+
 } // namespace
