@@ -47,6 +47,12 @@
 // the same limit (ffmpeg's size the same whatever it is asked, and ours the
 // same at every quality: it is then left out, and said); every title of ours within both
 // buffer models and on time. The program ends with 1 when one is missed.
+// Beside it, at the same setting: ffmpeg at the strong settings asked what
+// each title of ours was asked (the quality's average, the peak and buffer
+// ours declares), the tail transition left out. Goal: no title of ours
+// smaller than ffmpeg's (sizes within 1 % count as one);
+// REEL_SAME_SETTING_HANDICAP=ffmpeg-asked-more asks ffmpeg 10 % more, to
+// show it fail.
 //
 // BM_TitleSpeed: one 30-s 1280x720 H.264 clip with sound made into a 16:9
 // NTSC title by the job's road at the default quality against ffmpeg at the
@@ -1246,6 +1252,77 @@ Verdict Judge(const std::vector<Row>& rows)
     return v;
 }
 
+// ---- our titles' size against ffmpeg's asked the same ----
+
+// REEL_SAME_SETTING_HANDICAP=ffmpeg-asked-more: ffmpeg's titles asked 10 %
+// more on average and at the peak than ours.
+std::string SameSettingHandicap()
+{
+    return Named("REEL_SAME_SETTING_HANDICAP");
+}
+
+// Every row's ffmpeg title at the strong settings, asked what ours was asked
+// (the quality's average, the peak and buffer our title declares), and how
+// ours compares: the table, and the rows where ours came out smaller.
+struct SameSetting {
+    std::string table, below;
+    bool Met() const { return below.empty(); }
+};
+
+SameSetting AskedTheSame(const std::vector<Row>& rows)
+{
+    SameSetting same;
+    const bench::FfmpegSettings& settings = bench::Strong();
+    const double more = SameSettingHandicap() == "ffmpeg-asked-more" ? 1.10 : 1.0;
+    std::vector<Measured> theirs(rows.size());
+    std::vector<std::vector<std::string>> encodes, psnr;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        Measured asked = rows[r].ours;
+        asked.peak = int64_t(double(asked.peak) * more);
+        theirs[r].file = WorkDir() / ("same_" + std::to_string(r) + ".mpg");
+        encodes.push_back(FfmpegTitle(*rows[r].kind, rows[r].quality->video * more, asked, settings, theirs[r].file));
+        psnr.push_back(PsnrCommand(*rows[r].kind, {{theirs[r].file, Stats(theirs[r])}}));
+    }
+    if (!bench::RunAll(encodes, win::CoresGiven(), WorkDir() / "same.log").ok ||
+        !bench::RunAll(psnr, win::CoresGiven(), WorkDir() / "same_psnr.log").ok) {
+        same.below = "ffmpeg's titles asked the same could not be made or measured";
+        return same;
+    }
+    same.table = std::string("| clip | quality | ours kbit/s : dB | ffmpeg ") + settings.name +
+                 " asked the same, kbit/s : dB | size ours / theirs | ours less theirs | goal |\n"
+                 "|---|---|---|---|---|---|---|\n";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        const Kind& k = *row.kind;
+        Measured t = ReadTitle(theirs[r].file, k);
+        if (!t.problem.empty() || !ReadPsnr(t, k)) {
+            same.below = Joined(same.below, std::string(k.name) + " at " + row.quality->name + ": " + t.problem);
+            continue;
+        }
+        const double ratio = row.ours.kbps / t.kbps;
+        const bool met = ratio >= 1 - kSameSize;
+        if (!met)
+            same.below = Joined(same.below, std::string(k.name) + " at " + row.quality->name);
+        char line[320];
+        std::snprintf(line, sizeof line, "| %s | %s | %s | %s | %.3f | %s | %s |\n", k.name, row.quality->name,
+                      Cell(row.ours, k).c_str(), Cell(t, k).c_str(), ratio,
+                      Db(row.ours.Psnr(0, Compared(k)) - t.Psnr(0, Compared(k))).c_str(), met ? "met" : "BELOW");
+        same.table += line;
+    }
+    return same;
+}
+
+void PrintSameSetting(const SameSetting& same)
+{
+    std::printf("\nOur titles against ffmpeg at %s (%s) asked the same average, peak and buffer (handicap: %s), "
+                "the tail transition left out. Goal: none of ours smaller than ffmpeg's (sizes within %.0f %% count "
+                "as one).\n\n%s\n%s%s\n",
+                bench::Strong().name, bench::Strong().shows, SameSettingHandicap().c_str(), kSameSize * 100,
+                same.table.c_str(), same.Met() ? "same-setting goal met" : "SAME-SETTING GOAL MISSED: ",
+                same.below.c_str());
+    std::fflush(stdout);
+}
+
 void BM_TitleQualityAtEqualSize(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -1264,6 +1341,7 @@ void BM_TitleQualityAtEqualSize(benchmark::State& state)
             return;
         }
         const Verdict v = Judge(rows);
+        const SameSetting same = AskedTheSame(rows);
         state.SetIterationTime(1);
         std::printf("\nOur titles (the job's road; handicap: %s) against ffmpeg at equal size and the same peak, "
                     "%d cores, the tail transition left out. Anchors: plain -target (%s); strong: the better at "
@@ -1291,7 +1369,8 @@ void BM_TitleQualityAtEqualSize(benchmark::State& state)
             state.counters[std::string("mean_plain_dB_") + std::to_string(q.quality->video)] = q.meanPlain;
             state.counters[std::string("lowest_strong_dB_") + std::to_string(q.quality->video)] = q.lowestStrong;
         }
-        if (!v.Met())
+        PrintSameSetting(same);
+        if (!v.Met() || !same.Met())
             Fail(state, "goals missed");
     }
 }
