@@ -1,5 +1,5 @@
 // reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] [--image-only]
-//                  [--no-simd] [output folder]
+//                  [--no-simd] [--seed N] [output folder]
 //
 // Makes a DVD through the real program: the program starts as it always
 // does (offscreen when QT_QPA_PLATFORM says so), and once its main window is
@@ -17,7 +17,12 @@
 // throughout): a costlier job, which the road benchmark uses to show that
 // its CPU goal fails.
 //
-// Prints "window job: <seconds> s (<kind>), CPU <seconds> s" for each job
+// --seed N seeds the window's draw of the random tail transitions "Add all"
+// gives the clips (as its tests do), so that a run can be made again with
+// the same transitions; without it the window draws as it always does.
+//
+// Prints the tail transitions drawn ("tail transitions: <id>, ..."), and
+// "window job: <seconds> s (<kind>), CPU <seconds> s" for each job
 // (from the press on Start to the converting window's close; the CPU time of
 // the whole program over that span). Ends with 1 and the converting window's
 // words when a job did not finish.
@@ -25,6 +30,7 @@
 #include "MainRoad.h"
 #include "MessageBoxes.h"
 #include "ProgramMain.h"
+#include "QZ_Timeline.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -54,6 +60,7 @@ struct Options {
     bool pictures = true;
     bool imageOnly = false;
     bool noSimd = false;
+    long long seed = -1;   // the transitions' draw; -1: the window's own
     fs::path output = "sample-output";
 };
 
@@ -73,6 +80,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.imageOnly = true;
         else if (a == "--no-simd")
             o.noSimd = true;
+        else if (a == "--seed" && i + 1 < argc)
+            o.seed = std::strtoll(argv[++i], nullptr, 10);
         else if (!a.empty() && a[0] != '-')
             o.output = a;
         else
@@ -99,6 +108,19 @@ fs::path MakeClip(const fs::path& folder, int n, int seconds)
     if (QProcess::execute(QStringLiteral("ffmpeg"), args) != 0)
         return {};
     return file;
+}
+
+// The tail transitions the titlesets' clips carry, in storyboard order.
+QString TailTransitions(TMainForm& form)
+{
+    QStringList ids;
+    for (int t = 0; t < form.TitlesetCount(); ++t) {
+        TimelineTrack* track = TDGetTrack(form.TitlesetTimelineDoc(t), kTrackMainVideo, 0);
+        for (int i = 0; i < TTGetTransClipCount(track); ++i)
+            if (const WCHAR* id = TRGetTransID(TTGetTransClip(track, i)))
+                ids << QString::fromUtf16(reinterpret_cast<const char16_t*>(id));
+    }
+    return ids.join(QStringLiteral(", "));
 }
 
 // User and system time of the program and its children so far.
@@ -134,7 +156,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: reel-sample-road [--titles N] [--seconds S] [--clips FOLDER] [--no-pictures] "
-                     "[--image-only] [--no-simd] [output folder]\n");
+                     "[--image-only] [--no-simd] [--seed N] [output folder]\n");
         return 2;
     }
     QTemporaryDir temp;
@@ -181,7 +203,11 @@ int main(int argc, char** argv)
         fs::remove_all(job.target);
         fs::create_directories(job.target);
         QElapsedTimer clock;
+        if (o.seed >= 0)
+            form.SeedTransitionRandom(uint32_t(o.seed));
         bool ok = road.LoadAndAddTitlesets(job) && road.DesignMenu(job);
+        if (ok)
+            std::printf("tail transitions: %s\n", qPrintable(TailTransitions(form)));
         if (ok && !o.imageOnly) {
             ok = road.SetOutput(job);
             clock.start();

@@ -47,6 +47,12 @@
 // the same limit (ffmpeg's size the same whatever it is asked, and ours the
 // same at every quality: it is then left out, and said); every title of ours within both
 // buffer models and on time. The program ends with 1 when one is missed.
+// Beside it, at the same setting: ffmpeg at the strong settings asked what
+// each title of ours was asked (the quality's average, the peak and buffer
+// ours declares), the tail transition left out. Goal: no title of ours
+// smaller than ffmpeg's (sizes within 1 % count as one);
+// REEL_SAME_SETTING_HANDICAP=ffmpeg-asked-more asks ffmpeg 10 % more, to
+// show it fail.
 //
 // BM_TitleSpeed: one 30-s 1280x720 H.264 clip with sound made into a 16:9
 // NTSC title by the job's road at the default quality against ffmpeg at the
@@ -56,14 +62,25 @@
 // time at most 1.10 times ffmpeg's.
 //
 // BM_TransitionCost: the same clip made into the same title twice by the
-// job's road, once ending in a 2-s Dissolve (a scatter of single pixels,
-// which runs the buffer dry at the lowest quality) and once cut plainly, in
+// job's road, once ending in a 2-s Dissolve (a scatter of small squares;
+// one of single pixels ran the buffer dry at the lowest quality) and once
+// cut plainly, in
 // interleaved pairs whose order turns each round. Goal: the Dissolve title's
 // CPU time (the job's own account) at most 1.15 times the plain cut's.
+//
+// BM_TransitionKinds: one title per transition of the catalogue (all of
+// them), each two clips of 4 s (a 1280x720 test picture, then a zoom into
+// fine changing detail) joined by a 2-s transition, against the same two
+// clips cut plainly where the transition's middle would lie (the same
+// length), in interleaved pairs whose order turns each round: each kind's
+// CPU time, wall time, size, picture types, lowest buffer and largest
+// picture beside the cut's. Goal: every kind's CPU time (the median of its
+// pairs) at most 1.15 times the plain cut's.
 //
 //   build/bench/reel_lanereader_bench                                  # all three
 //   build/bench/reel_lanereader_bench --benchmark_filter=Quality
 //   build/bench/reel_lanereader_bench --benchmark_filter=Transition
+//   build/bench/reel_lanereader_bench --benchmark_filter=TransitionKinds  # every kind
 //   taskset -c 0-3 build/bench/reel_lanereader_bench                    # on 4 cores
 // REEL_TITLE_ROUNDS sets the speed and transition rounds (default 3); REEL_TITLE_KINDS a
 // comma-separated choice of clips (hd-pan, wide-fast, portrait, cartoon,
@@ -73,7 +90,10 @@
 // REEL_QUALITY_HANDICAP=preview has the track sources of our titles made for
 // the preview (their faster, coarser scaling); REEL_SPEED_HANDICAP=no-simd
 // runs our title's job with the media libraries' SIMD code turned off;
-// REEL_TRANSITION_HANDICAP=no-simd the Dissolve title's alone.
+// REEL_TRANSITION_HANDICAP=no-simd the Dissolve title's alone (in both
+// transition benchmarks), =no-simd:<kind> that kind's title alone in
+// BM_TransitionKinds; REEL_TRANSITION_KINDS a comma-separated choice of
+// kinds for it (e.g. Fade,Clock).
 #include "DvdVideoStream.h"
 #include "../FfmpegSettings.h"
 #include "../Median.h"
@@ -134,6 +154,8 @@ constexpr double kTailSeconds = 2.0;
 // all" gives, or none (a plain cut); any other name is that transition's.
 constexpr const char* kFirstTransition = "first";
 constexpr const char* kPlainCut = "none";
+// A title of one clip: no clip after it.
+constexpr const char* kNoClip = "-";
 // The first pictures of a title, measured apart (pictures 2 to 50).
 constexpr int kStartPictures = 50;
 // The goals at each quality: at equal size, on average over the kinds this
@@ -413,6 +435,10 @@ struct JobTitle {
     std::string clip;
     int width = 0, height = 0;
     double seconds = 0;
+    // A clip of the same size and length after it (kNoClip: none). The tail
+    // transition then joins the two; cut plainly, they meet where the
+    // transition's middle would lie, so that the title lasts as long.
+    std::string then = kNoClip;
 };
 
 // Ends of the titles in flight, told by the encoders' callbacks.
@@ -441,21 +467,35 @@ double ProcessCpu()
     return bench::CpuSeconds(r);
 }
 
-// A timeline document over the clip, filled as the storyboard fills a
-// source, with the tail transition "Add all" gives it.
+// A clip of the title at the end of its track, filled as the storyboard
+// fills a source, from `from` seconds into its file for `seconds`; the
+// caller releases it.
+TimelineClip* AddClip(TimelineTrack* track, const JobTitle& t, const std::string& file, double from,
+                      double seconds)
+{
+    TimelineClip* c = TCCreate(kClipVideo);
+    TCSetResizeStyle(c, 0);
+    TCSetFileName(c, win::ToUtf16(file).c_str());
+    TCSetClipVideoWidth(c, t.width);
+    TCSetClipVideoHeight(c, t.height);
+    TCSetBeginTime(c, 0, seconds);
+    TCSetPhysicalBegin(c, from);
+    TCSetPhysicalLength(c, t.seconds);
+    TTInsertClipIndex(track, c, -1);
+    return c;
+}
+
+// A timeline document over the title's clip (and the one after it), with the
+// tail transition "Add all" gives it.
 TimelineDocument* TitleDocument(const JobTitle& t, const std::u16string& transition)
 {
     TimelineDocument* doc = TDCreate();
     TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
-    TimelineClip* c = TCCreate(kClipVideo);
-    TCSetResizeStyle(c, 0);
-    TCSetFileName(c, win::ToUtf16(t.clip).c_str());
-    TCSetClipVideoWidth(c, t.width);
-    TCSetClipVideoHeight(c, t.height);
-    TCSetBeginTime(c, 0, t.seconds);
-    TCSetPhysicalBegin(c, 0);
-    TCSetPhysicalLength(c, t.seconds);
-    TTInsertClipIndex(track, c, -1);
+    const bool pair = t.then != kNoClip;
+    const double half = pair && transition.empty() ? kTailSeconds / 2 : 0;
+    TimelineClip* c = AddClip(track, t, t.clip, 0, t.seconds - half);
+    if (pair)
+        TCRelease(AddClip(track, t, t.then, half, t.seconds - half));
     if (!transition.empty())
         if (TimelineClip* trans = TTSetClipTailTransID(track, c, transition.c_str(), kTailSeconds))
             TRSetTransID(trans, transition.c_str());
@@ -464,7 +504,7 @@ TimelineDocument* TitleDocument(const JobTitle& t, const std::u16string& transit
 }
 
 // --encode-job <pal 0|1> <wide 0|1> <video kbit/s> <peak kbit/s> <handicap> <tail> <folder>
-//              (<clip> <shown width> <shown height> <seconds>)...
+//              (<clip> <shown width> <shown height> <seconds> <clip after or kNoClip>)...
 // Encodes title i to <folder>/<i>.mpg as the converting window does, each
 // clip with the tail transition named (kFirstTransition: the first one, as
 // "Add all" gives; kPlainCut: none); prints the job's time and CPU time.
@@ -479,8 +519,9 @@ int EncodeJob(int argc, char** argv)
     const std::string tail = argv[7];
     const fs::path folder = argv[8];
     std::vector<JobTitle> titles;
-    for (int i = 9; i + 3 < argc; i += 4)
-        titles.push_back({argv[i], std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atof(argv[i + 3])});
+    for (int i = 9; i + 4 < argc; i += 5)
+        titles.push_back(
+            {argv[i], std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atof(argv[i + 3]), argv[i + 4]});
 
     if (handicap == "no-simd")
         av_force_cpu_flags(0);
@@ -579,7 +620,7 @@ std::vector<std::string> JobCommand(bool pal, bool wide, const Quality& q, const
                                      folder.string()};
     for (const JobTitle& t : titles)
         args.insert(args.end(), {t.clip, std::to_string(t.width), std::to_string(t.height),
-                                 std::to_string(t.seconds)});
+                                 std::to_string(t.seconds), t.then});
     return args;
 }
 
@@ -1211,6 +1252,77 @@ Verdict Judge(const std::vector<Row>& rows)
     return v;
 }
 
+// ---- our titles' size against ffmpeg's asked the same ----
+
+// REEL_SAME_SETTING_HANDICAP=ffmpeg-asked-more: ffmpeg's titles asked 10 %
+// more on average and at the peak than ours.
+std::string SameSettingHandicap()
+{
+    return Named("REEL_SAME_SETTING_HANDICAP");
+}
+
+// Every row's ffmpeg title at the strong settings, asked what ours was asked
+// (the quality's average, the peak and buffer our title declares), and how
+// ours compares: the table, and the rows where ours came out smaller.
+struct SameSetting {
+    std::string table, below;
+    bool Met() const { return below.empty(); }
+};
+
+SameSetting AskedTheSame(const std::vector<Row>& rows)
+{
+    SameSetting same;
+    const bench::FfmpegSettings& settings = bench::Strong();
+    const double more = SameSettingHandicap() == "ffmpeg-asked-more" ? 1.10 : 1.0;
+    std::vector<Measured> theirs(rows.size());
+    std::vector<std::vector<std::string>> encodes, psnr;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        Measured asked = rows[r].ours;
+        asked.peak = int64_t(double(asked.peak) * more);
+        theirs[r].file = WorkDir() / ("same_" + std::to_string(r) + ".mpg");
+        encodes.push_back(FfmpegTitle(*rows[r].kind, rows[r].quality->video * more, asked, settings, theirs[r].file));
+        psnr.push_back(PsnrCommand(*rows[r].kind, {{theirs[r].file, Stats(theirs[r])}}));
+    }
+    if (!bench::RunAll(encodes, win::CoresGiven(), WorkDir() / "same.log").ok ||
+        !bench::RunAll(psnr, win::CoresGiven(), WorkDir() / "same_psnr.log").ok) {
+        same.below = "ffmpeg's titles asked the same could not be made or measured";
+        return same;
+    }
+    same.table = std::string("| clip | quality | ours kbit/s : dB | ffmpeg ") + settings.name +
+                 " asked the same, kbit/s : dB | size ours / theirs | ours less theirs | goal |\n"
+                 "|---|---|---|---|---|---|---|\n";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        const Kind& k = *row.kind;
+        Measured t = ReadTitle(theirs[r].file, k);
+        if (!t.problem.empty() || !ReadPsnr(t, k)) {
+            same.below = Joined(same.below, std::string(k.name) + " at " + row.quality->name + ": " + t.problem);
+            continue;
+        }
+        const double ratio = row.ours.kbps / t.kbps;
+        const bool met = ratio >= 1 - kSameSize;
+        if (!met)
+            same.below = Joined(same.below, std::string(k.name) + " at " + row.quality->name);
+        char line[320];
+        std::snprintf(line, sizeof line, "| %s | %s | %s | %s | %.3f | %s | %s |\n", k.name, row.quality->name,
+                      Cell(row.ours, k).c_str(), Cell(t, k).c_str(), ratio,
+                      Db(row.ours.Psnr(0, Compared(k)) - t.Psnr(0, Compared(k))).c_str(), met ? "met" : "BELOW");
+        same.table += line;
+    }
+    return same;
+}
+
+void PrintSameSetting(const SameSetting& same)
+{
+    std::printf("\nOur titles against ffmpeg at %s (%s) asked the same average, peak and buffer (handicap: %s), "
+                "the tail transition left out. Goal: none of ours smaller than ffmpeg's (sizes within %.0f %% count "
+                "as one).\n\n%s\n%s%s\n",
+                bench::Strong().name, bench::Strong().shows, SameSettingHandicap().c_str(), kSameSize * 100,
+                same.table.c_str(), same.Met() ? "same-setting goal met" : "SAME-SETTING GOAL MISSED: ",
+                same.below.c_str());
+    std::fflush(stdout);
+}
+
 void BM_TitleQualityAtEqualSize(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -1229,6 +1341,7 @@ void BM_TitleQualityAtEqualSize(benchmark::State& state)
             return;
         }
         const Verdict v = Judge(rows);
+        const SameSetting same = AskedTheSame(rows);
         state.SetIterationTime(1);
         std::printf("\nOur titles (the job's road; handicap: %s) against ffmpeg at equal size and the same peak, "
                     "%d cores, the tail transition left out. Anchors: plain -target (%s); strong: the better at "
@@ -1256,7 +1369,8 @@ void BM_TitleQualityAtEqualSize(benchmark::State& state)
             state.counters[std::string("mean_plain_dB_") + std::to_string(q.quality->video)] = q.meanPlain;
             state.counters[std::string("lowest_strong_dB_") + std::to_string(q.quality->video)] = q.lowestStrong;
         }
-        if (!v.Met())
+        PrintSameSetting(same);
+        if (!v.Met() || !same.Met())
             Fail(state, "goals missed");
     }
 }
@@ -1409,18 +1523,178 @@ void BM_TransitionCost(benchmark::State& state)
     }
 }
 
+// ---- every transition kind's cost ----
+
+// Each side of a transition in the kinds' titles, seconds.
+constexpr int kKindSeconds = 4;
+
+// The two clips the kinds' titles join: the speed clip's test picture, then
+// a zoom into the Mandelbrot set's edge (fine detail that changes), both
+// 1280x720 H.264 at 30000/1001 with a tone.
+std::pair<fs::path, fs::path> KindClips()
+{
+    static const std::pair<fs::path, fs::path> clips = [] {
+        const std::string d = std::to_string(kKindSeconds);
+        const std::pair<fs::path, fs::path> made = {WorkDir() / "kind_a.mp4", WorkDir() / "kind_b.mp4"};
+        const char* graphs[] = {"testsrc2=s=1280x720:r=30000/1001:d=",
+                                "mandelbrot=s=1280x720:r=30000/1001:maxiter=256:end_scale=0.02:end_pts=4:"
+                                "start_x=-0.743643887:start_y=0.131825904,trim=duration="};
+        const fs::path* files[] = {&made.first, &made.second};
+        for (int i = 0; i < 2; ++i)
+            RunQuiet(Ffmpeg({"-f", "lavfi", "-i", graphs[i] + d, "-f", "lavfi", "-i",
+                             "sine=f=" + std::to_string(440 + 220 * i) + ":r=48000:d=" + d, "-c:v", "libx264",
+                             "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+                             files[i]->string()}));
+        return made;
+    }();
+    return clips;
+}
+
+// The catalogue's transitions, in its order; REEL_TRANSITION_KINDS, a
+// comma-separated choice of them, keeps those alone.
+std::vector<std::string> TransitionKinds()
+{
+    const char* chosen = std::getenv("REEL_TRANSITION_KINDS");
+    const std::string choice = chosen ? "," + std::string(chosen) + "," : "";
+    std::vector<std::string> kinds;
+    TMInitFadeworks();
+    for (int type = 0; type < TMGetTransTypeCount(); ++type)
+        for (int i = 0; i < TMGetTransCount(type); ++i)
+            if (const char* id = TMGetTransID(type, i))
+                if (choice.empty() || choice.find("," + std::string(id) + ",") != std::string::npos)
+                    kinds.push_back(id);
+    TMUninitFadeworks();
+    return kinds;
+}
+
+// REEL_TRANSITION_HANDICAP names what makes one transition's title dearer:
+// no-simd (the Dissolve's, as BM_TransitionCost has it) or no-simd:<kind>.
+std::string HandicappedKind()
+{
+    const std::string h = TransitionHandicap();
+    return h == "no-simd" ? "Dissolve" : h.rfind("no-simd:", 0) == 0 ? h.substr(8) : "";
+}
+
+// What a title of the kinds' row comes to.
+struct KindTitle {
+    double kbps = 0, lowestBuffer = 0, largestPicture = 0;  // buffer and picture in bits
+    std::string types;  // its I-, P- and B-pictures, "I/P/B"
+};
+
+// A kind's title against the plain cut, medians over the rounds' pairs.
+struct KindCost {
+    std::string kind;
+    double cpuRatio = 0, wallRatio = 0, cpu = 0, cutCpu = 0, wall = 0, cutWall = 0;
+    KindTitle title, cut;
+    bool Met() const { return cpuRatio <= kTransitionCpuGoal; }
+};
+
+KindTitle ReadKindTitle(const fs::path& title)
+{
+    const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(title);
+    KindTitle k;
+    double seconds = 0;
+    int count[3] = {};
+    for (const dvdvideo::VideoPicture& p : v.pictures) {
+        seconds += p.period;
+        k.largestPicture = std::max(k.largestPicture, double(p.Bits()));
+        ++count[p.type == 'I' ? 0 : p.type == 'P' ? 1 : 2];
+    }
+    k.kbps = seconds > 0 ? double(v.Bits(0, v.pictures.size())) / seconds / 1000 : 0;
+    k.lowestBuffer = dvdvideo::CheckVbv(v).lowestBits;
+    k.types = std::to_string(count[0]) + "/" + std::to_string(count[1]) + "/" + std::to_string(count[2]);
+    return k;
+}
+
+void BM_TransitionKinds(benchmark::State& state)
+{
+    const Quality& q = kQualities[0];
+    const auto [a, b] = KindClips();
+    const std::vector<std::string> kinds = TransitionKinds();
+    const std::string handicapped = HandicappedKind();
+    const JobTitle title{a.string(), 1280, 720, double(kKindSeconds), b.string()};
+    const auto folder = [](const std::string& name) {
+        const fs::path f = WorkDir() / ("kinds_" + name);
+        fs::create_directories(f);
+        return f;
+    };
+    const std::vector<std::string> cut = JobCommand(false, true, q, folder(kPlainCut), {title}, "none", kPlainCut);
+    for (auto _ : state) {
+        if (kinds.empty() || !fs::exists(a) || !fs::exists(b)) {
+            Fail(state, "no transitions or no clips");
+            return;
+        }
+        std::vector<KindCost> costs;
+        for (const std::string& kind : kinds) {
+            const std::vector<std::string> made = JobCommand(false, true, q, folder(kind), {title},
+                                                             kind == handicapped ? "no-simd" : "none", kind);
+            std::vector<double> cpuRatio, wallRatio, cpu, cutCpu, wall, cutWall;
+            for (int round = 0; round < Rounds(); ++round) {
+                JobTime c, k;
+                const bool ok = round % 2 == 0 ? RunJob(cut, &c) && RunJob(made, &k)
+                                               : RunJob(made, &k) && RunJob(cut, &c);
+                if (!ok) {
+                    Fail(state, "an encode failed: " + kind);
+                    return;
+                }
+                cpuRatio.push_back(k.cpu / c.cpu);
+                wallRatio.push_back(k.wall / c.wall);
+                cpu.push_back(k.cpu);
+                cutCpu.push_back(c.cpu);
+                wall.push_back(k.wall);
+                cutWall.push_back(c.wall);
+            }
+            const KindCost cost{kind,          Median(cpuRatio), Median(wallRatio),
+                                Median(cpu),   Median(cutCpu),   Median(wall),
+                                Median(cutWall), ReadKindTitle(folder(kind) / "0.mpg"),
+                                ReadKindTitle(folder(kPlainCut) / "0.mpg")};
+            std::printf("  %s: CPU %.2f s against %.2f s, ratio %.2f\n", kind.c_str(), cost.cpu, cost.cutCpu,
+                        cost.cpuRatio);
+            std::fflush(stdout);
+            costs.push_back(cost);
+        }
+        std::string missed;
+        double worst = 0;
+        std::printf("\nEvery transition kind's title (%d s of clip each side, a %.0f-s transition between, %s "
+                    "kbit/s, NTSC 16:9) against the same title cut plainly at the transition's middle, on %d "
+                    "cores (handicap: %s), median of %d pairs:\n\n"
+                    "| kind | CPU s | cut CPU s | CPU ratio | wall s | cut wall s | wall ratio | kbit/s | cut kbit/s "
+                    "| I/P/B | cut I/P/B | lowest buffer kbit | largest picture kbit | goal |\n"
+                    "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n",
+                    kKindSeconds, kTailSeconds, q.name, win::CoresGiven(), TransitionHandicap().c_str(), Rounds());
+        for (const KindCost& c : costs) {
+            std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f | %s | %s | %.0f | %.0f | %s |\n",
+                        c.kind.c_str(), c.cpu, c.cutCpu, c.cpuRatio, c.wall, c.cutWall, c.wallRatio, c.title.kbps,
+                        c.cut.kbps, c.title.types.c_str(), c.cut.types.c_str(), c.title.lowestBuffer / 1000,
+                        c.title.largestPicture / 1000, c.Met() ? "met" : "MISSED");
+            worst = std::max(worst, c.cpuRatio);
+            if (!c.Met())
+                missed = Joined(missed, c.kind);
+        }
+        state.SetIterationTime(1);
+        state.counters["worst_cpu_ratio"] = worst;
+        std::printf("\nGoal: every kind's CPU at most %.2f times the plain cut's; the dearest %.2f. %s%s\n",
+                    kTransitionCpuGoal, worst, missed.empty() ? "transition kinds' goal met" : "MISSED: ",
+                    missed.c_str());
+        std::fflush(stdout);
+        if (!missed.empty())
+            Fail(state, "transition kinds' goal missed");
+    }
+}
+
 // The speed first: it measures its children's memory, and a child reports
 // this process's peak as its own when that is higher (the comparison reads
 // whole titles).
 BENCHMARK(BM_TitleSpeed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TransitionCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TransitionKinds)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_TitleQualityAtEqualSize)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 13 && std::strcmp(argv[1], "--encode-job") == 0)
+    if (argc >= 14 && std::strcmp(argv[1], "--encode-job") == 0)
         return EncodeJob(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

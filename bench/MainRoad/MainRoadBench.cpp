@@ -55,9 +55,22 @@
 //   tools-at-4400 the tools asked for 4400 kbit/s on average, the window's
 //                 titles left at 4000 (sizes and rates)
 //
+// BM_SampleRoadSpread: the sample road as the program's example runs it
+// (reel-sample-road --titles 8 --seconds 20 --no-pictures --image-only, its
+// own clips), five runs in a row (REEL_ROAD_SPREAD_RUNS sets them), each
+// run's draw of the random tail transitions seeded by the run's number
+// (--seed: the sample seeds the window's draw, as its tests do; users never
+// see it), each against the tools side by side at the strong settings on
+// the same clips, the order turning each run. Printed: each run's load,
+// draw, wall and CPU times and ratios, and their spread. Goals in every run,
+// not in the median: the window's wall time at most 1.25 times and its CPU
+// time at most 1.10 times the tools'. REEL_ROAD_HANDICAP=no-simd shows the
+// CPU goal fail.
+//
 //   build/bench/reel_main_road_bench                                       # every case
 //   build/bench/reel_main_road_bench --benchmark_filter='titles:8/'         # 8 titles
 //   build/bench/reel_main_road_bench --benchmark_filter='titles:8/cores:2/' # 8 titles, 2 cores
+//   taskset -c 0-3 build/bench/reel_main_road_bench --benchmark_filter='SampleRoadSpread/cores:0'
 // (cores:0 stands for all the cores the benchmark was given).
 #include "DvdVideoStream.h"
 #include "../FfmpegSettings.h"
@@ -242,8 +255,10 @@ bool MakeClips(const Work& w, int atOnce)
 
 // The window's ISO-image job: its seconds and CPU time (from Start to the
 // window's close), and the program's peak memory. With titles, the image's
-// titles are read, and the first must declare the window's rates.
-Usage WindowJob(Work& w, std::vector<Title>* titles = nullptr)
+// titles are read, and the first must declare the window's rates. The sample
+// makes clips of `seconds` where the folder has none; a seed of 0 or more
+// seeds the window's draw of the tail transitions.
+Usage WindowJob(Work& w, std::vector<Title>* titles = nullptr, int seconds = kSeconds, int seed = -1)
 {
     const fs::path out = w.dir / "window";
     const Handicap handicap = ChosenHandicap();
@@ -262,10 +277,12 @@ Usage WindowJob(Work& w, std::vector<Title>* titles = nullptr)
     if (handicap == Handicap::Scale8)
         setenv("QT_SCALE_FACTOR", "8", 1);
     std::vector<std::string> command = {kSample, "--titles", std::to_string(w.titles), "--seconds",
-                                        std::to_string(kSeconds), "--clips", w.clips.string(), "--no-pictures",
+                                        std::to_string(seconds), "--clips", w.clips.string(), "--no-pictures",
                                         "--image-only", out.string()};
     if (handicap == Handicap::NoSimd)
         command.push_back("--no-simd");
+    if (seed >= 0)
+        command.insert(command.end(), {"--seed", std::to_string(seed)});
     Usage u = handicap == Handicap::EighthCore ? bench::RunThrottled(command, w.dir / "window.log", 8)
                                                : Run(command, w.dir / "window.log");
     unsetenv("QT_SCALE_FACTOR");
@@ -669,6 +686,129 @@ BENCHMARK(BM_WholeJobAgainstTheTools)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// ---- the sample road, run after run ----
+
+// The sample road as the program's own example runs it: 8 titles of the
+// sample's clips of 20 s, each run drawing its own tail transitions.
+constexpr int kSpreadTitles = 8, kSpreadSeconds = 20;
+
+// REEL_ROAD_SPREAD_RUNS sets the runs (default 5).
+int SpreadRuns()
+{
+    const char* r = std::getenv("REEL_ROAD_SPREAD_RUNS");
+    return r ? std::max(1, std::atoi(r)) : 5;
+}
+
+// What the sample printed of its draw.
+std::string TailTransitions(const std::string& output)
+{
+    const size_t at = output.find("tail transitions: ");
+    return at == std::string::npos ? "?" : output.substr(at + 18, output.find('\n', at) - at - 18);
+}
+
+// One run of the spread: the window's job (the draw seeded by the run's
+// number) and the tools side by side on the same clips.
+struct SpreadRun {
+    int seed = 0;
+    std::string draw;
+    double load = 0;
+    Usage window, tools;
+    double CpuRatio() const { return window.cpu / tools.cpu; }
+    double WallRatio() const { return window.wall / tools.wall; }
+    bool Met() const { return CpuRatio() <= kCpuGoal && WallRatio() <= kWallGoal; }
+};
+
+void PrintSpread(const std::vector<SpreadRun>& runs, int cores, const bench::FfmpegSettings& settings)
+{
+    std::printf("\nThe sample road (reel-sample-road --titles %d --seconds %d --no-pictures --image-only --seed "
+                "<run>) against the tools side by side at %s, %d cores, run after run (handicap: %s):\n\n"
+                "| run | load | tail transitions | window s | tools s | wall ratio | window CPU s | tools CPU s | "
+                "CPU ratio | goals |\n|---|---|---|---|---|---|---|---|---|---|\n",
+                kSpreadTitles, kSpreadSeconds, settings.name, cores,
+                std::getenv("REEL_ROAD_HANDICAP") ? std::getenv("REEL_ROAD_HANDICAP") : "none");
+    std::vector<double> wall, cpu;
+    for (const SpreadRun& r : runs) {
+        std::printf("| %d | %.1f | %s | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %s |\n", r.seed, r.load,
+                    r.draw.c_str(), r.window.wall, r.tools.wall, r.WallRatio(), r.window.cpu, r.tools.cpu,
+                    r.CpuRatio(), r.Met() ? "met" : "MISSED");
+        wall.push_back(r.WallRatio());
+        cpu.push_back(r.CpuRatio());
+    }
+    std::printf("\nspread over %zu runs: wall ratio %.2f to %.2f (median %.2f), CPU ratio %.2f to %.2f (median "
+                "%.2f); goals in every run: wall <= %.2f, CPU <= %.2f\n",
+                runs.size(), *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
+                Median(wall), *std::min_element(cpu.begin(), cpu.end()), *std::max_element(cpu.begin(), cpu.end()),
+                Median(cpu), kWallGoal, kCpuGoal);
+    std::fflush(stdout);
+}
+
+void BM_SampleRoadSpread(benchmark::State& state)
+{
+    const bench::FfmpegSettings* settings = bench::ChosenSettings();
+    if (!settings || ChosenHandicap() == Handicap::Unknown) {
+        Stop(state, settings ? "REEL_ROAD_HANDICAP names no handicap" : "REEL_FFMPEG_SETTINGS names no settings");
+        return;
+    }
+    Work w;
+    w.titles = kSpreadTitles;
+    w.dir = fs::temp_directory_path() / ("main_road_spread_" + std::to_string(getpid()));
+    w.clips = w.dir / "clips";
+    fs::create_directories(w.clips);
+    WriteToolInputs(w);
+    const CoresInUse use(int(state.range(0)));
+    for (auto _ : state) {
+        std::vector<SpreadRun> runs;
+        for (int run = 0; run < SpreadRuns(); ++run) {
+            SpreadRun r;
+            r.seed = run + 1;
+            r.load = LoadAverage();
+            // The sample makes its clips on its first run; the order turns after it.
+            std::vector<Title> titles;
+            const bool windowFirst = run % 2 == 0;
+            if (!windowFirst)
+                r.tools = ToolsJob(w, use.count, *settings);
+            r.window = WindowJob(w, &titles, kSpreadSeconds, r.seed);
+            if (windowFirst)
+                r.tools = ToolsJob(w, use.count, *settings);
+            const std::string problem = r.window.ok ? ToolsRateProblem(w) : "the window's job did not finish";
+            if (!problem.empty() || !r.tools.ok) {
+                Stop(state, problem.empty() ? "the tools' job failed" : problem);
+                return;
+            }
+            r.draw = TailTransitions(r.window.output);
+            std::printf("  run %d (load %.1f; %s): window %.2f s, CPU %.1f s; tools %.2f s, CPU %.1f s\n", r.seed,
+                        r.load, r.draw.c_str(), r.window.wall, r.window.cpu, r.tools.wall, r.tools.cpu);
+            std::fflush(stdout);
+            runs.push_back(r);
+        }
+        PrintSpread(runs, use.count, *settings);
+        double worstCpu = 0, worstWall = 0;
+        for (const SpreadRun& r : runs) {
+            worstCpu = std::max(worstCpu, r.CpuRatio());
+            worstWall = std::max(worstWall, r.WallRatio());
+            if (!r.Met()) {
+                char line[200];
+                std::snprintf(line, sizeof line, "the sample road on %d cores, run %d: wall %.2f, CPU %.2f times the "
+                              "tools' (goals %.2f, %.2f)", use.count, r.seed, r.WallRatio(), r.CpuRatio(), kWallGoal,
+                              kCpuGoal);
+                Missed().push_back(line);
+            }
+        }
+        state.SetIterationTime(1);
+        state.counters["worst_cpu_ratio"] = worstCpu;
+        state.counters["worst_wall_ratio"] = worstWall;
+    }
+}
+// (cores): 0 for all that the benchmark was given.
+BENCHMARK(BM_SampleRoadSpread)
+    ->ArgNames({"cores"})
+    ->Args({2})
+    ->Args({4})
+    ->Args({0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -680,7 +820,7 @@ int main(int argc, char** argv)
     GivenCores();
     benchmark::RunSpecifiedBenchmarks();
     PrintTable();
-    if (!Rows().empty()) {
+    if (!Rows().empty() || !Missed().empty()) {
         std::printf("\n%s\n", Missed().empty() ? "goals met" : "goals missed:");
         for (const std::string& m : Missed())
             std::printf("  %s\n", m.c_str());

@@ -23,35 +23,6 @@ uint8_t* PlaneRow(const TransFrame* f, int plane, int y)
     }
 }
 
-void MaskBlend(TransFrame* dest, const TransFrame* from, const TransFrame* to, double p,
-               MaskFn mask, const void* context)
-{
-    const int w = dest->width, h = dest->height;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* a = PlaneRow(from, 0, y);
-        const uint8_t* b = PlaneRow(to, 0, y);
-        uint8_t* d = PlaneRow(dest, 0, y);
-        for (int x = 0; x < w; ++x) {
-            int m = mask(x + 0.5, y + 0.5, w, h, p, context);
-            d[x] = uint8_t((a[x] * (256 - m) + b[x] * m + 128) >> 8);
-        }
-    }
-    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-    for (int plane = 1; plane < 3; ++plane) {
-        for (int y = 0; y < ch; ++y) {
-            const uint8_t* a = PlaneRow(from, plane, y);
-            const uint8_t* b = PlaneRow(to, plane, y);
-            uint8_t* d = PlaneRow(dest, plane, y);
-            for (int x = 0; x < cw; ++x) {
-                double cx = std::min(2.0 * x + 1.0, double(w) - 0.5);
-                double cy = std::min(2.0 * y + 1.0, double(h) - 0.5);
-                int m = mask(cx, cy, w, h, p, context);
-                d[x] = uint8_t((a[x] * (256 - m) + b[x] * m + 128) >> 8);
-            }
-        }
-    }
-}
-
 void CopyPicture(TransFrame* dest, const TransFrame* src)
 {
     const int w = dest->width, h = dest->height, cw = (w + 1) / 2, ch = (h + 1) / 2;

@@ -18,69 +18,115 @@ int Hard(bool to)
     return to ? 256 : 0;
 }
 
-int Right(double x, double, int w, int, double p, const void*) { return Hard(x < p * w); }
-int Left(double x, double, int w, int, double p, const void*) { return Hard(x >= (1 - p) * w); }
-int Down(double, double y, int, int h, double p, const void*) { return Hard(y < p * h); }
-int Up(double, double y, int, int h, double p, const void*) { return Hard(y >= (1 - p) * h); }
-
-int BlindsH(double, double y, int, int h, double p, const void*)
+// The part of a band of the given size that lies before v (v >= 0).
+inline double InBand(double v, double band)
 {
-    const double band = std::max(2.0, h / 10.0);
-    return Hard(std::fmod(y, band) < p * band || p >= 1);
+    return v - band * int(v / band);
 }
 
-int BlindsV(double x, double, int w, int, double p, const void*)
+int WipeRight(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
-    const double band = std::max(2.0, w / 10.0);
-    return Hard(std::fmod(x, band) < p * band || p >= 1);
+    const double edge = Progress(param) * dest->width;
+    MaskBlend(dest, from, to, [edge](double x, double) { return Hard(x < edge); });
+    return 0;
+}
+
+int WipeLeft(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
+{
+    const double edge = (1 - Progress(param)) * dest->width;
+    MaskBlend(dest, from, to, [edge](double x, double) { return Hard(x >= edge); });
+    return 0;
+}
+
+int WipeDown(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
+{
+    const double edge = Progress(param) * dest->height;
+    MaskBlend(dest, from, to, [edge](double, double y) { return Hard(y < edge); });
+    return 0;
+}
+
+int WipeUp(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
+{
+    const double edge = (1 - Progress(param)) * dest->height;
+    MaskBlend(dest, from, to, [edge](double, double y) { return Hard(y >= edge); });
+    return 0;
+}
+
+int BlindsHorizontal(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
+{
+    const double p = Progress(param), band = std::max(2.0, dest->height / 10.0);
+    MaskBlend(dest, from, to, [=](double, double y) { return Hard(InBand(y, band) < p * band || p >= 1); });
+    return 0;
+}
+
+int BlindsVertical(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
+{
+    const double p = Progress(param), band = std::max(2.0, dest->width / 10.0);
+    MaskBlend(dest, from, to, [=](double x, double) { return Hard(InBand(x, band) < p * band || p >= 1); });
+    return 0;
 }
 
 // Even cells fill in the first half, odd cells in the second.
-int Checker(double x, double y, int w, int h, double p, const void*)
+int CheckerBoard(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
-    const double cw = std::max(2.0, w / 8.0), ch = std::max(2.0, h / 8.0);
-    const int cell = int(x / cw) + int(y / ch);
-    const double q = std::clamp(cell % 2 ? 2 * p - 1 : 2 * p, 0.0, 1.0);
-    return Hard(std::fmod(x, cw) < q * cw || q >= 1);
+    const double p = Progress(param);
+    const double cw = std::max(2.0, dest->width / 8.0), ch = std::max(2.0, dest->height / 8.0);
+    const double even = std::clamp(2 * p, 0.0, 1.0), odd = std::clamp(2 * p - 1, 0.0, 1.0);
+    MaskBlend(dest, from, to, [=](double x, double y) {
+        const double q = (int(x / cw) + int(y / ch)) % 2 ? odd : even;
+        return Hard(InBand(x, cw) < q * cw || q >= 1);
+    });
+    return 0;
 }
 
-#define WIPE(Name, Mask)                                                                   \
-    int Name(TransFrame* dest, const TransFrame* from, const TransFrame* to,               \
-             const TransParam* param)                                                      \
-    {                                                                                      \
-        MaskBlend(dest, from, to, Progress(param), Mask);                                  \
-        return 0;                                                                          \
-    }
-WIPE(WipeRight, Right)
-WIPE(WipeLeft, Left)
-WIPE(WipeDown, Down)
-WIPE(WipeUp, Up)
-WIPE(BlindsHorizontal, BlindsH)
-WIPE(BlindsVertical, BlindsV)
-WIPE(CheckerBoard, Checker)
-#undef WIPE
-
 // A circle growing from the centre, with a soft rim, drawn on full-size
-// chroma with alpha (4:4:4 frames).
+// chroma with alpha (4:4:4 frames). Only the rim, 1.5 pixels wide, needs the
+// distance itself: inside and outside it the squared distance tells.
 int Iris(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const double p = Progress(param);
     const int w = dest->width, h = dest->height;
     const double cx = w / 2.0, cy = h / 2.0, reach = std::hypot(cx, cy) + 2.0;
     const double r = p * reach;
+    const double inner = r - 0.75, outer = r + 0.75;
+    const double inside = inner > 0 ? inner * inner : -1, outside = outer * outer;
     for (int y = 0; y < h; ++y) {
+        const double dy = y + 0.5 - cy;
+        const uint8_t* fy = from->y + size_t(y) * from->strideY;
+        const uint8_t* fu = from->u + size_t(y) * from->strideU;
+        const uint8_t* fv = from->v + size_t(y) * from->strideV;
+        const uint8_t* ty = to->y + size_t(y) * to->strideY;
+        const uint8_t* tu = to->u + size_t(y) * to->strideU;
+        const uint8_t* tv = to->v + size_t(y) * to->strideV;
+        uint8_t* dY = dest->y + size_t(y) * dest->strideY;
+        uint8_t* dU = dest->u + size_t(y) * dest->strideU;
+        uint8_t* dV = dest->v + size_t(y) * dest->strideV;
         for (int x = 0; x < w; ++x) {
-            double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            int m = p >= 1 ? 256 : p <= 0 ? 0 : int(std::clamp((r - d) / 1.5 + 0.5, 0.0, 1.0) * 256);
-            size_t iy = size_t(y) * dest->strideY + x, iu = size_t(y) * dest->strideU + x;
-            size_t fy = size_t(y) * from->strideY + x, fu = size_t(y) * from->strideU + x;
-            size_t ty = size_t(y) * to->strideY + x, tu = size_t(y) * to->strideU + x;
-            dest->y[iy] = uint8_t((from->y[fy] * (256 - m) + to->y[ty] * m + 128) >> 8);
-            dest->u[iu] = uint8_t((from->u[fu] * (256 - m) + to->u[tu] * m + 128) >> 8);
-            dest->v[iu] = uint8_t((from->v[fu] * (256 - m) + to->v[tu] * m + 128) >> 8);
+            const double dx = x + 0.5 - cx, d2 = dx * dx + dy * dy;
+            const int m = p >= 1 || d2 <= inside ? 256
+                          : p <= 0 || d2 >= outside
+                              ? 0
+                              : int(std::clamp((r - std::sqrt(d2)) / 1.5 + 0.5, 0.0, 1.0) * 256);
+            dY[x] = Mix(fy[x], ty[x], m);
+            dU[x] = Mix(fu[x], tu[x], m);
+            dV[x] = Mix(fv[x], tv[x], m);
         }
     }
     return 0;
+}
+
+// Whether the point (u right, v up from the centre) lies before a clock hand
+// that has swept s (0 to 2 pi) from twelve o'clock, clockwise, whose
+// direction is (sin s, cos s): by the side of the hand it lies on, no angle
+// worked out.
+inline bool Swept(double u, double v, double s, double sinS, double cosS)
+{
+    const bool before = sinS * v - cosS * u > 0;
+    if (u > 0)
+        return s > M_PI || before;
+    if (u < 0)
+        return s > M_PI && before;
+    return v >= 0 ? s > 0 : s > M_PI;  // on the line through twelve and six
 }
 
 // A clock hand sweeping from twelve o'clock, drawn on 32-bit RGB images.
@@ -89,12 +135,11 @@ int Clock(TransImage* dest, const TransImage* from, const TransImage* to, const 
     const double p = Progress(param);
     const int w = dest->header->biWidth, h = dest->header->biHeight;
     const double cx = w / 2.0, cy = h / 2.0, sweep = p * 2 * M_PI;
+    const double sinS = std::sin(sweep), cosS = std::cos(sweep);
     for (int y = 0; y < h; ++y) {
+        const double v = cy - (y + 0.5);
         for (int x = 0; x < w; ++x) {
-            double a = std::atan2(x + 0.5 - cx, cy - (y + 0.5));
-            if (a < 0)
-                a += 2 * M_PI;
-            const bool showTo = p >= 1 || a < sweep;
+            const bool showTo = p >= 1 || Swept(x + 0.5 - cx, v, sweep, sinS, cosS);
             const size_t i = (size_t(y) * w + x) * 4;
             std::memcpy(dest->bits + i, (showTo ? to : from)->bits + i, 4);
         }

@@ -13,13 +13,15 @@ using fadeworks::Manager;
 namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
+// A change of the catalogue: no render runs meanwhile.
+using ChangeGuard = std::scoped_lock<std::shared_mutex, std::recursive_mutex>;
 
 } // namespace
 
 FADEWORKS_API int TMInitFadeworks()
 {
     return ExportGuard<int>(0, [&]() -> int {
-        Guard g(Manager().lock());
+        ChangeGuard g(Manager().renders(), Manager().lock());
         DetectProcessorLevel();
         fadeworks::MPInit();
         std::filesystem::path folder =
@@ -31,7 +33,7 @@ FADEWORKS_API int TMInitFadeworks()
 FADEWORKS_API void TMUninitFadeworks()
 {
     ExportGuard([&] {
-        Guard g(Manager().lock());
+        ChangeGuard g(Manager().renders(), Manager().lock());
         Manager().Clear();
         fadeworks::MPUninit();
         fadeworks::MPReleaseBlock();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 namespace fadeworks {
@@ -11,6 +12,8 @@ namespace fadeworks {
 namespace {
 
 struct Pool {
+    // The renders of titles side by side take and give back buffers at once.
+    std::mutex mutex;
     uint8_t* block = nullptr;
     int usable = 0;
     std::set<uint8_t*> live;     // addresses handed out, ascending; the sentinel first
@@ -35,6 +38,7 @@ int32_t SizeAt(const uint8_t* address)
 int MPInit()
 {
     Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
     if (pool.block)
         return 0;
     pool.block = static_cast<uint8_t*>(std::calloc(size_t(kPoolBytes) + 4, 1));
@@ -49,6 +53,7 @@ int MPInit()
 void* MPAlloc(int size)
 {
     Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
     if (!pool.block) {
         qzlog::Line("Have not call MPInit.");
         return nullptr;
@@ -79,6 +84,7 @@ void MPFree(void* p)
     if (!p)
         return;
     Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
     auto* address = static_cast<uint8_t*>(p);
     if (pool.block && address != pool.block + 4 && pool.live.erase(address))
         return;
@@ -91,12 +97,15 @@ void MPFree(void* p)
 
 void MPUninit()
 {
-    ThePool().live.clear();
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    pool.live.clear();
 }
 
 void MPReleaseBlock()
 {
     Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
     std::free(pool.block);
     pool.block = nullptr;
     pool.usable = 0;
@@ -110,7 +119,9 @@ uint8_t* MPBlock()
 
 size_t MPLiveCount()
 {
-    return ThePool().live.size();
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    return pool.live.size();
 }
 
 } // namespace fadeworks

@@ -1,6 +1,8 @@
 // The frame memory pool: picture-sized work buffers of the transition
 // renders served from one block reserved at start-up, the general heap
-// standing in when the block is full.
+// standing in when the block is full. The calls may come from several
+// threads at once (the renders of titles encoded side by side): one lock
+// guards the bookkeeping.
 #pragma once
 #include <cstddef>
 #include <cstdint>

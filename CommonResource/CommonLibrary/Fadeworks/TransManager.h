@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,12 @@ public:
     // when the catalogue is empty.
     const char* RandomId();
 
-    // Serialises renders and catalogue changes.
+    // Serialises the catalogue's queries and changes.
     std::recursive_mutex& lock() { return lock_; }
+    // Held shared by each render (titles encoded side by side render at the
+    // same time) and alone by a change of the catalogue, which unloads the
+    // plug-ins the renders call.
+    std::shared_mutex& renders() { return renders_; }
 
 private:
     void Load(const std::filesystem::path& path);
@@ -59,6 +64,7 @@ private:
     std::map<std::string, TransInfo> byId_;
     std::mt19937 random_;
     std::recursive_mutex lock_;
+    std::shared_mutex renders_;
 };
 
 // The one manager of the process.

@@ -232,11 +232,17 @@ void RenderTransition(TransManager& manager, TransFrame* dest, const TransFrame*
         !Usable(dest, dest->width, dest->height) || !Usable(from, dest->width, dest->height) ||
         !Usable(to, dest->width, dest->height))
         return;
-    std::lock_guard<std::recursive_mutex> guard(manager.lock());
+    // Renders of titles side by side run at once: the plug-ins keep no
+    // state, and the pool guards its own bookkeeping.
+    std::shared_lock renders(manager.renders());
     char id[64];
     std::memcpy(id, param->id, sizeof(id));
     id[63] = '\0';
-    const TransInfo* info = manager.Find(id);
+    const TransInfo* info = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(manager.lock());
+        info = manager.Find(id);
+    }
     if (!info) {
         qzlog::Format("TransitionProc() ***[%s] Transition not found.", id);
         return;

@@ -141,18 +141,22 @@ struct CountedPictures : VideoDecoder {
     std::atomic<int> pictures{0};
 };
 
-// A clip of bright colours ending in a Dissolve (a scatter of single pixels
-// over its last 2 s) is more than the lowest quality's peak brings in at the
-// usual quantiser scale's coarsest step. The encoder mends the GOPs
-// concerned where they run dry: it reads each picture of the title once (it
-// does not start the title again from its first picture), encodes at most
-// 15 % more pictures than the title has (a title cut plainly encodes each
-// once), and the title stays within both buffer models.
-TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart)
+// A clip of bright colours whose last 2 s are a scatter of single pixels
+// between the picture and its negative is more than the lowest quality's peak
+// brings in at the usual quantiser scale's coarsest step. The encoder mends
+// the GOPs concerned where they run dry: it reads each picture of the title
+// once (it does not start the title again from its first picture), encodes
+// at most 15 % more pictures than the title has (a title cut plainly
+// encodes each once), and the title stays within both buffer models.
+TEST(ConverterTitleStreams, ANoisyEndIsMendedWhereItRunsDryNotFromTheTitlesStart)
 {
     constexpr double kSeconds = 6.0;
-    const std::filesystem::path file =
-        LavfiClip("dissolve_colours", "testsrc2=s=1024x576:r=25", kSeconds);
+    const std::filesystem::path file = LavfiClip(
+        "noisy_end",
+        "testsrc2=s=1024x576:r=25,format=yuv420p,geq=lum='if(gte(T,4)*lt(random(0),0.5),255-lum(X,Y),lum(X,Y))'"
+        ":cb='if(gte(T,4)*lt(random(1),0.5),255-cb(X,Y),cb(X,Y))':cr='if(gte(T,4)*lt(random(2),0.5),255-cr(X,Y),"
+        "cr(X,Y))'",
+        kSeconds);
     ASSERT_FALSE(file.empty());
     ASSERT_TRUE(LoadConverterLibrary());
     TMInitFadeworks();
@@ -163,9 +167,6 @@ TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart
     TCSetFileName(clip, testclips::Wide(file).c_str());
     TCSetBeginTime(clip, 0, kSeconds);
     TTInsertClipIndex(track, clip, -1);
-    TimelineClip* trans = TTSetClipTailTransID(track, clip, u"Dissolve", 2.0);
-    ASSERT_NE(trans, nullptr);
-    TRSetTransID(trans, u"Dissolve");
     TCRelease(clip);
 
     // The job's road, with the pictures counted on their way to the encoder.
@@ -178,7 +179,7 @@ TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart
     CountedPictures counted(video);
     void* encoder = QECreate(ConverterLib(), &counted, audio);
     ASSERT_NE(encoder, nullptr);
-    const std::filesystem::path out = dir / "dissolve.mpg";
+    const std::filesystem::path out = dir / "noisy.mpg";
     QESetOutputFile(ConverterLib(), encoder, testclips::Wide(out));
     QESetEncodeParam(ConverterLib(), encoder, param);
     QESetThreadCount(ConverterLib(), encoder, SplitCores(win::CoresGiven(), 1, TitlesAtOnce()).threads);
@@ -198,7 +199,7 @@ TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart
     EXPECT_EQ(counted.pictures.load(), int(v.pictures.size())) << "each picture read once";
     // The encoder's log tells how many pictures it encoded, mends included.
     const std::string log = LogText();
-    const size_t line = log.find("dissolve.mpg: ", logBefore);
+    const size_t line = log.find("noisy.mpg: ", logBefore);
     ASSERT_NE(line, std::string::npos) << "no GOP ran dry: the clip does not show the mend";
     const size_t counts = log.find("pictures encoded for", line);
     ASSERT_NE(counts, std::string::npos);
@@ -213,6 +214,63 @@ TEST(ConverterTitleStreams, ADissolveIsMendedWhereItRunsDryNotFromTheTitlesStart
     EXPECT_TRUE(vbv.ok) << "VBV " << vbv.problem;
     const dvdvideo::BufferCheck system = dvdvideo::CheckSystemBuffer(v);
     EXPECT_TRUE(system.ok) << "program stream " << system.problem;
+}
+
+// A title made twice from one project with the same transitions drawn is
+// the same title byte for byte: nothing in the job (threads, the
+// renderer's work buffers, a GOP made again where noise runs the buffer
+// dry) depends on timing. Two clips, the second noise-like, joined by a
+// transition of each kind of render (on the caller's pictures, on 4:4:4
+// work pictures, on RGB images), at the lowest quality on the job's threads.
+TEST(ConverterTitleStreams, TwoMakesOfATitleWithTheSameTransitionGiveTheSameBytes)
+{
+    constexpr double kSeconds = 3.0;
+    const std::filesystem::path first = LavfiClip("repeat_pan", "testsrc2=s=1024x576:r=25", kSeconds);
+    const std::filesystem::path second =
+        LavfiClip("repeat_noise", "color=c=gray:s=1024x576:r=25,noise=alls=60:allf=t+u", kSeconds);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_TRUE(LoadConverterLibrary());
+    TMInitFadeworks();
+    testsupport::TempDir dir;
+    const int threads = SplitCores(win::CoresGiven(), 1, TitlesAtOnce()).threads;
+    for (const char16_t* transition : {u"Dissolve", u"Iris", u"Clock"}) {
+        const std::string name = QString::fromStdU16String(transition).toStdString();
+        TimelineDocument* doc = TDCreate();
+        TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
+        TimelineClip* clips[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            clips[i] = TCCreate(kClipVideo);
+            TCSetFileName(clips[i], testclips::Wide(i ? second : first).c_str());
+            TCSetBeginTime(clips[i], 0, kSeconds);
+            TTInsertClipIndex(track, clips[i], -1);
+        }
+        TimelineClip* trans = TTSetClipTailTransID(track, clips[0], transition, 2.0);
+        ASSERT_NE(trans, nullptr) << name;
+        TRSetTransID(trans, transition);
+        for (TimelineClip* c : clips)
+            TCRelease(c);
+
+        std::string made[2];
+        for (int make = 0; make < 2; ++make) {
+            const std::filesystem::path out = dir / (name + "_" + std::to_string(make) + ".mpg");
+            TitleEncode t;
+            ASSERT_EQ(StartTitleEncode(t, doc, JobInfo(1, kQualities[0]), testclips::Wide(out), threads, nullptr,
+                                       nullptr),
+                      0)
+                << name;
+            const int status = QEWaitForEnd(t.encoder, 120000);
+            FreeTitleEncode(t);
+            ASSERT_EQ(status, kConvertFinished) << name;
+            made[make] = testsupport::readFile(out);
+        }
+        TDDestroy(doc);
+        ASSERT_GT(made[0].size(), 100000u) << name;
+        const auto differ = std::mismatch(made[0].begin(), made[0].end(), made[1].begin(), made[1].end());
+        EXPECT_TRUE(made[0] == made[1]) << name << ": " << made[0].size() << " and " << made[1].size()
+                                        << " bytes, first difference at byte " << (differ.first - made[0].begin());
+    }
+    TMUninitFadeworks();
 }
 
 } // namespace
