@@ -291,8 +291,10 @@ public:
     // The folder the transitions' pictures are read from (below it,
     // Transitions/Thumbnail); the program's folder unless set.
     std::filesystem::path ProgramFolder;
-    // Answers the question before a titleset goes (IDYES, IDNO); tests replace it.
+    // Answer the questions before a titleset goes and before every clip of
+    // the current titleset goes (IDYES, IDNO); tests replace them.
     std::function<int()> AskRemoveTitleset;
+    std::function<int()> AskRemoveAllClips;
     TimelineWindow* CurrentTimeline() const;
     // Reads the current document and its main track again.
     TimelineDocument* GetCurrentTimelineDoc();
