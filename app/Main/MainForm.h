@@ -637,6 +637,12 @@ public:
     // The output page as a project keeps it, and back.
     TProjectOutputSettings OutputSettings() const;
     void SetOutputSettings(const TProjectOutputSettings& settings);
+    // While a project's clips are placed the storyboard's timelines are not
+    // drawn; let go, the current one is drawn once.
+    void HoldTimelines(bool hold);
+    // Told after each clip of a project being opened is placed; the
+    // benchmark draws the timeline there, as every placed clip once did.
+    std::function<void()> ProjectClipPlaced;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -702,6 +708,9 @@ private:
     void ListLoadProblems(const TLoadedProject& project, QStringList missing);
     void SetProjectCaption();
     void ReplaceMissingMenuFiles(QStringList& missing);
+    // Tells the titlesets of an opened project that last longer than a
+    // disc of the output page's kind holds at its quality.
+    void TellTitlesLongerThanTheDisc();
 
     std::unique_ptr<TMediaTaskMgr> mediaTasks_;
     TSourcesCachePtr sourcesCache_;

@@ -15,11 +15,14 @@
 #include "GuiWindows.h"
 #include "Menu.h"
 #include "PhotoView.h"
+#include "MediaTaskMgr.h"
+#include "ProjectFiles.h"
 #include "StoryboardClips.h"
 #include "PlayerLib.h"
 #include "PlayerTestHooks.h"
 #include "QZ_Timeline.h"
 #include "RKButton.h"
+#include "RKComboBox.h"
 #include "RKImage.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
@@ -797,6 +800,72 @@ TEST_F(EditPageTest, TheTimelinesPopUpOffersTheClipCommandsOnClipsOnly)
         QTest::keyClick(popup, Qt::Key_Escape);
         ASSERT_TRUE(testsupport::pumpUntil([&] { return !popup->isVisible(); }));
     }
+}
+
+// Counts the paints of the widgets inside one widget (the storyboard's
+// timelines, say) while it lives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* within) : within_(within) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && within_->isAncestorOf(w))
+                ++paints;
+        return false;
+    }
+
+private:
+    QWidget* within_;
+};
+
+// A project of a few thousand clips, each with a transition, opens with its
+// timeline drawn a few times, not once for every clip placed; its titleset,
+// longer than a disc holds at the output page's quality, is named.
+TEST_F(EditPageTest, AProjectOfThousandsOfClipsOpensWithAFewTimelinePaints)
+{
+    constexpr int kClips = 2000;
+    Load({Clip("many-a.mkv", 6), Clip("many-b.mkv", 6), Clip("many-c.mkv", 6)});
+    // The project as the window saves one: the clips of the library in
+    // turn, each with a transition of 2 s.
+    TimelineDocument* doc = TDCreate();
+    std::vector<int> indexes(kClips);
+    for (int i = 0; i < kClips; ++i)
+        indexes[size_t(i)] = i % 3;
+    ASSERT_EQ(AddLibrarySources(doc, form->MediaTasks()->List(), *form->ClipShelf, indexes,
+                                [] { return std::u16string(u"Fade"); }, {}),
+              kClips);
+    TProjectWork work;
+    work.titlesets = [doc](int i) { return i == 0 ? doc : nullptr; };
+    work.menuManager = form->Menu->PageHost();
+    work.output = form->OutputSettings();
+    const fs::path project = home.home() / "many.rlp";
+    const bool saved = SaveProject(work, project.u16string()).Saved();
+    TDDestroy(doc);
+    ASSERT_TRUE(saved);
+
+    QStringList boxes;
+    form->MessageBox = [&](const QString& text, const QString&, uint32_t) {
+        boxes << text;
+        return IDNO;
+    };
+    PaintCounter counter(form->StoryBoardReelpress);
+    ASSERT_TRUE(form->OpenProject(project.u16string()));
+    QApplication::processEvents();
+    ASSERT_EQ(TTGetClipCount(Track(0)), kClips);
+    EXPECT_GT(counter.paints, 0) << "drawn once open";
+    EXPECT_LE(counter.paints, 4) << "not drawn for each clip placed";
+    // 2000 clips of 6 s joined by 2 s: 8002 s, longer than the 122 minutes
+    // of the first disc kind at the first quality.
+    ASSERT_EQ(form->cbDVDType->ItemIndex(), 0);
+    ASSERT_EQ(form->cbVideoquality->ItemIndex(), 0);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("A disc of this kind holds 122 minutes at this quality, and these "
+                                                "titlesets last longer: Titleset1 (02:13:22). Shorten them, or "
+                                                "choose a lower quality or a larger disc on the Burn page.")});
 }
 
 // Remove All Clips of the timeline's pop-up asks first, by keys and by
