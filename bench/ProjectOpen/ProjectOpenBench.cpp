@@ -117,9 +117,9 @@ fs::path SaveLargestProject(Window& w, const fs::path& folder, const std::vector
     return project;
 }
 
-void Open(benchmark::State& state, int titlesInFile)
+// The home of the run, fresh: the settings of the program there.
+fs::path MakeHome(const QTemporaryDir& home)
 {
-    QTemporaryDir home;
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
         qunsetenv(v);
     qputenv("HOME", home.path().toUtf8());
@@ -127,6 +127,13 @@ void Open(benchmark::State& state, int titlesInFile)
     const fs::path folder(home.path().toStdString());
     std::ofstream(folder / "reelpress.ini") << "[System]\nFullName=Norvale Reelpress Studio\nname=Reelpress\n";
     SysConfig.Init(win::ToUtf16((folder / "reelpress.ini").string()));
+    return folder;
+}
+
+void Open(benchmark::State& state, int titlesInFile)
+{
+    QTemporaryDir home;
+    const fs::path folder = MakeHome(home);
     const std::vector<std::u16string> clips = bench::CopiesOfOneClip(folder, kClipsPerTitle, 2);
     if (clips.size() != size_t(kClipsPerTitle)) {
         state.SkipWithError("ffmpeg could not make the clip");
@@ -201,13 +208,7 @@ void BM_OpenAProjectOfClips(benchmark::State& state)
 {
     const int clips = int(state.range(0));
     QTemporaryDir home;
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
-        qunsetenv(v);
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", home.filePath("Documents").toUtf8());
-    const fs::path folder(home.path().toStdString());
-    std::ofstream(folder / "reelpress.ini") << "[System]\nFullName=Norvale Reelpress Studio\nname=Reelpress\n";
-    SysConfig.Init(win::ToUtf16((folder / "reelpress.ini").string()));
+    const fs::path folder = MakeHome(home);
     const std::vector<std::u16string> files = bench::CopiesOfOneClip(folder, 3, 2);
     if (files.size() != 3) {
         state.SkipWithError("ffmpeg could not make the clip");

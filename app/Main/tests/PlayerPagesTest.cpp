@@ -447,6 +447,34 @@ protected:
         Click(form->btnMenu);
         QApplication::processEvents();
     }
+    // Save Project As writes the project to the file; every message box
+    // answered No, its text kept in boxes.
+    void SaveProjectAs(const fs::path& project)
+    {
+        AnswerBoxesNo();
+        form->ChooseSaveFile = [project](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(project.string());
+        };
+        form->miSaveProjAsClick();
+    }
+    // The program started again opens the project by Open Project.
+    void RestartAndOpen(const fs::path& project)
+    {
+        Restart();
+        AnswerBoxesNo();
+        form->ChooseOpenFile = [project](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(project.string());
+        };
+        form->acLoadProjExecute();
+    }
+    void AnswerBoxesNo()
+    {
+        form->MessageBox = [this](const QString& text, const QString&, uint32_t) {
+            boxes << text;
+            return IDNO;
+        };
+    }
+    QStringList boxes;
     // How many of the menu's titles have their picture.
     int TitlesWithPictures() const
     {
@@ -843,27 +871,11 @@ TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
             << "one title on page " << p;
 
     const fs::path project = home.home() / "beach.rlp", again = home.home() / "beach-again.rlp";
-    QStringList boxes;
-    auto answer = [&] {
-        form->MessageBox = [&](const QString& text, const QString&, uint32_t) {
-            boxes << text;
-            return IDNO;
-        };
-    };
-    answer();
-    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->miSaveProjAsClick();
+    SaveProjectAs(project);
     ASSERT_TRUE(fs::exists(project)) << boxes.join('|').toStdString();
     ASSERT_TRUE(SavedMenuXml(project).contains(QStringLiteral("Beach day")));
 
-    Restart();
-    answer();
-    form->ChooseOpenFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->acLoadProjExecute();
+    RestartAndOpen(project);
     ASSERT_EQ(form->TitlesetCount(), 9) << boxes.join('|').toStdString();
     Click(form->btnMenu);
     EXPECT_EQ(TitlesWithPictures(), 9);
@@ -875,10 +887,7 @@ TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
         EXPECT_EQ(opened[p].picture, saved[p].picture) << "the disc's page " << p;
     }
 
-    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(again.string());
-    };
-    form->miSaveProjAsClick();
+    SaveProjectAs(again);
     EXPECT_EQ(SavedMenuXml(again), SavedMenuXml(project)) << "the next save writes the same menu";
 }
 
@@ -912,26 +921,10 @@ TEST_F(MenuPageTest, EveryPageKeepsItsOwnTextsThroughSaveAndOpen)
     EXPECT_EQ(typed[1].texts, (QStringList{QStringLiteral("Holidays shown"), QStringLiteral("Second page shown")}));
 
     const fs::path project = home.home() / "pages.rlp";
-    QStringList boxes;
-    auto answer = [&] {
-        form->MessageBox = [&](const QString& text, const QString&, uint32_t) {
-            boxes << text;
-            return IDNO;
-        };
-    };
-    answer();
-    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->miSaveProjAsClick();
+    SaveProjectAs(project);
     ASSERT_TRUE(fs::exists(project)) << boxes.join('|').toStdString();
 
-    Restart();
-    answer();
-    form->ChooseOpenFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->acLoadProjExecute();
+    RestartAndOpen(project);
     ASSERT_EQ(form->TitlesetCount(), 5) << boxes.join('|').toStdString();
     Click(form->btnMenu);
     const std::vector<PageLook> opened = EveryPage();
@@ -1188,18 +1181,9 @@ TEST_F(MenuPageTest, TheMenusMusicCountsInTheGaugeWhileTheMenuHasIt)
     EXPECT_EQ(form->gbDVDVolume->Position(), gauge);
 
     const fs::path project = home.home() / "music.rlp";
-    form->MessageBox = [&](const QString&, const QString&, uint32_t) { return IDNO; };
-    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->miSaveProjAsClick();
+    SaveProjectAs(project);
     ASSERT_TRUE(fs::exists(project));
-    Restart();
-    form->MessageBox = [&](const QString&, const QString&, uint32_t) { return IDNO; };
-    form->ChooseOpenFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->acLoadProjExecute();
+    RestartAndOpen(project);
     ASSERT_EQ(form->TitlesetCount(), 9);
     EXPECT_NEAR(form->MenuMusicLength, 90, 0.5);
     EXPECT_EQ(minutes(), QStringLiteral("2")) << "the project opened again";
