@@ -1,6 +1,7 @@
 // Answers the message boxes a window under test shows modally: a timer
 // finds each visible QMessageBox, hands it to an inspector, and clicks the
-// asked-for button with real mouse input.
+// asked-for button with real mouse input, or presses the asked-for key on
+// the box.
 #pragma once
 #include <QApplication>
 #include <QMessageBox>
@@ -26,6 +27,8 @@ public:
         timer_.start();
     }
     void SetAnswer(QMessageBox::StandardButton answer) { answer_ = answer; }
+    // Presses the key on each box instead (Enter chooses its default button).
+    void SetKey(Qt::Key key) { key_ = key; }
     // Called with each box before it is answered.
     std::function<void(QMessageBox&)> inspect;
     std::vector<Seen> seen;
@@ -41,6 +44,10 @@ private:
             seen.push_back({box->windowTitle(), box->text(), box->icon()});
             if (inspect)
                 inspect(*box);
+            if (key_) {
+                QTest::keyClick(box, key_);
+                continue;
+            }
             QAbstractButton* button = box->button(answer_);
             if (!button)
                 button = box->buttons().value(0);
@@ -48,6 +55,7 @@ private:
         }
     }
     QMessageBox::StandardButton answer_;
+    Qt::Key key_{};
     QTimer timer_;
 };
 

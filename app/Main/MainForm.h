@@ -294,8 +294,10 @@ public:
     // The folder the transitions' pictures are read from (below it,
     // Transitions/Thumbnail); the program's folder unless set.
     std::filesystem::path ProgramFolder;
-    // Answers the question before a titleset goes (IDYES, IDNO); tests replace it.
+    // Answer the questions before a titleset goes and before every clip of
+    // the current titleset goes (IDYES, IDNO); tests replace them.
     std::function<int()> AskRemoveTitleset;
+    std::function<int()> AskRemoveAllClips;
     TimelineWindow* CurrentTimeline() const;
     // Reads the current document and its main track again.
     TimelineDocument* GetCurrentTimelineDoc();
@@ -638,6 +640,12 @@ public:
     // The output page as a project keeps it, and back.
     TProjectOutputSettings OutputSettings() const;
     void SetOutputSettings(const TProjectOutputSettings& settings);
+    // While a project's clips are placed the storyboard's timelines are not
+    // drawn; let go, the current one is drawn once.
+    void HoldTimelines(bool hold);
+    // Told after each clip of a project being opened is placed; the
+    // benchmark draws the timeline there, as every placed clip once did.
+    std::function<void()> ProjectClipPlaced;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -703,6 +711,9 @@ private:
     void ListLoadProblems(const TLoadedProject& project, QStringList missing);
     void SetProjectCaption();
     void ReplaceMissingMenuFiles(QStringList& missing);
+    // Tells the titlesets of an opened project that last longer than a
+    // disc of the output page's kind holds at its quality.
+    void TellTitlesLongerThanTheDisc();
 
     std::unique_ptr<TMediaTaskMgr> mediaTasks_;
     TSourcesCachePtr sourcesCache_;

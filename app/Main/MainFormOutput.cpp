@@ -24,6 +24,7 @@
 #include "RKSpinEdit.h"
 #include "ResetPath.h"
 #include "SysConfigs.h"
+#include "TextRoutines.h"
 #include "WinText.h"
 #include "WindowTexts.h"
 
@@ -284,6 +285,21 @@ void TMainForm::RefreshUsageGauge()
     const int minutes = int(seconds / 60 + 0.5);
     const int discMinutes = DiscMinutes(capacity, rate);
     lblTimerInfo->SetCaption(QStringLiteral("%1/%2 ").arg(minutes).arg(discMinutes) + Lang(u"LBL_Time_Tag"));
+}
+
+void TMainForm::TellTitlesLongerThanTheDisc()
+{
+    const int discMinutes = DiscMinutes(DiscCapacityMB(cbDVDType->ItemIndex() == 1 ? 1 : 0),
+                                        EstimateRate(cbVideoquality->ItemIndex()));
+    QStringList longer;
+    for (int i = 0; i < TitlesetCount(); ++i)
+        if (const double length = TitlesetLength(i); discMinutes > 0 && length > discMinutes * 60.0)
+            longer << QStringLiteral("Titleset%1 (%2)")
+                          .arg(i + 1)
+                          .arg(QString::fromStdString(FormatSecondsHMSPadded(uint32_t(length + 0.5))));
+    if (!longer.isEmpty())
+        MessageBox(Filled(Lang(u"INF_ProjectTitlesTooLong"), {QString::number(discMinutes), longer.join(QStringLiteral(", "))}),
+                   Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
 }
 
 void TMainForm::RefreshSpaceLabels()

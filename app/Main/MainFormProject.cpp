@@ -16,6 +16,7 @@
 #include "RKComboBox.h"
 #include "RKEdit.h"
 #include "RKLabel.h"
+#include "RKPanel.h"
 #include "SysConfigs.h"
 #include "SystemRoutines.h"
 #include "WinFile.h"
@@ -347,6 +348,9 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
     auto* progress = new TProcessForm(Handle(), LoadingProgressText(0, size_t(titles)));
     progress->Show();
     auto* label = dynamic_cast<TRKLabel*>(progress->FindComponent(QStringLiteral("lblinfo")));
+    // Drawn while they fill, the timelines would cost a drawing of the
+    // titleset for every clip placed.
+    HoldTimelines(true);
     for (int r = 0; r < titles; ++r) {
         if (label)
             label->SetCaption(LoadingProgressText(size_t(r), size_t(titles)));
@@ -357,10 +361,11 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
             ProcessMessages();
             if (const QString leftOut = PlaceProjectClip(CurrentTitleset, record); !leftOut.isEmpty())
                 missing << leftOut;
+            if (ProjectClipPlaced)
+                ProjectClipPlaced();
         }
-        if (TimelineWindow* timeline = CurrentTimeline())
-            UpdateTimeline(timeline);
     }
+    HoldTimelines(false);
     RefreshTitlesetLabels();
     ShowInfoPanel(3, 0);
     ShowOverlayPicture(0);
@@ -379,10 +384,18 @@ bool TMainForm::LoadProjectFile(const std::u16string& path)
         MessageBox(Fill(Fill(Lang(u"INF_ProjectTitlesLeftOut"), "%d", QString::number(kMaxTitlesets)), "%d",
                         QString::number(project.titlesLeftOut)),
                    Lang(u"Info_Title"), MB_OK | MB_ICONINFORMATION);
+    TellTitlesLongerThanTheDisc();
     ListLoadProblems(project, missing);
     // The gauge counts the opened menu's music too.
     RecountMenuMusic();
     return true;
+}
+
+void TMainForm::HoldTimelines(bool hold)
+{
+    StoryBoardReelpress->setUpdatesEnabled(!hold);
+    if (!hold)
+        ShowCurrentTimeline();
 }
 
 // One message naming the file and why it is no project; the log line

@@ -94,6 +94,12 @@ void TMainForm::BindStoryboard()
         return ShowMessageBoxText(this, LangText(u"INF_DelSlideshow", {}).toStdString(),
                                   LangText(u"Info_Title", {}).toStdString(), MB_YESNO | MB_ICONQUESTION);
     };
+    // No is the answer a stray Enter gives: the clips have no way back.
+    AskRemoveAllClips = [this] {
+        return ShowMessageBoxText(this, LangText(u"INF_ClearSlideClips", {}).toStdString(),
+                                  LangText(u"Info_Title", {}).toStdString(),
+                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    };
     QTreeWidget* tree = tvStoryBoard->Tree();
     tree->setItemsExpandable(false);
     tvStoryBoard->OnCustomDrawItem = [this](TRKCustomTreeView* sender, TTreeNode* node, vcl::TCustomDrawState state,
@@ -536,9 +542,13 @@ void TMainForm::btnRemoveSlideClick(QObject*)
     UpdateTimeline(CurrentTimeline());
 }
 
+// Every clip of the titleset goes, once the user has said so.
 void TMainForm::btnClearSlideClick(QObject* sender)
 {
-    if (TimelineDocument* doc = GetCurrentTimelineDoc())
+    TimelineDocument* doc = GetCurrentTimelineDoc();
+    if (!doc || TDGetLength(doc) <= 0 || !AskRemoveAllClips || AskRemoveAllClips() != IDYES)
+        return;
+    if ((doc = GetCurrentTimelineDoc()))
         TDSelectAllClips(doc);
     btnRemoveSlideClick(sender);
 }

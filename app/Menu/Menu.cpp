@@ -246,9 +246,9 @@ void TMenu::ApplyTemplate(int kind)
 
 // A menu has one look: the template goes to every page, first to last (a
 // page shown takes its frames from the later pages when the template holds
-// more), and the page the user was on stays current. The menu's title (and
-// the template's other texts) read alike on every page already, so every
-// page keeps what the user typed, or takes the new template's own words.
+// more), and the page the user was on stays current. Each page keeps the
+// title (and the template's other texts) typed on it, or takes the new
+// template's own words where nothing was typed.
 bool TMenu::SetTemplateOfEveryPage(const std::u16string& folder)
 {
     int current = 0;

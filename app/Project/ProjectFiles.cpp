@@ -105,6 +105,7 @@ TLoadedProject LoadProject(const std::u16string& path)
         project.titles.assign(size_t(titles), {});
     for (int title = 0; title < titles; ++title) {
         const int clips = plan.GetClipCount(title);
+        project.titles[size_t(title)].reserve(size_t(std::max(clips, 0)));
         for (int clip = 0; clip < clips; ++clip) {
             ClipInfo info;
             if (plan.GetClipInfo(title, clip, info) && CheckClipValues(title, clip, info, project.problems))

@@ -1,5 +1,6 @@
 #include "MediaTask.h"
 
+#include "MediaTaskMgr.h"
 #include "RKThread.h"
 #include "StreamInfo.h"
 #include "TextLib.h"
@@ -24,7 +25,30 @@ bool TMediaTask::LoadMediaInfo()
 {
     if (Kind == kMediaKindDvdTitle || Kind == kMediaKindDvdChapter)
         return ProbeDVD(nullptr);
-    return ProbeFile();
+    if (const TMediaTask* probed = Owner ? Owner->ProbedLike(*this) : nullptr) {
+        TakeProbeOf(*probed);
+        return true;
+    }
+    if (!ProbeFile())
+        return false;
+    if (Owner)
+        Owner->RememberProbe(*this);
+    return true;
+}
+
+void TMediaTask::TakeProbeOf(const TMediaTask& other)
+{
+    Duration = other.Duration;
+    TitleFlags = other.TitleFlags;
+    HasVideo = other.HasVideo;
+    HasAudio = other.HasAudio;
+    VideoStreamId = other.VideoStreamId;
+    VideoInfo = other.VideoInfo;
+    AudioStreamId = other.AudioStreamId;
+    AudioInfo = other.AudioInfo;
+    SubtitleTracks = other.SubtitleTracks;
+    HasSubtitles = other.HasSubtitles;
+    Probed = other.Probed;
 }
 
 bool TMediaTask::ProbeFile()

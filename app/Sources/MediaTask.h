@@ -33,12 +33,16 @@ public:
     TMediaTask(const TMediaTask&) = delete;
     TMediaTask& operator=(const TMediaTask&) = delete;
 
-    // Probes the DVD title or chapter, or the file; true when a title entry was found.
+    // Probes the DVD title or chapter, or the file; true when a title entry
+    // was found. A file another item of the list probed, unchanged since,
+    // is not probed again: the item takes what that probe found.
     bool LoadMediaInfo();
     // Probes the file through the decoder library. Raises the library-load
     // error when the library does not load; false when it does not start or
     // the file cannot be read.
     bool ProbeFile();
+    // Takes what probing the file found in another item.
+    void TakeProbeOf(const TMediaTask& other);
     // Probes a DVD title or chapter item through a given reader or, for
     // null, one opened on the file name; true at once when already probed.
     bool ProbeDVD(TDVDIFOInfo* reader = nullptr);

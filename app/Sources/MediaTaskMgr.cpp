@@ -16,15 +16,51 @@ TMediaTask* TMediaTaskList::AddItem(int32_t id, const std::string& displayName, 
 TMediaTask* TMediaTaskList::Append(std::unique_ptr<TMediaTask> item)
 {
     items_.push_back(std::move(item));
+    byId_.emplace(items_.back()->Id, items_.back().get());
     return items_.back().get();
 }
 
 TMediaTask* TMediaTaskList::FindById(int32_t id) const
 {
-    for (const auto& item : items_)
-        if (item->Id == id)
-            return item.get();
-    return nullptr;
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+// The file's size and time of last change; false when it cannot be read.
+bool FileStamp(const std::u16string& fileName, std::uintmax_t& size, std::filesystem::file_time_type& changed)
+{
+    std::error_code ec;
+    const std::filesystem::path path(fileName);
+    size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return false;
+    changed = std::filesystem::last_write_time(path, ec);
+    return !ec;
+}
+
+} // namespace
+
+const TMediaTask* TMediaTaskList::ProbedLike(const TMediaTask& item) const
+{
+    const auto it = probes_.find(item.FileName);
+    if (it == probes_.end() || it->second.item->OpenMode != item.OpenMode)
+        return nullptr;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type changed;
+    if (!FileStamp(item.FileName, size, changed) || size != it->second.size || changed != it->second.changed)
+        return nullptr;
+    return it->second.item;
+}
+
+void TMediaTaskList::RememberProbe(const TMediaTask& item)
+{
+    Probe probe{&item, 0, {}};
+    if (FileStamp(item.FileName, probe.size, probe.changed))
+        probes_.insert_or_assign(item.FileName, probe);
+    else
+        probes_.erase(item.FileName);
 }
 
 int32_t TMediaTaskMgr::NextId()

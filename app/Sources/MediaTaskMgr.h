@@ -4,8 +4,10 @@
 #include "MediaTask.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TMediaTaskMgr;
@@ -28,6 +30,12 @@ public:
     TMediaTask* Append(std::unique_ptr<TMediaTask> item);
     // The first item with the identifier, null when none.
     TMediaTask* FindById(int32_t id) const;
+    // The latest item whose file was probed while it was as it is now (the
+    // same size and time of its last change), opened the same way; null
+    // when there is none.
+    const TMediaTask* ProbedLike(const TMediaTask& item) const;
+    // The item's probe is the latest of its file.
+    void RememberProbe(const TMediaTask& item);
 
     int Count() const { return int(items_.size()); }
     TMediaTask* Items(int index) const { return items_.at(size_t(index)).get(); }
@@ -36,6 +44,17 @@ public:
 private:
     TMediaTaskMgr* mgr_;
     std::vector<std::unique_ptr<TMediaTask>> items_;
+    // The first item of each identifier, so that a project's thousands of
+    // clips find their identifiers at once.
+    std::unordered_map<int32_t, TMediaTask*> byId_;
+    // The latest probe of each file, with the file's size and time of last
+    // change then: a project's clips of one file probe it once.
+    struct Probe {
+        const TMediaTask* item;
+        std::uintmax_t size;
+        std::filesystem::file_time_type changed;
+    };
+    std::unordered_map<std::u16string, Probe> probes_;
 };
 
 // The profile settings the manager carries for its sources: made and freed

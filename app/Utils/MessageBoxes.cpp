@@ -76,7 +76,8 @@ int ShowMessageBoxText(QWidget* owner, const std::string& text, const std::strin
         if (b.id == cancelId)
             box.setEscapeButton(button);
     }
-    box.setDefaultButton(qobject_cast<QPushButton*>(box.button(buttons.front().button)));
+    const size_t byDefault = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+    box.setDefaultButton(qobject_cast<QPushButton*>(box.button(buttons[byDefault].button)));
     box.exec();
     for (const BoxButton& b : buttons)
         if (box.clickedButton() == box.button(b.button))

@@ -10,7 +10,7 @@
 class QWidget;
 
 // Type flags of a message box: the buttons in the low four bits, the icon
-// in bits 4 to 6.
+// in bits 4 to 6, the default button in bits 8 to 11 (the first one when 0).
 constexpr uint32_t MB_OK = 0x00;
 constexpr uint32_t MB_OKCANCEL = 0x01;
 constexpr uint32_t MB_ABORTRETRYIGNORE = 0x02;
@@ -21,6 +21,8 @@ constexpr uint32_t MB_ICONERROR = 0x10;
 constexpr uint32_t MB_ICONQUESTION = 0x20;
 constexpr uint32_t MB_ICONWARNING = 0x30;
 constexpr uint32_t MB_ICONINFORMATION = 0x40;
+// The second button is the default one (Enter's), not the first.
+constexpr uint32_t MB_DEFBUTTON2 = 0x100;
 
 // The button a box was closed with.
 constexpr int IDOK = 1;

@@ -62,6 +62,15 @@ void TimelineClip::SetPlace(double begin, double length)
 {
     begin_ = begin;
     length_ = std::max(length, 0.0);
+    Moved();
+}
+
+void TimelineClip::Moved()
+{
+    if (owner_)
+        owner_->Moved();
+    else if (track_)
+        track_->Unpack(index_);
 }
 
 const std::u16string& TimelineClip::Label()
@@ -89,6 +98,7 @@ TimelineClip* TimelineClip::SetTail(const std::u16string& id, double duration)
     }
     tail_->transId = id;
     tail_->length_ = std::max(duration, 0.0);
+    Moved();
     return tail_.get();
 }
 
@@ -97,10 +107,8 @@ TimelineClip* TimelineClip::Next() const
     if (!owner_ || !owner_->track_)
         return nullptr;
     const auto& clips = owner_->track_->clips();
-    int i = owner_->track_->IndexOf(owner_);
-    if (i < 0 || i + 1 >= int(clips.size()))
-        return nullptr;
-    return clips[i + 1];
+    const size_t next = size_t(owner_->index_) + 1;
+    return next < clips.size() ? clips[next] : nullptr;
 }
 
 // ---- tracks ---------------------------------------------------------------
@@ -115,22 +123,36 @@ TimelineTrack::~TimelineTrack()
     Live<TimelineTrack>().Remove(this);
     for (TimelineClip* clip : clips_) {
         clip->track_ = nullptr;
+        clip->index_ = -1;
         clip->Release();
     }
 }
 
 int TimelineTrack::IndexOf(const TimelineClip* clip) const
 {
-    auto it = std::find(clips_.begin(), clips_.end(), clip);
-    return it == clips_.end() ? -1 : int(it - clips_.begin());
+    return clip && clip->track_ == this ? clip->index_ : -1;
 }
 
 double TimelineTrack::Length() const
 {
+    // Packing keeps the latest end so far with each clip.
+    if (Packed())
+        return clips_.empty() ? 0.0 : clips_.back()->endSoFar_;
     double end = 0;
     for (const TimelineClip* clip : clips_)
         end = std::max(end, clip->End());
     return end;
+}
+
+std::pair<size_t, size_t> TimelineTrack::ClipsWithin(double from, double to) const
+{
+    if (!Packed())
+        return {0, clips_.size()};
+    const auto first = std::partition_point(clips_.begin(), clips_.end(),
+                                            [from](const TimelineClip* c) { return c->endSoFar_ < from; });
+    const auto last =
+        std::partition_point(first, clips_.end(), [to](const TimelineClip* c) { return c->begin_ < to; });
+    return {size_t(first - clips_.begin()), size_t(last - clips_.begin())};
 }
 
 int TimelineTrack::Insert(TimelineClip* clip, int index)
@@ -140,6 +162,8 @@ int TimelineTrack::Insert(TimelineClip* clip, int index)
     clip->AddRef();
     clip->track_ = this;
     clips_.insert(clips_.begin() + index, clip);
+    Renumber(size_t(index));
+    Unpack(index);
     Pack();
     return index;
 }
@@ -148,20 +172,45 @@ void TimelineTrack::Remove(int index)
 {
     TimelineClip* clip = clips_[index];
     clips_.erase(clips_.begin() + index);
+    Renumber(size_t(index));
+    Unpack(index);
     clip->track_ = nullptr;
+    clip->index_ = -1;
     clip->selected = false;
     clip->Release();
 }
 
+void TimelineTrack::Renumber(size_t from)
+{
+    for (size_t i = from; i < clips_.size(); ++i)
+        clips_[i]->index_ = int(i);
+}
+
+void TimelineTrack::Unpack(int index)
+{
+    packedUpTo_ = std::min(packedUpTo_, size_t(std::max(index, 0)));
+}
+
 void TimelineTrack::Pack()
 {
-    double begin = 0;
-    for (TimelineClip* clip : clips_) {
+    double begin = 0, end = 0;
+    if (packedUpTo_ > 0 && packedUpTo_ <= clips_.size()) {
+        const TimelineClip* before = clips_[packedUpTo_ - 1];
+        begin = before->End();
+        if (before->tail_ && before->tail_->Next())
+            begin -= before->tail_->Length();
+        end = before->endSoFar_;
+    }
+    for (size_t i = std::min(packedUpTo_, clips_.size()); i < clips_.size(); ++i) {
+        TimelineClip* clip = clips_[i];
         clip->begin_ = begin;
+        end = std::max(end, clip->End());
+        clip->endSoFar_ = end;
         begin = clip->End();
         if (clip->tail_ && clip->tail_->Next())
             begin -= clip->tail_->Length();
     }
+    packedUpTo_ = clips_.size();
 }
 
 // ---- documents ------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace timeline {
@@ -40,6 +41,7 @@ public:
     double Begin() const;
     double End() const { return Begin() + Length(); }
     double Length() const;
+    // Moves the clip without packing its track.
     void SetPlace(double begin, double length);
 
     // Video clip fields.
@@ -76,10 +78,16 @@ public:
 
 private:
     friend class TimelineTrack;
+    // The track holding the clip (or the clip in front) hears that its
+    // place or length changed.
+    void Moved();
+
     const int type_;
     int refs_ = 1;
     double begin_ = 0, length_ = 0;
     TimelineTrack* track_ = nullptr;  // video clips: the track holding them
+    int index_ = -1;                  // video clips: their place in track_
+    double endSoFar_ = 0;             // packed video clips: the latest end up to this one
     TimelineClip* owner_ = nullptr;   // transition clips: the clip in front
     std::unique_ptr<TimelineClip> tail_;
     std::u16string label_;
@@ -94,19 +102,35 @@ public:
     TimelineDocument* document() const { return doc_; }
     const std::vector<TimelineClip*>& clips() const { return clips_; }
     int IndexOf(const TimelineClip* clip) const;
+    // The end of the clip that ends last.
     double Length() const;
+    // True while every clip stands where packing puts it.
+    bool Packed() const { return packedUpTo_ >= clips_.size(); }
+    // The clips [first, last) that may reach into the seconds [from, to),
+    // found by halving while the track is packed (clips that follow one
+    // another); every clip while it is not.
+    std::pair<size_t, size_t> ClipsWithin(double from, double to) const;
 
     int Insert(TimelineClip* clip, int index);
     // Removes the clip at index and drops the track's reference.
     void Remove(int index);
     void Pack();
+    // Clip index moved or changed its length: it and the clips after it
+    // may no longer stand where packing puts them.
+    void Unpack(int index);
 
     int menuThumbnail = 0;
 
 private:
+    void Renumber(size_t from);
+
     TimelineDocument* doc_;
     const int type_;
     std::vector<TimelineClip*> clips_;  // one reference each
+    // The clips before this index stand where packing puts them, so that
+    // packing after an append or a change near the end costs only the
+    // clips from there on.
+    size_t packedUpTo_ = 0;
 };
 
 class TimelineDocument {

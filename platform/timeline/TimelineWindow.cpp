@@ -281,35 +281,58 @@ int TimelineWindow::ContentWidth() const
     return layout_.leftMargin + int(std::ceil(length * PixelsPerSecond())) + layout_.trailingSpace;
 }
 
-std::vector<TimelineWindow::Box> TimelineWindow::Boxes() const
+std::pair<size_t, size_t> TimelineWindow::ClipsBetween(TimelineTrack* track, int fromX, int toX) const
+{
+    // A transition's box reaches past its clip's ends by at most its
+    // narrowest width; a pixel more for the rounding.
+    const double reach = std::max(layout_.transitionMinWidth, 0) + 2;
+    const double pps = PixelsPerSecond();
+    const double from = fromX == std::numeric_limits<int>::min()
+                            ? -std::numeric_limits<double>::infinity()
+                            : (double(fromX) - reach + scroll_ - layout_.leftMargin) / pps;
+    const double to = toX == std::numeric_limits<int>::max()
+                          ? std::numeric_limits<double>::infinity()
+                          : (double(toX) + reach + scroll_ - layout_.leftMargin) / pps;
+    return track->ClipsWithin(from, to);
+}
+
+std::vector<TimelineWindow::Box> TimelineWindow::Boxes(int fromX, int toX) const
 {
     Guard g(timeline::EngineLock());
     std::vector<Box> boxes;
     TimelineTrack* track = doc_->Track(kTrackMainVideo, 0);
     if (!track)
         return boxes;
+    const auto [first, last] = ClipsBetween(track, fromX, toX);
+    const auto& clips = track->clips();
+    auto within = [&](const QRect& r) { return r.right() >= fromX && r.left() < toX; };
     const int top = BoxTop(), height = BoxHeight();
-    for (TimelineClip* clip : track->clips()) {
+    for (size_t i = first; i < last; ++i) {
+        TimelineClip* clip = clips[i];
         const int x = XOf(clip->Begin());
-        boxes.push_back({clip, QRect(x, top, std::max(1, XOf(clip->End()) - x), height)});
+        const QRect r(x, top, std::max(1, XOf(clip->End()) - x), height);
+        if (within(r))
+            boxes.push_back({clip, r});
     }
     const int transHeight = options_.showThumbnails ? layout_.thumbnailHeight : layout_.labelHeight;
-    for (TimelineClip* clip : track->clips()) {
-        TimelineClip* trans = clip->tail();
+    for (size_t i = first; i < last; ++i) {
+        TimelineClip* trans = clips[i]->tail();
         if (!trans)
             continue;
         const int x0 = XOf(trans->Begin()), x1 = XOf(trans->End());
         const int width = std::max(layout_.transitionMinWidth, x1 - x0);
         // Centred on the joint (on the clip's end when nothing follows).
         const int centre = trans->Next() ? (x0 + x1) / 2 : x1 - width / 2;
-        boxes.push_back({trans, QRect(centre - width / 2, top + layout_.boxPadding / 2, width, transHeight)});
+        const QRect r(centre - width / 2, top + layout_.boxPadding / 2, width, transHeight);
+        if (within(r))
+            boxes.push_back({trans, r});
     }
     return boxes;
 }
 
 TimelineClip* TimelineWindow::ClipAt(QPoint at) const
 {
-    const std::vector<Box> boxes = Boxes();
+    const std::vector<Box> boxes = Boxes(at.x(), at.x() + 1);
     // Transitions lie on top of the clips.
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
         if (it->rect.contains(at))
@@ -381,7 +404,7 @@ QImage TimelineWindow::PictureOf(TimelineClip* clip)
     return it->image;
 }
 
-void TimelineWindow::FetchPictures()
+void TimelineWindow::FetchPictures(const QRect& area)
 {
     std::vector<TimelineClip*> wanted;
     {
@@ -389,7 +412,9 @@ void TimelineWindow::FetchPictures()
         TimelineTrack* track = doc_->Track(kTrackMainVideo, 0);
         if (!track || !options_.showThumbnails)
             return;
-        for (TimelineClip* clip : track->clips()) {
+        const auto [first, last] = ClipsBetween(track, area.left(), area.right() + 1);
+        for (size_t i = first; i < last; ++i) {
+            TimelineClip* clip = track->clips()[i];
             if (!clip->pictureAsked && PictureOf(clip).isNull()) {
                 clip->pictureAsked = true;
                 wanted.push_back(clip);
@@ -409,21 +434,21 @@ void TimelineWindow::FetchPictures()
 
 void TimelineWindow::Paint()
 {
-    FetchPictures();
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const QRect area(0, 0, client.right, client.bottom);
+    scroll_ = ClampScroll(scroll_);  // the content may have shrunk
+    FetchPictures(area);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
     if (QPainter* p = gui::DcPainter(dc)) {
-        RECT client{};
-        GetClientRect(hwnd_, &client);
-        const QRect area(0, 0, client.right, client.bottom);
-        scroll_ = ClampScroll(scroll_);  // the content may have shrunk
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setRenderHint(QPainter::SmoothPixmapTransform);
         p->fillRect(area, Colour(kColorBackground));
         if (options_.showRuler)
             DrawRuler(*p, area);
-        DrawBoxes(*p);
+        DrawBoxes(*p, area);
         if (markX_ >= 0) {
             const QRect mark(markX_ - 1, BoxTop() - 4, 2, BoxHeight() + 8);
             p->fillRect(mark, Colour(kColorDropMark));
@@ -482,11 +507,12 @@ void TimelineWindow::DrawRuler(QPainter& p, const QRect& area)
     }
 }
 
-void TimelineWindow::DrawBoxes(QPainter& p)
+void TimelineWindow::DrawBoxes(QPainter& p, const QRect& area)
 {
-    const std::vector<Box> boxes = Boxes();
+    const std::vector<Box> boxes = Boxes(area.left(), area.right() + 1);
     Guard g(timeline::EngineLock());
-    if (boxes.empty()) {
+    TimelineTrack* track = doc_->Track(kTrackMainVideo, 0);
+    if (!track || track->clips().empty()) {
         const QString caption = timeline::Text(kTimelineTextCaption);
         QColor text = Colour(kColorText);
         text.setAlpha(150);

@@ -15,7 +15,9 @@
 #include <QPoint>
 #include <QRect>
 
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMimeData;
@@ -78,15 +80,21 @@ private:
     int ContentWidth() const;
     int ClientWidth() const;
     int ClampScroll(int x) const;
-    std::vector<Box> Boxes() const;  // clips first, then transitions (on top)
+    // The boxes that reach into the columns [fromX, toX) (every box by
+    // default): clips first, then transitions (on top).
+    std::vector<Box> Boxes(int fromX = std::numeric_limits<int>::min(),
+                           int toX = std::numeric_limits<int>::max()) const;
+    // The main track's clips that may have boxes there: [first, last).
+    std::pair<size_t, size_t> ClipsBetween(TimelineTrack* track, int fromX, int toX) const;
     TimelineClip* ClipAt(QPoint at) const;
     int InsertIndexAt(int x) const;
 
     // Drawing.
     void Paint();
-    void FetchPictures();
+    // The pictures of the clips in the area, asked for once each.
+    void FetchPictures(const QRect& area);
     void DrawRuler(QPainter& p, const QRect& area);
-    void DrawBoxes(QPainter& p);
+    void DrawBoxes(QPainter& p, const QRect& area);
     void DrawClip(QPainter& p, TimelineClip* clip, const QRect& r);
     void DrawTransition(QPainter& p, TimelineClip* trans, const QRect& r);
     QImage PictureOf(TimelineClip* clip);

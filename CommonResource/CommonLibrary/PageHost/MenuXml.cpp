@@ -75,9 +75,6 @@ int PageHost::SetXml(const WCHAR* xml)
             parser.ReleaseNode(menu);
         }
         parser.ReleaseNode(root);
-        // A menu saved while each page kept its own title takes the first
-        // one typed for all.
-        SpreadTemplateTexts(FirstPageTyped());
         for (int i = 0; i < int(data->pages.size()); ++i) {
             WritePage(i, 2);
             WritePage(i, 8);

@@ -181,11 +181,12 @@ MDPageHandle PageHost::NewPageLike(MDPageHandle model)
         if (TemplatePathOf(page) != path)
             MDSetTemplatePath(page, path.c_str());
         MDRemoveButton(page, kNextButton);
-    } else {
-        page = MDCreatePage();
-        MDSetTemplatePath(page, path.c_str());
+        return page;
     }
-    // The menu's title (and the template's other texts) as the menu reads.
+    page = MDCreatePage();
+    MDSetTemplatePath(page, path.c_str());
+    // A new page starts with the title (and the template's other texts) of
+    // the page before it; from then on each page keeps its own.
     CopyTemplateTexts(model, page);
     return page;
 }
@@ -196,34 +197,11 @@ void PageHost::DropLastPage()
     data->pages.pop_back();
 }
 
-bool PageHost::CopyTemplateTexts(MDPageHandle from, MDPageHandle to)
+void PageHost::CopyTemplateTexts(MDPageHandle from, MDPageHandle to)
 {
-    bool changed = false;
     std::optional<std::u16string> typed;
     for (int k = 0; TypedTemplateText(from, k, typed); ++k)
-        changed = MDSetTemplateText(to, k, typed ? typed->c_str() : nullptr) == 1 || changed;
-    return changed;
-}
-
-void PageHost::SpreadTemplateTexts(int from)
-{
-    auto& pages = data->pages;
-    if (from < 0 || from >= int(pages.size()))
-        return;
-    for (int p = 0; p < int(pages.size()); ++p)
-        if (p != from && CopyTemplateTexts(pages[from], pages[p]))
-            WritePage(p, kText);
-}
-
-int PageHost::FirstPageTyped() const
-{
-    for (int p = 0; p < int(data->pages.size()); ++p) {
-        std::optional<std::u16string> typed;
-        for (int k = 0; TypedTemplateText(data->pages[p], k, typed); ++k)
-            if (typed)
-                return p;
-    }
-    return 0;
+        MDSetTemplateText(to, k, typed ? typed->c_str() : nullptr);
 }
 
 void PageHost::AddFrame()
@@ -487,7 +465,6 @@ int PageHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 NameFrames();
             } else if (lParam == kText) {
                 TakeFrameNames(current);
-                SpreadTemplateTexts(current);
             }
         }
         if (::IsWindow(window))

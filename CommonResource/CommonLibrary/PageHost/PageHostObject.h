@@ -47,13 +47,6 @@ public:
     // (so that they follow their titles from page to page).
     void TakeFrameNames(int p);
     void WritePage(int index, int kind);
-    // The template's own texts (the menu's title first) read alike on every
-    // page: what the user typed is the menu's, not one page's. Page from's
-    // go to the others, each page that changed written again.
-    void SpreadTemplateTexts(int from);
-    // The first page whose template texts hold something typed (0 when none
-    // does): the one a menu read back takes its title from.
-    int FirstPageTyped() const;
     void ShowCurrent();
     void Repaint();
 
@@ -63,8 +56,8 @@ private:
     MDPageHandle NewPageLike(MDPageHandle model);
     // The last page goes from the menu, kept among the dropped pages.
     void DropLastPage();
-    // Page to's template texts read as page from's; true when one changed.
-    static bool CopyTemplateTexts(MDPageHandle from, MDPageHandle to);
+    // Page to's template texts read as page from's.
+    static void CopyTemplateTexts(MDPageHandle from, MDPageHandle to);
     // The page and frame that stand for title t; false when there is none.
     bool Locate(int title, int* page, int* frame) const;
     void SetThumbnails(int fromPage);

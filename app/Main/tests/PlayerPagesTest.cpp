@@ -447,6 +447,34 @@ protected:
         Click(form->btnMenu);
         QApplication::processEvents();
     }
+    // Save Project As writes the project to the file; every message box
+    // answered No, its text kept in boxes.
+    void SaveProjectAs(const fs::path& project)
+    {
+        AnswerBoxesNo();
+        form->ChooseSaveFile = [project](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(project.string());
+        };
+        form->miSaveProjAsClick();
+    }
+    // The program started again opens the project by Open Project.
+    void RestartAndOpen(const fs::path& project)
+    {
+        Restart();
+        AnswerBoxesNo();
+        form->ChooseOpenFile = [project](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(project.string());
+        };
+        form->acLoadProjExecute();
+    }
+    void AnswerBoxesNo()
+    {
+        form->MessageBox = [this](const QString& text, const QString&, uint32_t) {
+            boxes << text;
+            return IDNO;
+        };
+    }
+    QStringList boxes;
     // How many of the menu's titles have their picture.
     int TitlesWithPictures() const
     {
@@ -843,27 +871,11 @@ TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
             << "one title on page " << p;
 
     const fs::path project = home.home() / "beach.rlp", again = home.home() / "beach-again.rlp";
-    QStringList boxes;
-    auto answer = [&] {
-        form->MessageBox = [&](const QString& text, const QString&, uint32_t) {
-            boxes << text;
-            return IDNO;
-        };
-    };
-    answer();
-    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->miSaveProjAsClick();
+    SaveProjectAs(project);
     ASSERT_TRUE(fs::exists(project)) << boxes.join('|').toStdString();
     ASSERT_TRUE(SavedMenuXml(project).contains(QStringLiteral("Beach day")));
 
-    Restart();
-    answer();
-    form->ChooseOpenFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->acLoadProjExecute();
+    RestartAndOpen(project);
     ASSERT_EQ(form->TitlesetCount(), 9) << boxes.join('|').toStdString();
     Click(form->btnMenu);
     EXPECT_EQ(TitlesWithPictures(), 9);
@@ -875,57 +887,52 @@ TEST_F(MenuPageTest, TypedCaptionsAndTheTitleComeBackWithTheProject)
         EXPECT_EQ(opened[p].picture, saved[p].picture) << "the disc's page " << p;
     }
 
-    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(again.string());
-    };
-    form->miSaveProjAsClick();
+    SaveProjectAs(again);
     EXPECT_EQ(SavedMenuXml(again), SavedMenuXml(project)) << "the next save writes the same menu";
 }
 
-// The menu's title typed on one page is the menu's: with three pages,
-// typed on the first, every page shows it, and so does each page's picture
-// for the disc; typed again, on the second page too; a page added later and
-// another template (the first of the list) keep it.
-TEST_F(MenuPageTest, TheTitleTypedOnOnePageIsEveryPages)
+// Every page keeps its own texts: a heading typed on each of two pages and
+// a text added on the second stand on their own page only; saved, the
+// program closed and the project opened again, every page reads as it did,
+// in the menu area and in the picture the disc is made from.
+TEST_F(MenuPageTest, EveryPageKeepsItsOwnTextsThroughSaveAndOpen)
 {
-    OpenMenuPage(9);
-    auto titles = [&] {
-        QStringList all;
-        for (const PageLook& page : EveryPage())
-            all << page.texts.value(0);
-        return all;
-    };
-    // Typed on page (counted from 0), turned to with the page buttons.
-    auto typeTitle = [&](int page, const QString& text) {
+    FillFromTheLibraryAndOpenMenuPage(5);
+    auto toPage = [&](int page) {
         while (Button("btnPrevMenuPage")->Enabled())
             Click(Button("btnPrevMenuPage"));
         for (int p = 0; p < page; ++p)
             Click(Button("btnNextMenuPage"));
+    };
+    auto typeTitle = [&](int page, const QString& text) {
+        toPage(page);
         ClickItem(QStringLiteral("Text"), 0);
         ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKPanel>("pnlTextEdit")->isVisible(); }));
         Type(form->Control<TRKEdit>("edtSlideText"), text);
     };
-    ASSERT_EQ(EveryPage().size(), 3u) << "nine titles, four a page";
     typeTitle(0, QStringLiteral("Walk Disc B"));
-    EXPECT_EQ(titles(), QStringList(3, QStringLiteral("Walk Disc B shown")));
-    const std::vector<PageLook> before = EveryPage();
-    typeTitle(0, QStringLiteral("New Heading X"));
-    const std::vector<PageLook> after = EveryPage();
-    EXPECT_EQ(titles(), QStringList(3, QStringLiteral("New Heading X shown")));
-    for (size_t p = 0; p < after.size(); ++p)
-        EXPECT_NE(after[p].picture, before[p].picture) << "the disc's page " << p;
-
     typeTitle(1, QStringLiteral("Holidays"));
-    EXPECT_EQ(titles(), QStringList(3, QStringLiteral("Holidays shown"))) << "typed on the second page";
+    Click(form->Control<QWidget>("btnAddtext"));
+    ASSERT_TRUE(pumpUntil([&] { return Content() == QStringLiteral("new text"); }));
+    Type(form->Control<TRKEdit>("edtSlideText"), QStringLiteral("Second page"));
+    const std::vector<PageLook> typed = EveryPage();
+    ASSERT_EQ(typed.size(), 2u) << "five titles, four a page";
+    EXPECT_EQ(typed[0].texts, QStringList{QStringLiteral("Walk Disc B shown")});
+    EXPECT_EQ(typed[1].texts, (QStringList{QStringLiteral("Holidays shown"), QStringLiteral("Second page shown")}));
 
-    for (int i = 0; i < 4; ++i)
-        form->acAddSlideExecute();
-    QApplication::processEvents();
-    EXPECT_EQ(titles(), QStringList(4, QStringLiteral("Holidays shown"))) << "a page added later";
+    const fs::path project = home.home() / "pages.rlp";
+    SaveProjectAs(project);
+    ASSERT_TRUE(fs::exists(project)) << boxes.join('|').toStdString();
 
-    ShowTemplateList();
-    PickTemplate(QStringLiteral("cartoon grass"));
-    EXPECT_EQ(titles(), QStringList(3, QStringLiteral("Holidays shown"))) << "the first template, six a page";
+    RestartAndOpen(project);
+    ASSERT_EQ(form->TitlesetCount(), 5) << boxes.join('|').toStdString();
+    Click(form->btnMenu);
+    const std::vector<PageLook> opened = EveryPage();
+    ASSERT_EQ(opened.size(), typed.size());
+    for (size_t p = 0; p < typed.size(); ++p) {
+        EXPECT_EQ(opened[p].texts, typed[p].texts) << "page " << p;
+        EXPECT_EQ(opened[p].picture, typed[p].picture) << "the disc's page " << p;
+    }
 }
 
 // Long captions keep to their own frames' columns and to the title-safe
@@ -1025,7 +1032,8 @@ TEST_F(MenuPageTest, AfterAPageTurnTheTextPanelShowsTheChosenTextOfThePageShown)
               QString::fromUtf16(reinterpret_cast<const char16_t*>(caption.fontName)));
     Type(content, QStringLiteral("Sunset at sea"));
     EXPECT_TRUE(Texts(QStringLiteral("FrameText")).contains(QStringLiteral("Sunset at sea shown")));
-    EXPECT_EQ(Texts(QStringLiteral("Text")).value(0), QStringLiteral("Trip shown")) << "the title stays";
+    EXPECT_EQ(Texts(QStringLiteral("Text")).value(0), QStringLiteral("Seaside shown"))
+        << "the first page keeps its own title";
 
     Click(Button("btnNextMenuPage"));
     QApplication::processEvents();
@@ -1173,18 +1181,9 @@ TEST_F(MenuPageTest, TheMenusMusicCountsInTheGaugeWhileTheMenuHasIt)
     EXPECT_EQ(form->gbDVDVolume->Position(), gauge);
 
     const fs::path project = home.home() / "music.rlp";
-    form->MessageBox = [&](const QString&, const QString&, uint32_t) { return IDNO; };
-    form->ChooseSaveFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->miSaveProjAsClick();
+    SaveProjectAs(project);
     ASSERT_TRUE(fs::exists(project));
-    Restart();
-    form->MessageBox = [&](const QString&, const QString&, uint32_t) { return IDNO; };
-    form->ChooseOpenFile = [&](const QString&, const QString&, const QString&) {
-        return QString::fromStdString(project.string());
-    };
-    form->acLoadProjExecute();
+    RestartAndOpen(project);
     ASSERT_EQ(form->TitlesetCount(), 9);
     EXPECT_NEAR(form->MenuMusicLength, 90, 0.5);
     EXPECT_EQ(minutes(), QStringLiteral("2")) << "the project opened again";
@@ -1812,10 +1811,11 @@ TEST_F(MenuKeysTest, TheColourFieldIsChangedByItsButtonsStop)
     EXPECT_FALSE(keys->isVisible());
 }
 
-// The heading deleted by Delete in the menu area goes from every page:
-// where it stood a click chooses nothing and no frame shows, on the page it
-// was deleted on and on the other page, where it had been chosen before.
-TEST_F(MenuKeysTest, ADeletedHeadingLeavesNothingToChooseOnAnyPage)
+// The heading deleted by Delete in the menu area goes from its page only:
+// there a click where it stood chooses nothing and no frame shows; the
+// other page, where it had been chosen before, keeps its own heading, which
+// a click chooses.
+TEST_F(MenuKeysTest, ADeletedHeadingGoesFromItsPageOnly)
 {
     OpenMenuPage(5);  // two pages
     auto framed = [&] {
@@ -1838,18 +1838,19 @@ TEST_F(MenuKeysTest, ADeletedHeadingLeavesNothingToChooseOnAnyPage)
     Designer()->setFocus(Qt::MouseFocusReason);
     Key(Qt::Key_Delete);
     ASSERT_TRUE(pumpUntil([&] { return !TextPanelShows(); }));
-    for (int page = 0; page < 2; ++page) {
-        SCOPED_TRACE(page);
-        if (page == 1)
-            Click(Button("btnNextMenuPage"));
-        QApplication::processEvents();
-        EXPECT_EQ(Texts(QStringLiteral("Text")), QStringList{QStringLiteral(" hidden")});
-        EXPECT_EQ(framed(), 0) << "no frame where the heading was";
-        ClickItem(QStringLiteral("Text"), 0);
-        EXPECT_FALSE(form->Menu->HasCurrentTextItem()) << "a click where it stood chooses nothing";
-        EXPECT_FALSE(TextPanelShows());
-        EXPECT_EQ(framed(), 0);
-    }
+    QApplication::processEvents();
+    EXPECT_EQ(Texts(QStringLiteral("Text")), QStringList{QStringLiteral(" hidden")});
+    EXPECT_EQ(framed(), 0) << "no frame where the heading was";
+    ClickItem(QStringLiteral("Text"), 0);
+    EXPECT_FALSE(form->Menu->HasCurrentTextItem()) << "a click where it stood chooses nothing";
+    EXPECT_FALSE(TextPanelShows());
+    EXPECT_EQ(framed(), 0);
+
+    Click(Button("btnNextMenuPage"));
+    QApplication::processEvents();
+    EXPECT_EQ(Texts(QStringLiteral("Text")), QStringList{QStringLiteral("Seaside shown")}) << "the other page keeps its own";
+    ClickItem(QStringLiteral("Text"), 0);
+    EXPECT_TRUE(pumpUntil([&] { return TextPanelShows() && Content() == QStringLiteral("Seaside"); }));
 }
 
 // The buttons under the menu act on the item chosen by keyboard: Set

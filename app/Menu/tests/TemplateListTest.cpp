@@ -161,10 +161,10 @@ std::vector<std::u16string> FreeTexts(MDPageHandle page)
 
 } // namespace
 
-// Templates applied from other pages than the first leave one title on
-// every page, in the designer and in the store the disc is made from: the
-// template's own words, or the title the user typed on any page.
-TEST_F(MenuTest, EveryPageCarriesOneTitleAfterATemplateChange)
+// Templates applied from other pages than the first leave every page the
+// template's own words, in the designer and in the store the disc is made
+// from, and each page the title the user typed on it.
+TEST_F(MenuTest, EveryPageKeepsItsOwnTitleThroughATemplateChange)
 {
     for (int i = 0; i < 17; ++i)
         menu->InsertTitle(-1);
@@ -208,7 +208,8 @@ TEST_F(MenuTest, EveryPageCarriesOneTitleAfterATemplateChange)
     for (size_t p = 0; p < film.size(); ++p)
         EXPECT_EQ(film[p], (Words{u"Feature Presentation", u"now showing"})) << "page " << p;
 
-    // The title typed on the third page goes to every page with the next template.
+    // The title typed on the third page stays there with the next template;
+    // the other pages take its own word.
     apply(u"film strip", 2);
     menu->SetFocus(mkText);
     menu->SetTextContent(u"Holidays");
@@ -216,5 +217,5 @@ TEST_F(MenuTest, EveryPageCarriesOneTitleAfterATemplateChange)
     const auto sea = pages();
     ASSERT_EQ(sea.size(), 5u) << "17 titles, 4 a page";
     for (size_t p = 0; p < sea.size(); ++p)
-        EXPECT_EQ(sea[p], Words{u"Holidays"}) << "page " << p;
+        EXPECT_EQ(sea[p], Words{p == 2 ? u"Holidays" : u"Seaside"}) << "page " << p;
 }

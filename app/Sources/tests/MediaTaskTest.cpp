@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -130,6 +131,46 @@ TEST(MediaTask, ProbingAFileFillsItsStreamsAndSubtitles)
         item->SelectSubtitle(outside);
         EXPECT_EQ(item->SubtitleId(), 0) << outside;
         EXPECT_EQ(item->GetSubtitleId(outside), 0);
+    }
+}
+
+// Items of one file probe it once while it stays as it was: each later
+// item reads what the first found; the file replaced by another (another
+// size), the next item finds the new file's streams; the file gone, the
+// next item is unprobed.
+TEST(MediaTask, AFileIsProbedAgainOnlyOnceItChanged)
+{
+    auto args = testclips::Lavfi("testsrc=s=32x24:r=25:d=2");
+    args.insert(args.end(), {"-c:v", "ffv1"});
+    const std::filesystem::path small = testclips::Make("probe-small.mkv", args);
+    const std::filesystem::path file = testclips::Folder() / "probe-shared.mkv";
+    std::filesystem::copy_file(Clip(), file, std::filesystem::copy_options::overwrite_existing);
+    TMediaTaskMgr mgr;
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        bool probed;
+        int width;
+        double seconds;
+    } steps[] = {
+        {"the first item", [] {}, true, 64, 1.0},
+        {"a second item", [] {}, true, 64, 1.0},
+        {"the file replaced by another",
+         [&] { std::filesystem::copy_file(small, file, std::filesystem::copy_options::overwrite_existing); }, true,
+         32, 2.0},
+        {"a fourth item", [] {}, true, 32, 2.0},
+        {"the file gone", [&] { std::filesystem::remove(file); }, false, 0, 0.0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        TMediaTask* item = mgr.List().Add(Wide(file), 0);
+        EXPECT_EQ(item->LoadMediaInfo(), s.probed);
+        EXPECT_EQ(item->Probed, s.probed);
+        EXPECT_EQ(item->GetVideoSize().cx, s.width);
+        EXPECT_NEAR(item->Duration, s.seconds, 0.1);
+        EXPECT_EQ(item->HasAudio, s.width == 64);
+        EXPECT_EQ(item->SubtitleTracks.size(), s.width == 64 ? 1u : 0u);
     }
 }
 

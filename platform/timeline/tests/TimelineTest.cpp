@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,4 +212,73 @@ TEST(Timeline, ClipOutlivesItsTrackWhileReferenced)
     TCSetFileName(clip, u"x");
     EXPECT_EQ(Str(TCGetFileName(clip)), u"x");
     TCRelease(clip);
+}
+
+// Each clip stands where packing puts it: the first at 0, each next one the
+// length of the tail transition between them before the end of the one in
+// front; the track ends with the clip that ends last.
+void ExpectPacked(TimelineTrack* track)
+{
+    double begin = 0, end = 0;
+    for (int i = 0; i < TTGetClipCount(track); ++i) {
+        TimelineClip* clip = TTGetClip(track, i);
+        EXPECT_DOUBLE_EQ(TCGetBeginTime(clip), begin) << "clip " << i;
+        end = std::max(end, TCGetEndTime(clip));
+        TimelineClip* tail = TCGetClipTailTrans(clip);
+        begin = TCGetEndTime(clip) - (tail && TRGetNextClip(tail) ? TCGetLength(tail) : 0.0);
+    }
+    EXPECT_DOUBLE_EQ(TTGetLength(track), end);
+}
+
+// Edits anywhere on a long track (a clip put in front or in the middle, a
+// tail transition or a length changed early on, a clip moved off its place
+// then another appended, clips deleted) leave every clip where packing puts
+// it, the clips after the edit included.
+TEST(Timeline, EditsAnywhereLeaveEveryClipWherePackingPutsIt)
+{
+    Doc d;
+    for (int i = 0; i < 40; ++i) {
+        TimelineClip* clip = d.Add(u"c", 1.0 + i % 4);
+        if (i % 3 == 0)
+            TTSetClipTailTransID(d.main, clip, u"Fade", 0.5 + i % 2);
+    }
+    auto insert = [&](int index, double length) {
+        TimelineClip* clip = TCCreate(kClipVideo);
+        TCSetBeginTime(clip, 0, length);
+        TTInsertClipIndex(d.main, clip, index);
+        TCRelease(clip);
+        return clip;
+    };
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"a clip in front", [&] { insert(0, 2.5); }},
+        {"a clip in the middle", [&] { TTSetClipTailTransID(d.main, insert(17, 3.0), u"Wipe", 1.0); }},
+        {"a tail transition early on", [&] { TTSetClipTailTransID(d.main, TTGetClip(d.main, 2), u"Iris", 0.75); }},
+        {"a length changed, then packed",
+         [&] {
+             TCSetLength(TTGetClip(d.main, 5), 7.0);
+             TTAdjustClipPos(d.main);
+         }},
+        {"a transition's length changed", [&] { TCSetLength(TCGetClipTailTrans(TTGetClip(d.main, 9)), 0.25); }},
+        {"a clip moved off its place, another appended",
+         [&] {
+             TCSetBeginTime(TTGetClip(d.main, 11), 100.0, 2.0);
+             insert(-1, 1.0);
+         }},
+        {"clips deleted",
+         [&] {
+             for (int i : {3, 20, 30})
+                 TCSetSelected(TTGetClip(d.main, i), TRUE);
+             TDDeleteSelectedClips(d.doc);
+         }},
+        {"the last clip deleted",
+         [&] {
+             TCSetSelected(TTGetClip(d.main, TTGetClipCount(d.main) - 1), TRUE);
+             TDDeleteSelectedClips(d.doc);
+         }},
+    };
+    for (const auto& [edit, apply] : edits) {
+        SCOPED_TRACE(edit);
+        apply();
+        ExpectPacked(d.main);
+    }
 }

@@ -320,11 +320,11 @@ std::vector<QByteArray> StorePictures(Menu& menu)
     return pictures;
 }
 
-// The menu's title typed on one page, shown in the designer as the user
-// types it, is the menu's: every page shows it and its picture for the disc
-// has it, pages added later carry it, and emptied or given back the
-// template's word it is so on every page.
-TEST(PageHost, TheTitleTypedOnOnePageIsEveryPages)
+// The menu's title typed on a page is that page's: the page shows it and
+// its picture for the disc has it, the other pages and their pictures stay
+// as they were; emptied or given back the template's word, so it is on that
+// page alone. A page added later starts with the title of the page before it.
+TEST(PageHost, EachPageKeepsTheTitleTypedOnIt)
 {
     Menu menu;
     menu.AddTitles(13);
@@ -342,12 +342,11 @@ TEST(PageHost, TheTitleTypedOnOnePageIsEveryPages)
         const char16_t* typed;
         std::vector<std::string> titles;
     } steps[] = {
-        {"typed on the first page", 0, u"Walk Disc B", {"Walk Disc B", "Walk Disc B", "Walk Disc B"}},
-        {"typed again on the first page", 0, u"New Heading X", {"New Heading X", "New Heading X", "New Heading X"}},
-        {"typed on the second page", 1, u"Holidays", {"Holidays", "Holidays", "Holidays"}},
-        {"emptied on the last page", 2, u"", {"", "", ""}},
-        {"the template's word", 1, u"My Movies", {"-", "-", "-"}},
-        {"typed on the last page", 2, u"Walk Disc B", {"Walk Disc B", "Walk Disc B", "Walk Disc B"}},
+        {"typed on the first page", 0, u"Walk Disc B", {"Walk Disc B", "-", "-"}},
+        {"typed on the second page", 1, u"Holidays", {"Walk Disc B", "Holidays", "-"}},
+        {"emptied on the last page", 2, u"", {"Walk Disc B", "Holidays", ""}},
+        {"the template's word on the second page", 1, u"My Movies", {"Walk Disc B", "-", ""}},
+        {"typed on the last page", 2, u"Beach", {"Walk Disc B", "-", "Beach"}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
@@ -357,16 +356,17 @@ TEST(PageHost, TheTitleTypedOnOnePageIsEveryPages)
         const std::vector<QByteArray> after = StorePictures(menu);
         ASSERT_EQ(after.size(), 3u);
         for (int p = 0; p < 3; ++p)
-            EXPECT_NE(after[p], before[p]) << "the disc's page " << p << " shows it";
+            EXPECT_EQ(after[p] != before[p], p == s.page) << "the disc's page " << p;
     }
     menu.AddTitles(6);
-    EXPECT_EQ(TitlesOfPages(menu), (std::vector<std::string>(4, "Walk Disc B"))) << "a page added later";
+    EXPECT_EQ(TitlesOfPages(menu), (std::vector<std::string>{"Walk Disc B", "-", "Beach", "Beach"}))
+        << "a page added later";
 }
 
-// The menu's title removed on one page goes from every page, and a text the
-// user added there is not taken for it; typed again on another page it
-// shows on every page, the first again too.
-TEST(PageHost, TheTitleRemovedOnOnePageGoesFromEveryPage)
+// The menu's title removed on one page goes from that page only, and a
+// text the user added there is not taken for it; typed on another page it
+// shows there, and the first page stays without.
+TEST(PageHost, TheTitleRemovedOnOnePageGoesFromThatPage)
 {
     Menu menu;
     menu.AddTitles(13);
@@ -384,14 +384,15 @@ TEST(PageHost, TheTitleRemovedOnOnePageGoesFromEveryPage)
     MDSetTextContent(first, u"Summer");
     MGSetMDFocus(menu.host, 6, 0);
     ASSERT_EQ(MDRemoveCurrentTextItem(first), 0);
-    EXPECT_EQ(TitlesOfPages(menu), std::vector<std::string>(3, "")) << "no page took the added text for its title";
+    EXPECT_EQ(TitlesOfPages(menu), (std::vector<std::string>{"", "-", "-"}))
+        << "no page took the added text for its title";
     EXPECT_EQ(shownTexts(0), texts) << "the title gone, the added text there";
+    EXPECT_EQ(shownTexts(1), texts) << "the second page keeps its title";
 
-    MGNextMenuPage(menu.host);
     MGSetMDFocus(menu.host, 6, 0);
     MDSetTextContent(MGGetCurrentPage(menu.host), u"Walk Disc B");
-    EXPECT_EQ(TitlesOfPages(menu), std::vector<std::string>(3, "Walk Disc B"));
-    EXPECT_EQ(shownTexts(0), texts + 1) << "the first page shows its title again";
+    EXPECT_EQ(TitlesOfPages(menu), (std::vector<std::string>{"", "Walk Disc B", "-"}));
+    EXPECT_EQ(shownTexts(0), texts) << "the first page stays without its title";
 }
 
 // The free texts a page shows (its title first, then the template's other
@@ -433,8 +434,9 @@ std::vector<std::vector<std::string>> FreeTextsOfPages(Menu& menu)
 
 // Trying another template loses nothing the user typed or added. On a
 // two-page menu of the film strip template (a title and a subheading), the
-// sea template (a title only) shows what was typed into either text and
-// the text added; the film strip chosen again shows every page as it was,
+// sea template (a title only) shows on each page what was typed into either
+// text there and the text added; the film strip chosen again shows every
+// page as it was,
 // the subheading left as the template has it back in its place, and the
 // disc's pages are the ones of before.
 TEST(PageHost, TryingATemplateLosesNothingTyped)
@@ -455,10 +457,10 @@ TEST(PageHost, TryingATemplateLosesNothingTyped)
         Texts back;
     } cases[] = {
         {"nothing typed", {}, {{"Seaside"}, {"Seaside"}}, {{film, showing}, {film, showing}}},
-        {"the subheading typed on the first page", subheading, {{"Seaside", "Tonight only"}, {"Seaside", "Tonight only"}},
-         {{film, "Tonight only"}, {film, "Tonight only"}}},
+        {"the subheading typed on the first page", subheading, {{"Seaside", "Tonight only"}, {"Seaside"}},
+         {{film, "Tonight only"}, {film, showing}}},
         {"the title typed on the second page, a text added on the first", titleAndAdded,
-         {{"Our Summer", "Credits"}, {"Our Summer"}}, {{"Our Summer", showing, "Credits"}, {"Our Summer", showing}}},
+         {{"Seaside", "Credits"}, {"Our Summer"}}, {{film, showing, "Credits"}, {"Our Summer", showing}}},
     };
     auto choose = [](Menu& menu, const char* folder) {
         while (MGPrevMenuPage(menu.host)) {
@@ -500,41 +502,43 @@ TEST(PageHost, TryingATemplateLosesNothingTyped)
     }
 }
 
-// A menu saved while each page kept the title typed on it (a project of an
-// earlier version) reads back with the first title typed on every page.
-TEST(PageHost, AMenuWhosePagesHeldTheirOwnTitlesReadsBackWithOne)
+// A menu read back gives every page the title it was saved with: typed on
+// some pages, different from page to page, or the template's word.
+TEST(PageHost, AMenuReadBackKeepsEachPagesTitle)
 {
     const struct {
         const char* name;
         std::vector<const char16_t*> typed;  // per page; null: the template's word
-        std::string title;
+        std::vector<std::string> titles;
     } cases[] = {
-        {"typed on the first page", {u"New Heading X", u"Walk Disc B", u"Walk Disc B"}, "New Heading X"},
-        {"typed on a later page only", {nullptr, u"Beach", nullptr}, "Beach"},
-        {"typed nowhere", {nullptr, nullptr, nullptr}, "-"},
+        {"different on every page", {u"New Heading X", u"Walk Disc B", u"Beach"}, {"New Heading X", "Walk Disc B", "Beach"}},
+        {"typed on a later page only", {nullptr, u"Beach", nullptr}, {"-", "Beach", "-"}},
+        {"typed nowhere", {nullptr, nullptr, nullptr}, {"-", "-", "-"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Menu menu;
         menu.AddTitles(13);
-        std::u16string xml = menu.Xml();
-        // Each page's own title as an earlier version kept it.
-        size_t at = 0;
-        for (const char16_t* typed : c.typed) {
-            at = xml.find(u"<TextContent>My Movies</TextContent>", at);
-            ASSERT_NE(at, std::u16string::npos);
-            const std::u16string own = u"<TextContent>" + std::u16string(typed ? typed : u"My Movies") + u"</TextContent>";
-            xml.replace(at, 36, own);
-            // Past this page's template list.
-            at = xml.find(u"</Menu>", at);
+        for (size_t p = 0; p < c.typed.size(); ++p) {
+            while (MGPrevMenuPage(menu.host)) {
+            }
+            for (size_t q = 0; q < p; ++q)
+                MGNextMenuPage(menu.host);
+            if (c.typed[p]) {
+                MGSetMDFocus(menu.host, 6, 0);
+                MDSetTextContent(MGGetCurrentPage(menu.host), c.typed[p]);
+            }
         }
+        ASSERT_EQ(TitlesOfPages(menu), c.titles);
+        const std::u16string xml = menu.Xml();
         Menu reopened;
         MGSetTitleList(reopened.host, nullptr);
         for (int i = 0; i < 13; ++i)
             TLInsertTitle(reopened.list, -1);
         ASSERT_EQ(MGSetXmlText(reopened.host, xml.c_str()), 1);
         MGSetTitleList(reopened.host, reopened.list);
-        EXPECT_EQ(TitlesOfPages(reopened), std::vector<std::string>(3, c.title));
+        EXPECT_EQ(TitlesOfPages(reopened), c.titles);
+        EXPECT_EQ(reopened.Xml(), xml) << "written again as it was read";
     }
 }
 

@@ -15,11 +15,14 @@
 #include "GuiWindows.h"
 #include "Menu.h"
 #include "PhotoView.h"
+#include "MediaTaskMgr.h"
+#include "ProjectFiles.h"
 #include "StoryboardClips.h"
 #include "PlayerLib.h"
 #include "PlayerTestHooks.h"
 #include "QZ_Timeline.h"
 #include "RKButton.h"
+#include "RKComboBox.h"
 #include "RKImage.h"
 #include "RKLabel.h"
 #include "RKPanel.h"
@@ -102,7 +105,11 @@ protected:
         f->ChooseSourceFiles = [this] { return chosen; };
         f->ShowFailedFiles = [this](const QStringList& names) { failed << names; };
         f->AskRemoveTitleset = [] { return IDYES; };
+        askRemoveAllClips = f->AskRemoveAllClips;
+        f->AskRemoveAllClips = [] { return IDYES; };
     }
+    // The program's own question before every clip of a titleset goes.
+    std::function<int()> askRemoveAllClips;
     // A new main window over the same home, started.
     void Restart()
     {
@@ -793,6 +800,153 @@ TEST_F(EditPageTest, TheTimelinesPopUpOffersTheClipCommandsOnClipsOnly)
         QTest::keyClick(popup, Qt::Key_Escape);
         ASSERT_TRUE(testsupport::pumpUntil([&] { return !popup->isVisible(); }));
     }
+}
+
+// Counts the paints of the widgets inside one widget (the storyboard's
+// timelines, say) while it lives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* within) : within_(within) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && within_->isAncestorOf(w))
+                ++paints;
+        return false;
+    }
+
+private:
+    QWidget* within_;
+};
+
+// A project of a few thousand clips, each with a transition, opens with its
+// timeline drawn a few times, not once for every clip placed; its titleset,
+// longer than a disc holds at the output page's quality, is named.
+TEST_F(EditPageTest, AProjectOfThousandsOfClipsOpensWithAFewTimelinePaints)
+{
+    constexpr int kClips = 2000;
+    Load({Clip("many-a.mkv", 6), Clip("many-b.mkv", 6), Clip("many-c.mkv", 6)});
+    // The project as the window saves one: the clips of the library in
+    // turn, each with a transition of 2 s.
+    TimelineDocument* doc = TDCreate();
+    std::vector<int> indexes(kClips);
+    for (int i = 0; i < kClips; ++i)
+        indexes[size_t(i)] = i % 3;
+    ASSERT_EQ(AddLibrarySources(doc, form->MediaTasks()->List(), *form->ClipShelf, indexes,
+                                [] { return std::u16string(u"Fade"); }, {}),
+              kClips);
+    TProjectWork work;
+    work.titlesets = [doc](int i) { return i == 0 ? doc : nullptr; };
+    work.menuManager = form->Menu->PageHost();
+    work.output = form->OutputSettings();
+    const fs::path project = home.home() / "many.rlp";
+    const bool saved = SaveProject(work, project.u16string()).Saved();
+    TDDestroy(doc);
+    ASSERT_TRUE(saved);
+
+    QStringList boxes;
+    form->MessageBox = [&](const QString& text, const QString&, uint32_t) {
+        boxes << text;
+        return IDNO;
+    };
+    PaintCounter counter(form->StoryBoardReelpress);
+    ASSERT_TRUE(form->OpenProject(project.u16string()));
+    QApplication::processEvents();
+    ASSERT_EQ(TTGetClipCount(Track(0)), kClips);
+    EXPECT_GT(counter.paints, 0) << "drawn once open";
+    EXPECT_LE(counter.paints, 4) << "not drawn for each clip placed";
+    // 2000 clips of 6 s joined by 2 s: 8002 s, longer than the 122 minutes
+    // of the first disc kind at the first quality.
+    ASSERT_EQ(form->cbDVDType->ItemIndex(), 0);
+    ASSERT_EQ(form->cbVideoquality->ItemIndex(), 0);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("A disc of this kind holds 122 minutes at this quality, and these "
+                                                "titlesets last longer: Titleset1 (02:13:22). Shorten them, or "
+                                                "choose a lower quality or a larger disc on the Burn page.")});
+}
+
+// Remove All Clips of the timeline's pop-up asks first, by keys and by
+// mouse. On a transition, where Edit and Remove Clip are greyed, the menu
+// key, Down and Enter choose it: Enter on the question (its default, No)
+// keeps every clip, Y (Yes) removes them. A click on the item asks the
+// same: a click on No keeps them, on Yes removes them. Delete on one clip
+// removes it and asks nothing.
+TEST_F(EditPageTest, RemoveAllClipsAsksFirst)
+{
+    form->AskRemoveAllClips = askRemoveAllClips;
+    form->PVEffect->Photos()->AddFile("BlindsHorizontal",
+        (maintest::ProgramFolder() / "Transitions" / "Thumbnail" / "BlindsHorizontal.bmp").u16string());
+    form->ProgramFolder = maintest::ProgramFolder();
+    Load({Clip("all-a.mkv", 5), Clip("all-b.mkv", 5)});
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QMenu* popup = form->PopupMenu("pmSlide");
+    const QString question = maintest::English(u"INF_ClearSlideClips");
+    ASSERT_EQ(question, QStringLiteral("Remove all clips of this titleset?"));
+
+    const struct {
+        const char* way;
+        int key;  // the key that answers; 0: a click
+        QMessageBox::StandardButton click;
+        int clipsLeft;
+    } ways[] = {
+        {"keys, Enter", Qt::Key_Return, QMessageBox::NoButton, 2},
+        {"keys, Y", Qt::Key_Y, QMessageBox::NoButton, 0},
+        {"mouse, No", 0, QMessageBox::No, 2},
+        {"mouse, Yes", 0, QMessageBox::Yes, 0},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        if (TTGetClipCount(Track(0)) == 0)
+            QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+        ASSERT_EQ(TTGetClipCount(Track(0)), 2);
+        testsupport::ModalAnswer answer(w.click);
+        if (w.key)
+            answer.SetKey(Qt::Key(w.key));
+        if (w.key) {
+            // The offscreen platform gives no window the focus back when a
+            // box closes; a window manager gives it to the main window.
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            ASSERT_TRUE(maintest::TabTo("StoryBoardReelpress"));
+            maintest::Press(Qt::Key_Home);
+            maintest::Press(Qt::Key_Right);
+            ASSERT_EQ(form->SelectionKind, 1) << "a transition";
+            maintest::Press(Qt::Key_Menu);
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return popup->isVisible(); }, std::chrono::seconds(2)));
+            QTest::keyClick(popup, Qt::Key_Down);
+            ASSERT_EQ(popup->activeAction(), form->MenuItem("NClearClip"));
+            QTest::keyClick(popup, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(TimelineWidget(), Qt::RightButton, {}, QPoint(20, 60));
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return popup->isVisible(); }, std::chrono::seconds(2)));
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(form->MenuItem("NClearClip")).center());
+        }
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !answer.seen.empty() && !QApplication::activeModalWidget(); }));
+        QStringList seen;
+        for (const auto& box : answer.seen)
+            seen << box.text;
+        EXPECT_EQ(seen, QStringList{question});
+        EXPECT_EQ(TTGetClipCount(Track(0)), w.clipsLeft);
+        if (popup->isVisible())
+            popup->hide();
+    }
+
+    // Delete on one clip removes it without a question.
+    QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
+    ASSERT_EQ(TTGetClipCount(Track(0)), 2);
+    testsupport::ModalAnswer answer(QMessageBox::No);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(maintest::TabTo("StoryBoardReelpress"));
+    maintest::Press(Qt::Key_Home);
+    ASSERT_EQ(form->SelectionKind, 0) << "a clip";
+    maintest::Press(Qt::Key_Delete);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return TTGetClipCount(Track(0)) == 1; }));
+    EXPECT_TRUE(answer.seen.empty());
 }
 
 // A titleset removed by the keys (Delete in the tree, Yes) while one of its

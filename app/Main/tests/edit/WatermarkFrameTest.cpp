@@ -9,6 +9,7 @@
 #include "ClipEditUser.h"
 
 #include "LaneReader.h"
+#include "MessageBoxes.h"
 #include "PhotoView.h"
 #include "QZ_Timeline.h"
 #include "RKButton.h"
@@ -101,6 +102,7 @@ protected:
         for (const ClipShape& s : kShapes)
             files.push_back(testclips::Wide(s.make()));
         form->ChooseSourceFiles = [files] { return files; };
+        form->AskRemoveAllClips = [] { return IDYES; };
         QTest::mouseClick(form->btnLoadFile, Qt::LeftButton);
         ASSERT_EQ(form->pvReelpress->Photos()->Count(), 3);
     }

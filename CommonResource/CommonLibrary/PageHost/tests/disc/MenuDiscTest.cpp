@@ -248,7 +248,8 @@ std::vector<std::pair<int, int>> InkRuns(const QImage& picture, int fromPageX, i
 }
 
 // The menu's title typed on the first page and the titles' captions, as
-// the disc shows them: every page has the one title, and each caption
+// the disc shows them: the first page has the title typed, the second the
+// template's own, and each caption
 // stands at its own width (a short one narrow), centred under its frame; a
 // long one is drawn as wide as its frame's column, within the title-safe
 // area, its letters at least four fifths as wide as a short caption's, its
@@ -294,7 +295,8 @@ TEST(MenuDisc, TheTitleTypedAndTheCaptionsAsTheDiscShowsThem)
     auto x = [](int page) { return page * 720 / 768; };
     auto y = [](int page) { return page * 480 / 576; };
 
-    // The title: ink on both pages, and the same.
+    // The title: ink on both pages, the first page's typed, the second's
+    // the template's own.
     const QRect title(x(120), y(20), x(648) - x(120), y(96) - y(20));
     long long difference = 0, ink = 0;
     for (int py = title.top(); py <= title.bottom(); ++py)
@@ -304,7 +306,7 @@ TEST(MenuDisc, TheTitleTypedAndTheCaptionsAsTheDiscShowsThem)
             ink += (a > 160) + (b > 160);
         }
     EXPECT_GT(ink, 400) << "the title is drawn";
-    EXPECT_LT(double(difference) / (title.width() * title.height()), 4.0) << "the same title on both pages";
+    EXPECT_GT(double(difference) / (title.width() * title.height()), 4.0) << "each page its own title";
 
     // The captions of the first page: the columns with ink in their row.
     auto inkColumns = [&](int from, int to) {
