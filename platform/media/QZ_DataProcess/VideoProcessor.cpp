@@ -176,15 +176,20 @@ double VideoProcessor::Seek(double seconds, int flag)
         return -1.0;
     if (seconds < 0)
         seconds = 0;
+    // The pictures from here on lie at the time asked and whole frames after
+    // it, wherever that falls on the frame grid of the source's start: a clip
+    // cut at 2 s shows the picture of 2 s, not the one of the grid's frame
+    // before (59 / 29.97 s). The frame number stays the nearest of that grid.
+    origin_ = seconds;
+    frameNo_ = originFrame_ = int(std::floor(seconds * fps_ + 0.5));
     // The position moves even where the source has nothing; the pictures
     // there are null.
-    frameNo_ = int(std::floor(seconds * fps_ + 1e-3));
     if (info_.total_frames > 0 && frameNo_ >= info_.total_frames) {
         // Ask the source: a length from the container may be a little short.
-        if (source_->Seek(frameNo_ / fps_, flag) < 0)
+        if (source_->Seek(seconds, flag) < 0)
             return -1.0;
     }
-    return frameNo_ / fps_;
+    return seconds;
 }
 
 int VideoProcessor::SeekFrame(int frame, int flag)
@@ -222,12 +227,27 @@ bool VideoProcessor::NeedsWork(const MediaFrame* in, const Geometry& g) const
            !watermark_.isNull() || subtitleStyle_;
 }
 
+double VideoProcessor::Time() const
+{
+    return std::max(0.0, origin_ + (frameNo_ - originFrame_) / fps_);
+}
+
+void VideoProcessor::SetCut(double seconds)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    // A picture that begins less than this part of a frame before the cut
+    // counts as beginning at it (the cut's time rounded).
+    constexpr double kCutSlack = 0.05;
+    firstSource_ = seconds > 0 ? int(std::ceil(seconds * srcFps_ - kCutSlack)) : 0;
+}
+
 MediaFrame* VideoProcessor::Render()
 {
     if (!source_ || !buffer_)
         return nullptr;
-    const double t = frameNo_ / fps_;
-    const int wanted = int(std::floor(t * srcFps_ + 1e-3));
+    const double t = Time();
+    // The source picture on show at t; never one from before the cut.
+    const int wanted = std::max(firstSource_, int(std::floor(t * srcFps_ + 1e-3)));
     const int at = source_->GetFrameNo();
     if (wanted > at)
         source_->Step(wanted - at);

@@ -57,6 +57,9 @@ public:
     // before the source's size is known.
     bool PictureRect(RECT& rect);
     void SetDisplayAspect(int x, int y);       // 0: square pixels
+    // Where the clip is cut in its source, seconds: no source picture that
+    // begins before it is shown.
+    void SetCut(double seconds);
     void SetBrightness(int value);
     void SetContrast(int value);
     void SetSaturation(int value);
@@ -70,6 +73,8 @@ public:
 
 private:
     MediaFrame* Render();
+    // The source time of the current position.
+    double Time() const;
     // Where a source picture of inW x inH lands by the current settings.
     Geometry GeometryFor(int inW, int inH, bool fields) const;
     bool NeedsWork(const MediaFrame* in, const Geometry& g) const;
@@ -88,6 +93,11 @@ private:
     double fps_ = 25, srcFps_ = 25;
     int outW_ = 0, outH_ = 0, mode_ = 2;
     int frameNo_ = 0;
+    // The time of the last seek and the frame number it gave: the pictures
+    // lie at that time and whole frames after it.
+    double origin_ = 0;
+    int originFrame_ = 0;
+    int firstSource_ = 0;  // the first source picture that begins at the cut or after it
 
     // Settings.
     RECT crop_{};
