@@ -356,7 +356,8 @@ void FileVideoDecoder::AllocatePlanes(std::vector<uint8_t>& buffer, int w, int h
 // The current picture as stored, planar 4:2:0 at the stream's own size.
 bool FileVideoDecoder::StoredPlanes(const AVFrame* f, bool fields, MediaVideoPlanes& p)
 {
-    if (f->format == AV_PIX_FMT_YUV420P && f->width == codedW_ && f->height == codedH_) {
+    const bool full = media::FullRange(AVPixelFormat(f->format), f->color_range);
+    if (f->format == AV_PIX_FMT_YUV420P && !full && f->width == codedW_ && f->height == codedH_) {
         p.y = f->data[0];
         p.u = f->data[1];
         p.v = f->data[2];
@@ -376,6 +377,7 @@ bool FileVideoDecoder::StoredPlanes(const AVFrame* f, bool fields, MediaVideoPla
     }
     src.width = f->width;
     src.height = f->height;
+    src.fullRange = full;
     media::PlanarTarget dst;
     dst.data[0] = p.y;
     dst.data[1] = p.u;
