@@ -14,9 +14,15 @@
 struct SwsContext;
 
 namespace decmgr {
+struct DecodedPicture;
+struct Orientation;
 struct SubtitleCue;
 struct SubtitleTrack;
 } // namespace decmgr
+
+namespace media {
+struct PlanarPicture;
+} // namespace media
 
 namespace dataprocess {
 
@@ -79,7 +85,25 @@ private:
     Geometry GeometryFor(int inW, int inH, bool fields) const;
     bool NeedsWork(const MediaFrame* in, const Geometry& g) const;
     void PrepareOutput(const Geometry& g);
-    void Scale(const Planes& src, const Geometry& g, bool fields);
+    // The source's picture as its decoder presents it (converted to
+    // planar 4:2:0 and turned); null when it has none.
+    MediaFrame* Presented();
+    // The region deinterlaced (a copy) when asked, else the region itself.
+    Planes Deinterlaced(const Planes& src);
+    // The size and picture flags of a source picture as shown.
+    struct Shape {
+        int width = 0, height = 0;
+        int32_t flags = 0;
+    };
+    // The decoded picture's region that the geometry shows, as the file
+    // stores it, when it is to be scaled and the scaler can read it there;
+    // false when it is better presented first.
+    bool Fitted(const decmgr::DecodedPicture& d, const Geometry& g, bool fields,
+                media::PlanarPicture& region) const;
+    // Converts and scales a source region (as stored: `turn` turns it to be
+    // shown) into the geometry's place in the output, in one pass.
+    void Scale(const media::PlanarPicture& in, const decmgr::Orientation& turn, const Geometry& g, bool fields);
+    int ScaleFlags() const;
     const YuvaPicture& WatermarkPicture(const Geometry& g);
     const YuvaPicture& CuePicture(const decmgr::SubtitleCue* cue, const Geometry& g, int inW,
                                   int inH);

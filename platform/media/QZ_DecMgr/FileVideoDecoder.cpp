@@ -178,6 +178,14 @@ MediaFrame* FileVideoDecoder::GetFrame()
     return frame;
 }
 
+DecodedPicture FileVideoDecoder::Decoded()
+{
+    if (!fmt_ || !Advance(frameNo_ / fps_) || cur_->width != codedW_ || cur_->height != codedH_)
+        return {};
+    const int32_t flags = PictureFlags(cur_, fmt_->streams[stream_]->codecpar->field_order);
+    return {cur_, orientation_, orientation_.ShownFlags(flags, codedH_)};
+}
+
 bool FileVideoDecoder::Advance(double target)
 {
     const double tol = 0.25 / fps_;
