@@ -17,22 +17,26 @@
 // gradients for 20 s; frame rates the title converts (50p into PAL, 25p and
 // 23.976p into NTSC); start offsets (VP9 with Opus in WebM, whose sound's
 // pre-skip starts the file 7 ms before the video; an MP4 cut 1 s into a GOP
-// by a copy, whose edit list starts it there); 8 s the others; NTSC and PAL,
-// 4:3 and 16:9 titles. Each title is compared picture by picture with the
-// clip on the title's clock (title picture n against the clip's picture on
-// show at the title's time n / rate, counted from its first picture shown)
-// brought to the title's picture by a finer scaler than either side's (PSNR,
-// all planes, the mean of the pictures'), the tail transition left out; its
-// size is the bits of the pictures compared.
+// by a copy, whose edit list starts it there); the fitting path's own: a
+// 1080p film at 23.976p under a credits crawl, a phone clip stored turned in
+// full range; 8 s the others; NTSC and PAL, 4:3 and 16:9 titles. Each title
+// is compared picture by picture with the clip on the title's clock (title
+// picture n against the clip's picture on show at the title's time n / rate,
+// counted from its first picture shown) brought to the title's picture by
+// the reference fit, lanczos with exact rounding (ReferenceFit: the filter
+// our titles fit by, ffmpeg's fit by bicubic) (PSNR, all planes, the mean of
+// the pictures'), the tail transition left out; its size is the bits of the
+// pictures compared.
 // ffmpeg ("-target ntsc-dvd" / "pal-dvd", one thread, no slices) encodes the
-// same pictures, fitted as our title fits them, at three average rates around
-// our title's size, with the peak and buffer our title declares ("-maxrate:v",
-// "-bufsize:v"; 9280 kbit/s at the highest quality, where the conversion
-// engine keeps room for the sound; the bench stops when a stream declares
-// other ones), at each of its settings (FfmpegSettings.h): plain -target, and
-// the two strong sets, whose better at our size is the strong anchor. At
-// equal size: ffmpeg's PSNR read off its curve (linear in log size) at our
-// size; where the curve does not reach our size (ours outside its sizes,
+// same pictures, fitted into our title's place by its own bicubic, at three
+// average rates around our title's size, with the peak and buffer our title
+// declares ("-maxrate:v", "-bufsize:v"; 9280 kbit/s at the highest
+// quality, where the conversion engine keeps room for the sound; the bench
+// stops when a stream declares other ones), at each of its settings
+// (FfmpegSettings.h): plain -target, and the two strong sets, whose better
+// at our size is the strong anchor. At equal size: ffmpeg's PSNR read off
+// its curve (linear in log size) at our size; where the curve does not reach
+// our size (ours outside its sizes,
 // sizes that do not follow the rate asked, a PSNR that does not rise with the
 // size) the row says it cannot compare and why, with both sides' figures.
 // Beside it the title's first pictures (2 to 50) on their own, against the
@@ -85,8 +89,8 @@
 // REEL_TITLE_ROUNDS sets the speed and transition rounds (default 3); REEL_TITLE_KINDS a
 // comma-separated choice of clips (hd-pan, wide-fast, portrait, cartoon,
 // tv-cells, still, noise, grain-long, pal-zoom, pal-50p, ntsc-25p, ntsc-film,
-// webm-opus, mp4-edit); REEL_TITLE_CLIPS a folder that keeps the generated
-// clips between runs. Worse settings, to show that a goal fails then:
+// webm-opus, mp4-edit, film-23.976, phone-turned); REEL_TITLE_CLIPS a folder
+// that keeps the generated clips between runs. Worse settings, to show that a goal fails then:
 // REEL_QUALITY_HANDICAP=preview has the track sources of our titles made for
 // the preview (their faster, coarser scaling); REEL_SPEED_HANDICAP=no-simd
 // runs our title's job with the media libraries' SIMD code turned off;
@@ -238,6 +242,7 @@ struct Kind {
     int seconds;            // as the title shows it
     const char* rate = nullptr;  // the clip's frame rate; null for the title's
     Form form = Form::Mp4;
+    bool fullRange = false;      // stored in full range (0-255), as many phones store
 };
 
 #define REEL_BIG "movie={BIG},loop=loop=-1:size=1,setpts=N/({R})/TB"
@@ -277,6 +282,28 @@ const Kind kKinds[] = {
     {"mp4-edit", "MP4 with an edit list 1 s into a GOP", REEL_BIG ",crop=1024:576:x='n*3':y='n'", 1024, 576, 0,
      nullptr, true, true, 8, nullptr, Form::Mp4EditList},
 };
+
+// The fitting path's kinds: a film (1080p at 23.976 pictures a second, a
+// slow pan with grain under a credits crawl, whose thin letters show what
+// the scaler keeps, converted to NTSC's rate) and a phone clip as phones
+// store it (1920x1080 pictures in full range, a display matrix that shows
+// them as 1080x1920, a shaking hand), in a 16:9 title.
+const std::vector<Kind>& FitKinds()
+{
+    static const std::vector<Kind> kinds = {
+        {"film-23.976", "1080p film, 23.976p to NTSC, credits crawl",
+         REEL_BIG ",crop=1920:1080:x='200+n*3':y='300+n',noise=alls=6:allf=t,"
+                  "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:fontsize=34:fontcolor=white:"
+                  "borderw=2:line_spacing=14:x=(w-tw)/2:y=h-n*6:text='DIRECTED BY\nA. N. OTHER\n\nPRODUCED BY\n"
+                  "SOMEBODY ELSE\n\nDIRECTOR OF PHOTOGRAPHY\nTHE CAMERA PERSON\n\nEDITED BY\nA CUTTER\n\n"
+                  "MUSIC BY\nTHE COMPOSER'",
+         1920, 1080, 0, nullptr, false, true, 8, "24000/1001"},
+        {"phone-turned", "1080x1920 phone clip stored turned, full range",
+         REEL_BIG ",crop=1920:1080:x='700+n*2+30*sin(n/5)':y='400+20*sin(n/7)'", 1080, 1920, 90, nullptr, false,
+         true, 8, nullptr, Form::Mp4, true},
+    };
+    return kinds;
+}
 #undef REEL_BIG
 
 double FrameRate(bool pal)
@@ -304,9 +331,14 @@ std::vector<const Kind*> ChosenKinds()
 {
     std::vector<const Kind*> kinds;
     const char* chosen = std::getenv("REEL_TITLE_KINDS");
-    for (const Kind& k : kKinds)
+    auto take = [&](const Kind& k) {
         if (!chosen || ("," + std::string(chosen) + ",").find("," + std::string(k.name) + ",") != std::string::npos)
             kinds.push_back(&k);
+    };
+    for (const Kind& k : kKinds)
+        take(k);
+    for (const Kind& k : FitKinds())
+        take(k);
     return kinds;
 }
 
@@ -350,7 +382,7 @@ bool FinishedByCopy(const Kind& k)
 std::vector<std::string> ClipEncode(const Kind& k, const fs::path& big)
 {
     std::string graph = Replace(Replace(k.graph, "{R}", ClipRateText(k)), "{BIG}", big.string());
-    graph += ",format=yuv420p";
+    graph += k.fullRange ? ",scale=out_range=full,format=yuvj420p" : ",format=yuv420p";
     if (k.sar)
         graph += std::string(",setsar=") + k.sar;
     // A clip cut 1 s in is made 1 s longer, its GOPs 2 s long: the cut falls inside the first.
@@ -427,6 +459,15 @@ std::string FitGraph(const Kind& k, const char* flags)
         graph += ",pad=720:" + std::to_string(height) + ":" + std::to_string(g.dstX) + ":" + std::to_string(g.dstY) +
                  ":black";
     return graph;
+}
+
+// The reference every title is compared with: the clip fitted by lanczos
+// with exact rounding and chroma at full resolution. It is the filter our
+// track sources fit by in encode mode; ffmpeg's titles are fitted by the
+// bicubic the common DVD tools scale with.
+std::string ReferenceFit(const Kind& k)
+{
+    return FitGraph(k, "lanczos+accurate_rnd+full_chroma_int");
 }
 
 // ---- our titles: the job's road, in a child process ----
@@ -717,8 +758,7 @@ std::vector<std::string> PsnrCommand(const Kind& k, const std::vector<Comparison
 {
     const std::string pts = std::string("setpts=N/(") + RateText(k.pal) + ")/TB";
     std::vector<std::string> args = {"-i", ClipFile(k).string()};
-    std::string graph = "[0:v]" + OnTitleClock(k) + "," + FitGraph(k, "lanczos+accurate_rnd+full_chroma_int") +
-                        ",split=" + std::to_string(titles.size());
+    std::string graph = "[0:v]" + OnTitleClock(k) + "," + ReferenceFit(k) + ",split=" + std::to_string(titles.size());
     for (size_t i = 0; i < titles.size(); ++i)
         graph += "[r" + std::to_string(i) + "]";
     for (size_t i = 0; i < titles.size(); ++i) {

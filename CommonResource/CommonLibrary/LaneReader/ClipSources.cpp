@@ -134,6 +134,8 @@ MediaFrame* VideoClipSource::Picture()
 
 void VideoClipSource::ApplySettings(TimelineClip* clip, int resizeStyle)
 {
+    // The clip shows nothing from before its cut.
+    PCSetVideoCut(processor_, TCGetPhysicalBegin(clip));
     const RECT* crop = TCGetCropRect(clip);
     if (crop)
         PCSetCropRect(processor_, crop);

@@ -85,7 +85,7 @@ inline constexpr ExportShape kExportShapes[] = {
     {"PCAudioCreate", "oiiii"}, {"PCAudioDestroy", "h"}, {"PCCreate", "opd"}, {"PCDestroy", "h"},
     {"PCGetAudioInfo", "h"}, {"PCGetCropRect", "hp"}, {"PCGetPictureRect", "hp"}, {"PCGetVideoInfo", "h"}, {"PCSaveSnapshot", "hsii"}, {"PCSetContrast", "hi"},
     {"PCSetCropRect", "hp"}, {"PCSetCropRectEx", "hpi"}, {"PCSetDisplayAspect", "hii"}, {"PCSetExFilterFlag", "hi"}, {"PCSetFlipFlag", "hi"},
-    {"PCSetUserSubPicture", "hpi"}, {"PCSetUserWatermarkImage", "hppip"}, {"PCSetVideoBrightness", "hi"},
+    {"PCSetUserSubPicture", "hpi"}, {"PCSetUserWatermarkImage", "hppip"}, {"PCSetVideoBrightness", "hi"}, {"PCSetVideoCut", "hd"},
     {"PCSetVideoDeintelace", "hi"}, {"PCSetVideoSaturation", "hi"}, {"PCSetVolum", "hi"},
     {"PCSetWatermarkImage", "hpppi"}, {"PDAddClip", "hip"}, {"PDAddSlideshow", "hp"},
     {"PDCompareXmlDocs", "ss"}, {"PDCreateDiscPlan", ""}, {"PDDestroyDiscPlan", "h"},

@@ -60,6 +60,14 @@ QZ_DATAPROCESS_API void PCSetDisplayAspect(VideoDecoder* processor, int x, int y
     });
 }
 
+QZ_DATAPROCESS_API void PCSetVideoCut(VideoDecoder* processor, double seconds)
+{
+    ExportGuard([&] {
+        if (VideoProcessor* p = Video(processor))
+            p->SetCut(seconds);
+    });
+}
+
 QZ_DATAPROCESS_API void PCSetCropRect(VideoDecoder* processor, const RECT* rect)
 {
     ExportGuard([&] {

@@ -70,6 +70,13 @@ QZ_DATAPROCESS_API QZVideoInfo* PCGetVideoInfo(VideoDecoder* processor);
 // square pixels, the picture's own width to height.
 QZ_DATAPROCESS_API void PCSetDisplayAspect(VideoDecoder* processor, int x, int y);
 
+// Where the clip is cut in its source, in seconds: the processor shows no
+// source picture that begins before it. Where the picture on show at a time
+// began before the cut, the first one that begins at the cut or after it is
+// shown (a picture that begins less than a twentieth of a frame before the
+// cut counts as beginning at it). 0 (the default): from the source's start.
+QZ_DATAPROCESS_API void PCSetVideoCut(VideoDecoder* processor, double seconds);
+
 // Crop rectangle in source pixels (left, top, right, bottom); null or an
 // empty rectangle shows the whole source.
 QZ_DATAPROCESS_API void PCSetCropRect(VideoDecoder* processor, const RECT* rect);

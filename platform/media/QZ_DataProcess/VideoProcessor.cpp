@@ -1,6 +1,7 @@
 #include "VideoProcessor.h"
 
 #include "DecSubtitles.h"
+#include "DecodedPicture.h"
 #include "DibImageData.h"
 #include "PictureScale.h"
 
@@ -22,7 +23,9 @@
 #include <cstring>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -41,6 +44,18 @@ int AlignUp(int v)
 int Align(double v, int step)
 {
     return std::max(step, int(std::lround(v / step)) * step);
+}
+
+media::PlanarPicture PlanarOf(const Planes& p)
+{
+    media::PlanarPicture in;
+    for (int i = 0; i < 3; ++i) {
+        in.data[i] = p.p[i];
+        in.stride[i] = p.stride[i];
+    }
+    in.width = p.width;
+    in.height = p.height;
+    return in;
 }
 
 Planes PlanesOf(const MediaFrame& f)
@@ -176,15 +191,20 @@ double VideoProcessor::Seek(double seconds, int flag)
         return -1.0;
     if (seconds < 0)
         seconds = 0;
+    // The pictures from here on lie at the time asked and whole frames after
+    // it, wherever that falls on the frame grid of the source's start: a clip
+    // cut at 2 s shows the picture of 2 s, not the one of the grid's frame
+    // before (59 / 29.97 s). The frame number stays the nearest of that grid.
+    origin_ = seconds;
+    frameNo_ = originFrame_ = int(std::floor(seconds * fps_ + 0.5));
     // The position moves even where the source has nothing; the pictures
     // there are null.
-    frameNo_ = int(std::floor(seconds * fps_ + 1e-3));
     if (info_.total_frames > 0 && frameNo_ >= info_.total_frames) {
         // Ask the source: a length from the container may be a little short.
-        if (source_->Seek(frameNo_ / fps_, flag) < 0)
+        if (source_->Seek(seconds, flag) < 0)
             return -1.0;
     }
-    return frameNo_ / fps_;
+    return seconds;
 }
 
 int VideoProcessor::SeekFrame(int frame, int flag)
@@ -222,29 +242,62 @@ bool VideoProcessor::NeedsWork(const MediaFrame* in, const Geometry& g) const
            !watermark_.isNull() || subtitleStyle_;
 }
 
+double VideoProcessor::Time() const
+{
+    return std::max(0.0, origin_ + (frameNo_ - originFrame_) / fps_);
+}
+
+void VideoProcessor::SetCut(double seconds)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    // A picture that begins less than this part of a frame before the cut
+    // counts as beginning at it (the cut's time rounded).
+    constexpr double kCutSlack = 0.05;
+    firstSource_ = seconds > 0 ? int(std::ceil(seconds * srcFps_ - kCutSlack)) : 0;
+}
+
 MediaFrame* VideoProcessor::Render()
 {
     if (!source_ || !buffer_)
         return nullptr;
-    const double t = frameNo_ / fps_;
-    const int wanted = int(std::floor(t * srcFps_ + 1e-3));
+    const double t = Time();
+    // The source picture on show at t; never one from before the cut.
+    const int wanted = std::max(firstSource_, int(std::floor(t * srcFps_ + 1e-3)));
     const int at = source_->GetFrameNo();
     if (wanted > at)
         source_->Step(wanted - at);
     else if (wanted < at)
         source_->SeekFrame(wanted, 1);
-    MediaFrame* in = source_->GetFrame();
-    if (!in || in->kind != kMediaFrameVideo || in->video.width <= 0 || in->video.height <= 0)
-        return nullptr;
+    // A file decoder's picture that is to be scaled is taken as it was
+    // decoded: converted, scaled and turned in one pass (Fitted), not
+    // converted and turned whole first.
+    decmgr::DecodedPicture decoded = deinterlace_ ? decmgr::DecodedPicture{} : decmgr::DecodedPictureOf(source_);
+    MediaFrame* in = nullptr;
+    Shape shape;
+    if (decoded.frame) {
+        shape = {decoded.orientation.ShownWidth(decoded.frame->width, decoded.frame->height),
+                 decoded.orientation.ShownHeight(decoded.frame->width, decoded.frame->height), decoded.flags};
+    } else {
+        if (!(in = Presented()))
+            return nullptr;
+        shape = {in->video.width, in->video.height, in->flags};
+    }
 
     // Two fields stay two fields unless deinterlaced: rows are moved and
     // scaled field by field.
-    const bool fields = !deinterlace_ && (in->flags & kPictureInterlaced);
+    const bool fields = !deinterlace_ && (shape.flags & kPictureInterlaced);
     lastFields_ = fields;
-    const Geometry g = GeometryFor(in->video.width, in->video.height, fields);
+    const Geometry g = GeometryFor(shape.width, shape.height, fields);
+    media::PlanarPicture fitted;
+    if (decoded.frame && !Fitted(decoded, g, fields, fitted)) {
+        // The same picture presented: of the decoded one's shape.
+        decoded = {};
+        if (!(in = Presented()))
+            return nullptr;
+    }
     const decmgr::SubtitleCue* cue = subtitles_ ? subtitles_->At(t) : nullptr;
     const int64_t stamp = int64_t(t * 10000000.0);
-    if (!NeedsWork(in, g)) {
+    if (in && !NeedsWork(in, g)) {
         frame_ = *in;
         frame_.timestamp = frame_.timestamp2 = stamp;
         frame_.duration = int32_t(10000000.0 / fps_);
@@ -257,29 +310,17 @@ MediaFrame* VideoProcessor::Render()
     }
 
     PrepareOutput(g);
-    Planes src = PlanesOf(*in).Region(g.srcX, g.srcY, g.srcW, g.srcH);
-    if (deinterlace_) {
-        // Work on a copy of the region: the source's picture is read only.
-        Planes copy;
-        copy.width = src.width;
-        copy.height = src.height;
-        copy.stride[0] = src.width;
-        copy.stride[1] = copy.stride[2] = copy.ChromaW();
-        work_.resize(size_t(copy.stride[0]) * copy.height + 2 * size_t(copy.stride[1]) * copy.ChromaH());
-        copy.p[0] = work_.data();
-        copy.p[1] = copy.p[0] + size_t(copy.stride[0]) * copy.height;
-        copy.p[2] = copy.p[1] + size_t(copy.stride[1]) * copy.ChromaH();
-        Copy(copy, src);
-        Deinterlace(copy, deinterlace_);
-        src = copy;
-    }
-    Scale(src, g, fields);
+    if (decoded.frame)
+        Scale(fitted, decoded.orientation, g, fields);
+    else
+        Scale(PlanarOf(Deinterlaced(PlanesOf(*in).Region(g.srcX, g.srcY, g.srcW, g.srcH))), decmgr::Orientation{},
+              g, fields);
     Planes pic = out_.Region(g.dstX, g.dstY, g.dstW, g.dstH);
     Flip(pic, flip_);
     Adjust(pic, brightness_, contrast_, saturation_);
     ApplyEffects(pic, effects_, frameNo_);
     if (cue)
-        Blend(out_, CuePicture(cue, g, in->video.width, in->video.height));
+        Blend(out_, CuePicture(cue, g, shape.width, shape.height));
     if (!watermark_.isNull())
         Blend(out_, WatermarkPicture(g));
 
@@ -295,12 +336,37 @@ MediaFrame* VideoProcessor::Render()
     frame_.video.strideV = out_.stride[2];
     frame_.timestamp = frame_.timestamp2 = stamp;
     frame_.duration = int32_t(10000000.0 / fps_);
-    frame_.flags = fields ? FlagsAfterFlip(in->flags, flip_, g.dstH) : 0;
+    frame_.flags = fields ? FlagsAfterFlip(shape.flags, flip_, g.dstH) : 0;
     lastSource_ = wanted;
     lastVersion_ = version_;
     lastCue_ = cue;
     haveFrame_ = true;
     return &frame_;
+}
+
+MediaFrame* VideoProcessor::Presented()
+{
+    MediaFrame* in = source_->GetFrame();
+    return in && in->kind == kMediaFrameVideo && in->video.width > 0 && in->video.height > 0 ? in : nullptr;
+}
+
+Planes VideoProcessor::Deinterlaced(const Planes& src)
+{
+    if (!deinterlace_)
+        return src;
+    // Work on a copy of the region: the source's picture is read only.
+    Planes copy;
+    copy.width = src.width;
+    copy.height = src.height;
+    copy.stride[0] = src.width;
+    copy.stride[1] = copy.stride[2] = copy.ChromaW();
+    work_.resize(size_t(copy.stride[0]) * copy.height + 2 * size_t(copy.stride[1]) * copy.ChromaH());
+    copy.p[0] = work_.data();
+    copy.p[1] = copy.p[0] + size_t(copy.stride[0]) * copy.height;
+    copy.p[2] = copy.p[1] + size_t(copy.stride[1]) * copy.ChromaH();
+    Copy(copy, src);
+    Deinterlace(copy, deinterlace_);
+    return copy;
 }
 
 void VideoProcessor::PrepareOutput(const Geometry& g)
@@ -314,47 +380,109 @@ void VideoProcessor::PrepareOutput(const Geometry& g)
     geometryValid_ = true;
 }
 
-void VideoProcessor::Scale(const Planes& src, const Geometry& g, bool fields)
+int VideoProcessor::ScaleFlags() const
+{
+    // The preview scales fast; the encode with lanczos, rounded exactly,
+    // chroma at its full resolution: what the title's pictures keep of the
+    // source's detail shows at every rate the encoder is given.
+    return mode_ == 1 ? SWS_FAST_BILINEAR | SWS_ACCURATE_RND
+                      : SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+}
+
+bool VideoProcessor::Fitted(const decmgr::DecodedPicture& d, const Geometry& g, bool fields,
+                            media::PlanarPicture& region) const
+{
+    const AVFrame* f = d.frame;
+    const AVPixelFormat format = AVPixelFormat(f->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    // Only pictures that are scaled anyway, of a planar format the scaler reads.
+    if (g.srcW == g.dstW && g.srcH == g.dstH)
+        return false;
+    if (!desc || !(desc->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+        (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM)) ||
+        !sws_isSupportedInput(format))
+        return false;
+    // The shown region as the file stores it.
+    const decmgr::Orientation& o = d.orientation;
+    const int w = o.transposed ? g.srcH : g.srcW, h = o.transposed ? g.srcW : g.srcH;
+    int x = o.transposed ? g.srcY : g.srcX, y = o.transposed ? g.srcX : g.srcY;
+    if (o.reverseColumns)
+        x = f->width - x - w;
+    if (o.reverseRows)
+        y = f->height - y - h;
+    const int alignX = 1 << desc->log2_chroma_w, alignY = (1 << desc->log2_chroma_h) * (fields ? 2 : 1);
+    if (x < 0 || y < 0 || x % alignX || y % alignY || x + w > f->width || y + h > f->height)
+        return false;
+    region = media::PlanarPicture{};
+    region.format = format;
+    region.width = w;
+    region.height = h;
+    region.fullRange = media::FullRange(format, f->color_range);
+    for (int plane = 0; plane < 4 && f->data[plane]; ++plane) {
+        int c = 0;
+        while (c < desc->nb_components && desc->comp[c].plane != plane)
+            ++c;
+        if (c == desc->nb_components)
+            return false;
+        const bool chroma = (c == 1 || c == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+        const int cx = chroma ? x >> desc->log2_chroma_w : x, cy = chroma ? y >> desc->log2_chroma_h : y;
+        region.data[plane] = f->data[plane] + ptrdiff_t(cy) * f->linesize[plane] + ptrdiff_t(cx) * desc->comp[c].step;
+        region.stride[plane] = f->linesize[plane];
+    }
+    return true;
+}
+
+void VideoProcessor::Scale(const media::PlanarPicture& in, const decmgr::Orientation& turn, const Geometry& g,
+                           bool fields)
 {
     Planes dst = out_.Region(g.dstX, g.dstY, g.dstW, g.dstH);
-    if (src.width == dst.width && src.height == dst.height) {
+    const bool turned = !turn.Upright();
+    if (!turned && in.format == AV_PIX_FMT_YUV420P && !in.fullRange && in.width == dst.width &&
+        in.height == dst.height) {
+        Planes src;
+        for (int i = 0; i < 3; ++i) {
+            src.p[i] = const_cast<uint8_t*>(in.data[i]);
+            src.stride[i] = in.stride[i];
+        }
+        src.width = in.width;
+        src.height = in.height;
         Copy(dst, src);
         return;
     }
-    // The encode takes the scaler's plain bicubic, as the common DVD
-    // encodes do: its exact rounding costs a few hundredths of a dB there.
-    const int flags = mode_ == 1 ? SWS_FAST_BILINEAR | SWS_ACCURATE_RND : SWS_BICUBIC;
-    // A region narrower than the picture is scaled into a buffer of its own
-    // first: the scaler may write a little past the end of a row, which
-    // would reach the bars beside the region.
+    // A turned picture is scaled as stored into a picture of the turned
+    // size, then turned. A region narrower than the picture is scaled into a
+    // buffer of its own first: the scaler may write a little past the end of
+    // a row, which would reach the bars beside the region.
     Planes target = dst;
-    if (dst.width != outW_) {
-        target.stride[0] = AlignUp(dst.width);
-        target.stride[1] = target.stride[2] = AlignUp(dst.ChromaW());
-        const size_t ySize = size_t(target.stride[0]) * (dst.height + 1);
-        const size_t cSize = size_t(target.stride[1]) * (dst.ChromaH() + 1);
+    target.width = turn.transposed ? dst.height : dst.width;
+    target.height = turn.transposed ? dst.width : dst.height;
+    if (turned || dst.width != outW_) {
+        target.stride[0] = AlignUp(target.width);
+        target.stride[1] = target.stride[2] = AlignUp(target.ChromaW());
+        const size_t ySize = size_t(target.stride[0]) * (target.height + 1);
+        const size_t cSize = size_t(target.stride[1]) * (target.ChromaH() + 1);
         scratch_.resize(ySize + 2 * cSize);
         target.p[0] = scratch_.data();
         target.p[1] = target.p[0] + ySize;
         target.p[2] = target.p[1] + cSize;
     }
-    media::PlanarPicture in;
     media::PlanarTarget out;
     for (int i = 0; i < 3; ++i) {
-        in.data[i] = src.p[i];
-        in.stride[i] = src.stride[i];
         out.data[i] = target.p[i];
         out.stride[i] = target.stride[i];
     }
-    in.width = src.width;
-    in.height = src.height;
-    out.width = dst.width;
-    out.height = dst.height;
+    out.width = target.width;
+    out.height = target.height;
     // Only a change of height would mix the fields.
-    if (!media::ScalePicture(&sws_, in, out, flags, fields && src.height != dst.height))
+    if (!media::ScalePicture(&sws_, in, out, ScaleFlags(), fields && in.height != target.height))
         return;
-    if (target.p[0] != dst.p[0])
+    if (turned) {
+        for (int i = 0; i < 3; ++i)
+            decmgr::TurnPlane(target.p[i], target.stride[i], target.PlaneW(i), target.PlaneH(i), dst.p[i],
+                              dst.stride[i], turn);
+    } else if (target.p[0] != dst.p[0]) {
         Copy(dst, target);
+    }
 }
 
 const YuvaPicture& VideoProcessor::WatermarkPicture(const Geometry& g)

@@ -14,9 +14,15 @@
 struct SwsContext;
 
 namespace decmgr {
+struct DecodedPicture;
+struct Orientation;
 struct SubtitleCue;
 struct SubtitleTrack;
 } // namespace decmgr
+
+namespace media {
+struct PlanarPicture;
+} // namespace media
 
 namespace dataprocess {
 
@@ -57,6 +63,9 @@ public:
     // before the source's size is known.
     bool PictureRect(RECT& rect);
     void SetDisplayAspect(int x, int y);       // 0: square pixels
+    // Where the clip is cut in its source, seconds: no source picture that
+    // begins before it is shown.
+    void SetCut(double seconds);
     void SetBrightness(int value);
     void SetContrast(int value);
     void SetSaturation(int value);
@@ -70,11 +79,31 @@ public:
 
 private:
     MediaFrame* Render();
+    // The source time of the current position.
+    double Time() const;
     // Where a source picture of inW x inH lands by the current settings.
     Geometry GeometryFor(int inW, int inH, bool fields) const;
     bool NeedsWork(const MediaFrame* in, const Geometry& g) const;
     void PrepareOutput(const Geometry& g);
-    void Scale(const Planes& src, const Geometry& g, bool fields);
+    // The source's picture as its decoder presents it (converted to
+    // planar 4:2:0 and turned); null when it has none.
+    MediaFrame* Presented();
+    // The region deinterlaced (a copy) when asked, else the region itself.
+    Planes Deinterlaced(const Planes& src);
+    // The size and picture flags of a source picture as shown.
+    struct Shape {
+        int width = 0, height = 0;
+        int32_t flags = 0;
+    };
+    // The decoded picture's region that the geometry shows, as the file
+    // stores it, when it is to be scaled and the scaler can read it there;
+    // false when it is better presented first.
+    bool Fitted(const decmgr::DecodedPicture& d, const Geometry& g, bool fields,
+                media::PlanarPicture& region) const;
+    // Converts and scales a source region (as stored: `turn` turns it to be
+    // shown) into the geometry's place in the output, in one pass.
+    void Scale(const media::PlanarPicture& in, const decmgr::Orientation& turn, const Geometry& g, bool fields);
+    int ScaleFlags() const;
     const YuvaPicture& WatermarkPicture(const Geometry& g);
     const YuvaPicture& CuePicture(const decmgr::SubtitleCue* cue, const Geometry& g, int inW,
                                   int inH);
@@ -88,6 +117,11 @@ private:
     double fps_ = 25, srcFps_ = 25;
     int outW_ = 0, outH_ = 0, mode_ = 2;
     int frameNo_ = 0;
+    // The time of the last seek and the frame number it gave: the pictures
+    // lie at that time and whole frames after it.
+    double origin_ = 0;
+    int originFrame_ = 0;
+    int firstSource_ = 0;  // the first source picture that begins at the cut or after it
 
     // Settings.
     RECT crop_{};

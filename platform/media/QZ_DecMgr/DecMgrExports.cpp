@@ -5,6 +5,7 @@
 #include "QZ_DecMgr.h"
 
 #include "DecSubtitles.h"
+#include "DecodedPicture.h"
 #include "ExportGuard.h"
 #include "FileAudioDecoder.h"
 #include "FileVideoDecoder.h"
@@ -34,6 +35,15 @@ std::shared_ptr<const SubtitleTrack> SubtitlesOf(VideoDecoder* decoder, int trac
     if (!live || trackId <= 0)
         return nullptr;
     return CachedSubtitleTrack(path, trackId);
+}
+
+DecodedPicture DecodedPictureOf(VideoDecoder* decoder)
+{
+    // The caller owns the relation to its source (a processor lives no
+    // longer than the decoder under it): the registry is not held while
+    // the decoder decodes, which would hold every other decoder's lookup.
+    FileVideoDecoder* file = Live<FileVideoDecoder>().Find(decoder);
+    return file ? file->Decoded() : DecodedPicture{};
 }
 
 } // namespace decmgr

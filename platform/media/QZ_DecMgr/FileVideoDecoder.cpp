@@ -181,6 +181,14 @@ MediaFrame* FileVideoDecoder::GetFrame()
     return frame;
 }
 
+DecodedPicture FileVideoDecoder::Decoded()
+{
+    if (!fmt_ || !Advance(frameNo_ / fps_) || cur_->width != codedW_ || cur_->height != codedH_)
+        return {};
+    const int32_t flags = PictureFlags(cur_, fmt_->streams[stream_]->codecpar->field_order);
+    return {cur_, orientation_, orientation_.ShownFlags(flags, codedH_)};
+}
+
 bool FileVideoDecoder::Advance(double target)
 {
     const double tol = 0.25 / fps_;
@@ -393,7 +401,8 @@ void FileVideoDecoder::AllocatePlanes(std::vector<uint8_t>& buffer, int w, int h
 // The current picture as stored, planar 4:2:0 at the stream's own size.
 bool FileVideoDecoder::StoredPlanes(const AVFrame* f, bool fields, MediaVideoPlanes& p)
 {
-    if (f->format == AV_PIX_FMT_YUV420P && f->width == codedW_ && f->height == codedH_) {
+    const bool full = media::FullRange(AVPixelFormat(f->format), f->color_range);
+    if (f->format == AV_PIX_FMT_YUV420P && !full && f->width == codedW_ && f->height == codedH_) {
         p.y = f->data[0];
         p.u = f->data[1];
         p.v = f->data[2];
@@ -413,6 +422,7 @@ bool FileVideoDecoder::StoredPlanes(const AVFrame* f, bool fields, MediaVideoPla
     }
     src.width = f->width;
     src.height = f->height;
+    src.fullRange = full;
     media::PlanarTarget dst;
     dst.data[0] = p.y;
     dst.data[1] = p.u;

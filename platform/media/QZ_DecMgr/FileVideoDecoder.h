@@ -1,5 +1,6 @@
 // The video decoder of QZ_DecMgr over one file.
 #pragma once
+#include "DecodedPicture.h"
 #include "MediaFile.h"
 #include "MediaTypes.h"
 #include "Orientation.h"
@@ -30,6 +31,8 @@ public:
     MediaFrame* GetFrame() override;
     int GetFrameNo() override { return frameNo_; }
     int Step(int n) override;
+    // The picture GetFrame would present, before it is converted or turned.
+    DecodedPicture Decoded();
 
     const std::string& path() const { return path_; }
     // Why decoding stopped before the stream's end: the decoder's own error

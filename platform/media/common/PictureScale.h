@@ -6,6 +6,7 @@
 #include <cstdint>
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -17,7 +18,57 @@ struct PlanarPicture {
     const uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
     int stride[4] = {0, 0, 0, 0};
     int width = 0, height = 0;
+    bool fullRange = false;  // samples over the whole range (0-255), not 16-235
 };
+
+// Whether pictures of that format and range use the whole range of their
+// samples: the JPEG formats always, the others when their frames say so.
+inline bool FullRange(AVPixelFormat format, AVColorRange range)
+{
+    return range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+           format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+}
+
+// A scaler from src's format, size and range to dst's (planar 4:2:0, studio
+// range 16-235): `cached` when it is one, else a new one (`cached` freed).
+// The range is given before the scaler is made: one made for pictures of the
+// same size and format copies them, whatever range it is told afterwards.
+inline SwsContext* ScalerFor(SwsContext* cached, int srcW, int srcH, AVPixelFormat format, bool fullRange,
+                             int dstW, int dstH, int flags)
+{
+    // The JPEG formats are their plain twins in full range (the scaler would
+    // take them so, and then no longer know them by the format asked).
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P; break;
+    case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P; break;
+    case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P; break;
+    case AV_PIX_FMT_YUVJ440P: format = AV_PIX_FMT_YUV440P; break;
+    case AV_PIX_FMT_YUVJ411P: format = AV_PIX_FMT_YUV411P; break;
+    default: break;
+    }
+    const int64_t wanted[] = {srcW, srcH, format, dstW, dstH, AV_PIX_FMT_YUV420P, flags, fullRange, 0};
+    static const char* const kNames[] = {"srcw",       "srch",      "src_format", "dstw",     "dsth",
+                                         "dst_format", "sws_flags", "src_range",  "dst_range"};
+    constexpr int kCount = sizeof kNames / sizeof kNames[0];
+    if (cached) {
+        int same = 0;
+        for (int64_t value = 0; same < kCount && av_opt_get_int(cached, kNames[same], 0, &value) >= 0 &&
+                                value == wanted[same];)
+            ++same;
+        if (same == kCount)
+            return cached;
+        sws_freeContext(cached);
+    }
+    SwsContext* scaler = sws_alloc_context();
+    bool ok = scaler != nullptr;
+    for (int i = 0; ok && i < kCount; ++i)
+        ok = av_opt_set_int(scaler, kNames[i], wanted[i], 0) >= 0;
+    if (!ok || sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
 
 struct PlanarTarget {
     uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -33,9 +84,7 @@ inline bool ScalePicture(SwsContext** cache, const PlanarPicture& src, const Pla
                          int flags, bool fields)
 {
     if (!fields) {
-        *cache = sws_getCachedContext(*cache, src.width, src.height, src.format, dst.width,
-                                      dst.height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr,
-                                      nullptr);
+        *cache = ScalerFor(*cache, src.width, src.height, src.format, src.fullRange, dst.width, dst.height, flags);
         if (!*cache)
             return false;
         sws_scale(*cache, src.data, src.stride, 0, src.height, dst.data, dst.stride);
@@ -44,8 +93,7 @@ inline bool ScalePicture(SwsContext** cache, const PlanarPicture& src, const Pla
     const int sh = (src.height / 2) & ~1, dh = (dst.height / 2) & ~1;
     if (sh < 2 || dh < 2)
         return ScalePicture(cache, src, dst, flags, false);
-    *cache = sws_getCachedContext(*cache, src.width, sh, src.format, dst.width, dh,
-                                  AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
+    *cache = ScalerFor(*cache, src.width, sh, src.format, src.fullRange, dst.width, dh, flags);
     if (!*cache)
         return false;
     for (int field = 0; field < 2; ++field) {

@@ -28,10 +28,6 @@ const Norm kNorms[] = {{"PAL", true, "25", 25.0}, {"NTSC", false, "30000/1001", 
 [[maybe_unused]] auto* const kFadeworks =
     ::testing::AddGlobalTestEnvironment(new FadeworksEnvironment);
 
-// Source pictures tell their number in eight bars across, lowest bit left:
-// white for 1, black for 0.
-constexpr int kBars = 8;
-
 // A clip kind: made by ffmpeg with these container and codec options, its
 // pictures beginning `videoLate` seconds after its sound, or its sound
 // `soundLate` seconds after its pictures (offsets of the inputs, rounded to
@@ -53,10 +49,7 @@ std::filesystem::path MakeClip(const Kind& kind, const Norm& norm, int lead, int
 {
     const double videoAt = lead / norm.fps, soundAt = soundLead / norm.fps;
     const double tone = (lead + marked) / norm.fps - soundAt;  // on the sound's clock
-    std::ostringstream video, sound;
-    video << "nullsrc=s=320x240:r=" << norm.rate << ":d=" << seconds + soundAt
-          << ",geq=lum='if(mod(floor(N/pow(2\\,floor(X*" << kBars
-          << "/W)))\\,2)\\,235\\,16)':cb=128:cr=128,format=yuv420p";
+    std::ostringstream sound;
     sound << "aevalsrc='0.5*sin(2*PI*1000*t)*gte(t\\," << tone << ")':s=48000:c=stereo:d="
           << seconds + videoAt;
     std::vector<std::string> args;
@@ -65,24 +58,10 @@ std::filesystem::path MakeClip(const Kind& kind, const Norm& norm, int lead, int
             args.insert(args.end(), {"-itsoffset", std::to_string(offset)});
         args = args + testclips::Lavfi(graph);
     };
-    input(videoAt, video.str());
+    input(videoAt, NumberedBars(norm.rate, seconds + soundAt));
     input(soundAt, sound.str());
     return testclips::Make(std::string("start_") + kind.tag + "_" + norm.name + "." + kind.extension,
                            args + kind.options);
-}
-
-// The number a title picture shows; -1 when a bar is neither black nor white.
-int NumberOf(const MediaFrame* f)
-{
-    int number = 0;
-    for (int bit = 0; bit < kBars; ++bit) {
-        const int x = (2 * bit + 1) * f->video.width / (2 * kBars);
-        const int luma = LumaAt(f, x, f->video.height / 2);
-        if (luma > 60 && luma < 190)
-            return -1;
-        number |= (luma >= 190) << bit;
-    }
-    return number;
 }
 
 // Seconds into a title where its tone starts; -1 when it never does.

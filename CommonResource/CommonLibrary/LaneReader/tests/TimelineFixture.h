@@ -165,4 +165,31 @@ inline int LumaAt(const MediaFrame* f, int x, int y)
     return f->video.y[size_t(y) * f->video.strideY + x];
 }
 
+// Source pictures that tell their number in eight bars across, lowest bit
+// left (white for 1, black for 0), wide enough to read back from a title.
+constexpr int kNumberBars = 8;
+
+// A lavfi graph of such pictures at `rate` for `seconds`.
+inline std::string NumberedBars(const std::string& rate, double seconds)
+{
+    return "nullsrc=s=320x240:r=" + rate + ":d=" + std::to_string(seconds) +
+           ",geq=lum='if(mod(floor(N/pow(2\\,floor(X*" + std::to_string(kNumberBars) +
+           "/W)))\\,2)\\,235\\,16)':cb=128:cr=128,format=yuv420p";
+}
+
+// The number a picture of NumberedBars shows; -1 when a bar is neither black
+// nor white.
+inline int NumberOf(const MediaFrame* f)
+{
+    int number = 0;
+    for (int bit = 0; bit < kNumberBars; ++bit) {
+        const int x = (2 * bit + 1) * f->video.width / (2 * kNumberBars);
+        const int luma = LumaAt(f, x, f->video.height / 2);
+        if (luma > 60 && luma < 190)
+            return -1;
+        number |= (luma >= 190) << bit;
+    }
+    return number;
+}
+
 } // namespace lanetest

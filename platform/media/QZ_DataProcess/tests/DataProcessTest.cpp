@@ -14,6 +14,10 @@
 #include <fstream>
 #include <memory>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 using testclips::Wide;
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
@@ -181,6 +185,87 @@ TEST(DataProcess, PicturesFitTheDisplayAspectAndKeepTheirFields)
     PCSetVideoDeintelace(c.proc, 0);
     PCSetDisplayAspect(c.proc, 0, 0);
     EXPECT_GT(Y(c.Frame(), 20, 288), 150);
+}
+
+TEST(DataProcess, TurnedAndFullRangeSourcesAreFittedAsShown)
+{
+    // Losslessly stored test pictures, turned by display matrices or stored
+    // over the full range of their samples, fitted (stretched) into a larger
+    // picture whole and cropped: each fit must be the picture as shown (the
+    // decoder's presented picture, of the same clip or of its 16-235 twin),
+    // scaled there, up to what one filter differs from another.
+    // Smooth enough that two filters' fits differ by little.
+    const std::string pictures = "testsrc=s=32x24:r=25:d=0.4,format=yuv420p,scale=64:48:flags=bilinear";
+    const std::vector<std::string> lossless = {"-c:v", "libx264", "-qp", "0", "-preset", "ultrafast"};
+    const auto plain = testclips::Make("fit_plain.mp4", testclips::Lavfi(pictures + ",format=yuv420p") + lossless);
+    const auto jpeg = testclips::Make(
+        "fit_yuvj.mp4", testclips::Lavfi(pictures + ",scale=out_range=full,format=yuvj420p") + lossless);
+    const auto vp9 = testclips::Make("fit_vp9_full.webm",
+                                     testclips::Lavfi(pictures + ",scale=out_range=full,format=yuv420p") +
+                                         std::vector<std::string>{"-c:v", "libvpx-vp9", "-lossless", "1",
+                                                                  "-color_range", "pc"});
+    ASSERT_FALSE(plain.empty() || jpeg.empty() || vp9.empty());
+    struct Case {
+        const char* what;
+        std::filesystem::path clip, shown;  // shown: the clip whose presented picture it must be
+    } cases[] = {
+        {"rotate=90", testclips::Rotated(plain, "fit_rot90.mp4", 90), {}},
+        {"rotate=180", testclips::Rotated(plain, "fit_rot180.mp4", 180), {}},
+        {"rotate=270", testclips::Rotated(plain, "fit_rot270.mp4", 270), {}},
+        {"mirrored left to right", testclips::WithDisplayMatrix(plain, "fit_mirror_x.mp4", -1, 0, 0, 1), {}},
+        {"mirrored top to bottom", testclips::WithDisplayMatrix(plain, "fit_mirror_y.mp4", 1, 0, 0, -1), {}},
+        {"transposed", testclips::WithDisplayMatrix(plain, "fit_transposed.mp4", 0, 1, 1, 0), {}},
+        {"turned the other way and mirrored", testclips::WithDisplayMatrix(plain, "fit_anti.mp4", 0, -1, -1, 0), {}},
+        {"full range, JPEG format", jpeg, plain},
+        {"full range, VP9 that says so", vp9, plain},
+    };
+    const RECT crops[] = {{0, 0, 0, 0}, {6, 8, 38, 36}};
+    constexpr int kW = 96, kH = 72;
+    for (const Case& c : cases) {
+        for (const RECT& crop : crops) {
+            const std::string what = std::string(c.what) + (crop.right ? ", cropped" : ", whole");
+            Chain chain(c.clip, kW, kH, 25, kZoomFull);
+            ASSERT_TRUE(chain.proc) << what;
+            PCSetCropRectEx(chain.proc, crop.right ? &crop : nullptr, kZoomFull);
+            const MediaFrame* fitted = chain.Frame(0.2);
+            ASSERT_NE(fitted, nullptr) << what;
+
+            VideoDecoder* shown = QVDCreate(Wide(c.shown.empty() ? c.clip : c.shown).c_str(), 0, nullptr, nullptr);
+            ASSERT_NE(shown, nullptr) << what;
+            shown->SeekFrame(5, 1);
+            const MediaFrame* s = shown->GetFrame();
+            ASSERT_NE(s, nullptr) << what;
+            const int x = crop.right ? crop.left : 0, y = crop.right ? crop.top : 0;
+            const int w = crop.right ? crop.right - crop.left : s->video.width;
+            const int h = crop.right ? crop.bottom - crop.top : s->video.height;
+            SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, kW, kH, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                             nullptr, nullptr, nullptr);
+            std::vector<uint8_t> ref(size_t(kW) * kH * 3 / 2);
+            const uint8_t* in[4] = {s->video.y + y * s->video.strideY + x,
+                                    s->video.u + y / 2 * s->video.strideU + x / 2,
+                                    s->video.v + y / 2 * s->video.strideV + x / 2, nullptr};
+            const int inStride[4] = {s->video.strideY, s->video.strideU, s->video.strideV, 0};
+            uint8_t* out[4] = {ref.data(), ref.data() + kW * kH, ref.data() + kW * kH * 5 / 4, nullptr};
+            const int outStride[4] = {kW, kW / 2, kW / 2, 0};
+            sws_scale(sws, in, inStride, 0, h, out, outStride);
+            sws_freeContext(sws);
+            QVDDestroy(shown);
+
+            // The mean difference of each plane.
+            double diff[3] = {0, 0, 0};
+            for (int yy = 0; yy < kH; ++yy)
+                for (int xx = 0; xx < kW; ++xx) {
+                    diff[0] += std::abs(Y(fitted, xx, yy) - out[0][yy * kW + xx]);
+                    if (xx % 2 == 0 && yy % 2 == 0) {
+                        diff[1] += std::abs(U(fitted, xx, yy) - out[1][yy / 2 * kW / 2 + xx / 2]);
+                        diff[2] += std::abs(V(fitted, xx, yy) - out[2][yy / 2 * kW / 2 + xx / 2]);
+                    }
+                }
+            EXPECT_LT(diff[0] / (kW * kH), 2.0) << what << ": luma";
+            EXPECT_LT(diff[1] / (kW * kH / 4), 2.0) << what << ": Cb";
+            EXPECT_LT(diff[2] / (kW * kH / 4), 2.0) << what << ": Cr";
+        }
+    }
 }
 
 TEST(DataProcess, PicturesComeAtTheAskedSizeAndRate)

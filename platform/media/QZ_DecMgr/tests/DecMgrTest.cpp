@@ -399,6 +399,16 @@ TEST(DecMgr, AnyPixelFormatSizeAndRateBecomesPlanar420)
         {"mpeg4.avi",
          {"-f", "lavfi", "-i", "color=c=red:s=176x144:r=15:d=0.5", "-c:v", "mpeg4", "-q:v", "2"},
          176, 144, 15.0},
+        // Full range (0-255), told by the format or only by the frames:
+        // brought to studio range like the rest.
+        {"full_jpeg.mp4",
+         {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=25:d=0.5,scale=out_range=full,format=yuvj420p", "-c:v",
+          "libx264", "-qp", "0"},
+         64, 48, 25.0},
+        {"full_vp9.webm",
+         {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=25:d=0.5,scale=out_range=full,format=yuv420p", "-c:v",
+          "libvpx-vp9", "-lossless", "1", "-color_range", "pc"},
+         64, 48, 25.0},
     };
     for (const Case& c : cases) {
         VideoPtr dec = OpenVideo(testclips::Make(c.name, c.args));
