@@ -442,11 +442,24 @@ void TConverterForm::CloseSoon()
 
 // ---- the end of the job ------------------------------------------------------------------
 
+// The line's sentence shows whole; what follows it on a line of its own (a
+// folder, an image file) is cut in its middle to the room left beside it.
+// A sentence that does not fit alone is cut at its end. The whole text is
+// then the line's hint.
 void TConverterForm::ShowStatusLine(const QString& text)
 {
-    const QString line = QString(text).replace('\n', ' ');
+    const qsizetype cut = text.indexOf('\n');
+    const QString sentence = text.left(cut);
+    const QString detail = cut < 0 ? QString() : text.mid(cut + 1).replace('\n', ' ');
+    const QString line = detail.isEmpty() ? sentence : sentence + ' ' + detail;
     const QFontMetrics metrics(lblCurrFileName->Font().ToQFont());
-    const QString shown = metrics.elidedText(line, Qt::ElideMiddle, lblCurrFileName->Width());
+    const int width = lblCurrFileName->Width();
+    QString shown = metrics.elidedText(line, Qt::ElideRight, width);
+    if (!detail.isEmpty() && metrics.horizontalAdvance(sentence) <= width) {
+        const QString head = sentence + ' ';
+        const QString tail = metrics.elidedText(detail, Qt::ElideMiddle, width - metrics.horizontalAdvance(head));
+        shown = tail.isEmpty() ? sentence : head + tail;
+    }
     lblCurrFileName->SetCaption(shown);
     lblCurrFileName->SetHint(shown == line ? QString() : line);
     lblCurrFileName->SetShowHint(shown != line);

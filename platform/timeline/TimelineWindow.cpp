@@ -281,6 +281,13 @@ int TimelineWindow::ContentWidth() const
     return layout_.leftMargin + int(std::ceil(length * PixelsPerSecond())) + layout_.trailingSpace;
 }
 
+// Where two clips overlap under a transition, the line between their boxes
+// (their joint) is the transition's middle: each clip shows only its own
+// part, and so does its name. A clip whose own part would be narrower than
+// a transition's box (one trimmed to the length of its transitions) widens
+// it into its neighbours' parts as far as they can give, so that it always
+// has a place to be seen and clicked; transitions sit on their joints, over
+// the pictures and not over the names.
 std::vector<TimelineWindow::Box> TimelineWindow::Boxes() const
 {
     Guard g(timeline::EngineLock());
@@ -288,20 +295,42 @@ std::vector<TimelineWindow::Box> TimelineWindow::Boxes() const
     TimelineTrack* track = doc_->Track(kTrackMainVideo, 0);
     if (!track)
         return boxes;
-    const int top = BoxTop(), height = BoxHeight();
-    for (TimelineClip* clip : track->clips()) {
-        const int x = XOf(clip->Begin());
-        boxes.push_back({clip, QRect(x, top, std::max(1, XOf(clip->End()) - x), height)});
+    const auto& clips = track->clips();
+    const size_t n = clips.size();
+    // joints[i] is clip i's left edge, joints[i + 1] its right one.
+    std::vector<int> joints(n + 1), least(n);
+    joints[0] = n > 0 ? XOf(clips[0]->Begin()) : 0;
+    for (size_t i = 0; i < n; ++i) {
+        TimelineClip* trans = clips[i]->tail();
+        const bool overlap = trans && trans->Next() && i + 1 < n;
+        joints[i + 1] = overlap ? (XOf(trans->Begin()) + XOf(trans->End())) / 2
+                                : (i + 1 < n ? XOf(clips[i + 1]->Begin()) : XOf(clips[i]->End()));
+        least[i] = std::min(layout_.transitionMinWidth, XOf(clips[i]->End()) - XOf(clips[i]->Begin()));
     }
+    const auto spare = [&](size_t i) { return std::max(0, joints[i + 1] - joints[i] - least[i]); };
+    for (size_t i = 0; i < n; ++i) {
+        const int need = least[i] - (joints[i + 1] - joints[i]);
+        if (need <= 0)
+            continue;
+        // Half from each side, the rest from the side that has it.
+        const int leftHalf = i > 0 ? std::min(spare(i - 1), need / 2) : 0;
+        const int fromRight = i + 1 < n ? std::min(spare(i + 1), need - leftHalf) : 0;
+        const int fromLeft = i > 0 ? std::min(spare(i - 1), need - fromRight) : 0;
+        joints[i] -= fromLeft;
+        joints[i + 1] += fromRight;
+    }
+    const int top = BoxTop(), height = BoxHeight();
+    for (size_t i = 0; i < n; ++i)
+        boxes.push_back({clips[i], QRect(joints[i], top, std::max(1, joints[i + 1] - joints[i]), height)});
     const int transHeight = options_.showThumbnails ? layout_.thumbnailHeight : layout_.labelHeight;
-    for (TimelineClip* clip : track->clips()) {
-        TimelineClip* trans = clip->tail();
+    for (size_t i = 0; i < n; ++i) {
+        TimelineClip* trans = clips[i]->tail();
         if (!trans)
             continue;
         const int x0 = XOf(trans->Begin()), x1 = XOf(trans->End());
         const int width = std::max(layout_.transitionMinWidth, x1 - x0);
-        // Centred on the joint (on the clip's end when nothing follows).
-        const int centre = trans->Next() ? (x0 + x1) / 2 : x1 - width / 2;
+        // On the joint (on the clip's end when nothing follows).
+        const int centre = trans->Next() && i + 1 < n ? joints[i + 1] : x1 - width / 2;
         boxes.push_back({trans, QRect(centre - width / 2, top + layout_.boxPadding / 2, width, transHeight)});
     }
     return boxes;
