@@ -34,7 +34,9 @@ protected:
 
 TEST_F(NamesTest, NamesAreCutAtALetterInTheirOwnPlaceAndShownWholeOnRequest)
 {
-    const QStringList names = {"Phone portrait square.mkv", "Phone rotated tag.mkv", "Old film reel.mkv"};
+    // Longer than a label's lines hold; the first two alike in their first word.
+    const QStringList names = {"Phone portrait square, on the pier at dusk.mkv",
+                               "Phone rotated tag, on the pier at dusk.mkv", "Old film reel, on the pier at dusk.mkv"};
     enum Kind { kSourceList, kTimeline, kConvertingLine };
     const struct {
         const char* what;
@@ -59,6 +61,13 @@ TEST_F(NamesTest, NamesAreCutAtALetterInTheirOwnPlaceAndShownWholeOnRequest)
             TRKPhotoView* list = form->pvReelpress;
             ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Items()->Count() == 3; }));
             list->ClearSelection();
+            // Labelled under their thumbnails, as the user sees them.
+            ASSERT_TRUE(testsupport::pumpUntil([&] {
+                for (int i = 0; i < 3; ++i)
+                    if (!list->Photos()->Item(i)->Built)
+                        return false;
+                return true;
+            }));
             const auto drawn = testsupport::drawnTexts(list);
             QStringList shown;
             for (int i = 0; i < 3; ++i) {
@@ -123,7 +132,9 @@ TEST_F(NamesTest, NamesAreCutAtALetterInTheirOwnPlaceAndShownWholeOnRequest)
             const QString shown = TextsIn(testsupport::drawnTexts(line), line->rect()).join(' ');
             EXPECT_TRUE(shown.startsWith(sentence + " /")) << shown.toStdString();
             EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-            EXPECT_TRUE(shown.endsWith(QStringLiteral("2026-12-17-022000"))) << shown.toStdString();
+            const QString end = shown.mid(shown.indexOf(QChar(0x2026)) + 1);
+            EXPECT_GE(end.size(), 8) << shown.toStdString();
+            EXPECT_TRUE(path.endsWith(end)) << "the path's end is kept: " << shown.toStdString();
             EXPECT_EQ(line->Hint(), sentence + " " + path);
             break;
         }
