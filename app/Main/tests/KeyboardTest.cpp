@@ -214,9 +214,11 @@ TEST_F(KeyboardTest, TheTitlesetTreeAddsChoosesAndRemovesTitlesets)
     EXPECT_EQ(form->CurrentTitleset, 2);
     ASSERT_EQ(FocusedControlName(), "tvStoryBoard");
     Press(Qt::Key_Up);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return form->CurrentTitleset == 1; })) << form->CurrentTitleset;
+    // The titleset's panel follows once the tree's change has been handled.
+    const auto name = [&] { return form->Control<vcl::TControl>("lblSlidename")->property("Caption").toString(); };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return form->CurrentTitleset == 1 && name() == "Titleset2"; }))
+        << form->CurrentTitleset << " " << name().toStdString();
     EXPECT_TRUE(form->Control<vcl::TControl>("pnlSlideEditInfo")->isVisible()) << "as a click on it";
-    EXPECT_EQ(form->Control<vcl::TControl>("lblSlidename")->property("Caption").toString(), "Titleset2");
     Press(Qt::Key_Delete);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(form->TitlesetCount(), 2);
