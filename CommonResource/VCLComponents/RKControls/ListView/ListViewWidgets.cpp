@@ -238,6 +238,23 @@ namespace {
 // begin alike thus stay apart ("Phone portrait sq…", "Phone rotated ta…");
 // Qt's own wrapping cuts such a line after its last whole word ("Phone …").
 // The lines go to the style as they are, no longer wrapped by it.
+//
+// The text cut to the width with "…" after a letter: where the cut falls
+// just after a space, the space goes ("Harbour…", not "Harbour …", which
+// reads as a whole word).
+QString CutAtALetter(const QFontMetrics& metrics, const QString& text, int width)
+{
+    QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    if (cut != text && cut.endsWith(QChar(0x2026))) {
+        qsizetype end = cut.size() - 1;
+        while (end > 0 && cut[end - 1].isSpace())
+            --end;
+        if (end > 0)
+            cut = cut.left(end) + QChar(0x2026);
+    }
+    return cut;
+}
+
 void FitIconLabel(QStyleOptionViewItem* opt)
 {
     const QWidget* widget = opt->widget;
@@ -261,7 +278,7 @@ void FitIconLabel(QStyleOptionViewItem* opt)
         const bool more = start + line.textLength() < opt->text.size();
         // The last line the place holds takes the rest of the label.
         if (more && height + 2 * line.height() > place.height()) {
-            lines << metrics.elidedText(opt->text.mid(start), Qt::ElideRight, width);
+            lines << CutAtALetter(metrics, opt->text.mid(start), width);
             break;
         }
         lines << opt->text.mid(start, line.textLength()).trimmed();

@@ -36,7 +36,9 @@ TEST_F(NamesTest, NamesAreCutAtALetterInTheirOwnPlaceAndShownWholeOnRequest)
 {
     // Longer than a label's lines hold; the first two alike in their first word.
     const QStringList names = {"Phone portrait square, on the pier at dusk.mkv",
-                               "Phone rotated tag, on the pier at dusk.mkv", "Old film reel, on the pier at dusk.mkv"};
+                               "Phone rotated tag, on the pier at dusk.mkv", "Old film reel, on the pier at dusk.mkv",
+                               // cut just after its first word
+                               "Harbour lights seen from the ferry.mkv"};
     enum Kind { kSourceList, kTimeline, kConvertingLine };
     const struct {
         const char* what;
@@ -59,18 +61,18 @@ TEST_F(NamesTest, NamesAreCutAtALetterInTheirOwnPlaceAndShownWholeOnRequest)
             form->ChooseSourceFiles = [&] { return files; };
             QTest::mouseClick(form->btnLoadFile, Qt::LeftButton);
             TRKPhotoView* list = form->pvReelpress;
-            ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Items()->Count() == 3; }));
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Items()->Count() == 4; }));
             list->ClearSelection();
             // Labelled under their thumbnails, as the user sees them.
             ASSERT_TRUE(testsupport::pumpUntil([&] {
-                for (int i = 0; i < 3; ++i)
+                for (int i = 0; i < 4; ++i)
                     if (!list->Photos()->Item(i)->Built)
                         return false;
                 return true;
             }));
             const auto drawn = testsupport::drawnTexts(list);
             QStringList shown;
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < 4; ++i) {
                 const QRect place = list->ItemRect(list->Items()->Item(i), drBounds);
                 const QString label = TextsIn(drawn, place).join(' ');
                 SCOPED_TRACE(names[i].toStdString() + " shown as " + label.toStdString());
@@ -85,7 +87,7 @@ TEST_F(NamesTest, NamesAreCutAtALetterInTheirOwnPlaceAndShownWholeOnRequest)
                 EXPECT_EQ(QToolTip::text(), names[i]);
                 QToolTip::hideText();
             }
-            EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 3) << shown.join(" | ").toStdString();
+            EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 4) << shown.join(" | ").toStdString();
             break;
         }
         case kTimeline: {
