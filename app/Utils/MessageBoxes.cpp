@@ -59,8 +59,9 @@ QMessageBox::Icon IconOf(uint32_t type)
 // the window active when it was asked for (else the program's main window),
 // whatever the window manager does with a dialog: placed once it is laid out
 // and before it is shown (Qt places a dialog before it knows its size, and
-// one without an owner over the middle of the screen), and once more when it
-// first takes the activation with its frame known.
+// one without an owner over the middle of the screen), again whenever its
+// size changes while it shows, and once more when it first takes the
+// activation with its frame known.
 class CentredBox : public QMessageBox {
 public:
     CentredBox(const QString& caption, const QString& text, QWidget* owner)
@@ -74,6 +75,14 @@ protected:
     {
         QMessageBox::showEvent(e);
         Centre();
+    }
+    // The box lays itself out again after it shows (its size comes late on
+    // a busy machine): it stays centred on its new size.
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QMessageBox::resizeEvent(e);
+        if (isVisible())
+            Centre();
     }
     bool event(QEvent* e) override
     {
