@@ -159,7 +159,6 @@ std::vector<int> TConverterForm::TitlesInFlight() const
 void TConverterForm::StartSlideshow()
 {
     pauseTag_ = 0;
-    btnPause->SetEnabled(true);
     SetCancelable(true);
     cbHidePreview->SetEnabled(true);
     if (!cbHidePreview->Checked())
@@ -385,7 +384,6 @@ void TConverterForm::SlideDone(int status, int index)
         OCResume(job_);
     btnPause->SetCaption(Tr("BTN_Pause_Caption", "&Pause"));
     pauseTag_ = 2;
-    btnPause->SetEnabled(false);
     SetCancelable(false);
     cbHidePreview->SetEnabled(false);
     cbHidePreview->SetChecked(false);

@@ -122,12 +122,10 @@ void TConverterForm::showEvent(QShowEvent* e)
         return;
     }
     shown_ = true;
-    // The window opens with the keys on itself, on none of its controls: a
-    // stray Space or Enter (the one that pressed Start, repeated) presses no
-    // button and ticks no box, and no focus is handed on to a box when the
-    // job's buttons grey (as they all do while a disc is checked). Tab
-    // reaches the controls.
-    setFocus(Qt::OtherFocusReason);
+    // The window opens with the focus on its job's buttons (Pause, or Cancel
+    // when the job cannot pause), where it shows; never on a box that arms
+    // a shutdown.
+    FocusJobButton();
     // After the window is up, so that its boxes stand over it.
     QTimer::singleShot(0, this, [this] { FormShow(); });
 }
@@ -274,9 +272,9 @@ void TConverterForm::Resizing(vcl::TWindowState state)
     MinimizeWithCaller();
 }
 
-// Back from the task bar the focus goes to the job's own buttons: Pause
-// while the job can pause, else Cancel (or Close), never a check box that
-// a stray Space would tick.
+// The focus goes to the job's own buttons: Pause while the job can pause,
+// else Cancel (or Close), never a check box that a stray Space would tick;
+// while neither button can take it, the window keeps it itself.
 void TConverterForm::FocusJobButton()
 {
     for (TRKButton* b : {btnPause, btnCancel})
@@ -284,6 +282,23 @@ void TConverterForm::FocusJobButton()
             b->SetFocus();
             return;
         }
+    setFocus(Qt::OtherFocusReason);
+}
+
+// Switches the job's buttons on and off. A focus that was on them (or on the
+// window itself) stays with them as FocusJobButton says: a focused control
+// that is switched off would hand it to the next control, a check box.
+void TConverterForm::EnableJobButtons(bool pause, bool cancel)
+{
+    QWidget* focus = focusWidget();
+    const bool ours = !focus || focus == this || btnPause->isAncestorOf(focus) || btnCancel->isAncestorOf(focus) ||
+                      focus == btnPause || focus == btnCancel;
+    if (ours)
+        setFocus(Qt::OtherFocusReason);
+    btnPause->SetEnabled(pause);
+    btnCancel->SetEnabled(cancel);
+    if (ours)
+        FocusJobButton();
 }
 
 void TConverterForm::StopEraseTimer()
@@ -381,8 +396,7 @@ void TConverterForm::ImageMouseDown(QObject* sender, vcl::TMouseButton button, v
 
 void TConverterForm::SetCancelable(bool on)
 {
-    btnPause->SetEnabled(on);
-    btnCancel->SetEnabled(on);
+    EnableJobButtons(on, on);
     // Only the close box goes grey: the icon and the minimise box stay, so
     // that the window can go down during a long DVD build or burn.
     CloseButton()->SetEnabled(on);
@@ -428,11 +442,24 @@ void TConverterForm::CloseSoon()
 
 // ---- the end of the job ------------------------------------------------------------------
 
+// The line's sentence shows whole; what follows it on a line of its own (a
+// folder, an image file) is cut in its middle to the room left beside it.
+// A sentence that does not fit alone is cut at its end. The whole text is
+// then the line's hint.
 void TConverterForm::ShowStatusLine(const QString& text)
 {
-    const QString line = QString(text).replace('\n', ' ');
+    const qsizetype cut = text.indexOf('\n');
+    const QString sentence = text.left(cut);
+    const QString detail = cut < 0 ? QString() : text.mid(cut + 1).replace('\n', ' ');
+    const QString line = detail.isEmpty() ? sentence : sentence + ' ' + detail;
     const QFontMetrics metrics(lblCurrFileName->Font().ToQFont());
-    const QString shown = metrics.elidedText(line, Qt::ElideMiddle, lblCurrFileName->Width());
+    const int width = lblCurrFileName->Width();
+    QString shown = metrics.elidedText(line, Qt::ElideRight, width);
+    if (!detail.isEmpty() && metrics.horizontalAdvance(sentence) <= width) {
+        const QString head = sentence + ' ';
+        const QString tail = metrics.elidedText(detail, Qt::ElideMiddle, width - metrics.horizontalAdvance(head));
+        shown = tail.isEmpty() ? sentence : head + tail;
+    }
     lblCurrFileName->SetCaption(shown);
     lblCurrFileName->SetHint(shown == line ? QString() : line);
     lblCurrFileName->SetShowHint(shown != line);
@@ -465,10 +492,9 @@ void TConverterForm::Finish(const QString& text)
     finished_ = true;
     outcome_ = 1;
     pauseTag_ = 2;
-    btnPause->SetEnabled(false);
     // The job is over: Close closes, whatever step had switched it off.
     btnCancel->SetCaption(Tr("BTN_Close_Caption", "&Close"));
-    btnCancel->SetEnabled(true);
+    EnableJobButtons(false, true);
     ShowStatusLine(text);
     if (cbShut->Checked()) {
         // The user asked for it; the countdown still lets them change their

@@ -88,6 +88,10 @@ public:
     // The titles being encoded now, in order.
     std::vector<int> TitlesInFlight() const;
     int StepPicture() const { return step_; }
+    // The status line: a sentence, and on a line of its own what it names
+    // (a folder): where the line is too narrow the name is shortened in its
+    // middle, the sentence kept (the hint then shows all of it).
+    void ShowStatusLine(const QString& text);
     // The job's own folder in the work folder while the job has it (see
     // MakeJobFolder); empty before and after.
     const std::filesystem::path& JobFolder() const { return jobFolder_.path(); }
@@ -204,14 +208,12 @@ private:
     vcl::TCustomForm* CallerForm() const;
     bool MinimizeWithCaller();
     void FocusJobButton();
+    void EnableJobButtons(bool pause, bool cancel);
     void KeepCallerDisabled();
     void ShowStepPicture(int kind);
     void SetCancelable(bool on);
     void StopEraseTimer();
     void CloseSoon();
-    // The status line: the whole text, shortened in the middle where the
-    // line is too narrow (the hint then shows all of it).
-    void ShowStatusLine(const QString& text);
     int Box(const QString& text, uint32_t type);
     QString Tr(const char* key, const char* fallback) const;
     // A write refused for want of room, in words, with the work folder.

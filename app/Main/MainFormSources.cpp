@@ -159,6 +159,8 @@ void TMainForm::BindSourceList()
     if (QMenu* menu = PopupMenu(QStringLiteral("pmPhotoView")))
         connect(menu, &QMenu::aboutToShow, this, [this] { pmPhotoViewPopup(); });
     cbExplorer->OnSelect = [this](QObject*) { cbExplorerChange(); };
+    // An item's hint is its whole name, which its label may show cut.
+    pvReelpress->OnInfoTip = [](QObject*, TRKListItem*, QString&) {};
     pvReelpress->OnClick = [this](QObject* s) { pvReelpressClick(s); };
     pvReelpress->OnSelectItem = [this](QObject* s, TRKListItem*, bool selected) {
         if (selected)

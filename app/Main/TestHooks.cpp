@@ -1,6 +1,7 @@
 #include "TestHooks.h"
 
 #include "MainForm.h"
+#include "MessageBoxes.h"
 #include "SplashForm.h"
 
 #include <QAbstractButton>
@@ -162,7 +163,7 @@ void Watch(TMainForm& form)
     auto* timer = new QTimer(&form);
     timer->setInterval(20);
     auto steps = std::make_shared<std::deque<QString>>();
-    QObject::connect(timer, &QTimer::timeout, &form, [&form, steps, shot = false, pictured = false]() mutable {
+    QObject::connect(timer, &QTimer::timeout, &form, [&form, steps, shot = false, pictured = false, quitting = false]() mutable {
         if (!shot && form.StartupDone() && !SplashForm()) {
             shot = true;
             WriteText("startup-ms", std::to_string(Clock().elapsed()));
@@ -177,10 +178,16 @@ void Watch(TMainForm& form)
             form.grab().save(PathOf("main.png.tmp"), "PNG");
             QFile::rename(PathOf("main.png.tmp"), PathOf("main.png"));
         }
+        // The program ends as the user ends it, without keeping what changed:
+        // the save question is answered No. A window still busy (a job's
+        // last box, the start-up) is asked again at the next tick.
         if (shot && QFile::exists(PathOf("quit"))) {
             QFile::remove(PathOf("quit"));
-            form.Close();
+            quitting = true;
+            form.AskSaveOnClose = [] { return IDNO; };
         }
+        if (quitting && !form.Closing && form.isEnabled() && form.CloseButtonEnabled())
+            form.Close();
         // Steps are taken at once; all but answers to a message (one that
         // comes during the start) wait for the main window.
         if (QFile::exists(PathOf("steps"))) {

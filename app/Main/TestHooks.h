@@ -1,7 +1,8 @@
 // What the program does for its own tests when REEL_TEST_HOOKS names a
 // folder: pictures of the splash and of the main window once its start-up
 // has ended, the window's title ("title"), the start-up time, a file for each restore request, start-up
-// errors written instead of shown, a close when a file "quit" appears, and
+// errors written instead of shown, the program's end when a file "quit"
+// appears (a changed project is not saved), and
 // the user's steps of a file "steps". Without the variable every call does
 // nothing.
 //

@@ -3,15 +3,19 @@
 #include "MessageIcons.h"
 #include "QZLogFile.h"
 #include "RKSysUtils.h"
+#include "SkinRoutines.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include <algorithm>
 #include <iterator>
@@ -51,6 +55,52 @@ QMessageBox::Icon IconOf(uint32_t type)
     }
 }
 
+// A box stands centred over the window that asked for it: its owner, else
+// the window active when it was asked for (else the program's main window),
+// whatever the window manager does with a dialog: placed once it is laid out
+// and before it is shown (Qt places a dialog before it knows its size, and
+// one without an owner over the middle of the screen), again whenever its
+// size changes while it shows, and once more when it first takes the
+// activation with its frame known.
+class CentredBox : public QMessageBox {
+public:
+    CentredBox(const QString& caption, const QString& text, QWidget* owner)
+        : QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, owner),
+          asker_(owner ? owner->window() : QApplication::activeWindow())
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QMessageBox::showEvent(e);
+        Centre();
+    }
+    // The box lays itself out again after it shows (its size comes late on
+    // a busy machine): it stays centred on its new size.
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QMessageBox::resizeEvent(e);
+        if (isVisible())
+            Centre();
+    }
+    bool event(QEvent* e) override
+    {
+        const bool handled = QMessageBox::event(e);
+        if (e->type() == QEvent::WindowActivate && !framed_ && windowHandle() &&
+            !windowHandle()->frameMargins().isNull()) {
+            framed_ = true;
+            Centre();
+        }
+        return handled;
+    }
+
+private:
+    void Centre() { CenterWindow(asker_ && asker_->isVisible() ? asker_.data() : nullptr, this); }
+    QPointer<QWidget> asker_;
+    bool framed_ = false;
+};
+
 // The button Esc and the close box stand for.
 int CancellingId(const std::vector<BoxButton>& buttons)
 {
@@ -66,8 +116,7 @@ int CancellingId(const std::vector<BoxButton>& buttons)
 int ShowMessageBoxText(QWidget* owner, const std::string& text, const std::string& caption, uint32_t type)
 {
     const std::vector<BoxButton> buttons = ButtonsOf(type);
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::NoButton, owner);
+    CentredBox box(QString::fromStdString(caption), QString::fromStdString(text), owner);
     vcl::SetMessageBoxIcon(box, IconOf(type));
     box.setTextFormat(Qt::PlainText);
     const int cancelId = CancellingId(buttons);

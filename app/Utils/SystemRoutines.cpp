@@ -32,10 +32,15 @@ void WaitPumpingMessages(uint32_t milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
-    do {
+    // The last pass begins once the time is up, after whatever an earlier
+    // pass or the sleep held the thread for.
+    for (;;) {
+        const bool last = timer.elapsed() >= int64_t(milliseconds);
         vcl::Application().ProcessMessages();
+        if (last)
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (timer.elapsed() < int64_t(milliseconds));
+    }
 }
 
 int GetWindowsMajorVersion()

@@ -14,7 +14,9 @@ bool OpenURL(const std::u16string& address, bool toolBar = true);
 bool IsWebAddress(const std::u16string& address);
 
 // Runs the GUI thread's pending events and sleeps 1 ms, repeatedly, until
-// the time has passed (at least one pass).
+// the time has passed; the events are run once more after the time is up,
+// so that whatever fell due during the wait (a timer, however long a sleep
+// took on a busy machine) has run when it returns.
 void WaitPumpingMessages(uint32_t milliseconds);
 
 // The major version of the platform the program stands on, as its windows

@@ -296,6 +296,14 @@ std::pair<size_t, size_t> TimelineWindow::ClipsBetween(TimelineTrack* track, int
     return track->ClipsWithin(from, to);
 }
 
+// Where two clips overlap under a transition, the line between their boxes
+// (their joint) is the transition's middle: each clip shows only its own
+// part, and so does its name. A clip whose own part would be narrower than
+// a transition's box (one trimmed to the length of its transitions) widens
+// it into its neighbours' parts as far as they can give, so that it always
+// has a place to be seen and clicked; transitions sit on their joints, over
+// the pictures and not over the names. Only the clips near the area asked
+// are laid out: two neighbours each side are enough for the widening.
 std::vector<TimelineWindow::Box> TimelineWindow::Boxes(int fromX, int toX) const
 {
     Guard g(timeline::EngineLock());
@@ -304,15 +312,46 @@ std::vector<TimelineWindow::Box> TimelineWindow::Boxes(int fromX, int toX) const
     if (!track)
         return boxes;
     const auto [first, last] = ClipsBetween(track, fromX, toX);
+    if (first >= last)
+        return boxes;
     const auto& clips = track->clips();
+    const size_t n = clips.size();
+    const size_t lo = first > 2 ? first - 2 : 0, hi = std::min(n, last + 2);
+    // The joint right of clip i (i == n: none; before the first clip its begin).
+    const auto jointAfter = [&](size_t i) {
+        TimelineClip* trans = clips[i]->tail();
+        const bool overlap = trans && trans->Next() && i + 1 < n;
+        return overlap ? (XOf(trans->Begin()) + XOf(trans->End())) / 2
+                       : (i + 1 < n ? XOf(clips[i + 1]->Begin()) : XOf(clips[i]->End()));
+    };
+    // joints[k] is clip lo + k's left edge, joints[k + 1] its right one.
+    const size_t m = hi - lo;
+    std::vector<int> joints(m + 1), least(m);
+    joints[0] = lo > 0 ? jointAfter(lo - 1) : XOf(clips[0]->Begin());
+    for (size_t k = 0; k < m; ++k) {
+        TimelineClip* clip = clips[lo + k];
+        joints[k + 1] = jointAfter(lo + k);
+        least[k] = std::min(layout_.transitionMinWidth, XOf(clip->End()) - XOf(clip->Begin()));
+    }
+    const auto spare = [&](size_t k) { return std::max(0, joints[k + 1] - joints[k] - least[k]); };
+    for (size_t k = 0; k < m; ++k) {
+        const int need = least[k] - (joints[k + 1] - joints[k]);
+        if (need <= 0)
+            continue;
+        // Half from each side, the rest from the side that has it.
+        const int leftHalf = k > 0 ? std::min(spare(k - 1), need / 2) : 0;
+        const int fromRight = k + 1 < m ? std::min(spare(k + 1), need - leftHalf) : 0;
+        const int fromLeft = k > 0 ? std::min(spare(k - 1), need - fromRight) : 0;
+        joints[k] -= fromLeft;
+        joints[k + 1] += fromRight;
+    }
     auto within = [&](const QRect& r) { return r.right() >= fromX && r.left() < toX; };
     const int top = BoxTop(), height = BoxHeight();
     for (size_t i = first; i < last; ++i) {
-        TimelineClip* clip = clips[i];
-        const int x = XOf(clip->Begin());
-        const QRect r(x, top, std::max(1, XOf(clip->End()) - x), height);
+        const size_t k = i - lo;
+        const QRect r(joints[k], top, std::max(1, joints[k + 1] - joints[k]), height);
         if (within(r))
-            boxes.push_back({clip, r});
+            boxes.push_back({clips[i], r});
     }
     const int transHeight = options_.showThumbnails ? layout_.thumbnailHeight : layout_.labelHeight;
     for (size_t i = first; i < last; ++i) {
@@ -321,8 +360,8 @@ std::vector<TimelineWindow::Box> TimelineWindow::Boxes(int fromX, int toX) const
             continue;
         const int x0 = XOf(trans->Begin()), x1 = XOf(trans->End());
         const int width = std::max(layout_.transitionMinWidth, x1 - x0);
-        // Centred on the joint (on the clip's end when nothing follows).
-        const int centre = trans->Next() ? (x0 + x1) / 2 : x1 - width / 2;
+        // On the joint (on the clip's end when nothing follows).
+        const int centre = trans->Next() && i + 1 < n ? joints[i - lo + 1] : x1 - width / 2;
         const QRect r(centre - width / 2, top + layout_.boxPadding / 2, width, transHeight);
         if (within(r))
             boxes.push_back({trans, r});
@@ -889,11 +928,10 @@ void TimelineWindow::ScrollIntoView(TimelineClip* clip)
     }
 }
 
-// A right click below the middle of the selected item (or of the window's
-// left edge when nothing is selected).
-// The menu of the selected item, at a point of its box that is its own: a
-// transition's box lies over the end of the clip before it, a last clip's
-// tail over its middle when the clip is short.
+// The menu of the selected item (of the window's left edge when nothing is
+// selected), at a point of its box that is its own: a transition's box lies
+// over the end of the clip before it, a last clip's tail over its middle when
+// the clip is short.
 void TimelineWindow::ContextMenuAtSelection()
 {
     QPoint at(layout_.leftMargin, BoxTop() + BoxHeight() / 2);

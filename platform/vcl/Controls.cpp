@@ -1,4 +1,6 @@
 #include "Controls.h"
+
+#include "AccessibleNames.h"
 #include "Docking.h"
 
 #include "GuiEvents.h"
@@ -801,6 +803,7 @@ void TControl::SetCaption(const QString& text)
     caption_ = text;
     if (isWindow())
         setWindowTitle(text);
+    UpdateAccessibleName(*this);
     Perform(CM_TEXTCHANGED);
 }
 

@@ -378,7 +378,7 @@ public:
     QString Text() const { return caption_; }
     void SetText(const QString& text) { SetCaption(text); }
     QString Hint() const { return hint_; }
-    void SetHint(const QString& hint) { hint_ = hint; }
+    void SetHint(const QString& hint);  // AccessibleNames.cpp
     // ShowHint follows the parent's while ParentShowHint is on (the
     // default); setting ShowHint turns ParentShowHint off.
     bool ShowHint() const { return showHint_; }

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QTest>
 #include <QTimer>
@@ -41,8 +42,8 @@ protected:
 };
 
 // Once the next visible dialog plays its picture, runs `act` on it and
-// presses OK with the mouse; a dialog that never plays is aborted after
-// about ten seconds.
+// presses OK with the mouse; a dialog that does not play within a minute
+// (however busy the machine) is aborted.
 class ClipEditUser {
 public:
     explicit ClipEditUser(std::function<void(TVideoEditForm*)> act) : act_(std::move(act))
@@ -50,6 +51,7 @@ public:
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
         timer_.start();
+        clock_.start();
     }
 
 private:
@@ -59,7 +61,7 @@ private:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = dynamic_cast<TVideoEditForm*>(w); f && f->isVisible())
                 dialog = f;
-        if (++ticks_ > 500 && dialog) {
+        if (clock_.elapsed() > 60000 && dialog) {
             timer_.stop();
             dialog->SetModalResult(vcl::mrAbort);
             return;
@@ -74,7 +76,7 @@ private:
 
     std::function<void(TVideoEditForm*)> act_;
     QTimer timer_;
-    int ticks_ = 0;
+    QElapsedTimer clock_;
 };
 
 } // namespace cliptest

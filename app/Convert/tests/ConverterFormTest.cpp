@@ -1453,46 +1453,50 @@ TEST_F(ConverterJob, CheckBoxesAndJobProgress)
 // not "Shut down computer when conversion completed"), pause nothing and
 // cancel nothing, whether the job starts by encoding or by checking the
 // disc, when every button is grey. Tab reaches the controls.
-TEST_F(ConverterJob, TheWindowOpensWithTheKeysWhereAStrayKeyHarmsNothing)
+// By keys: the window opens with the focus on Pause, where it shows (also
+// onto a disc, once the disc's check has let the job start), the first Tab
+// goes to Cancel and not to the shutdown box, and Esc asks to stop the
+// conversion as Cancel does.
+TEST_F(ConverterJob, TheFocusStartsOnPauseAndEscAsksAsCancelDoes)
 {
+    const auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        vcl::TControl* control = focus ? vcl::TControl::Owning(focus) : nullptr;
+        return control ? control->Name() : QString();
+    };
     for (const bool disc : {false, true}) {
         SCOPED_TRACE(disc ? "onto a disc" : "into a folder");
         Titles titles;
         if (disc) {
             ASSERT_NE(ScriptedDiscJob(titles, "status=0 free=4700000000 avail=4700000000\n"), nullptr) << dlerror();
         } else {
-            titles.Add({Clip(0)});
+            titles.Add({Clip(5, 2.0)}, 2.0);
             info.OutputType = kOutputFolder;
         }
-        bool pressed = false, onWindow = false, ticked = false, paused = false, closing = false;
-        QString tabbedTo;
+        boxes.answers = {IDNO};
+        bool checked = false, ringShows = false;
+        QString first, tabbed;
+        size_t boxesAfterEsc = 0;
         Run(titles, 1, 4000000000LL, [&](TConverterForm& f) {
-            if (pressed || !f.isActiveWindow() || (disc && !f.Encoder()))
+            if (checked || !f.isActiveWindow() || !f.Encoder())
                 return;
-            pressed = true;
-            onWindow = QApplication::focusWidget() == &f;
-            for (Qt::Key key : {Qt::Key_Space, Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, key);
-            QApplication::processEvents();
-            for (const char* box : {"cbShut", "cbView", "cbHidePreview"}) {
-                auto* b = FindFormControl<TRKCheckBox>(&f, box);
-                ticked = ticked || b->Checked() != (std::string(box) == "cbHidePreview");
-                b->SetChecked(std::string(box) == "cbHidePreview");  // nothing powers off here
-            }
-            paused = FindFormControl<TRKButton>(&f, "btnPause")->Tag == 1;
-            closing = f.ModalResult() != vcl::mrNone || !boxes.shown.empty();
-            QTest::keyClick(&f, Qt::Key_Tab);
-            if (QWidget* focus = QApplication::focusWidget(); focus && focus != &f)
-                if (auto* control = vcl::TControl::Owning(focus))
-                    tabbedTo = control->Name();
+            checked = true;
+            first = focusName();
+            auto* pause = FindFormControl<TRKButton>(&f, "btnPause");
+            const QImage focused = pause->grab().toImage();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            tabbed = focusName();
+            ringShows = pause->grab().toImage() != focused;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            boxesAfterEsc = boxes.shown.size();
         });
-        ASSERT_TRUE(pressed);
-        EXPECT_TRUE(onWindow) << "the keys are the window's own";
-        EXPECT_FALSE(ticked) << "a box changed";
-        EXPECT_FALSE(paused);
-        EXPECT_FALSE(closing) << "a question or the end came";
-        EXPECT_FALSE(tabbedTo.isEmpty()) << "Tab reaches a control";
-        EXPECT_EQ(outcome, 1) << error.toStdString();
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(first.toStdString(), "btnPause");
+        EXPECT_TRUE(ringShows) << "the focus shows on Pause";
+        EXPECT_EQ(tabbed.toStdString(), "btnCancel");
+        ASSERT_EQ(boxesAfterEsc, 1u) << "Esc asked nothing";
+        EXPECT_EQ(boxes.shown[0].text, "Do you want to cancel the conversion?");
+        EXPECT_EQ(outcome, 1) << "answered No, the job went on: " << error.toStdString();
         boxes.shown.clear();
     }
 }

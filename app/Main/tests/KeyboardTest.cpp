@@ -6,6 +6,7 @@
 #include "MainTestSupport.h"
 
 #include "FocusRound.h"
+#include "WhenShown.h"
 
 #include "AboutForm.h"
 #include "MessageBoxes.h"
@@ -213,10 +214,11 @@ TEST_F(KeyboardTest, TheTitlesetTreeAddsChoosesAndRemovesTitlesets)
     EXPECT_EQ(form->CurrentTitleset, 2);
     ASSERT_EQ(FocusedControlName(), "tvStoryBoard");
     Press(Qt::Key_Up);
-    QTest::qWait(20);
-    EXPECT_EQ(form->CurrentTitleset, 1);
+    // The titleset's panel follows once the tree's change has been handled.
+    const auto name = [&] { return form->Control<vcl::TControl>("lblSlidename")->property("Caption").toString(); };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return form->CurrentTitleset == 1 && name() == "Titleset2"; }))
+        << form->CurrentTitleset << " " << name().toStdString();
     EXPECT_TRUE(form->Control<vcl::TControl>("pnlSlideEditInfo")->isVisible()) << "as a click on it";
-    EXPECT_EQ(form->Control<vcl::TControl>("lblSlidename")->property("Caption").toString(), "Titleset2");
     Press(Qt::Key_Delete);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(form->TitlesetCount(), 2);
@@ -279,17 +281,17 @@ TEST_F(KeyboardTest, AltAndALetterOpenTheMenusAndLettersChooseTheirItems)
         EXPECT_FALSE(menu->isVisible());
     }
 
-    // Alt+H, then A: the About window; Esc closes it.
+    // Alt+H, then A: the About window; Esc closes it once it is up, however
+    // late that is.
     bool aboutShown = false;
-    QTimer::singleShot(300, [&] {
-        auto* about = qobject_cast<TAboutForm*>(QApplication::activeWindow());
-        aboutShown = about != nullptr;
-        if (about)
-            QTest::keyClick(about, Qt::Key_Escape);
-    });
+    testsupport::whenReady([] { return qobject_cast<TAboutForm*>(QApplication::activeWindow()) != nullptr; },
+                           [&] {
+                               aboutShown = true;
+                               QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+                           });
     Press(Qt::Key_H, Qt::AltModifier);
     QTest::keyClick(form->PopupMenu("miHelp"), Qt::Key_A);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return aboutShown; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return aboutShown; }));
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get())) << "the window is active again";
 }
 
@@ -304,16 +306,18 @@ TEST_F(KeyboardTest, AMenuTitleIsNotLitAfterItsDialogCloses)
     QTest::mouseClick(bar, Qt::LeftButton, {}, help);
     QMenu* menu = form->PopupMenu("miHelp");
     ASSERT_TRUE(menu->isVisible());
-    QTimer::singleShot(300, [&] {
-        if (auto* about = qobject_cast<TAboutForm*>(QApplication::activeWindow()))
-            QTest::keyClick(about, Qt::Key_Escape);
-    });
+    bool aboutClosed = false;
+    testsupport::whenReady([] { return qobject_cast<TAboutForm*>(QApplication::activeWindow()) != nullptr; },
+                           [&] {
+                               QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+                               aboutClosed = true;
+                           });
     QAction* aboutItem = form->MenuItem("miAbout");
     QTest::mouseMove(menu, menu->actionGeometry(aboutItem).center());
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(aboutItem).center());
-    QTest::qWait(50);
-    EXPECT_EQ(bar->HotButton(), -1);
-    EXPECT_EQ(bar->DownButton(), -1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return aboutClosed && !testsupport::shownWindow<TAboutForm>(); }));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return bar->HotButton() == -1 && bar->DownButton() == -1; }))
+        << "hot " << bar->HotButton() << ", down " << bar->DownButton();
     EXPECT_TRUE(maintest::MatchesReference(bar->grab().toImage(), "menu-bar"));
 }
 

@@ -366,11 +366,13 @@ protected:
         SysConfig.Init(win::ToUtf16(ini.string()));
         UseProgramSkinAndLanguage();
         form = std::make_unique<TMainForm>();
-        form->ShowInfoMessage = [this](const QString& text) { messages << text; };
-        form->AskSaveOnClose = [this] {
-            ++saveQuestions;
-            return saveAnswer;
-        };
+        if (!programBoxes) {
+            form->ShowInfoMessage = [this](const QString& text) { messages << text; };
+            form->AskSaveOnClose = [this] {
+                ++saveQuestions;
+                return saveAnswer;
+            };
+        }
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_TRUE(testsupport::pumpUntil([&] { return form->StartupDone(); }, std::chrono::seconds(5)));
@@ -390,6 +392,8 @@ protected:
 
     TempHome home;
     TConfig saved;
+    // The window's own message boxes (shown, not recorded in messages).
+    bool programBoxes = false;
     std::unique_ptr<TMainForm> form;
     QStringList messages;
     int saveQuestions = 0;

@@ -12,6 +12,7 @@
 #include "RKTreeView.h"
 #include "Process.h"
 
+#include <QAccessible>
 #include <QTimer>
 #include <QWindow>
 
@@ -74,6 +75,54 @@ TEST_F(MainWindowTest, LanguageTextsAreApplied)
     EXPECT_GE(form->tbMenu->ButtonCaption(0).size(), 7);
     EXPECT_EQ(C<TRKComboBox>("cbDVDType")->ComboText(), "DVD-R 4.5G");
     EXPECT_EQ(C<TRKEdit>("edtLV")->Text(), "My DVD");
+}
+
+// What a screen reader says of the buttons that show only a picture (the
+// player's, the storyboard's and the menu pages' rows): their hints, read
+// from the button that takes the focus; a button with words says its words,
+// its hint then being its description.
+TEST_F(MainWindowTest, ButtonsShowingOnlyAPictureAreNamedByTheirHints)
+{
+    const struct {
+        const char* button;
+        const char* name;
+    } buttons[] = {
+        {"btnPlayer", "Play"},
+        {"btnPause", "Pause"},
+        {"btnStop", "Stop"},
+        {"btnCapture", "Take a snapshot"},
+        {"btnOpen", "Open the snapshot folder"},
+        {"btnFullScreen", "Full screen"},
+        {"btnAddSlide", "Add a titleset"},
+        {"btnDelSlide", "Remove the titleset"},
+        {"btnPreSlide", "Play the titleset"},
+        {"btnClearSlide", "Remove All Clips"},
+        {"btnRemoveSlide", "Remove Clip"},
+        {"btnSlideLine", "Timeline view"},
+        {"btnPrevMenuPage", "Previous menu page"},
+        {"btnNextMenuPage", "Next menu page"},
+        {"btnMenuPlay", "Play"},
+        {"btnMenuPause", "Pause"},
+        {"btnMenuStop", "Stop"},
+        {"btnBack", "Back to the menu"},
+        {"btnPrev", "Previous menu page"},
+        {"btnNext", "Next menu page"},
+        {"btnStart", "Start"},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        auto* control = C<vcl::TControl>(b.button);
+        ASSERT_NE(control, nullptr);
+        QWidget* focused = control->focusProxy() ? control->focusProxy() : control;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focused);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), b.name);
+        EXPECT_EQ(reader->role(), QAccessible::Button);
+    }
+    auto* start = C<vcl::TControl>("btnStart");
+    start->SetHint(QStringLiteral("Make the DVD"));
+    QWidget* focused = start->focusProxy() ? start->focusProxy() : start;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Description), "Make the DVD");
 }
 
 TEST_F(MainWindowTest, LooksFinishedInTheDefaultSkin)

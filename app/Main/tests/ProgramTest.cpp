@@ -659,9 +659,15 @@ TEST_F(ProgramTest, TwoCopiesOnOneHomeStartingJobsHalfASecondApartBothMakeTheirD
     };
     testsupport::pumpUntil([&] { return workLeft().size() == 1; }, 30s);
     EXPECT_EQ(workLeft(), std::vector<std::string>{kWorkFolderMarker});
+    // Told to quit after its job, each copy ends, its changed project unsaved.
     for (Copy& copy : copies) {
-        copy.process.kill();
-        ASSERT_TRUE(copy.process.waitForFinished(20000));
+        std::ofstream(copy.hooks / "quit") << "1";
+        EXPECT_TRUE(copy.process.waitForFinished(20000)) << copy.hooks << " stayed up";
+        EXPECT_EQ(copy.process.exitCode(), 0);
+        if (copy.process.state() != QProcess::NotRunning) {
+            copy.process.kill();
+            copy.process.waitForFinished(20000);
+        }
     }
     const std::filesystem::path logs = home.home() / ".local/state/Reelpress/Log";
     for (int i = 0; i < 2; ++i) {

@@ -3,7 +3,7 @@
 // comparison with the committed reference pictures (tests/data).
 #pragma once
 #include "MessageBoxes.h"
-#include "ModalHelper.h"
+#include "WhenShown.h"
 #include "SkinEngine.h"
 #include "TestSupport.h"
 
@@ -27,7 +27,7 @@ inline BoxLook ShowAndLook(uint32_t type, const std::string& text)
     if (SkinEngine().SkinPath() != skin)
         SkinEngine().SetSkinPath(skin);
     BoxLook look;
-    WhenModalShows([&](QWidget* modal) {
+    testsupport::whenModalShows([&](QWidget* modal) {
         look.picture = modal->grab().toImage();
         if (auto* label = modal->findChild<QLabel*>("qt_msgboxex_icon_label"))
             look.icon = label->pixmap();

@@ -1,7 +1,7 @@
 #include "MessageBoxes.h"
 
 #include "MessageBoxLook.h"
-#include "ModalHelper.h"
+#include "WhenShown.h"
 #include "FileDialogListing.h"
 #include "TestSupport.h"
 
@@ -41,7 +41,7 @@ struct Pressed {
 Pressed PressButton(uint32_t type, QMessageBox::StandardButton press, const std::string& text, int& answer)
 {
     Pressed seen;
-    WhenModalShows([&](QWidget* modal) {
+    testsupport::whenModalShows([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
         seen.caption = box->windowTitle();
@@ -107,12 +107,12 @@ TEST(SelectDirectoryTest, AnswersTheChosenFolderClearsAMissingOneAndOpensAtHomeW
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "Output");
     std::string folder = (dir / "Output").string();
-    WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+    testsupport::whenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
     EXPECT_TRUE(SelectDirectory(nullptr, "Choose", dir.path().string(), sdNewUI, folder));
     EXPECT_EQ(folder, (dir / "Output").string());
 
     folder = (dir / "Missing").string();
-    WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    testsupport::whenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_FALSE(SelectDirectory(nullptr, "Choose", dir.path().string(), 0, folder));
     EXPECT_EQ(folder, "");
 
@@ -121,7 +121,7 @@ TEST(SelectDirectoryTest, AnswersTheChosenFolderClearsAMissingOneAndOpensAtHomeW
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(dir.path().string()));
     QString shown;
-    WhenModalShows([&](QWidget* modal) {
+    testsupport::whenModalShows([&](QWidget* modal) {
         shown = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
         QTest::keyClick(modal, Qt::Key_Escape);
     });
@@ -162,13 +162,13 @@ TEST(FileDialogTest, TheDialogsListTheFilesOfTheirFilter)
         testsupport::writeFile(dir / name, "x");
     const QString folder = QString::fromStdString(dir.path().string());
     QStringList listed;
-    WhenModalShows([&](QWidget* modal) {
+    testsupport::whenModalShows([&](QWidget* modal) {
         listed = testsupport::FileDialogListing(modal, folder, 2);
         QTest::keyClick(modal, Qt::Key_Escape);
     });
     EXPECT_EQ(OpenFileDialog(nullptr, "Picture", "Pictures (*.jpg;*.png)|*.jpg;*.png", folder), QString());
     EXPECT_EQ(listed, QStringList({"a.jpg", "b.PNG"}));
-    WhenModalShows([&](QWidget* modal) {
+    testsupport::whenModalShows([&](QWidget* modal) {
         listed = testsupport::FileDialogListing(modal, folder, 1);
         QTest::keyClick(modal, Qt::Key_Escape);
     });

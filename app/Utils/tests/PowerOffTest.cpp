@@ -1,6 +1,6 @@
 #include "PowerOff.h"
 
-#include "ModalHelper.h"
+#include "WhenShown.h"
 #include "TestSupport.h"
 
 #include <QDBusAbstractAdaptor>
@@ -83,7 +83,7 @@ TEST(PowerOffAfterCountdownTest, CancelInTheBoxAsksForNothing)
     RecordingService service;
     ScopedPowerOffService use(service);
     QString shown;
-    WhenModalShows([&](QWidget* modal) {
+    testsupport::whenModalShows([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
         shown = box->text();
@@ -98,7 +98,7 @@ TEST(PowerOffAfterCountdownTest, EscapeCancelsToo)
 {
     RecordingService service;
     ScopedPowerOffService use(service);
-    WhenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    testsupport::whenModalShows([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_FALSE(PowerOffAfterCountdown(nullptr, 30));
     EXPECT_EQ(service.requests, 0);
 }
@@ -110,7 +110,7 @@ TEST(PowerOffAfterCountdownTest, RunningOutAsksOnce)
     ManualClock clock;
     QStringList texts;
     // Let the box show its count, then move the clock past its end.
-    WhenModalShows([&](QWidget* modal) {
+    testsupport::whenModalShows([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         clock.now += 1500ms;
         // The box reads the clock on its own tick: wait for it, however busy the machine.

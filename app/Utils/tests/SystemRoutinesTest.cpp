@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Stands in for the web browser: records what it was asked to open.
@@ -118,6 +121,14 @@ TEST(WaitPumpingMessagesTest, RunsEventsWhileWaiting)
     ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
     WaitPumpingMessages(0);  // one pass at least
+    EXPECT_TRUE(ran);
+
+    // On a busy machine the first pass (here an event that holds the thread)
+    // can outlast the whole wait: a timer that fell due meanwhile still runs.
+    ran = false;
+    QTimer::singleShot(5, [&] { ran = true; });
+    QTimer::singleShot(0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(80)); });
+    WaitPumpingMessages(50);
     EXPECT_TRUE(ran);
 }
 

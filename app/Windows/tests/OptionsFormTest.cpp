@@ -9,6 +9,7 @@
 #include "RKComboBox.h"
 #include "SysConfigs.h"
 #include "WindowsTestSupport.h"
+#include "WhenShown.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -34,7 +36,6 @@ void ChooseTyped(QFileDialog* files, const QString& path)
     static_cast<QDialog*>(files)->accept();
 }
 
-using testsupport::pumpUntil;
 
 std::u16string Stored(const char16_t* key)
 {
@@ -54,10 +55,9 @@ protected:
     // Shows the dialog modally, runs act once it is up and answers how it closed.
     int RunModal(TOptionForm& dialog, const std::function<void(TOptionForm&)>& act)
     {
-        QTimer::singleShot(0, &dialog, [&] {
-            if (QTest::qWaitForWindowExposed(&dialog))
-                act(dialog);
-        });
+        testsupport::whenReady(
+            [&] { return dialog.isVisible() && dialog.windowHandle() && dialog.windowHandle()->isExposed(); },
+            [&] { act(dialog); });
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&] { dialog.SetModalResult(vcl::mrAbort); });
@@ -180,14 +180,7 @@ TEST_F(OptionsTest, ShowOptionsDialogAnswersWhetherItClosedWithOk)
     const std::pair<const char*, bool> cases[] = {{"btnOK", true}, {"btnCancel", false}};
     for (const auto& [button, answer] : cases) {
         SCOPED_TRACE(button);
-        QTimer::singleShot(0, [button = button] {
-            TOptionForm* shown = nullptr;
-            ASSERT_TRUE(pumpUntil([&] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* f = qobject_cast<TOptionForm*>(w); f && f->isVisible())
-                        shown = f;
-                return shown != nullptr;
-            }));
+        testsupport::whenWindowShows<TOptionForm>([button = button](TOptionForm* shown) {
             Click(qobject_cast<TRKButton*>(shown->FindComponent(button)->Object()));
         });
         EXPECT_EQ(ShowOptionsDialog(nullptr), answer);
@@ -208,8 +201,7 @@ TEST_F(OptionsTest, TheFolderButtonsPickAnExistingFolderForTheJobsAndTheSnapshot
         wintest::TestSettings settings("[System]\nName=Reelpress\nTempPath=/var/tmp/reel/\nSnapshotPath=/srv/snaps\n");
         TOptionForm dialog;
         const int result = RunModal(dialog, [&](TOptionForm& d) {
-            QTimer::singleShot(0, [&] {
-                ASSERT_TRUE(pumpUntil([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+            testsupport::whenReady([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, [&] {
                 auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 EXPECT_EQ(files->windowTitle(), "Select a folder");
                 ChooseTyped(files, chosen);

@@ -4,6 +4,7 @@
 #include "RKButton.h"
 #include "WindowTexts.h"
 #include "WindowsTestSupport.h"
+#include "WhenShown.h"
 
 #include <QTest>
 #include <QTimer>
@@ -79,7 +80,7 @@ TEST_F(PropertiesDialog, LabelsNameWhatTheFieldsShowAndOkCloses)
     EXPECT_EQ(f.LabelText("lblVBitrate"), "Total frames:") << "the field holds the frame count, not a bit rate";
     EXPECT_EQ(f.LabelText("lblChannel"), "Channels:");
     EXPECT_EQ(f.LabelText("lblLength"), "Media length:");
-    QTimer::singleShot(100, [&] {
+    testsupport::whenActive(&f, [&] {
         EXPECT_TRUE(wintest::MatchesReference(wintest::Look(f), "properties"));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
     });

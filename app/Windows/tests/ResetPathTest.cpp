@@ -9,6 +9,7 @@
 
 #include <FileDialogListing.h>
 #include <ModalAnswer.h>
+#include <WhenShown.h>
 #include <QDir>
 #include <QFileDialog>
 #include <QTest>
@@ -51,14 +52,6 @@ protected:
     {
         auto* edit = dynamic_cast<TRKButtonEdit*>(f.FindComponent(name));
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->ButtonRect().center());
-    }
-    // The dialog shown by ShowResetPathDialog.
-    static TResetPathForm* Shown()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TResetPathForm*>(w); f && f->isVisible())
-                return f;
-        return nullptr;
     }
     std::string Setting(const char16_t* key) { return win::ToUtf8(SysConfig.ReadString(u"System", key, u"")); }
     TResetPathForm::TChooseFolder savedFolder;
@@ -171,9 +164,7 @@ TEST_F(ResetPath, FoldersAreCheckedAndOkStoresThem)
 
     // OK through the dialog's own modal run.
     TResetPathForm::ChooseFolder = [&](QWidget*, const QString&, const QString&) { return dvd; };
-    QTimer::singleShot(100, [] {
-        TResetPathForm* form = Shown();
-        ASSERT_NE(form, nullptr);
+    testsupport::whenWindowShows<TResetPathForm>([](TResetPathForm* form) {
         Browse(*form, "btnFolderEdt");
         QTest::mouseClick(dynamic_cast<TRKButton*>(form->FindComponent("btn1"))->Button(), Qt::LeftButton);
     });
@@ -182,7 +173,7 @@ TEST_F(ResetPath, FoldersAreCheckedAndOkStoresThem)
     EXPECT_EQ(Setting(u"TempPath"), "/old/temp/") << "the temporary row was not in use";
 
     // Closed without OK: nothing changes.
-    QTimer::singleShot(100, [] { Shown()->Close(); });
+    testsupport::whenWindowShows<TResetPathForm>([](TResetPathForm* form) { form->Close(); });
     EXPECT_FALSE(ShowResetPathDialog(nullptr, 256, 5, 0));
     EXPECT_EQ(Setting(u"TempPath"), "/old/temp/");
 }

@@ -5,6 +5,7 @@
 #include "RKLabel.h"
 #include "RKSkinButton.h"
 #include "WindowsTestSupport.h"
+#include "WhenShown.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -40,7 +41,7 @@ TEST_F(ErrorWindow, NumbersEachFailedItemUnderTheHeadingAndClosesOnOk)
         auto* ok = dynamic_cast<TRKSkinButton*>(form.FindComponent("btnOK"));
         ASSERT_NE(ok, nullptr);
         // The modal loop ends with a real click on OK.
-        QTimer::singleShot(100, [&] {
+        testsupport::whenActive(&form, [&] {
             if (c.errors.size() <= 3) {
                 EXPECT_EQ(form.ListText(), c.list) << c.name;
             }
@@ -76,8 +77,7 @@ TEST_F(ErrorWindow, ReturnEscAndTheFocusedOkCloseIt)
         auto* ok = dynamic_cast<TRKSkinButton*>(form.FindComponent("btnOK"));
         ASSERT_NE(ok, nullptr);
         bool reachedOk = !c.tabToOk;
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        testsupport::whenActive(&form, [&] {
             auto target = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : &form; };
             for (int i = 0; c.tabToOk && i < 6 && !reachedOk; ++i) {
                 QTest::keyClick(target(), Qt::Key_Tab);

@@ -11,6 +11,7 @@
 #include "SplashForm.h"
 #include "WindowForms.h"
 #include "WindowsTestSupport.h"
+#include "WhenShown.h"
 
 #include "RealDisplay.h"
 
@@ -242,8 +243,7 @@ TEST_F(AboutTest, OkAndEscCloseTheModalWindow)
         SCOPED_TRACE(c.how);
         TAboutForm about;
         bool acted = false;
-        QTimer::singleShot(0, &about, [&] {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+        testsupport::whenActive(&about, [&] {
             c.act(about);
             acted = true;
         });

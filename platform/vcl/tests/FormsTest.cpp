@@ -8,6 +8,7 @@
 #include "RealDisplay.h"
 #include "Services.h"
 #include "TestSupport.h"
+#include "WhenShown.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 using namespace vcl;
 
@@ -340,7 +343,10 @@ TEST(Forms, AltSpaceOpensTheSystemMenuWhoseItemsArePostedBackAsSystemCommands)
     EXPECT_EQ(LOWORD(command->wParam), SC_MINIMIZE);
     EXPECT_EQ(f.WindowState(), wsNormal) << "the system command is posted, not sent";
     EXPECT_EQ(f.Count(WM_UNINITMENUPOPUP), 1);
-    QTest::qWait(20);
+    EXPECT_TRUE(testsupport::pumpUntil([&] {
+        const Message* m = f.Last(WM_SYSCOMMAND);
+        return m && size_t(m - f.seen.data()) > before;
+    })) << "the posted command never came";
     const Message* sys = f.Last(WM_SYSCOMMAND);
     ASSERT_NE(sys, nullptr);
     EXPECT_EQ(sys->wParam, SC_MINIMIZE);
@@ -440,7 +446,8 @@ TEST(Forms, ModalFormDisablesOnlyItsOwnerAndReturnsItsResult)
     dialog.SetOwnerWindow(&owner);
     dialog.SetBounds(40, 40, 150, 100);
     bool checked = false;
-    QTimer::singleShot(30, [&] {
+    const auto modal = [&] { return dialog.isVisible() && (dialog.FormState() & fsModal); };
+    testsupport::whenReady(modal, [&] {
         checked = true;
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.FormState() & fsModal);
@@ -456,7 +463,7 @@ TEST(Forms, ModalFormDisablesOnlyItsOwnerAndReturnsItsResult)
     EXPECT_FALSE(dialog.FormState() & fsModal);
 
     // Alt+F4 closes a modal form: mrCancel.
-    QTimer::singleShot(30, [&] { QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier); });
+    testsupport::whenReady(modal, [&] { QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier); });
     EXPECT_EQ(dialog.ShowModal(), mrCancel);
     EXPECT_TRUE(owner.isEnabled());
 }
@@ -477,7 +484,8 @@ TEST(Forms, AModalFormGivesTheFocusBackToItsOwnersControl)
     ASSERT_TRUE(second->hasFocus());
     dialog.SetOwnerWindow(&owner);
     dialog.SetBounds(40, 40, 150, 100);
-    QTimer::singleShot(30, [&] { dialog.SetModalResult(mrOk); });
+    testsupport::whenReady([&] { return dialog.isVisible() && (dialog.FormState() & fsModal); },
+                           [&] { dialog.SetModalResult(mrOk); });
     EXPECT_EQ(dialog.ShowModal(), mrOk);
     owner.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
@@ -561,18 +569,24 @@ TEST(Forms, AnimateWindowFadesAndRevealsForItsTimeAndRestoresTheWindow)
     EXPECT_EQ(f.mask(), shape.ToQRegion()) << "the shape comes back after a reveal";
 
     // A fade from the centre, as forms show themselves: the window fades as
-    // a whole, its shape untouched throughout.
-    double opacityMidway = -1;
-    QRegion maskMidway;
-    QTimer::singleShot(30, &f, [&] {
-        opacityMidway = f.windowOpacity();
-        maskMidway = f.mask();
+    // a whole, its shape untouched throughout. What the fade shows is looked
+    // at whenever the fade lets events run, however few times a busy machine
+    // lets it.
+    double leastOpacity = 2;
+    bool shapeKept = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &f, [&] {
+        if (!f.isVisible())
+            return;
+        leastOpacity = std::min(leastOpacity, f.windowOpacity());
+        shapeKept = shapeKept && f.mask() == shape.ToQRegion();
     });
+    watch.start(1);
     EXPECT_TRUE(AnimateWindow(&f, 80, AW_BLEND | AW_CENTER | AW_ACTIVATE));
+    watch.stop();
     EXPECT_TRUE(f.isVisible());
-    EXPECT_GT(opacityMidway, 0.0);
-    EXPECT_LT(opacityMidway, 1.0);
-    EXPECT_EQ(maskMidway, shape.ToQRegion());
+    EXPECT_LT(leastOpacity, 1.0) << "the window did not fade in";
+    EXPECT_TRUE(shapeKept);
     EXPECT_DOUBLE_EQ(f.windowOpacity(), 1.0);
 }
 

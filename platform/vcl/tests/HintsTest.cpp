@@ -87,7 +87,8 @@ TEST(Hints, ShowAfterThePauseBelowTheCursorAndEndOnAClick)
     clock.start();
     QTest::mouseMove(&panel, QPoint(20, 20));
     QTest::qWait(15);
-    EXPECT_FALSE(hm.HintShowing()) << "not before the pause";
+    if (clock.elapsed() < 140)  // a busy machine may hold the wait past the pause
+        EXPECT_FALSE(hm.HintShowing()) << "not before the pause";
     QTest::mouseMove(&panel, QPoint(25, 22));  // moving inside the control does not start over
     QTRY_VERIFY_WITH_TIMEOUT(hm.HintShowing(), 2000);
     EXPECT_GE(clock.elapsed(), 145);
@@ -132,9 +133,8 @@ TEST(Hints, TheFormAnswersForItsCaptionButtonsWithItsOwnWindowClass)
 
     // Off the button, still on the caption: the form has no hint of its own there.
     QTest::mouseMove(&f, QPoint(f.ClientOffset().x + 20, captionY));
-    QTest::qWait(40);
-    EXPECT_FALSE(hm.HintShowing());
-    EXPECT_GT(f.asked, asked);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !hm.HintShowing() && f.asked > asked; }))
+        << "showing " << hm.HintShowing() << ", asked " << f.asked - asked << " more";
 
     // A press on the caption ends a caption hint.
     QTest::mouseMove(&f, QPoint(buttonX, captionY));

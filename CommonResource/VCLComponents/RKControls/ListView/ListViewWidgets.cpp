@@ -11,6 +11,7 @@
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace listview {
 
@@ -228,6 +229,75 @@ void TLVSelectionModel::Mirror(const QItemSelection& selection, QItemSelectionMo
 // ---- delegate
 
 TLVDelegate::TLVDelegate(TRKCustomListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+namespace {
+
+// An icon's wrapped label: at its words over the lines its place holds (a
+// word wider than the place is broken), and the last of those lines, when
+// the rest does not fit on it, cut at a letter with "…". Two labels that
+// begin alike thus stay apart ("Phone portrait sq…", "Phone rotated ta…");
+// Qt's own wrapping cuts such a line after its last whole word ("Phone …").
+// The lines go to the style as they are, no longer wrapped by it.
+//
+// The text cut to the width with "…" after a letter: where the cut falls
+// just after a space, the space goes ("Harbour…", not "Harbour …", which
+// reads as a whole word).
+QString CutAtALetter(const QFontMetrics& metrics, const QString& text, int width)
+{
+    QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    if (cut != text && cut.endsWith(QChar(0x2026))) {
+        qsizetype end = cut.size() - 1;
+        while (end > 0 && cut[end - 1].isSpace())
+            --end;
+        if (end > 0)
+            cut = cut.left(end) + QChar(0x2026);
+    }
+    return cut;
+}
+
+void FitIconLabel(QStyleOptionViewItem* opt)
+{
+    const QWidget* widget = opt->widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect place = style->subElementRect(QStyle::SE_ItemViewItemText, opt, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int width = place.width() - 2 * margin;
+    if (width <= 0 || place.height() <= 0)
+        return;
+    const QFontMetrics metrics(opt->font);
+    QTextLayout layout(opt->text, opt->font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    QStringList lines;
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        const bool more = start + line.textLength() < opt->text.size();
+        // The last line the place holds takes the rest of the label.
+        if (more && height + 2 * line.height() > place.height()) {
+            lines << CutAtALetter(metrics, opt->text.mid(start), width);
+            break;
+        }
+        lines << opt->text.mid(start, line.textLength()).trimmed();
+        height += line.height();
+    }
+    layout.endLayout();
+    opt->text = lines.join(QChar::LineSeparator);
+    opt->features &= ~QStyleOptionViewItem::WrapText;
+}
+
+} // namespace
+
+void TLVDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (view_->ViewStyle() != rvsReport && (option->features & QStyleOptionViewItem::WrapText) &&
+        !option->text.isEmpty())
+        FitIconLabel(option);
+}
 
 void TLVDelegate::PaintGroupHeader(QPainter* p, const QStyleOptionViewItem& option, TRKListGroup* group) const
 {

@@ -97,6 +97,11 @@ public:
     // Fills an item's style option as paint does.
     void InitOption(QStyleOptionViewItem* option, const QModelIndex& index) const { initStyleOption(option, index); }
 
+protected:
+    // An icon's wrapped label as the platform's list views show it (see
+    // FitIconLabel in the source).
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
     void PaintGroupHeader(QPainter* painter, const QStyleOptionViewItem& option, TRKListGroup* group) const;
     void PaintGroupFooter(QPainter* painter, const QStyleOptionViewItem& option, TRKListGroup* group) const;

@@ -34,7 +34,7 @@
 #include "VideoEditForm.h"
 #include "ChapterRoll.h"
 #include "ErrorInfo.h"
-#include "ModalHelper.h"
+#include "WhenShown.h"
 #include "Properties.h"
 #include "RKSkinButton.h"
 #include "RKToolBar.h"
@@ -255,7 +255,7 @@ TEST_F(EditPageTest, TheErrorWindowGivesEachFileThatCannotBeOpenedItsReason)
     }
     QString heading, list;
     form->ShowFailedFiles = showFailedInWindow;
-    WhenWindowShows<TErrorInfoForm>([&](TErrorInfoForm* window) {
+    testsupport::whenWindowShows<TErrorInfoForm>([&](TErrorInfoForm* window) {
         auto* label = dynamic_cast<TRKLabel*>(window->FindComponent(QStringLiteral("lblErrorInfo")));
         auto* ok = dynamic_cast<TRKSkinButton*>(window->FindComponent(QStringLiteral("btnOK")));
         ASSERT_TRUE(label && ok);
@@ -302,7 +302,7 @@ TEST_F(EditPageTest, PropertiesTellTheFactsOfASilentVariableRateClipAndAPhoneCli
                               form->pvReelpress->ItemView()->model()->index(c.source, 0)).center());
         ASSERT_EQ(form->SelectedSourceIndexes(), std::vector<int>{c.source});
         QMap<QString, QString> shown;
-        WhenWindowShows<TPropertiesForm>([&](TPropertiesForm* properties) {
+        testsupport::whenWindowShows<TPropertiesForm>([&](TPropertiesForm* properties) {
             for (const char* field : {"edtReso", "edtVBitrate", "edtFRate", "edtSRate", "edtChannel"})
                 shown[field] = properties->Value(field);
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : properties, Qt::Key_Return);
@@ -638,7 +638,7 @@ TEST_F(EditPageTest, EveryWayOfChoosingASourceShowsIt)
         if (chosen) {
             // Properties tells the facts of the source named.
             QString name;
-            WhenWindowShows<TPropertiesForm>([&](TPropertiesForm* properties) {
+            testsupport::whenWindowShows<TPropertiesForm>([&](TPropertiesForm* properties) {
                 name = properties->Value("edtFileName");
                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : properties, Qt::Key_Return);
             });
@@ -1157,7 +1157,7 @@ std::function<void(const std::function<void()>&)> ShowsWindow(const char* what)
 {
     return [what](const std::function<void()>& choose) {
         bool shown = false;
-        WhenWindowShows<W>([&shown](W* window) {
+        testsupport::whenWindowShows<W>([&shown](W* window) {
             shown = true;
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
         });
@@ -1352,7 +1352,7 @@ TEST_F(MenuItemsTest, EveryItemDoesItsCommand)
         {"miPhotoViewProperty",
          [&](auto& choose) {
              QString name;
-             WhenWindowShows<TPropertiesForm>([&](TPropertiesForm* properties) {
+             testsupport::whenWindowShows<TPropertiesForm>([&](TPropertiesForm* properties) {
                  name = properties->Value("edtFileName");
                  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : properties, Qt::Key_Return);
              });

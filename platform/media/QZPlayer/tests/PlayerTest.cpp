@@ -251,7 +251,14 @@ TEST_F(PlayerTest, StopLeavesNothingToDeliverOnceFlushed)
 TEST_F(PlayerTest, DestroyingAPlayingPlayerStopsItsPosting)
 {
     VPPlay(player);
-    std::this_thread::sleep_for(400ms);
+    // Destroyed once it is posting (however slowly the machine plays).
+    int queued = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (queued < 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        queued += RemovePostedMessages(notes.hwnd, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY);
+    }
+    ASSERT_GE(queued, 1) << "the playing player posted its ticks";
     VPDestroy(player);
     player = nullptr;
     RemovePostedMessages(notes.hwnd, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY);

@@ -21,10 +21,12 @@
 #include "RegisterEdits.h"
 #include "RegisterItemControls.h"
 #include "TestSupport.h"
+#include "WhenShown.h"
 #include "XMLReader.h"
 
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -401,10 +403,8 @@ TEST_F(FormFileTest, ModalResultOfAButtonClosesTheModalForm)
 {
     auto* ok = Find<TRKButton>("btnOk");
     ASSERT_FALSE(HasFailure());
-    QTimer::singleShot(0, form, [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-        QTest::mouseClick(ok->Button(), Qt::LeftButton, {}, QPoint(20, 12));
-    });
+    const auto exposed = [&] { return form->isVisible() && form->windowHandle() && form->windowHandle()->isExposed(); };
+    testsupport::whenReady(exposed, [&] { QTest::mouseClick(ok->Button(), Qt::LeftButton, {}, QPoint(20, 12)); });
     EXPECT_EQ(form->ShowModal(), vcl::mrOk);
     EXPECT_EQ(Calls(ok), QStringList{"OkClick"});
     EXPECT_FALSE(form->isVisible());
@@ -413,8 +413,7 @@ TEST_F(FormFileTest, ModalResultOfAButtonClosesTheModalForm)
     form->calls.clear();
     int cancelClicks = 0;
     QObject::connect(Find<TRKButton>("btnCancel")->Button(), &QAbstractButton::clicked, [&] { ++cancelClicks; });
-    QTimer::singleShot(0, form, [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    testsupport::whenReady(exposed, [&] {
         Find<TRKCheckBox>("chkEffects")->SetFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });

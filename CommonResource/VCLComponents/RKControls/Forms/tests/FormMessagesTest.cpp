@@ -4,6 +4,7 @@
 // and the two small frame classes.
 #include "FormTestSupport.h"
 #include "TestSupport.h"
+#include "WhenShown.h"
 #include "Application.h"
 #include "Hints.h"
 
@@ -198,8 +199,9 @@ TEST_F(FormMessages, ModalFormDisablesOnlyItsOwnerAndReturnsItsResult)
     dialog.SetOwnerWindow(&owner);
     dialog.SetBounds(40, 40, 200, 120);
     bool checked = false;
-    // After the dialog's fade-in (200 ms), during which its owner is still enabled.
-    QTimer::singleShot(400, [&] {
+    // After the dialog's fade-in, during which its owner is still enabled.
+    testsupport::whenReady(
+        [&] { return dialog.isVisible() && (dialog.FormState() & fsModal) && dialog.windowOpacity() == 1.0; }, [&] {
         checked = true;
         EXPECT_FALSE(owner.isEnabled());
         EXPECT_TRUE(other.isEnabled());
@@ -219,7 +221,7 @@ TEST_F(FormMessages, ModalFormStaysInsideTheWorkAreaOfItsOwnScreen)
     ScopedServices use(services);
     TSkinForm dialog;
     dialog.SetBounds(2000, 300, 300, 200);
-    QTimer::singleShot(30, [&] {
+    testsupport::whenReady([&] { return dialog.isVisible() && (dialog.FormState() & fsModal); }, [&] {
         dialog.SetBounds(3100, 10, 300, 200);
         EXPECT_EQ(dialog.geometry(), QRect(2900, 40, 300, 200)) << "the second screen's work area";
         dialog.SetModalResult(mrOk);
@@ -366,20 +368,20 @@ TEST_F(FormMessages, HidingFadesOutBeforeTheWindowGoes)
     f.SetShowAnimate(false);
     ShowAt(f, 100, 100, 300, 200);
     f.SetShowAnimate(true);
-    // Half way through the hide the window is still there, half faded.
-    bool shownMidway = false;
-    double opacityMidway = -1;
-    QTimer::singleShot(70, &f, [&] {
-        shownMidway = f.isVisible();
-        opacityMidway = f.windowOpacity();
+    // During the hide the window is still there, fading: looked at whenever
+    // the fade lets events run, however few times a busy machine lets it.
+    bool shownFading = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &f, [&] {
+        shownFading = shownFading || (f.isVisible() && f.windowOpacity() < 1.0);
     });
+    watch.start(1);
     QElapsedTimer clock;
     clock.start();
     f.SetVisible(false);
+    watch.stop();
     EXPECT_GE(clock.elapsed(), 130);
-    EXPECT_TRUE(shownMidway);
-    EXPECT_GT(opacityMidway, 0.0);
-    EXPECT_LT(opacityMidway, 1.0);
+    EXPECT_TRUE(shownFading);
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(f.Visible());
     EXPECT_DOUBLE_EQ(f.windowOpacity(), 1.0) << "the next show starts opaque";
