@@ -43,11 +43,6 @@ namespace {
 
 constexpr int32_t kTimelineLayout[17] = {100, 36, 32, 24, 8, 18, 8, 22, 0, 36, 15, -1, 0, 3, 0, 0, 0};
 
-QString Utf16(const std::u16string& s)
-{
-    return QString::fromStdU16String(s);
-}
-
 QString LengthText(double seconds)
 {
     return QString::fromStdString(FormatSecondsHMSPadded(uint32_t(std::max(0.0, seconds) + 0.5)));

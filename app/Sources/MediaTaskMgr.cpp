@@ -51,14 +51,15 @@ const TMediaTask* TMediaTaskList::ProbedLike(const TMediaTask& item) const
     std::filesystem::file_time_type changed;
     if (!FileStamp(item.FileName, size, changed) || size != it->second.size || changed != it->second.changed)
         return nullptr;
-    return it->second.item;
+    return it->second.item.get();
 }
 
 void TMediaTaskList::RememberProbe(const TMediaTask& item)
 {
-    Probe probe{&item, 0, {}};
+    Probe probe{std::make_unique<TMediaTask>(nullptr, item.OpenMode, item.FileName, item.DisplayName, item.Id), 0, {}};
+    probe.item->TakeProbeOf(item);
     if (FileStamp(item.FileName, probe.size, probe.changed))
-        probes_.insert_or_assign(item.FileName, probe);
+        probes_.insert_or_assign(item.FileName, std::move(probe));
     else
         probes_.erase(item.FileName);
 }

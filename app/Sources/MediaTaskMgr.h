@@ -48,9 +48,11 @@ private:
     // clips find their identifiers at once.
     std::unordered_map<int32_t, TMediaTask*> byId_;
     // The latest probe of each file, with the file's size and time of last
-    // change then: a project's clips of one file probe it once.
+    // change then: a project's clips of one file probe it once. The probe is
+    // a copy taken when it was made, so that what is later set on the item
+    // that made it never passes to the next item of the file.
     struct Probe {
-        const TMediaTask* item;
+        std::unique_ptr<TMediaTask> item;
         std::uintmax_t size;
         std::filesystem::file_time_type changed;
     };

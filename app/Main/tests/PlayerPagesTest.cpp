@@ -1054,8 +1054,9 @@ TEST_F(MenuPageTest, TheTextPanelShowsExactlyWhenThePageShownHasAChosenText)
             const bool chosen = form->Menu->HasCurrentTextItem();
             EXPECT_EQ(form->Control<TRKPanel>("pnlTextEdit")->isVisible(), chosen) << "page " << page;
             EXPECT_EQ(form->Control<TRKPanel>("pnlMenuEdit")->isVisible(), !chosen) << "page " << page;
-            if (chosen)
+            if (chosen) {
                 EXPECT_EQ(Content(), QString::fromUtf16(reinterpret_cast<const char16_t*>(form->Menu->GetCurrentTextItem().content)));
+            }
             if (!Button("btnNextMenuPage")->Enabled())
                 break;
             Click(Button("btnNextMenuPage"));

@@ -347,8 +347,9 @@ TEST_F(ProgramTest, ASettingsFileLackingWhatTheProgramNeedsIsCompletedFromTheDef
         EXPECT_NE(settings.find("TempPath=" + (home.home() / ".cache/Reelpress/ReelpressTemp/").string()),
                   std::string::npos)
             << settings;
-        if (*content)
+        if (*content) {
             EXPECT_NE(settings.find("Mine=kept\n"), std::string::npos) << settings;
+        }
         Finish(process);
     }
 }
@@ -577,10 +578,11 @@ TEST_F(ProgramTest, ACopyInAnotherPidNamespaceKeepsItsWorkAndWhatItLeftGoesOnceI
         EXPECT_FALSE(std::filesystem::exists(path)) << path << " of the killed copy is left";
         // The shared-memory folder is the whole machine's: a copy another
         // test starts meanwhile may be the one that removes (and logs) it.
-        if (path.parent_path() != "/dev/shm")
+        if (path.parent_path() != "/dev/shm") {
             EXPECT_NE(Log().find("Removed what a copy of Reelpress that is gone left: " + path.string()),
                       std::string::npos)
                 << path << " was not logged\n" << Log();
+        }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 1) << "the killed job's files are left";
     for (const auto& path : users)

@@ -101,8 +101,9 @@ TEST_F(ResetPath, TheStatusDecidesTheRowsAndTheNote)
         EXPECT_EQ(Text(f, "lblNeedTmpSz"), "1024.01 MB");
         EXPECT_EQ(Text(f, "lblNeedoutSz"), "4.51 MB");
         EXPECT_EQ(f.TempPathText(), "/old/temp/");
-        if (c.kind)
+        if (c.kind) {
             EXPECT_EQ(f.OutputPathText(), c.kind == 1 ? "/old/dvd" : "/old/iso");
+        }
         // Without the temporary row the output row takes its place.
         const bool moved = !c.temp && c.output;
         EXPECT_EQ(Top(f, "lbloutput") == Top(f, "lbltemp"), moved);

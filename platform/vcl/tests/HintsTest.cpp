@@ -87,8 +87,9 @@ TEST(Hints, ShowAfterThePauseBelowTheCursorAndEndOnAClick)
     clock.start();
     QTest::mouseMove(&panel, QPoint(20, 20));
     QTest::qWait(15);
-    if (clock.elapsed() < 140)  // a busy machine may hold the wait past the pause
+    if (clock.elapsed() < 140) {  // a busy machine may hold the wait past the pause
         EXPECT_FALSE(hm.HintShowing()) << "not before the pause";
+    }
     QTest::mouseMove(&panel, QPoint(25, 22));  // moving inside the control does not start over
     QTRY_VERIFY_WITH_TIMEOUT(hm.HintShowing(), 2000);
     EXPECT_GE(clock.elapsed(), 145);
