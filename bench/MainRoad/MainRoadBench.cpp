@@ -222,6 +222,16 @@ void Add(Usage& total, const Usage& step)
 }
 
 struct Work {
+    // A case's own folder in the temporary folder, with its clips' folder.
+    Work(const std::string& name, int titleCount)
+        : dir(fs::temp_directory_path() / (name + "_" + std::to_string(getpid()))), clips(dir / "clips"),
+          titles(titleCount)
+    {
+        fs::create_directories(clips);
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+
     fs::path dir;
     fs::path clips;
     int titles = 0;
@@ -576,18 +586,24 @@ double LoadAverage()
     return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
-void BM_WholeJobAgainstTheTools(benchmark::State& state)
+// The tools' settings and the handicap the environment names; null, and the
+// case stopped, when it names one that is not known.
+const bench::FfmpegSettings* SettingsOrStop(benchmark::State& state)
 {
     const bench::FfmpegSettings* settings = bench::ChosenSettings();
     if (!settings || ChosenHandicap() == Handicap::Unknown) {
         Stop(state, settings ? "REEL_ROAD_HANDICAP names no handicap" : "REEL_FFMPEG_SETTINGS names no settings");
-        return;
+        return nullptr;
     }
-    Work w;
-    w.titles = int(state.range(0));
-    w.dir = fs::temp_directory_path() / ("main_road_bench_" + std::to_string(getpid()));
-    w.clips = w.dir / "clips";
-    fs::create_directories(w.clips);
+    return settings;
+}
+
+void BM_WholeJobAgainstTheTools(benchmark::State& state)
+{
+    const bench::FfmpegSettings* settings = SettingsOrStop(state);
+    if (!settings)
+        return;
+    Work w("main_road_bench", int(state.range(0)));
     WriteToolInputs(w);
     const CoresInUse use(int(state.range(1)));
     const int cores = use.count;
@@ -744,16 +760,10 @@ void PrintSpread(const std::vector<SpreadRun>& runs, int cores, const bench::Ffm
 
 void BM_SampleRoadSpread(benchmark::State& state)
 {
-    const bench::FfmpegSettings* settings = bench::ChosenSettings();
-    if (!settings || ChosenHandicap() == Handicap::Unknown) {
-        Stop(state, settings ? "REEL_ROAD_HANDICAP names no handicap" : "REEL_FFMPEG_SETTINGS names no settings");
+    const bench::FfmpegSettings* settings = SettingsOrStop(state);
+    if (!settings)
         return;
-    }
-    Work w;
-    w.titles = kSpreadTitles;
-    w.dir = fs::temp_directory_path() / ("main_road_spread_" + std::to_string(getpid()));
-    w.clips = w.dir / "clips";
-    fs::create_directories(w.clips);
+    Work w("main_road_spread", kSpreadTitles);
     WriteToolInputs(w);
     const CoresInUse use(int(state.range(0)));
     for (auto _ : state) {

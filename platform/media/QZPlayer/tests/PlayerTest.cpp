@@ -105,6 +105,18 @@ protected:
         const auto pictures = Presented(kMediaFrameVideo);
         return pictures.empty() ? NAN : pictures.front().mediaTime;
     }
+    // Takes the ticks queued for the window, not pumping, until `atLeast`
+    // have come (however slowly the machine plays); how many were taken.
+    int TakeQueuedTicks(int atLeast)
+    {
+        int queued = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (queued < atLeast && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+            queued += RemovePostedMessages(notes.hwnd, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY);
+        }
+        return queued;
+    }
     bool WaitForEnd(std::chrono::milliseconds timeout = 8s)
     {
         return pumpUntil([&] { return notes.Count(kPlayerNotifyEnd) > 0; }, timeout);
@@ -230,15 +242,7 @@ TEST_F(PlayerTest, SeekAndStepWhileStoppedShowPictures)
 TEST_F(PlayerTest, StopLeavesNothingToDeliverOnceFlushed)
 {
     VPPlay(player);
-    // Not pumping: the ticks stay queued for the window, taken from its
-    // queue here until two have come (however slowly the machine plays).
-    int queued = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (queued < 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-        queued += RemovePostedMessages(notes.hwnd, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY);
-    }
-    ASSERT_GE(queued, 2) << "the playing player posted its ticks";
+    ASSERT_GE(TakeQueuedTicks(2), 2) << "the playing player posted its ticks";
     VPStop(player);
     RemovePostedMessages(notes.hwnd, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY);
     std::this_thread::sleep_for(300ms);
@@ -251,14 +255,8 @@ TEST_F(PlayerTest, StopLeavesNothingToDeliverOnceFlushed)
 TEST_F(PlayerTest, DestroyingAPlayingPlayerStopsItsPosting)
 {
     VPPlay(player);
-    // Destroyed once it is posting (however slowly the machine plays).
-    int queued = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (queued < 1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-        queued += RemovePostedMessages(notes.hwnd, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY);
-    }
-    ASSERT_GE(queued, 1) << "the playing player posted its ticks";
+    // Destroyed once it is posting.
+    ASSERT_GE(TakeQueuedTicks(1), 1) << "the playing player posted its ticks";
     VPDestroy(player);
     player = nullptr;
     RemovePostedMessages(notes.hwnd, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY);
