@@ -56,17 +56,21 @@ QMessageBox::Icon IconOf(uint32_t type)
 }
 
 // A box stands centred over the window that asked for it: its owner, else
-// the window active when it was asked for (else the program's main window),
-// whatever the window manager does with a dialog: placed once it is laid out
-// and before it is shown (Qt places a dialog before it knows its size, and
-// one without an owner over the middle of the screen), again whenever its
-// size changes while it shows, and once more when it first takes the
-// activation with its frame known.
+// the modal window up when it was asked for (the window manager may not yet
+// have handed the activation to a dialog just shown), else the active
+// window, else the program's main window; whatever the window manager does
+// with a dialog: placed once it is laid out and before it is shown (Qt
+// places a dialog before it knows its size, and one without an owner over
+// the middle of the screen), again whenever its size changes while it
+// shows, and once more when it first takes the activation with its frame
+// known.
 class CentredBox : public QMessageBox {
 public:
     CentredBox(const QString& caption, const QString& text, QWidget* owner)
         : QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, owner),
-          asker_(owner ? owner->window() : QApplication::activeWindow())
+          asker_(owner                              ? owner->window()
+                 : QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                     : QApplication::activeWindow())
     {
     }
 

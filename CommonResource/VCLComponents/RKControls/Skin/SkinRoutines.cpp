@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -128,18 +129,25 @@ void DrawBorderFrame(QPainter& p, const QRect& r, TColor inner, TColor outer, bo
     p.restore();
 }
 
-void MoveInWorkArea(QWidget* window, int x, int y, int width, int height)
+namespace {
+
+// A window's frame margins as the window system reports them, when they are
+// plausible: while a window manager is still framing a window, the frame
+// can be reported around a size the window no longer has.
+QMargins FrameMargins(const QWidget* window)
 {
-    if (!window)
-        return;
-    // The work area of the screen the window will be on.
-    const RECT area = vcl::MonitorFromRect(RECT{x, y, x + width, y + height}).workArea;
-    x = std::max(std::min(x, int(area.right) - width), int(area.left));
-    y = std::max(std::min(y, int(area.bottom) - height), int(area.top));
-    window->move(x, y);
+    const QWindow* handle = window->windowHandle();
+    const QMargins m = handle ? handle->frameMargins() : QMargins();
+    const auto plausible = [](int v) { return v >= 0 && v <= 64; };
+    return plausible(m.left()) && plausible(m.top()) && plausible(m.right()) && plausible(m.bottom()) ? m
+                                                                                                      : QMargins();
 }
 
-namespace {
+// A window's frame, worked out from its own geometry and its margins.
+QRect FrameRect(const QWidget* window)
+{
+    return window->geometry().marginsAdded(FrameMargins(window));
+}
 
 // What a window given no parent is centred over: its owner, else the
 // program's main window, when shown; the screen (null) otherwise.
@@ -158,22 +166,47 @@ QWidget* CentringReference(QWidget* window)
 
 } // namespace
 
+namespace {
+
+// Places a window's frame, of the given size and margins, at (x, y) within
+// the work area of its screen. A window already made is placed by its own
+// area inside the frame, not through the frame the window system last
+// reported, which may be stale while the window is being framed; one not
+// yet made has no frame, and Qt keeps the point for it.
+void PlaceFrame(QWidget* window, int x, int y, QSize frame, QMargins margins)
+{
+    const RECT area = vcl::MonitorFromRect(RECT{x, y, x + frame.width(), y + frame.height()}).workArea;
+    x = std::max(std::min(x, int(area.right) - frame.width()), int(area.left));
+    y = std::max(std::min(y, int(area.bottom) - frame.height()), int(area.top));
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        window->move(x, y);
+    else
+        window->setGeometry(QRect(QPoint(x + margins.left(), y + margins.top()), window->size()));
+}
+
+} // namespace
+
+void MoveInWorkArea(QWidget* window, int x, int y, int width, int height)
+{
+    if (window)
+        PlaceFrame(window, x, y, QSize(width, height), FrameMargins(window));
+}
+
 void CenterWindow(QWidget* parent, QWidget* window)
 {
     if (!window)
         return;
     if (!parent)
         parent = CentringReference(window);
-    const QRect g = window->frameGeometry();
-    RECT ref;
-    if (parent) {
-        const QRect p = parent->frameGeometry();
-        ref = RECT{p.left(), p.top(), p.left() + p.width(), p.top() + p.height()};
-    } else {
-        ref = vcl::MonitorFromRect(RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}).bounds;
-    }
-    MoveInWorkArea(window, ref.left + (ref.right - ref.left - g.width()) / 2,
-                   ref.top + (ref.bottom - ref.top - g.height()) / 2, g.width(), g.height());
+    // A window not framed yet is taken to get the frame its parent has.
+    QMargins margins = FrameMargins(window);
+    if (margins.isNull() && parent)
+        margins = FrameMargins(parent);
+    const QRect g = window->geometry().marginsAdded(margins);
+    const QRect ref = parent ? FrameRect(parent)
+                             : vcl::ToQRect(vcl::MonitorFromRect(RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1}).bounds);
+    PlaceFrame(window, ref.left() + (ref.width() - g.width()) / 2, ref.top() + (ref.height() - g.height()) / 2,
+               g.size(), margins);
 }
 
 bool CopyScreenRect(vcl::TCanvas& canvas, const RECT& rect)
