@@ -251,12 +251,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     c->max_b_frames = wide ? 0 : kBPictures;
     c->trellis = wide ? 0 : 1;
     c->mb_decision = wide ? FF_MB_DECISION_SIMPLE : FF_MB_DECISION_RD;
-    // Where bits are weighed against distortion, the candidates weighed are
-    // scored by the plain absolute difference: scoring them by the
-    // Hadamard-transformed one as well cost about 5 % of a title's CPU, and
-    // without it every clip kind of the quality bench still stands 0.3 dB or
-    // more above the strong settings at equal size.
-    c->mb_cmp = wide ? FF_CMP_SATD : FF_CMP_SAD;
+    c->mb_cmp = FF_CMP_SATD;
     c->bit_rate = settings_.bitrate;
     c->rc_max_rate = settings_.maxBitrate;
     c->rc_min_rate = settings_.vbr ? 0 : settings_.bitrate;
