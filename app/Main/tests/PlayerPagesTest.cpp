@@ -492,6 +492,15 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return form->MenuTemplateKind() == int(mlTemplates) && Templates()->isVisible(); }));
     }
     TRKPhotoView* Templates() const { return form->Control<TRKPhotoView>("pvMenu"); }
+    // Every template's thumbnail made (the list's loader makes them apart).
+    bool TemplateThumbnailsBuilt() const
+    {
+        const TRKPhotoList* list = Templates()->Photos();
+        for (int i = 0; i < list->Count(); ++i)
+            if (!list->Item(i)->Built && !list->Item(i)->LoadFailed)
+                return false;
+        return list->Count() > 0;
+    }
     QWidget* Designer() const { return gui::WidgetOf(MGGetMDHwnd(form->Menu->PageHost())); }
     // The current page's page XML.
     QString PageXml() const
@@ -2004,7 +2013,8 @@ TEST_F(MenuPageTest, LooksFinishedInTheDefaultSkin)
 {
     OpenMenuPage(2);
     form->Perform(WM_NCACTIVATE, TRUE, 0);
-    QTest::qWait(100);
+    ASSERT_TRUE(pumpUntil([&] { return TemplateThumbnailsBuilt(); }));
+    QApplication::processEvents();
     EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "player-menu-page"));
 }
 
