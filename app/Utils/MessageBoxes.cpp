@@ -68,9 +68,7 @@ class CentredBox : public QMessageBox {
 public:
     CentredBox(const QString& caption, const QString& text, QWidget* owner)
         : QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, owner),
-          asker_(owner                              ? owner->window()
-                 : QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                     : QApplication::activeWindow())
+          asker_(owner ? owner->window() : Asking())
     {
     }
 
@@ -100,6 +98,11 @@ protected:
     }
 
 private:
+    static QWidget* Asking()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal ? modal : QApplication::activeWindow();
+    }
     void Centre() { CenterWindow(asker_ && asker_->isVisible() ? asker_.data() : nullptr, this); }
     QPointer<QWidget> asker_;
     bool framed_ = false;

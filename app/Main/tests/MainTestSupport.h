@@ -90,6 +90,15 @@ inline QString English(const char16_t* key)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(MLGetText(reinterpret_cast<const WCHAR*>(key))));
 }
 
+// Every item of the list has its thumbnail (the list's loader thread makes them).
+inline bool ThumbnailsBuilt(const TRKPhotoView* list)
+{
+    for (int i = 0; i < list->Photos()->Count(); ++i)
+        if (!list->Photos()->Item(i)->Built)
+            return false;
+    return true;
+}
+
 inline ::testing::AssertionResult MatchesReference(const QImage& image, const char* name)
 {
     return testsupport::matchesReferencePicture(image, QString(REEL_MAIN_TEST_DATA "/%1.png").arg(name),
@@ -174,12 +183,7 @@ inline QImage FocusLooks(TMainForm& form)
     form.OpenMenuPage();
     // The template thumbnails come from the list's loader thread.
     auto* list = form.Control<TRKPhotoView>("pvMenu");
-    const auto thumbnailsBuilt = [list] {
-        for (int i = 0; i < list->Photos()->Count(); ++i)
-            if (!list->Photos()->Item(i)->Built)
-                return false;
-        return true;
-    };
+    const auto thumbnailsBuilt = [list] { return ThumbnailsBuilt(list); };
     for (const char* stop : {"edtMusic", "pvMenu"}) {
         if (!TabTo(QString::fromLatin1(stop)))
             return {};

@@ -492,15 +492,6 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return form->MenuTemplateKind() == int(mlTemplates) && Templates()->isVisible(); }));
     }
     TRKPhotoView* Templates() const { return form->Control<TRKPhotoView>("pvMenu"); }
-    // Every template's thumbnail made (the list's loader makes them apart).
-    bool TemplateThumbnailsBuilt() const
-    {
-        const TRKPhotoList* list = Templates()->Photos();
-        for (int i = 0; i < list->Count(); ++i)
-            if (!list->Item(i)->Built && !list->Item(i)->LoadFailed)
-                return false;
-        return list->Count() > 0;
-    }
     QWidget* Designer() const { return gui::WidgetOf(MGGetMDHwnd(form->Menu->PageHost())); }
     // The current page's page XML.
     QString PageXml() const
@@ -2013,7 +2004,7 @@ TEST_F(MenuPageTest, LooksFinishedInTheDefaultSkin)
 {
     OpenMenuPage(2);
     form->Perform(WM_NCACTIVATE, TRUE, 0);
-    ASSERT_TRUE(pumpUntil([&] { return TemplateThumbnailsBuilt(); }));
+    ASSERT_TRUE(pumpUntil([&] { return Templates()->Photos()->Count() > 0 && maintest::ThumbnailsBuilt(Templates()); }));
     QApplication::processEvents();
     EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "player-menu-page"));
 }

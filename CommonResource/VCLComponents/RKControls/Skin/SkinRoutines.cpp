@@ -164,10 +164,6 @@ QWidget* CentringReference(QWidget* window)
     return nullptr;
 }
 
-} // namespace
-
-namespace {
-
 // Places a window's frame, of the given size and margins, at (x, y) within
 // the work area of its screen. A window already made is placed by its own
 // area inside the frame, not through the frame the window system last

@@ -129,13 +129,7 @@ protected:
         QTest::mouseClick(form->btnLoadFile, Qt::LeftButton);
     }
     TRKPhotoList* Sources() const { return form->pvReelpress->Photos(); }
-    bool ThumbnailsBuilt() const
-    {
-        for (int i = 0; i < Sources()->Count(); ++i)
-            if (!Sources()->Item(i)->Built)
-                return false;
-        return true;
-    }
+    bool ThumbnailsBuilt() const { return maintest::ThumbnailsBuilt(form->pvReelpress); }
     TimelineTrack* Track(int titleset) const
     {
         return TDGetTrack(GetTimelineDoc(form->Timelines.at(size_t(titleset))), kTrackMainVideo, 0);

@@ -64,12 +64,7 @@ TEST_F(NamesTest, NamesAreCutAtALetterInTheirOwnPlaceAndShownWholeOnRequest)
             ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Items()->Count() == 4; }));
             list->ClearSelection();
             // Labelled under their thumbnails, as the user sees them.
-            ASSERT_TRUE(testsupport::pumpUntil([&] {
-                for (int i = 0; i < 4; ++i)
-                    if (!list->Photos()->Item(i)->Built)
-                        return false;
-                return true;
-            }));
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return maintest::ThumbnailsBuilt(list); }));
             const auto drawn = testsupport::drawnTexts(list);
             QStringList shown;
             for (int i = 0; i < 4; ++i) {
