@@ -79,7 +79,8 @@
 // length), in interleaved pairs whose order turns each round: each kind's
 // CPU time, wall time, size, picture types, lowest buffer and largest
 // picture beside the cut's. Goal: every kind's CPU time (the median of its
-// pairs) at most 1.15 times the plain cut's.
+// pairs) at most 1.15 times the plain cut's, and the decoder's buffer at its
+// lowest holding no less than the title's largest picture.
 //
 //   build/bench/reel_lanereader_bench                                  # all three
 //   build/bench/reel_lanereader_bench --benchmark_filter=Quality
@@ -1626,7 +1627,10 @@ struct KindCost {
     std::string kind;
     double cpuRatio = 0, wallRatio = 0, cpu = 0, cutCpu = 0, wall = 0, cutWall = 0;
     KindTitle title, cut;
-    bool Met() const { return cpuRatio <= kTransitionCpuGoal; }
+    bool CheapEnough() const { return cpuRatio <= kTransitionCpuGoal; }
+    // The decoder's buffer keeps one largest picture's worth at its lowest.
+    bool Margin() const { return title.lowestBuffer >= title.largestPicture; }
+    bool Met() const { return CheapEnough() && Margin(); }
 };
 
 KindTitle ReadKindTitle(const fs::path& title)
@@ -1708,12 +1712,15 @@ void BM_TransitionKinds(benchmark::State& state)
                         c.cut.kbps, c.title.types.c_str(), c.cut.types.c_str(), c.title.lowestBuffer / 1000,
                         c.title.largestPicture / 1000, c.Met() ? "met" : "MISSED");
             worst = std::max(worst, c.cpuRatio);
-            if (!c.Met())
+            if (!c.CheapEnough())
                 missed = Joined(missed, c.kind);
+            if (!c.Margin())
+                missed = Joined(missed, c.kind + " (buffer)");
         }
         state.SetIterationTime(1);
         state.counters["worst_cpu_ratio"] = worst;
-        std::printf("\nGoal: every kind's CPU at most %.2f times the plain cut's; the dearest %.2f. %s%s\n",
+        std::printf("\nGoal: every kind's CPU at most %.2f times the plain cut's, and its lowest buffer no less "
+                    "than its largest picture; the dearest %.2f. %s%s\n",
                     kTransitionCpuGoal, worst, missed.empty() ? "transition kinds' goal met" : "MISSED: ",
                     missed.c_str());
         std::fflush(stdout);
