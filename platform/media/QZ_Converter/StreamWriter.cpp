@@ -381,7 +381,6 @@ bool StreamWriter::TakeVideoPacket()
     } else {
         NotePrediction(videoCodec_->stats_out);
     }
-    largestBits_ = std::max(largestBits_, 8.0 * packet_->size);
     if (settings_.vbr) {
         const double bits = 8.0 * packet_->size;
         if (bits > bufferBits_ && !dry_) {
@@ -430,12 +429,6 @@ bool StreamWriter::SendPicture(AVFrame* picture)
         ++picturesEncoded_;
         sentPts_ = picture->pts;
     }
-    // The share of what the buffer holds that the next picture may take, as
-    // the rate control guesses its size: a third while the buffer holds
-    // plenty, less as it drains, so that a picture twice as large as guessed
-    // still leaves the largest picture so far.
-    videoCodec_->rc_max_available_vbv_use =
-        float(std::clamp((bufferBits_ - largestBits_) / (2 * bufferBits_), 0.05, 1.0 / 3));
     const int err = avcodec_send_frame(videoCodec_, picture);
     if (err < 0 && err != AVERROR_EOF)
         return Fail("encoding failed", err);

@@ -136,7 +136,6 @@ private:
     int64_t videoFrames_ = 0;
     int64_t picturesEncoded_ = 0;
     double bufferBits_ = kVbvBufferBits;  // what the decoder's video buffer holds
-    double largestBits_ = 0;              // the largest picture so far
     // Pictures from the first held GOP's on, in display order (pts = index).
     std::deque<AVFrame*> pictures_;
     std::deque<HeldGop> held_;
