@@ -90,11 +90,12 @@ inline QString English(const char16_t* key)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(MLGetText(reinterpret_cast<const WCHAR*>(key))));
 }
 
-// Every item of the list has its thumbnail (the list's loader thread makes them).
-inline bool ThumbnailsBuilt(const TRKPhotoView* list)
+// The list's loader thread is done with every item: its thumbnail is made,
+// or it could not be (a picture of a failed load stays as it is).
+inline bool ThumbnailsDone(const TRKPhotoView* list)
 {
     for (int i = 0; i < list->Photos()->Count(); ++i)
-        if (!list->Photos()->Item(i)->Built)
+        if (!list->Photos()->Item(i)->Built && !list->Photos()->Item(i)->LoadFailed)
             return false;
     return true;
 }
@@ -183,12 +184,12 @@ inline QImage FocusLooks(TMainForm& form)
     form.OpenMenuPage();
     // The template thumbnails come from the list's loader thread.
     auto* list = form.Control<TRKPhotoView>("pvMenu");
-    const auto thumbnailsBuilt = [list] { return ThumbnailsBuilt(list); };
+    const auto thumbnailsDone = [list] { return ThumbnailsDone(list); };
     for (const char* stop : {"edtMusic", "pvMenu"}) {
         if (!TabTo(QString::fromLatin1(stop)))
             return {};
         QTest::qWait(50);
-        if (!testsupport::pumpUntil(thumbnailsBuilt, std::chrono::seconds(10)))
+        if (!testsupport::pumpUntil(thumbnailsDone, std::chrono::seconds(10)))
             return {};
         looks.push_back(form.Control<QWidget>(stop)->grab().toImage());
     }

@@ -2004,7 +2004,8 @@ TEST_F(MenuPageTest, LooksFinishedInTheDefaultSkin)
 {
     OpenMenuPage(2);
     form->Perform(WM_NCACTIVATE, TRUE, 0);
-    ASSERT_TRUE(pumpUntil([&] { return Templates()->Photos()->Count() > 0 && maintest::ThumbnailsBuilt(Templates()); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return Templates()->Photos()->Count() > 0 && maintest::ThumbnailsDone(Templates()); }));
     QApplication::processEvents();
     EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "player-menu-page"));
 }

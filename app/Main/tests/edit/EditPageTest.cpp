@@ -129,7 +129,7 @@ protected:
         QTest::mouseClick(form->btnLoadFile, Qt::LeftButton);
     }
     TRKPhotoList* Sources() const { return form->pvReelpress->Photos(); }
-    bool ThumbnailsBuilt() const { return maintest::ThumbnailsBuilt(form->pvReelpress); }
+    bool ThumbnailsDone() const { return maintest::ThumbnailsDone(form->pvReelpress); }
     TimelineTrack* Track(int titleset) const
     {
         return TDGetTrack(GetTimelineDoc(form->Timelines.at(size_t(titleset))), kTrackMainVideo, 0);
@@ -175,7 +175,7 @@ TEST_F(EditPageTest, DialogAndDroppedFilesShowThumbnailsWithLengthsAndComeBackAf
     DropAt(form.get(), &drop, QPoint(300, 200));
     ASSERT_EQ(Sources()->Count(), 5);
     EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsBuilt(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsDone(); }, std::chrono::seconds(10)));
 
     const struct {
         fs::path file;
@@ -280,7 +280,7 @@ TEST_F(EditPageTest, PropertiesTellTheFactsOfASilentVariableRateClipAndAPhoneCli
     ASSERT_FALSE(uneven.empty() || turned.empty());
     Load({uneven, turned});
     ASSERT_EQ(Sources()->Count(), 2);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsBuilt(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsDone(); }, std::chrono::seconds(10)));
 
     struct Case {
         int source;
@@ -1091,7 +1091,7 @@ TEST_F(EditPageTest, TheEditPageWithClipsOnTheTimelineLooksFinished)
 {
     Load({Clip("one.mkv", 1), Clip("two.mkv", 2), Clip("three.mkv", 1)});
     QTest::mouseClick(C<TRKButton>("btnAddall"), Qt::LeftButton);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsBuilt(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsDone(); }, std::chrono::seconds(10)));
     // No source selected: the picture holds no path of the test's folder.
     form->pvReelpress->ClearSelection();
     form->pvReelpressClick();
@@ -1110,7 +1110,7 @@ TEST_F(EditPageTest, DoubleClicksPlayTheSourceAndTheTimelineClipAndASecondClickE
     // A clip name of its own: clips are kept by name across the tests.
     Load({Clip("played.mkv", 2)});
     ASSERT_EQ(Sources()->Count(), 1);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsBuilt(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ThumbnailsDone(); }, std::chrono::seconds(5)));
     auto* track = C<TRKVideoTrackBar>("VCTrack");
     auto* time = C<TRKLabel>("lblPlaytimeinfo");
 

@@ -64,7 +64,7 @@ TEST_F(NamesTest, NamesAreCutAtALetterInTheirOwnPlaceAndShownWholeOnRequest)
             ASSERT_TRUE(testsupport::pumpUntil([&] { return list->Items()->Count() == 4; }));
             list->ClearSelection();
             // Labelled under their thumbnails, as the user sees them.
-            ASSERT_TRUE(testsupport::pumpUntil([&] { return maintest::ThumbnailsBuilt(list); }));
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return maintest::ThumbnailsDone(list); }));
             const auto drawn = testsupport::drawnTexts(list);
             QStringList shown;
             for (int i = 0; i < 4; ++i) {

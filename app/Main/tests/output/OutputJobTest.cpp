@@ -982,7 +982,7 @@ TEST_F(OutputJobTest, AProjectGivenAtStartFillsTheVideoLibrary)
     EXPECT_EQ(form->pvReelpress->Photos()->Count(), shown);
     EXPECT_TRUE(form->pvReelpress->isVisible());
     EXPECT_FALSE(form->pnlStart->isVisible());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return maintest::ThumbnailsBuilt(form->pvReelpress); }, 10s));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return maintest::ThumbnailsDone(form->pvReelpress); }, 10s));
     form->pvReelpress->ClearSelection();
     QTest::qWait(50);
     EXPECT_TRUE(maintest::MatchesReference(form->pvReelpress->grab().toImage(), "project-at-start"));
