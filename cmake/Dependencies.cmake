@@ -10,6 +10,7 @@ find_package(OpenSSL REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample libavfilter)
+pkg_check_modules(ZIMG REQUIRED IMPORTED_TARGET zimg)
 pkg_check_modules(LIBBURN IMPORTED_TARGET libburn-1)
 pkg_check_modules(DVDREAD IMPORTED_TARGET dvdread)
 pkg_check_modules(DVDNAV IMPORTED_TARGET dvdnav)

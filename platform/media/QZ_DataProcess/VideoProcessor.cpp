@@ -33,7 +33,8 @@ namespace dataprocess {
 
 namespace {
 
-constexpr int kAlign = 32;
+// Rows start on 64 bytes, as the vector code of the fit reads them.
+constexpr int kAlign = 64;
 
 int AlignUp(int v)
 {
@@ -383,8 +384,9 @@ void VideoProcessor::PrepareOutput(const Geometry& g)
 int VideoProcessor::ScaleFlags() const
 {
     // The preview scales fast; the encode with lanczos, rounded exactly,
-    // chroma at its full resolution: what the title's pictures keep of the
-    // source's detail shows at every rate the encoder is given.
+    // chroma at its full resolution (LanczosFit; these flags for a picture
+    // it does not take): what the title's pictures keep of the source's
+    // detail shows at every rate the encoder is given.
     return mode_ == 1 ? SWS_FAST_BILINEAR | SWS_ACCURATE_RND
                       : SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 }
@@ -461,8 +463,8 @@ void VideoProcessor::Scale(const media::PlanarPicture& in, const decmgr::Orienta
         target.stride[1] = target.stride[2] = AlignUp(target.ChromaW());
         const size_t ySize = size_t(target.stride[0]) * (target.height + 1);
         const size_t cSize = size_t(target.stride[1]) * (target.ChromaH() + 1);
-        scratch_.resize(ySize + 2 * cSize);
-        target.p[0] = scratch_.data();
+        scratch_.resize(ySize + 2 * cSize + kAlign);
+        target.p[0] = scratch_.data() + (kAlign - reinterpret_cast<uintptr_t>(scratch_.data()) % kAlign) % kAlign;
         target.p[1] = target.p[0] + ySize;
         target.p[2] = target.p[1] + cSize;
     }
@@ -474,7 +476,9 @@ void VideoProcessor::Scale(const media::PlanarPicture& in, const decmgr::Orienta
     out.width = target.width;
     out.height = target.height;
     // Only a change of height would mix the fields.
-    if (!media::ScalePicture(&sws_, in, out, ScaleFlags(), fields && in.height != target.height))
+    const bool byFields = fields && in.height != target.height;
+    const bool fitted = mode_ != 1 && lanczos_.Scale(in, out, byFields);
+    if (!fitted && !media::ScalePicture(&sws_, in, out, ScaleFlags(), byFields))
         return;
     if (turned) {
         for (int i = 0; i < 3; ++i)

@@ -1,6 +1,7 @@
 // The video effect chain: a source's pictures brought to a size and rate,
 // with the clip's settings applied.
 #pragma once
+#include "LanczosFit.h"
 #include "Overlay.h"
 #include "PictureFilters.h"
 #include "QZ_DataProcess.h"
@@ -144,6 +145,7 @@ private:
     Geometry geometry_;
     bool geometryValid_ = false;
     SwsContext* sws_ = nullptr;
+    LanczosFit lanczos_;  // the encode's fit; sws_ the preview's and what it does not take
     std::vector<uint8_t> work_, scratch_;
     bool lastFields_ = false;  // the last picture was scaled field by field
     int lastSource_ = -1;
