@@ -182,7 +182,7 @@ MediaFrame* TrackVideoProcess::RenderTransition(MediaFrame* picture, const ClipH
     TransFrame toFrame = TransFrameOf(to_.frame());
     TMTransitionProc(&dest, &from, &toFrame, &param);
     output_.frame().duration = picture->duration;
-    output_.frame().flags = picture->flags;
+    output_.frame().flags = picture->flags | kPictureTransition;
     return &output_.frame();
 }
 

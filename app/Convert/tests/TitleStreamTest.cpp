@@ -13,6 +13,7 @@
 #include "QZ_Timeline.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +45,32 @@ std::filesystem::path LavfiClip(const std::string& name, const std::string& grap
     std::vector<std::string> args = testclips::Lavfi(graph + ",format=yuv420p");
     args.insert(args.end(), {"-t", std::to_string(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-crf", "12"});
     return testclips::Make(name + ".mkv", args);
+}
+
+// A title of two clips, `seconds` of each, the first's tail transition of
+// that kind (2 s) joining them; null when the transition is not offered.
+TimelineDocument* JoinedClips(const std::array<std::filesystem::path, 2>& files, double seconds,
+                              const char16_t* transition)
+{
+    TimelineDocument* doc = TDCreate();
+    TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
+    TimelineClip* clips[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        clips[i] = TCCreate(kClipVideo);
+        TCSetFileName(clips[i], testclips::Wide(files[i]).c_str());
+        TCSetBeginTime(clips[i], 0, seconds);
+        TTInsertClipIndex(track, clips[i], -1);
+    }
+    TimelineClip* trans = TTSetClipTailTransID(track, clips[0], transition, 2.0);
+    if (trans)
+        TRSetTransID(trans, transition);
+    for (TimelineClip* c : clips)
+        TCRelease(c);
+    if (!trans) {
+        TDDestroy(doc);
+        return nullptr;
+    }
+    return doc;
 }
 
 // Titles made as the job makes them, of clips from the easiest for the
@@ -216,6 +243,50 @@ TEST(ConverterTitleStreams, ANoisyEndIsMendedWhereItRunsDryNotFromTheTitlesStart
     EXPECT_TRUE(system.ok) << "program stream " << system.problem;
 }
 
+// A transition's pictures cost far more than the calm ones before them, one
+// after another; the rate control spends the decoder's buffer on them, but
+// never below the title's largest picture. Two 4-s clips, a test picture
+// and a panning fractal carpet, joined by the kinds that ran it lowest (a
+// push, horizontal blinds), at the lowest quality, NTSC. (Left to the rate
+// control, both fell to about half the largest picture.)
+TEST(ConverterTitleStreams, ATransitionLeavesTheTitlesLargestPictureInTheBuffer)
+{
+    constexpr double kSeconds = 4.0;
+    const std::array<std::filesystem::path, 2> clipFiles = {
+        LavfiClip("margin_test", "testsrc2=s=1280x720:r=30000/1001", kSeconds),
+        LavfiClip("margin_carpet", "sierpinski=s=1280x720:r=30000/1001:type=carpet:seed=1", kSeconds)};
+    for (const auto& f : clipFiles)
+        ASSERT_FALSE(f.empty());
+    ASSERT_TRUE(LoadConverterLibrary());
+    TMInitFadeworks();
+    testsupport::TempDir dir;
+    const int threads = SplitCores(win::CoresGiven(), 1, TitlesAtOnce()).threads;
+    for (const char16_t* transition : {u"PushDown", u"BlindsHorizontal"}) {
+        const std::string name = QString::fromStdU16String(transition).toStdString();
+        TimelineDocument* doc = JoinedClips(clipFiles, kSeconds, transition);
+        ASSERT_NE(doc, nullptr) << name;
+        const std::filesystem::path out = dir / (name + ".mpg");
+        TitleEncode t;
+        ASSERT_EQ(StartTitleEncode(t, doc, JobInfo(0, kQualities[0]), testclips::Wide(out), threads, nullptr, nullptr),
+                  0)
+            << name;
+        const int status = QEWaitForEnd(t.encoder, 120000);
+        FreeTitleEncode(t);
+        TDDestroy(doc);
+        ASSERT_EQ(status, kConvertFinished) << name;
+
+        const dvdvideo::DvdVideoStream v = dvdvideo::ReadDvdVideoFile(out);
+        ASSERT_EQ(v.error, "") << name;
+        int64_t largest = 0;
+        for (const dvdvideo::VideoPicture& p : v.pictures)
+            largest = std::max<int64_t>(largest, p.Bits());
+        const dvdvideo::BufferCheck vbv = dvdvideo::CheckVbv(v);
+        EXPECT_TRUE(vbv.ok) << name << ": " << vbv.problem;
+        EXPECT_GE(vbv.lowestBits, largest) << name << ": the buffer's lowest against the largest picture, bits";
+    }
+    TMUninitFadeworks();
+}
+
 // A title made twice from one project with the same transitions drawn is
 // the same title byte for byte: nothing in the job (threads, the
 // renderer's work buffers, a GOP made again where noise runs the buffer
@@ -236,20 +307,8 @@ TEST(ConverterTitleStreams, TwoMakesOfATitleWithTheSameTransitionGiveTheSameByte
     const int threads = SplitCores(win::CoresGiven(), 1, TitlesAtOnce()).threads;
     for (const char16_t* transition : {u"Dissolve", u"Iris", u"Clock"}) {
         const std::string name = QString::fromStdU16String(transition).toStdString();
-        TimelineDocument* doc = TDCreate();
-        TimelineTrack* track = TDGetTrack(doc, kTrackMainVideo, 0);
-        TimelineClip* clips[2] = {};
-        for (int i = 0; i < 2; ++i) {
-            clips[i] = TCCreate(kClipVideo);
-            TCSetFileName(clips[i], testclips::Wide(i ? second : first).c_str());
-            TCSetBeginTime(clips[i], 0, kSeconds);
-            TTInsertClipIndex(track, clips[i], -1);
-        }
-        TimelineClip* trans = TTSetClipTailTransID(track, clips[0], transition, 2.0);
-        ASSERT_NE(trans, nullptr) << name;
-        TRSetTransID(trans, transition);
-        for (TimelineClip* c : clips)
-            TCRelease(c);
+        TimelineDocument* doc = JoinedClips({first, second}, kSeconds, transition);
+        ASSERT_NE(doc, nullptr) << name;
 
         std::string made[2];
         for (int make = 0; make < 2; ++make) {

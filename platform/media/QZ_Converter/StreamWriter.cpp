@@ -303,6 +303,7 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
         return Fail("cannot open the MPEG-2 video encoder", err), error_;
     if (!refusedName.empty())
         return Fail("the MPEG-2 video encoder has no setting " + refusedName), error_;
+    fullShare_ = c->rc_max_available_vbv_use;
     return {};
 }
 
@@ -372,6 +373,7 @@ bool StreamWriter::TakeVideoPacket()
             return false;
     }
     lastPts_ = std::max(lastPts_, packet_->pts);
+    largestBits_ = std::max(largestBits_, 8.0 * packet_->size);
     if (wide_) {
         size_t size = 0;
         if (const uint8_t* stats = av_packet_get_side_data(packet_, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4) {
@@ -423,12 +425,32 @@ bool StreamWriter::WriteOldestGop()
     return ok;
 }
 
+// A transition's pictures (two clips moving, mixed or wiping across) cost
+// far more than the calm pictures before them, one after another, and the
+// rate control spends the buffer on them down to near empty (a tail
+// transition's title was measured at 5.9 kbit of 1835008). There a picture
+// may take less as the buffer drains, so that one four times as large as
+// guessed still leaves the title's largest picture in it (three times: a
+// push over a fractal carpet still fell 20 kbit short); the pictures the encoder
+// holds back for its B-pictures are coded up to kBPictures + 1 later. Clips
+// that run the buffer low by themselves are left alone: kept to the same
+// margin, a fast-scrolling cellular clip at 4000 kbit/s lost 2.6 dB.
+float StreamWriter::ShareFor(const AVFrame* picture) const
+{
+    if (!picture || transitionFirst_ < 0 || picture->pts < transitionFirst_ ||
+        picture->pts > transitionLast_ + kBPictures + 1)
+        return fullShare_;
+    const double share = (bufferBits_ - largestBits_) / (4 * bufferBits_);
+    return float(std::clamp(share, 0.05, double(fullShare_)));
+}
+
 bool StreamWriter::SendPicture(AVFrame* picture)
 {
     if (picture) {
         ++picturesEncoded_;
         sentPts_ = picture->pts;
     }
+    videoCodec_->rc_max_available_vbv_use = ShareFor(picture);
     const int err = avcodec_send_frame(videoCodec_, picture);
     if (err < 0 && err != AVERROR_EOF)
         return Fail("encoding failed", err);
@@ -524,6 +546,11 @@ bool StreamWriter::WriteVideo(AVFrame* frame, int32_t flags, int64_t index)
     if (!own)
         return Fail("out of memory");
     own->pts = index;
+    if (flags & kPictureTransition) {
+        if (transitionLast_ != index - 1)
+            transitionFirst_ = index;
+        transitionLast_ = index;
+    }
     // Each picture in its own field order; a progressive one in an
     // interlaced title in the title's.
     own->interlaced_frame = interlaced_ ? 1 : 0;

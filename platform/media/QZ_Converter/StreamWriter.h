@@ -103,6 +103,9 @@ private:
     // Gives the video encoder a picture (null: its end) and takes what it makes.
     bool SendPicture(AVFrame* picture);
     bool TakeVideoPacket();
+    // The share of what the decoder's buffer holds that picture may take, as
+    // the rate control guesses its size.
+    float ShareFor(const AVFrame* picture) const;
     bool WriteOldestGop();
     // Makes the held GOPs again with the wide scale after a picture ran the
     // buffer dry; false on an encoder failure.
@@ -136,6 +139,10 @@ private:
     int64_t videoFrames_ = 0;
     int64_t picturesEncoded_ = 0;
     double bufferBits_ = kVbvBufferBits;  // what the decoder's video buffer holds
+    double largestBits_ = 0;              // the title's largest picture so far
+    float fullShare_ = 0;                 // the share of the buffer a picture may take, as the encoder opened
+    // The latest run of transition pictures (-1: none yet).
+    int64_t transitionFirst_ = -1, transitionLast_ = -1;
     // Pictures from the first held GOP's on, in display order (pts = index).
     std::deque<AVFrame*> pictures_;
     std::deque<HeldGop> held_;

@@ -85,6 +85,9 @@ inline void SetSpeakerMask(MediaAudioBlock& block, uint64_t mask)
 // (progressive); a picture of two fields says so, and which comes first.
 constexpr int32_t kPictureInterlaced = 1;
 constexpr int32_t kPictureTopFieldFirst = 2;
+// A transition's picture, two clips mixed: the encoder keeps room in the
+// decoder's buffer there.
+constexpr int32_t kPictureTransition = 4;
 
 // Sets the header of a video frame: kind 2 and the two values every video
 // producer writes (1 and 2).
