@@ -230,7 +230,11 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     // prediction error; deciding by bits and distortion instead of by the
     // Hadamard-transformed prediction error gains a few hundredths of a dB on
     // most clips and about 0.4 dB on flat colours with sharp edges (a
-    // cartoon), for about 1.4 times the CPU. Where each picture brings new
+    // cartoon), for about 1.4 times the CPU; a transition's pictures, two
+    // seconds in a title, are decided by that error alone (SendPicture: the
+    // encoder reads the setting at every picture), which costs them 0.2 dB
+    // on average (from +0.2 to -0.6 over five kinds) and saves 8 to 12 % of
+    // a title's CPU with a transition. Where each picture brings new
     // noise (film grain, pure noise) the B-pictures, a step coarser than the
     // anchors, lose more than they save: there I- and P-pictures alone come
     // out 0.1 to 0.2 dB better, so such stretches are made without them
@@ -426,20 +430,24 @@ bool StreamWriter::WriteOldestGop()
 }
 
 // A transition's pictures (two clips moving, mixed or wiping across) cost
-// far more than the calm pictures before them, one after another, and the
-// rate control spends the buffer on them down to near empty (a tail
-// transition's title was measured at 5.9 kbit of 1835008). There a picture
-// may take less as the buffer drains, so that one four times as large as
-// guessed still leaves the title's largest picture in it (three times: a
-// push over a fractal carpet still fell 20 kbit short); the pictures the encoder
-// holds back for its B-pictures are coded up to kBPictures + 1 later. Clips
-// that run the buffer low by themselves are left alone: kept to the same
-// margin, a fast-scrolling cellular clip at 4000 kbit/s lost 2.6 dB.
-float StreamWriter::ShareFor(const AVFrame* picture) const
+// far more than the calm pictures before them, one after another. The
+// pictures the encoder holds back for its B-pictures are coded up to
+// kBPictures + 1 later than they are given.
+bool StreamWriter::InTransition(const AVFrame* picture) const
 {
-    if (!picture || transitionFirst_ < 0 || picture->pts < transitionFirst_ ||
-        picture->pts > transitionLast_ + kBPictures + 1)
-        return fullShare_;
+    return picture && transitionFirst_ >= 0 && picture->pts >= transitionFirst_ &&
+           picture->pts <= transitionLast_ + kBPictures + 1;
+}
+
+// The rate control spends the buffer on a transition's pictures down to near
+// empty (a tail transition's title was measured at 5.9 kbit of 1835008).
+// There a picture may take less as the buffer drains, so that one four times
+// as large as guessed still leaves the title's largest picture in it (three
+// times: a push over a fractal carpet still fell 20 kbit short). Clips that
+// run the buffer low by themselves are left alone: kept to the same margin,
+// a fast-scrolling cellular clip at 4000 kbit/s lost 2.6 dB.
+float StreamWriter::TransitionShare() const
+{
     const double share = (bufferBits_ - largestBits_) / (4 * bufferBits_);
     return float(std::clamp(share, 0.05, double(fullShare_)));
 }
@@ -450,7 +458,10 @@ bool StreamWriter::SendPicture(AVFrame* picture)
         ++picturesEncoded_;
         sentPts_ = picture->pts;
     }
-    videoCodec_->rc_max_available_vbv_use = ShareFor(picture);
+    const bool transition = InTransition(picture);
+    videoCodec_->rc_max_available_vbv_use = transition ? TransitionShare() : fullShare_;
+    if (!wide_)
+        videoCodec_->mb_decision = transition ? FF_MB_DECISION_SIMPLE : FF_MB_DECISION_RD;
     const int err = avcodec_send_frame(videoCodec_, picture);
     if (err < 0 && err != AVERROR_EOF)
         return Fail("encoding failed", err);

@@ -103,9 +103,11 @@ private:
     // Gives the video encoder a picture (null: its end) and takes what it makes.
     bool SendPicture(AVFrame* picture);
     bool TakeVideoPacket();
-    // The share of what the decoder's buffer holds that picture may take, as
-    // the rate control guesses its size.
-    float ShareFor(const AVFrame* picture) const;
+    // Whether the encoder may be coding a transition's picture when given this one.
+    bool InTransition(const AVFrame* picture) const;
+    // The share of what the decoder's buffer holds that a transition's
+    // picture may take, as the rate control guesses its size.
+    float TransitionShare() const;
     bool WriteOldestGop();
     // Makes the held GOPs again with the wide scale after a picture ran the
     // buffer dry; false on an encoder failure.
