@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cpuid.h>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 int ProcessorLevel = 0;
 
@@ -38,32 +40,43 @@ void RGB32ToYUV420Plain(const uint8_t* src, int srcStride, uint8_t* y, uint8_t* 
     }
 }
 
+// Each pair of rows takes its chroma row's three colour terms per pixel
+// first (odd pixels the mean of their chroma and the next), then every pixel
+// of both rows in one flat loop the compiler turns into vector code.
 void YUV420ToRGB32Plain(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY,
                         int strideU, int strideV, uint8_t* dst, int dstStride, int width,
                         int height, uint8_t alpha)
 {
-    const int pairs = width / 2;
+    const int pairs = width / 2, w = 2 * pairs;
+    std::vector<int32_t> terms(size_t(3) * w);
+    int32_t* red = terms.data();
+    int32_t* green = red + w;
+    int32_t* blue = green + w;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w));
     for (int row = 0; row + 1 < height; row += 2) {
         const uint8_t* cu = u + ptrdiff_t(row / 2) * strideU;
         const uint8_t* cv = v + ptrdiff_t(row / 2) * strideV;
+        for (int p = 0; p < pairs; ++p) {
+            const int last = p + 1 < pairs ? p + 1 : p;
+            for (int k = 0; k < 2; ++k) {
+                const int du = (k ? (cu[p] + cu[last] + 1) >> 1 : cu[p]) - 128;
+                const int dv = (k ? (cv[p] + cv[last] + 1) >> 1 : cv[p]) - 128;
+                red[2 * p + k] = 104597 * dv;
+                green[2 * p + k] = -25675 * du - 53279 * dv;
+                blue[2 * p + k] = 132201 * du;
+            }
+        }
         for (int half = 0; half < 2; ++half) {
             const uint8_t* py = y + ptrdiff_t(row + half) * strideY;
-            uint8_t* out = dst + ptrdiff_t(row + half) * dstStride;
-            for (int p = 0; p < pairs; ++p) {
-                const int last = p + 1 < pairs ? p + 1 : p;
-                const int us[2] = {cu[p], (cu[p] + cu[last] + 1) >> 1};
-                const int vs[2] = {cv[p], (cv[p] + cv[last] + 1) >> 1};
-                for (int k = 0; k < 2; ++k) {
-                    // Rounded to nearest, so that studio white comes out as full white.
-                    const int yy = 76309 * (py[2 * p + k] - 16) + 32768;
-                    const int du = us[k] - 128, dv = vs[k] - 128;
-                    uint8_t* o = out + (2 * p + k) * 4;
-                    o[2] = Clamp255((yy + 104597 * dv) >> 16);
-                    o[1] = Clamp255((yy - 25675 * du - 53279 * dv) >> 16);
-                    o[0] = Clamp255((yy + 132201 * du) >> 16);
-                    o[3] = alpha;
-                }
+            for (int x = 0; x < w; ++x) {
+                // Rounded to nearest, so that studio white comes out as full white.
+                const int yy = 76309 * (py[x] - 16) + 32768;
+                const uint32_t r = Clamp255((yy + red[x]) >> 16);
+                const uint32_t g = Clamp255((yy + green[x]) >> 16);
+                const uint32_t b = Clamp255((yy + blue[x]) >> 16);
+                pixels[x] = b | g << 8 | r << 16 | uint32_t(alpha) << 24;  // B, G, R, A in memory
             }
+            std::memcpy(dst + ptrdiff_t(row + half) * dstStride, pixels.data(), size_t(w) * 4);
         }
     }
 }
