@@ -91,26 +91,49 @@ int Iris(TransFrame* dest, const TransFrame* from, const TransFrame* to, const T
     const double inner = r - 0.75, outer = r + 0.75;
     const double inside = inner > 0 ? inner * inner : -1, outside = outer * outer;
     for (int y = 0; y < h; ++y) {
-        const double dy = y + 0.5 - cy;
-        const uint8_t* fy = from->y + size_t(y) * from->strideY;
-        const uint8_t* fu = from->u + size_t(y) * from->strideU;
-        const uint8_t* fv = from->v + size_t(y) * from->strideV;
-        const uint8_t* ty = to->y + size_t(y) * to->strideY;
-        const uint8_t* tu = to->u + size_t(y) * to->strideU;
-        const uint8_t* tv = to->v + size_t(y) * to->strideV;
-        uint8_t* dY = dest->y + size_t(y) * dest->strideY;
-        uint8_t* dU = dest->u + size_t(y) * dest->strideU;
-        uint8_t* dV = dest->v + size_t(y) * dest->strideV;
-        for (int x = 0; x < w; ++x) {
-            const double dx = x + 0.5 - cx, d2 = dx * dx + dy * dy;
-            const int m = p >= 1 || d2 <= inside ? 256
-                          : p <= 0 || d2 >= outside
-                              ? 0
-                              : int(std::clamp((r - std::sqrt(d2)) / 1.5 + 0.5, 0.0, 1.0) * 256);
-            dY[x] = Mix(fy[x], ty[x], m);
-            dU[x] = Mix(fu[x], tu[x], m);
-            dV[x] = Mix(fv[x], tv[x], m);
+        const double dy = y + 0.5 - cy, dy2 = dy * dy;
+        const uint8_t* f[3] = {from->y + size_t(y) * from->strideY, from->u + size_t(y) * from->strideU,
+                               from->v + size_t(y) * from->strideV};
+        const uint8_t* t[3] = {to->y + size_t(y) * to->strideY, to->u + size_t(y) * to->strideU,
+                               to->v + size_t(y) * to->strideV};
+        uint8_t* d[3] = {dest->y + size_t(y) * dest->strideY, dest->u + size_t(y) * dest->strideU,
+                         dest->v + size_t(y) * dest->strideV};
+        const auto copy = [&](const uint8_t* const* src, int x0, int x1) {
+            for (int i = 0; x1 > x0 && i < 3; ++i)
+                std::memcpy(d[i] + x0, src[i] + x0, size_t(x1 - x0));
+        };
+        const auto mix = [&](int x0, int x1) {
+            for (int x = x0; x < x1; ++x) {
+                const double dx = x + 0.5 - cx, d2 = dx * dx + dy2;
+                const int m = d2 <= inside    ? 256
+                              : d2 >= outside ? 0
+                                              : int(std::clamp((r - std::sqrt(d2)) / 1.5 + 0.5, 0.0, 1.0) * 256);
+                for (int i = 0; i < 3; ++i)
+                    d[i][x] = Mix(f[i][x], t[i][x], m);
+            }
+        };
+        if (p >= 1 || p <= 0 || dy2 >= outside) {
+            copy(p >= 1 ? t : f, 0, w);
+            continue;
         }
+        // The row crosses the rim: the from picture beyond it, the to picture
+        // well inside, the mask worked out only near it (a pixel's margin
+        // either side keeps every sample as the distance itself gives it).
+        const double out = std::sqrt(outside - dy2);
+        const int a = std::clamp(int(std::floor(cx - 0.5 - out)) - 1, 0, w);
+        const int b = std::clamp(int(std::ceil(cx - 0.5 + out)) + 2, a, w);
+        copy(f, 0, a);
+        copy(f, b, w);
+        const double in = inside - dy2 > 0 ? std::sqrt(inside - dy2) : -1;
+        const int c = std::clamp(int(std::ceil(cx - 0.5 - in)) + 1, a, b);
+        const int e = std::clamp(int(std::floor(cx - 0.5 + in)), c, b);
+        if (in < 2) {
+            mix(a, b);
+            continue;
+        }
+        mix(a, c);
+        copy(t, c, e);
+        mix(e, b);
     }
     return 0;
 }
