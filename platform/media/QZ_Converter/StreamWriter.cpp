@@ -377,7 +377,6 @@ bool StreamWriter::TakeVideoPacket()
             return false;
     }
     lastPts_ = std::max(lastPts_, packet_->pts);
-    largestBits_ = std::max(largestBits_, 8.0 * packet_->size);
     if (wide_) {
         size_t size = 0;
         if (const uint8_t* stats = av_packet_get_side_data(packet_, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4) {
@@ -412,6 +411,7 @@ bool StreamWriter::WriteOldestGop()
     mendsSinceWrite_ = 0;
     bool ok = true;
     for (AVPacket* p : gop.packets) {
+        writtenLargestBits_ = std::max(writtenLargestBits_, 8.0 * p->size);
         if (ok) {
             av_packet_rescale_ts(p, av_inv_q(settings_.frameRate), videoStream_->time_base);
             p->stream_index = videoStream_->index;
@@ -448,7 +448,13 @@ bool StreamWriter::InTransition(const AVFrame* picture) const
 // a fast-scrolling cellular clip at 4000 kbit/s lost 2.6 dB.
 float StreamWriter::TransitionShare() const
 {
-    const double share = (bufferBits_ - largestBits_) / (4 * bufferBits_);
+    // The largest picture the title keeps: a GOP thrown away after running
+    // the buffer dry does not count.
+    double largest = writtenLargestBits_;
+    for (const HeldGop& gop : held_)
+        for (const AVPacket* p : gop.packets)
+            largest = std::max(largest, 8.0 * p->size);
+    const double share = (bufferBits_ - largest) / (4 * bufferBits_);
     return float(std::clamp(share, 0.05, double(fullShare_)));
 }
 

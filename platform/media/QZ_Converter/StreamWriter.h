@@ -141,7 +141,7 @@ private:
     int64_t videoFrames_ = 0;
     int64_t picturesEncoded_ = 0;
     double bufferBits_ = kVbvBufferBits;  // what the decoder's video buffer holds
-    double largestBits_ = 0;              // the title's largest picture so far
+    double writtenLargestBits_ = 0;       // the largest picture in the program stream so far
     float fullShare_ = 0;                 // the share of the buffer a picture may take, as the encoder opened
     // The latest run of transition pictures (-1: none yet).
     int64_t transitionFirst_ = -1, transitionLast_ = -1;
