@@ -153,19 +153,45 @@ inline bool Swept(double u, double v, double s, double sinS, double cosS)
 }
 
 // A clock hand sweeping from twelve o'clock, drawn on 32-bit RGB images.
+// Left of the centre column and right of it the hand crosses a row at most
+// once (which side of it a pixel lies on changes once along the row), so each
+// part of a row is copied in at most two runs, the crossing found by halving.
 int Clock(TransImage* dest, const TransImage* from, const TransImage* to, const TransParam* param)
 {
     const double p = Progress(param);
     const int w = dest->header->biWidth, h = dest->header->biHeight;
     const double cx = w / 2.0, cy = h / 2.0, sweep = p * 2 * M_PI;
     const double sinS = std::sin(sweep), cosS = std::cos(sweep);
+    // The first column right of the centre line or on it, and the first right of it.
+    const int onLine = std::clamp(int(std::ceil(cx - 0.5)), 0, w);
+    const int right = onLine < w && onLine + 0.5 == cx ? onLine + 1 : onLine;
     for (int y = 0; y < h; ++y) {
         const double v = cy - (y + 0.5);
-        for (int x = 0; x < w; ++x) {
-            const bool showTo = p >= 1 || Swept(x + 0.5 - cx, v, sweep, sinS, cosS);
-            const size_t i = (size_t(y) * w + x) * 4;
-            std::memcpy(dest->bits + i, (showTo ? to : from)->bits + i, 4);
-        }
+        const size_t row = size_t(y) * w * 4;
+        const auto showTo = [&](int x) { return p >= 1 || Swept(x + 0.5 - cx, v, sweep, sinS, cosS); };
+        const auto copy = [&](bool fromTo, int x0, int x1) {
+            std::memcpy(dest->bits + row + size_t(x0) * 4, (fromTo ? to : from)->bits + row + size_t(x0) * 4,
+                        size_t(x1 - x0) * 4);
+        };
+        const auto runs = [&](int x0, int x1) {
+            if (x0 >= x1)
+                return;
+            const bool first = showTo(x0);
+            if (showTo(x1 - 1) == first) {
+                copy(first, x0, x1);
+                return;
+            }
+            int same = x0, other = x1 - 1;
+            while (other - same > 1) {
+                const int m = same + (other - same) / 2;
+                (showTo(m) == first ? same : other) = m;
+            }
+            copy(first, x0, other);
+            copy(!first, other, x1);
+        };
+        runs(0, onLine);
+        runs(onLine, right);
+        runs(right, w);
     }
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <cpuid.h>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 int ProcessorLevel = 0;
 
@@ -12,71 +11,94 @@ namespace {
 
 inline uint8_t Clamp255(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
-// Converts complete 2 x 2 blocks; the plain reference arithmetic.
+// The converters work through a row in pieces of this many pixels (even), on
+// the stack: a transition converts three pictures a frame and allocates none.
+constexpr int kPiece = 256;
+
+// Pixel x of a row of 32-bit pixels, as B | G << 8 | R << 16 | A << 24.
+inline uint32_t Pixel(const uint8_t* row, int x)
+{
+    uint32_t p;
+    std::memcpy(&p, row + ptrdiff_t(x) * 4, 4);
+    return p;
+}
+
+// Converts complete 2 x 2 blocks; the plain reference arithmetic. Each row
+// of a pair gives its luma and adds its blue, green and red into per-column
+// sums in one flat loop; the chroma row then takes the sums pair by pair.
+// Built for AVX2 too, picked at load where the processor has it: the same
+// arithmetic in wider vectors.
+__attribute__((target_clones("avx2", "default")))
 void RGB32ToYUV420Plain(const uint8_t* src, int srcStride, uint8_t* y, uint8_t* u, uint8_t* v,
                         int strideY, int strideU, int strideV, int width, int height)
 {
+    int32_t sb[kPiece], sg[kPiece], sr[kPiece];
+    uint32_t px[kPiece];
     for (int row = 0; row + 1 < height; row += 2) {
-        const uint8_t* s0 = src + ptrdiff_t(row) * srcStride;
-        const uint8_t* s1 = s0 + srcStride;
-        uint8_t* y0 = y + ptrdiff_t(row) * strideY;
-        uint8_t* y1 = y0 + strideY;
         uint8_t* pu = u + ptrdiff_t(row / 2) * strideU;
         uint8_t* pv = v + ptrdiff_t(row / 2) * strideV;
-        for (int col = 0; col + 1 < width; col += 2) {
-            const uint8_t* px[4] = {s0 + col * 4, s0 + col * 4 + 4, s1 + col * 4, s1 + col * 4 + 4};
-            uint8_t* py[4] = {y0 + col, y0 + col + 1, y1 + col, y1 + col + 1};
-            int sb = 0, sg = 0, sr = 0;
-            for (int k = 0; k < 4; ++k) {
-                const int b = px[k][0], g = px[k][1], r = px[k][2];
-                *py[k] = uint8_t((6423 * b + 33030 * g + 16843 * r + 1081344) >> 16);
-                sb += b;
-                sg += g;
-                sr += r;
+        for (int x0 = 0; x0 + 1 < width; x0 += kPiece) {
+            const int n = std::min(kPiece, width - x0) & ~1;
+            for (int half = 0; half < 2; ++half) {
+                std::memcpy(px, src + ptrdiff_t(row + half) * srcStride + ptrdiff_t(x0) * 4, size_t(n) * 4);
+                uint8_t* py = y + ptrdiff_t(row + half) * strideY + x0;
+                for (int x = 0; x < n; ++x) {
+                    const int b = int(px[x] & 0xFF), g = int(px[x] >> 8 & 0xFF), r = int(px[x] >> 16 & 0xFF);
+                    py[x] = uint8_t((6423 * b + 33030 * g + 16843 * r + 1081344) >> 16);
+                    sb[x] = (half ? sb[x] : 0) + b;
+                    sg[x] = (half ? sg[x] : 0) + g;
+                    sr[x] = (half ? sr[x] : 0) + r;
+                }
             }
-            pu[col / 2] = uint8_t(((28770 * sb - 19071 * sg - 9699 * sr + 32768) >> 18) + 128);
-            pv[col / 2] = uint8_t(((28770 * sr - 24117 * sg - 4653 * sb + 32768) >> 18) + 128);
+            for (int p = 0; p < n / 2; ++p) {
+                const int b = sb[2 * p] + sb[2 * p + 1], g = sg[2 * p] + sg[2 * p + 1];
+                const int r = sr[2 * p] + sr[2 * p + 1];
+                pu[x0 / 2 + p] = uint8_t(((28770 * b - 19071 * g - 9699 * r + 32768) >> 18) + 128);
+                pv[x0 / 2 + p] = uint8_t(((28770 * r - 24117 * g - 4653 * b + 32768) >> 18) + 128);
+            }
         }
     }
 }
 
 // Each pair of rows takes its chroma row's three colour terms per pixel
 // first (odd pixels the mean of their chroma and the next), then every pixel
-// of both rows in one flat loop the compiler turns into vector code.
+// of both rows in one flat loop the compiler turns into vector code (AVX2
+// where the processor has it, as above).
+__attribute__((target_clones("avx2", "default")))
 void YUV420ToRGB32Plain(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY,
                         int strideU, int strideV, uint8_t* dst, int dstStride, int width,
                         int height, uint8_t alpha)
 {
-    const int pairs = width / 2, w = 2 * pairs;
-    std::vector<int32_t> terms(size_t(3) * w);
-    int32_t* red = terms.data();
-    int32_t* green = red + w;
-    int32_t* blue = green + w;
-    std::vector<uint32_t> pixels(static_cast<size_t>(w));
+    const int pairs = width / 2;
+    int32_t red[kPiece], green[kPiece], blue[kPiece];
+    uint32_t pixels[kPiece];
     for (int row = 0; row + 1 < height; row += 2) {
         const uint8_t* cu = u + ptrdiff_t(row / 2) * strideU;
         const uint8_t* cv = v + ptrdiff_t(row / 2) * strideV;
-        for (int p = 0; p < pairs; ++p) {
-            const int last = p + 1 < pairs ? p + 1 : p;
-            for (int k = 0; k < 2; ++k) {
-                const int du = (k ? (cu[p] + cu[last] + 1) >> 1 : cu[p]) - 128;
-                const int dv = (k ? (cv[p] + cv[last] + 1) >> 1 : cv[p]) - 128;
-                red[2 * p + k] = 104597 * dv;
-                green[2 * p + k] = -25675 * du - 53279 * dv;
-                blue[2 * p + k] = 132201 * du;
+        for (int p0 = 0; p0 < pairs; p0 += kPiece / 2) {
+            const int n = 2 * std::min(kPiece / 2, pairs - p0);
+            for (int i = 0; i < n / 2; ++i) {
+                const int p = p0 + i, last = p + 1 < pairs ? p + 1 : p;
+                for (int k = 0; k < 2; ++k) {
+                    const int du = (k ? (cu[p] + cu[last] + 1) >> 1 : cu[p]) - 128;
+                    const int dv = (k ? (cv[p] + cv[last] + 1) >> 1 : cv[p]) - 128;
+                    red[2 * i + k] = 104597 * dv;
+                    green[2 * i + k] = -25675 * du - 53279 * dv;
+                    blue[2 * i + k] = 132201 * du;
+                }
             }
-        }
-        for (int half = 0; half < 2; ++half) {
-            const uint8_t* py = y + ptrdiff_t(row + half) * strideY;
-            for (int x = 0; x < w; ++x) {
-                // Rounded to nearest, so that studio white comes out as full white.
-                const int yy = 76309 * (py[x] - 16) + 32768;
-                const uint32_t r = Clamp255((yy + red[x]) >> 16);
-                const uint32_t g = Clamp255((yy + green[x]) >> 16);
-                const uint32_t b = Clamp255((yy + blue[x]) >> 16);
-                pixels[x] = b | g << 8 | r << 16 | uint32_t(alpha) << 24;  // B, G, R, A in memory
+            for (int half = 0; half < 2; ++half) {
+                const uint8_t* py = y + ptrdiff_t(row + half) * strideY + 2 * p0;
+                for (int x = 0; x < n; ++x) {
+                    // Rounded to nearest, so that studio white comes out as full white.
+                    const int yy = 76309 * (py[x] - 16) + 32768;
+                    const uint32_t r = Clamp255((yy + red[x]) >> 16);
+                    const uint32_t g = Clamp255((yy + green[x]) >> 16);
+                    const uint32_t b = Clamp255((yy + blue[x]) >> 16);
+                    pixels[x] = b | g << 8 | r << 16 | uint32_t(alpha) << 24;  // B, G, R, A in memory
+                }
+                std::memcpy(dst + ptrdiff_t(row + half) * dstStride + ptrdiff_t(p0) * 8, pixels, size_t(n) * 4);
             }
-            std::memcpy(dst + ptrdiff_t(row + half) * dstStride, pixels.data(), size_t(w) * 4);
         }
     }
 }

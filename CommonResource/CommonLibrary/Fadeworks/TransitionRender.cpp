@@ -47,19 +47,29 @@ void FreeWorkFrame(WorkFrame& w)
         MPFree(p);
 }
 
-// from/to: Y copied, chroma replicated to full size, alpha opaque.
+// from/to: Y copied, chroma replicated to full size, alpha opaque. Both rows
+// of a pair take the same chroma row, made once.
 void FillWorkFrame(const TransFrame& work, const TransFrame& src)
 {
     const int w = src.width, h = src.height;
     for (int r = 0; r < h; ++r) {
         std::memcpy(work.y + size_t(r) * work.strideY, src.y + size_t(r) * src.strideY, size_t(w));
-        const uint8_t* su = src.u + size_t(r / 2) * src.strideU;
-        const uint8_t* sv = src.v + size_t(r / 2) * src.strideV;
         uint8_t* du = work.u + size_t(r) * work.strideU;
         uint8_t* dv = work.v + size_t(r) * work.strideV;
-        for (int c = 0; c < w; ++c) {
-            du[c] = su[c / 2];
-            dv[c] = sv[c / 2];
+        if (r % 2) {
+            std::memcpy(du, du - work.strideU, size_t(w));
+            std::memcpy(dv, dv - work.strideV, size_t(w));
+        } else {
+            const uint8_t* su = src.u + size_t(r / 2) * src.strideU;
+            const uint8_t* sv = src.v + size_t(r / 2) * src.strideV;
+            for (int c = 0; c < w / 2; ++c) {
+                du[2 * c] = du[2 * c + 1] = su[c];
+                dv[2 * c] = dv[2 * c + 1] = sv[c];
+            }
+            if (w % 2) {
+                du[w - 1] = su[w / 2];
+                dv[w - 1] = sv[w / 2];
+            }
         }
         std::memset(work.alpha + size_t(r) * work.strideY, 255, size_t(w));
     }
@@ -82,19 +92,16 @@ void StoreWorkFrame(const TransFrame& dest, const TransFrame& work)
     const int w = dest.width, h = dest.height;
     for (int r = 0; r < h; ++r)
         std::memcpy(dest.y + size_t(r) * dest.strideY, work.y + size_t(r) * work.strideY, size_t(w));
-    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-    for (int i = 0; i < ch; ++i) {
-        const int r0 = 2 * i, r1 = std::min(2 * i + 1, h - 1);
-        for (int j = 0; j < cw; ++j) {
-            const int c0 = 2 * j, c1 = std::min(2 * j + 1, w - 1);
-            auto mean = [&](const uint8_t* plane) {
-                int sum = plane[size_t(r0) * work.strideY + c0] + plane[size_t(r0) * work.strideY + c1] +
-                          plane[size_t(r1) * work.strideY + c0] + plane[size_t(r1) * work.strideY + c1];
-                return uint8_t(sum >> 2);
-            };
-            dest.u[size_t(i) * dest.strideU + j] = mean(work.u);
-            dest.v[size_t(i) * dest.strideV + j] = mean(work.v);
-        }
+    const auto mean = [w](uint8_t* out, const uint8_t* a, const uint8_t* b) {
+        for (int j = 0; j < w / 2; ++j)
+            out[j] = uint8_t((a[2 * j] + a[2 * j + 1] + b[2 * j] + b[2 * j + 1]) >> 2);
+        if (w % 2)
+            out[w / 2] = uint8_t((2 * a[w - 1] + 2 * b[w - 1]) >> 2);
+    };
+    for (int i = 0; i < (h + 1) / 2; ++i) {
+        const size_t r0 = size_t(2 * i) * work.strideY, r1 = size_t(std::min(2 * i + 1, h - 1)) * work.strideY;
+        mean(dest.u + size_t(i) * dest.strideU, work.u + r0, work.u + r1);
+        mean(dest.v + size_t(i) * dest.strideV, work.v + r0, work.v + r1);
     }
 }
 
@@ -115,20 +122,27 @@ void RenderYUV444(const TransInfo& info, TransFrame* dest, const TransFrame* fro
 }
 
 // A 32-bit RGB image from the pool: header, rows (top first, width x 4
-// bytes each), 1024 spare bytes; all zero.
+// bytes each), 1024 spare bytes; all zero. An image whose every pixel is
+// about to be converted into (`filled`) has only its header and spare bytes
+// cleared: its pixels get their colour and a zero fourth byte at once.
 struct RgbImage {
     uint8_t* block = nullptr;
     TransImage image{};
 };
 
-RgbImage MakeRgbImage(int width, int height)
+RgbImage MakeRgbImage(int width, int height, bool filled)
 {
     RgbImage r;
-    const size_t bytes = size_t(width) * 4 * height + 1064;
+    const size_t pixels = size_t(width) * 4 * height, bytes = pixels + 1064;
     r.block = static_cast<uint8_t*>(MPAlloc(int(bytes)));
     if (!r.block)
         return r;
-    std::memset(r.block, 0, bytes);
+    if (filled) {
+        std::memset(r.block, 0, 40);
+        std::memset(r.block + 40 + pixels, 0, 1024);
+    } else {
+        std::memset(r.block, 0, bytes);
+    }
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(r.block);
     header->biSize = 40;
     header->biWidth = width;
@@ -205,7 +219,7 @@ void RenderRGB(const TransInfo& info, TransFrame* dest, const TransFrame* from, 
                const TransParam* param)
 {
     const int w = dest->width, h = dest->height;
-    RgbImage d = MakeRgbImage(w, h), f = MakeRgbImage(w, h), t = MakeRgbImage(w, h);
+    RgbImage d = MakeRgbImage(w, h, false), f = MakeRgbImage(w, h, true), t = MakeRgbImage(w, h, true);
     if (d.block && f.block && t.block) {
         ToRgb(*from, f.image.bits);
         ToRgb(*to, t.image.bits);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -124,6 +126,77 @@ TEST(ColourConvert, RoundTripKeepsColoursClose)
                 const size_t i = (size_t(r) * w + c) * 4 + k;
                 EXPECT_NEAR(int(back[i]), int(px[i]), 3) << "row " << r << " col " << c;
             }
+}
+
+// Both converters give, on random pictures of sizes that end a row in the
+// middle of the converters' working pieces (and odd ones), with rows wider
+// than the picture, exactly what the reference arithmetic gives pixel by
+// pixel, and leave every byte outside what they convert alone.
+TEST(ColourConvert, RandomPicturesMatchTheReferenceArithmeticExactly)
+{
+    struct Size {
+        int w, h;
+    } sizes[] = {{2, 2}, {3, 3}, {258, 5}, {515, 4}, {720, 6}};
+    std::srand(7);
+    const auto noise = [](std::vector<uint8_t>& bytes) {
+        for (uint8_t& b : bytes)
+            b = uint8_t(std::rand());
+    };
+    for (const Size& s : sizes) {
+        const int sy = s.w + 5, sc = (s.w + 1) / 2 + 3, sp = s.w * 4 + 12, ew = s.w & ~1, eh = s.h & ~1;
+        const std::string what = std::to_string(s.w) + "x" + std::to_string(s.h);
+        std::vector<uint8_t> y(size_t(sy) * s.h), u(size_t(sc) * ((s.h + 1) / 2)), v(u.size());
+        std::vector<uint8_t> rgb(size_t(sp) * s.h);
+        noise(y);
+        noise(u);
+        noise(v);
+        noise(rgb);
+        std::vector<uint8_t> out = rgb;
+        YUV420ToRGB32(y.data(), u.data(), v.data(), sy, sc, sc, out.data(), sp, s.w, s.h, 9);
+        for (int r = 0; r < s.h; ++r)
+            for (int c = 0; c < s.w * 4 + 12; ++c) {
+                const size_t i = size_t(r) * sp + c;
+                int want = rgb[i];
+                if (r < eh && c < ew * 4) {
+                    const int x = c / 4, p = x / 2, next = std::min(p + 1, s.w / 2 - 1);
+                    const uint8_t* cu = &u[size_t(r / 2) * sc];
+                    const uint8_t* cv = &v[size_t(r / 2) * sc];
+                    const int cu0 = (x & 1 ? (cu[p] + cu[next] + 1) >> 1 : cu[p]) - 128;
+                    const int cv0 = (x & 1 ? (cv[p] + cv[next] + 1) >> 1 : cv[p]) - 128;
+                    const int yy = 76309 * (y[size_t(r) * sy + x] - 16) + 32768;
+                    const int terms[4] = {(yy + 132201 * cu0) >> 16, (yy - 25675 * cu0 - 53279 * cv0) >> 16,
+                                          (yy + 104597 * cv0) >> 16, 9};
+                    want = std::clamp(terms[c % 4], 0, 255);
+                }
+                ASSERT_EQ(out[i], want) << what << " to RGB, row " << r << " byte " << c;
+            }
+
+        std::vector<uint8_t> oy = y, ou = u, ov = v;
+        RGB32ToYUV420(rgb.data(), sp, oy.data(), ou.data(), ov.data(), sy, sc, sc, s.w, s.h);
+        const auto px = [&](int r, int x, int k) { return int(rgb[size_t(r) * sp + size_t(x) * 4 + k]); };
+        for (int r = 0; r < s.h; ++r)
+            for (int x = 0; x < sy; ++x) {
+                const int want = r < eh && x < ew
+                                     ? (6423 * px(r, x, 0) + 33030 * px(r, x, 1) + 16843 * px(r, x, 2) + 1081344) >> 16
+                                     : y[size_t(r) * sy + x];
+                ASSERT_EQ(oy[size_t(r) * sy + x], want) << what << " luma, row " << r << " column " << x;
+            }
+        for (int r = 0; r < (s.h + 1) / 2; ++r)
+            for (int x = 0; x < sc; ++x) {
+                const size_t i = size_t(r) * sc + x;
+                int wantU = u[i], wantV = v[i];
+                if (2 * r < eh && 2 * x < ew) {
+                    int sum[3] = {};
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] = px(2 * r, 2 * x, k) + px(2 * r, 2 * x + 1, k) + px(2 * r + 1, 2 * x, k) +
+                                 px(2 * r + 1, 2 * x + 1, k);
+                    wantU = uint8_t(((28770 * sum[0] - 19071 * sum[1] - 9699 * sum[2] + 32768) >> 18) + 128);
+                    wantV = uint8_t(((28770 * sum[2] - 24117 * sum[1] - 4653 * sum[0] + 32768) >> 18) + 128);
+                }
+                ASSERT_EQ(ou[i], wantU) << what << " U, row " << r << " column " << x;
+                ASSERT_EQ(ov[i], wantV) << what << " V, row " << r << " column " << x;
+            }
+    }
 }
 
 TEST(RGB24ToYV12, WhiteTwoByTwo)
