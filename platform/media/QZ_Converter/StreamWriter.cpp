@@ -80,6 +80,9 @@ int LastPredictors(int threads, bool anchorsOnly)
     return threads == 1 && !anchorsOnly ? 2 : 0;
 }
 
+// The motion search's diamond (OpenVideoCodec).
+constexpr int kDiamond = 2;
+
 // GOPs held before they go into the program stream: the one being made and
 // the one before, which a GOP made again may need made again too.
 constexpr size_t kHeldGops = 2;
@@ -256,6 +259,17 @@ std::string StreamWriter::OpenVideoCodec(bool interlaced, bool topFirst, bool wi
     c->trellis = wide ? 0 : 1;
     c->mb_decision = wide ? FF_MB_DECISION_SIMPLE : FF_MB_DECISION_RD;
     c->mb_cmp = FF_CMP_SATD;
+    // The motion search's diamond two steps wide: the smallest one stops at
+    // the first local minimum, and where a picture's slices are searched
+    // side by side each slice's first row starts without the vectors above
+    // it, so that a fast scroll's motion is lost row after row below it. A
+    // fast-scrolling cellular clip at 4000 kbit/s came out 1.9 dB worse on
+    // two threads and 3.5 dB worse on four than on one; with the wider
+    // diamond 0.5 and 0.9 dB, and 0.8 dB better on one thread. Pans, fast
+    // motion, film and a cartoon gain up to 0.17 dB, at about the same CPU
+    // (fewer bits spent where the motion is found).
+    if (!wide)
+        c->dia_size = kDiamond;
     c->bit_rate = settings_.bitrate;
     c->rc_max_rate = settings_.maxBitrate;
     c->rc_min_rate = settings_.vbr ? 0 : settings_.bitrate;
