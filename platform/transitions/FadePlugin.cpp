@@ -14,7 +14,7 @@ namespace {
 int Fade(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const int m = int(Progress(param) * 256 + 0.5);
-    MaskBlend(dest, from, to, [m](double, double) { return m; });
+    MaskBlend(dest, from, to, [m](double, double) { return m; }, SameRows);
     return 0;
 }
 
@@ -78,9 +78,9 @@ int FadeBlack(TransFrame* dest, const TransFrame* from, const TransFrame* to, co
     const int m = int(std::min(1.0, p < 0.5 ? p * 2 : p * 2 - 1) * 256 + 0.5);
     const auto even = [m](double, double) { return m; };
     if (p < 0.5)
-        MaskBlend(dest, from, &black, even);
+        MaskBlend(dest, from, &black, even, SameRows);
     else
-        MaskBlend(dest, &black, to, even);
+        MaskBlend(dest, &black, to, even, SameRows);
     return 0;
 }
 

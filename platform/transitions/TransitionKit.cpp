@@ -23,6 +23,31 @@ uint8_t* PlaneRow(const TransFrame* f, int plane, int y)
     }
 }
 
+void MakeRuns(const int16_t* m, int n, std::vector<MaskRun>& runs)
+{
+    runs.clear();
+    for (int x = 0; x < n;) {
+        int end = x + 1;
+        while (end < n && m[end] == m[x])
+            ++end;
+        runs.push_back({x, end, m[x]});
+        x = end;
+    }
+}
+
+void BlendRow(uint8_t* d, const uint8_t* a, const uint8_t* b, const std::vector<MaskRun>& runs)
+{
+    for (const MaskRun& r : runs) {
+        if (r.share == 0 || r.share == 256) {
+            std::memcpy(d + r.begin, (r.share ? b : a) + r.begin, size_t(r.end - r.begin));
+            continue;
+        }
+        const int m = r.share;
+        for (int i = r.begin; i < r.end; ++i)
+            d[i] = Mix(a[i], b[i], m);
+    }
+}
+
 void CopyPicture(TransFrame* dest, const TransFrame* src)
 {
     const int w = dest->width, h = dest->height, cw = (w + 1) / 2, ch = (h + 1) / 2;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #define TRANSITION_API extern "C" __attribute__((visibility("default")))
 
@@ -27,37 +29,55 @@ inline uint8_t Mix(int a, int b, int m)
     return uint8_t((a * (256 - m) + b * m + 128) >> 8);
 }
 
+// A stretch of a row where every sample takes the same share (0 to 256) of
+// the to picture.
+struct MaskRun {
+    int begin, end;
+    int share;
+};
+
+// A row's shares m of the to picture, n samples, as runs.
+void MakeRuns(const int16_t* m, int n, std::vector<MaskRun>& runs);
+
+// dest row = a and b by the runs: one picture's runs copied whole, the
+// others mixed.
+void BlendRow(uint8_t* d, const uint8_t* a, const uint8_t* b, const std::vector<MaskRun>& runs);
+
 // dest = from and to mixed sample by sample by the mask: mask(x, y) gives the
 // share (0 to 256) of the to picture at the point (x, y) in picture
 // coordinates, asked at each pixel's centre and, for a chroma sample, at the
-// centre of its 2 x 2 block. Works on any plane strides. The mask is a
-// callable the compiler inlines: it is asked for every sample of every
-// picture of a transition.
-template <typename Mask>
-void MaskBlend(TransFrame* dest, const TransFrame* from, const TransFrame* to, Mask&& mask)
+// centre of its 2 x 2 block. Works on any plane strides. rowKey(y) tells rows
+// whose masks are the same (rows of a plane with equal keys in a row share
+// one): the mask is worked out, and cut into runs, once per such stretch of
+// rows. Both are callables the compiler inlines.
+template <typename Mask, typename RowKey>
+void MaskBlend(TransFrame* dest, const TransFrame* from, const TransFrame* to, Mask&& mask, RowKey&& rowKey)
 {
-    const int w = dest->width, h = dest->height;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* a = PlaneRow(from, 0, y);
-        const uint8_t* b = PlaneRow(to, 0, y);
-        uint8_t* d = PlaneRow(dest, 0, y);
-        const double cy = y + 0.5;
-        for (int x = 0; x < w; ++x)
-            d[x] = Mix(a[x], b[x], mask(x + 0.5, cy));
-    }
-    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-    for (int plane = 1; plane < 3; ++plane) {
-        for (int y = 0; y < ch; ++y) {
-            const uint8_t* a = PlaneRow(from, plane, y);
-            const uint8_t* b = PlaneRow(to, plane, y);
-            uint8_t* d = PlaneRow(dest, plane, y);
-            const double cy = std::min(2.0 * y + 1.0, h - 0.5);
-            for (int x = 0; x < cw; ++x)
-                d[x] = Mix(a[x], b[x], mask(std::min(2.0 * x + 1.0, w - 0.5), cy));
+    const int w = dest->width, h = dest->height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    std::vector<int16_t> m(static_cast<size_t>(w));
+    std::vector<MaskRun> runs;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int pw = plane ? cw : w, ph = plane ? ch : h;
+        std::optional<decltype(rowKey(0.0))> last;
+        for (int y = 0; y < ph; ++y) {
+            const double cy = plane ? std::min(2.0 * y + 1.0, h - 0.5) : y + 0.5;
+            const auto key = rowKey(cy);
+            if (!last || *last != key) {
+                for (int x = 0; x < pw; ++x)
+                    m[size_t(x)] = int16_t(mask(plane ? std::min(2.0 * x + 1.0, w - 0.5) : x + 0.5, cy));
+                MakeRuns(m.data(), pw, runs);
+                last = key;
+            }
+            BlendRow(PlaneRow(dest, plane, y), PlaneRow(from, plane, y), PlaneRow(to, plane, y), runs);
         }
     }
 }
 
+// The row key of a mask that does not change from row to row.
+inline int SameRows(double)
+{
+    return 0;
+}
 
 // Copies a whole picture.
 void CopyPicture(TransFrame* dest, const TransFrame* src);

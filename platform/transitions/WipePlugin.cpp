@@ -27,42 +27,43 @@ inline double InBand(double v, double band)
 int WipeRight(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const double edge = Progress(param) * dest->width;
-    MaskBlend(dest, from, to, [edge](double x, double) { return Hard(x < edge); });
+    MaskBlend(dest, from, to, [edge](double x, double) { return Hard(x < edge); }, SameRows);
     return 0;
 }
 
 int WipeLeft(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const double edge = (1 - Progress(param)) * dest->width;
-    MaskBlend(dest, from, to, [edge](double x, double) { return Hard(x >= edge); });
+    MaskBlend(dest, from, to, [edge](double x, double) { return Hard(x >= edge); }, SameRows);
     return 0;
 }
 
 int WipeDown(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const double edge = Progress(param) * dest->height;
-    MaskBlend(dest, from, to, [edge](double, double y) { return Hard(y < edge); });
+    MaskBlend(dest, from, to, [edge](double, double y) { return Hard(y < edge); }, [edge](double y) { return y < edge; });
     return 0;
 }
 
 int WipeUp(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const double edge = (1 - Progress(param)) * dest->height;
-    MaskBlend(dest, from, to, [edge](double, double y) { return Hard(y >= edge); });
+    MaskBlend(dest, from, to, [edge](double, double y) { return Hard(y >= edge); }, [edge](double y) { return y >= edge; });
     return 0;
 }
 
 int BlindsHorizontal(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const double p = Progress(param), band = std::max(2.0, dest->height / 10.0);
-    MaskBlend(dest, from, to, [=](double, double y) { return Hard(InBand(y, band) < p * band || p >= 1); });
+    const auto shown = [=](double y) { return InBand(y, band) < p * band || p >= 1; };
+    MaskBlend(dest, from, to, [=](double, double y) { return Hard(shown(y)); }, shown);
     return 0;
 }
 
 int BlindsVertical(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const double p = Progress(param), band = std::max(2.0, dest->width / 10.0);
-    MaskBlend(dest, from, to, [=](double x, double) { return Hard(InBand(x, band) < p * band || p >= 1); });
+    MaskBlend(dest, from, to, [=](double x, double) { return Hard(InBand(x, band) < p * band || p >= 1); }, SameRows);
     return 0;
 }
 
@@ -75,7 +76,7 @@ int CheckerBoard(TransFrame* dest, const TransFrame* from, const TransFrame* to,
     MaskBlend(dest, from, to, [=](double x, double y) {
         const double q = (int(x / cw) + int(y / ch)) % 2 ? odd : even;
         return Hard(InBand(x, cw) < q * cw || q >= 1);
-    });
+    }, [ch](double y) { return int(y / ch) % 2; });
     return 0;
 }
 

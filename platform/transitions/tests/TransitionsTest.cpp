@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,6 +151,59 @@ TEST_F(Transitions, EachShowsAFirstBThenAMixOfBothInTheMiddle)
                     EXPECT_EQ(c.black, 0) << what;
                 }
             }
+        }
+    }
+}
+
+// The hard-edged wipes a quarter of the way through, sample by sample: each
+// luma sample shows the to picture exactly where the kind's shape covers its
+// centre and the from picture elsewhere, and each chroma sample as the centre
+// of its 2 x 2 block (rows of one shape share their work, so a row that took
+// another's would show here).
+TEST_F(Transitions, HardWipesShowTheToPictureExactlyWhereTheirShapeLies)
+{
+    const auto inBand = [](double v, double band) { return v - band * int(v / band); };
+    struct Case {
+        const char* id;
+        std::function<bool(double x, double y, double w, double h)> shows;
+    } cases[] = {
+        {"WipeRight", [](double x, double, double w, double) { return x < 0.25 * w; }},
+        {"WipeLeft", [](double x, double, double w, double) { return x >= 0.75 * w; }},
+        {"WipeDown", [](double, double y, double, double h) { return y < 0.25 * h; }},
+        {"WipeUp", [](double, double y, double, double h) { return y >= 0.75 * h; }},
+        {"BlindsHorizontal",
+         [&](double, double y, double, double h) {
+             const double band = std::max(2.0, h / 10);
+             return inBand(y, band) < 0.25 * band;
+         }},
+        {"BlindsVertical",
+         [&](double x, double, double w, double) {
+             const double band = std::max(2.0, w / 10);
+             return inBand(x, band) < 0.25 * band;
+         }},
+        // Even cells fill in the first half, odd ones wait.
+        {"CheckerBoard",
+         [&](double x, double y, double w, double h) {
+             const double cw = std::max(2.0, w / 8), ch = std::max(2.0, h / 8);
+             return (int(x / cw) + int(y / ch)) % 2 == 0 && inBand(x, cw) < 0.5 * cw;
+         }},
+    };
+    for (auto [w, h] : {std::pair{64, 48}, std::pair{61, 35}}) {
+        for (const Case& c : cases) {
+            Picture a(w, h, 80, 110, 140), b(w, h, 180, 140, 110), d(w, h, 0, 0, 0);
+            TransParam p = Param(c.id, 2.0, 0.5);
+            TMTransitionProc(&d.frame, &a.frame, &b.frame, &p);
+            const std::string what = std::string(c.id) + " " + std::to_string(w) + "x" + std::to_string(h);
+            for (int r = 0; r < h; ++r)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(d.y(x, r), c.shows(x + 0.5, r + 0.5, w, h) ? 180 : 80)
+                        << what << " luma at " << x << "," << r;
+            for (int r = 0; r < (h + 1) / 2; ++r)
+                for (int x = 0; x < (w + 1) / 2; ++x)
+                    ASSERT_EQ(d.u(x, r), c.shows(std::min(2.0 * x + 1, w - 0.5), std::min(2.0 * r + 1, h - 0.5), w, h)
+                                             ? 140
+                                             : 110)
+                        << what << " chroma at " << x << "," << r;
         }
     }
 }
