@@ -26,10 +26,7 @@ inline uint32_t Pixel(const uint8_t* row, int x)
 // Converts complete 2 x 2 blocks; the plain reference arithmetic. Each row
 // of a pair gives its luma and adds its blue, green and red into per-column
 // sums in one flat loop; the chroma row then takes the sums pair by pair.
-// Built for AVX2 too, picked at load where the processor has it: the same
-// arithmetic in wider vectors.
-__attribute__((target_clones("avx2", "default")))
-void RGB32ToYUV420Plain(const uint8_t* src, int srcStride, uint8_t* y, uint8_t* u, uint8_t* v,
+[[gnu::always_inline]] inline void ToYUVBody(const uint8_t* src, int srcStride, uint8_t* y, uint8_t* u, uint8_t* v,
                         int strideY, int strideU, int strideV, int width, int height)
 {
     int32_t sb[kPiece], sg[kPiece], sr[kPiece];
@@ -62,10 +59,8 @@ void RGB32ToYUV420Plain(const uint8_t* src, int srcStride, uint8_t* y, uint8_t* 
 
 // Each pair of rows takes its chroma row's three colour terms per pixel
 // first (odd pixels the mean of their chroma and the next), then every pixel
-// of both rows in one flat loop the compiler turns into vector code (AVX2
-// where the processor has it, as above).
-__attribute__((target_clones("avx2", "default")))
-void YUV420ToRGB32Plain(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY,
+// of both rows in one flat loop the compiler turns into vector code.
+[[gnu::always_inline]] inline void ToRGBBody(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY,
                         int strideU, int strideV, uint8_t* dst, int dstStride, int width,
                         int height, uint8_t alpha)
 {
@@ -103,13 +98,51 @@ void YUV420ToRGB32Plain(const uint8_t* y, const uint8_t* u, const uint8_t* v, in
     }
 }
 
+// Each converter built twice: for the baseline processor, and for AVX2 (the
+// same arithmetic in vectors twice as wide), which the converters pick where
+// the processor has it.
+void RGB32ToYUV420Plain(const uint8_t* src, int srcStride, uint8_t* y, uint8_t* u, uint8_t* v,
+                        int strideY, int strideU, int strideV, int width, int height)
+{
+    ToYUVBody(src, srcStride, y, u, v, strideY, strideU, strideV, width, height);
+}
+
+[[gnu::target("avx2")]] void RGB32ToYUV420Avx2(const uint8_t* src, int srcStride, uint8_t* y, uint8_t* u,
+                                               uint8_t* v, int strideY, int strideU, int strideV, int width,
+                                               int height)
+{
+    ToYUVBody(src, srcStride, y, u, v, strideY, strideU, strideV, width, height);
+}
+
+void YUV420ToRGB32Plain(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY, int strideU,
+                        int strideV, uint8_t* dst, int dstStride, int width, int height, uint8_t alpha)
+{
+    ToRGBBody(y, u, v, strideY, strideU, strideV, dst, dstStride, width, height, alpha);
+}
+
+[[gnu::target("avx2")]] void YUV420ToRGB32Avx2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY,
+                                               int strideU, int strideV, uint8_t* dst, int dstStride, int width,
+                                               int height, uint8_t alpha)
+{
+    ToRGBBody(y, u, v, strideY, strideU, strideV, dst, dstStride, width, height, alpha);
+}
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
 using ToYUVFn = decltype(&RGB32ToYUV420Plain);
 using ToRGBFn = decltype(&YUV420ToRGB32Plain);
 
-// Every level uses the plain arithmetic: it is the reference and the compiler
-// vectorises it well enough for our picture sizes.
-ToYUVFn ToYUVFor(int) { return &RGB32ToYUV420Plain; }
-ToRGBFn ToRGBFor(int) { return &YUV420ToRGB32Plain; }
+// Every level uses the plain arithmetic: it is the reference, and the
+// compiler vectorises it well for our picture sizes.
+ToYUVFn ToYUVFor(int) { return HasAvx2() ? &RGB32ToYUV420Avx2 : &RGB32ToYUV420Plain; }
+ToRGBFn ToRGBFor(int) { return HasAvx2() ? &YUV420ToRGB32Avx2 : &YUV420ToRGB32Plain; }
 
 // Luma and the two chroma terms of one pixel of the 24/32-bit bitmap path.
 struct Yuv {
