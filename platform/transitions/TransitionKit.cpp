@@ -39,7 +39,11 @@ void BlendRow(uint8_t* d, const uint8_t* a, const uint8_t* b, const std::vector<
 {
     for (const MaskRun& r : runs) {
         if (r.share == 0 || r.share == 256) {
-            std::memcpy(d + r.begin, (r.share ? b : a) + r.begin, size_t(r.end - r.begin));
+            // A picture mixed into itself (the fade through black mixes
+            // dest's own black) needs no copy, and memcpy takes no overlap.
+            const uint8_t* src = r.share ? b : a;
+            if (src != d)
+                std::memcpy(d + r.begin, src + r.begin, size_t(r.end - r.begin));
             continue;
         }
         const int m = r.share;
