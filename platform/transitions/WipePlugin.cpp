@@ -41,14 +41,16 @@ int WipeLeft(TransFrame* dest, const TransFrame* from, const TransFrame* to, con
 int WipeDown(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const double edge = Progress(param) * dest->height;
-    MaskBlend(dest, from, to, [edge](double, double y) { return Hard(y < edge); }, [edge](double y) { return y < edge; });
+    const auto shown = [edge](double y) { return y < edge; };
+    MaskBlend(dest, from, to, [=](double, double y) { return Hard(shown(y)); }, shown);
     return 0;
 }
 
 int WipeUp(TransFrame* dest, const TransFrame* from, const TransFrame* to, const TransParam* param)
 {
     const double edge = (1 - Progress(param)) * dest->height;
-    MaskBlend(dest, from, to, [edge](double, double y) { return Hard(y >= edge); }, [edge](double y) { return y >= edge; });
+    const auto shown = [edge](double y) { return y >= edge; };
+    MaskBlend(dest, from, to, [=](double, double y) { return Hard(shown(y)); }, shown);
     return 0;
 }
 
