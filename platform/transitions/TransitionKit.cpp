@@ -23,18 +23,6 @@ uint8_t* PlaneRow(const TransFrame* f, int plane, int y)
     }
 }
 
-void MakeRuns(const int16_t* m, int n, std::vector<MaskRun>& runs)
-{
-    runs.clear();
-    for (int x = 0; x < n;) {
-        int end = x + 1;
-        while (end < n && m[end] == m[x])
-            ++end;
-        runs.push_back({x, end, m[x]});
-        x = end;
-    }
-}
-
 void BlendRow(uint8_t* d, const uint8_t* a, const uint8_t* b, const std::vector<MaskRun>& runs)
 {
     for (const MaskRun& r : runs) {

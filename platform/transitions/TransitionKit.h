@@ -36,9 +36,6 @@ struct MaskRun {
     int share;
 };
 
-// A row's shares m of the to picture, n samples, as runs.
-void MakeRuns(const int16_t* m, int n, std::vector<MaskRun>& runs);
-
 // dest row = a and b by the runs: one picture's runs copied whole, the
 // others mixed.
 void BlendRow(uint8_t* d, const uint8_t* a, const uint8_t* b, const std::vector<MaskRun>& runs);
@@ -54,7 +51,6 @@ template <typename Mask, typename RowKey>
 void MaskBlend(TransFrame* dest, const TransFrame* from, const TransFrame* to, Mask&& mask, RowKey&& rowKey)
 {
     const int w = dest->width, h = dest->height, cw = (w + 1) / 2, ch = (h + 1) / 2;
-    std::vector<int16_t> m(static_cast<size_t>(w));
     std::vector<MaskRun> runs;
     for (int plane = 0; plane < 3; ++plane) {
         const int pw = plane ? cw : w, ph = plane ? ch : h;
@@ -63,9 +59,14 @@ void MaskBlend(TransFrame* dest, const TransFrame* from, const TransFrame* to, M
             const double cy = plane ? std::min(2.0 * y + 1.0, h - 0.5) : y + 0.5;
             const auto key = rowKey(cy);
             if (!last || *last != key) {
-                for (int x = 0; x < pw; ++x)
-                    m[size_t(x)] = int16_t(mask(plane ? std::min(2.0 * x + 1.0, w - 0.5) : x + 0.5, cy));
-                MakeRuns(m.data(), pw, runs);
+                runs.clear();
+                for (int x = 0; x < pw; ++x) {
+                    const int share = mask(plane ? std::min(2.0 * x + 1.0, w - 0.5) : x + 0.5, cy);
+                    if (!runs.empty() && runs.back().share == share)
+                        runs.back().end = x + 1;
+                    else
+                        runs.push_back({x, x + 1, share});
+                }
                 last = key;
             }
             BlendRow(PlaneRow(dest, plane, y), PlaneRow(from, plane, y), PlaneRow(to, plane, y), runs);

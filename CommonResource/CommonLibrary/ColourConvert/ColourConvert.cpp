@@ -15,14 +15,6 @@ inline uint8_t Clamp255(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 // the stack: a transition converts three pictures a frame and allocates none.
 constexpr int kPiece = 256;
 
-// Pixel x of a row of 32-bit pixels, as B | G << 8 | R << 16 | A << 24.
-inline uint32_t Pixel(const uint8_t* row, int x)
-{
-    uint32_t p;
-    std::memcpy(&p, row + ptrdiff_t(x) * 4, 4);
-    return p;
-}
-
 // Converts complete 2 x 2 blocks; the plain reference arithmetic. Each row
 // of a pair gives its luma and adds its blue, green and red into per-column
 // sums in one flat loop; the chroma row then takes the sums pair by pair.
