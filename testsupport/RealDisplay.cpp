@@ -181,6 +181,32 @@ QSize size(uint32_t window)
     return s;
 }
 
+QRect frame(uint32_t window)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !window)
+        return {};
+    // The frame is the window's ancestor that is a child of the root.
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        const uint32_t parent = tree ? tree->parent : 0;
+        const bool top = !tree || parent == tree->root || parent == XCB_WINDOW_NONE;
+        free(tree);
+        if (top)
+            break;
+        window = parent;
+    }
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, Root(), 0, 0), nullptr);
+    const int border = g ? g->border_width : 0;
+    const QRect r = g && at ? QRect(at->dst_x - border, at->dst_y - border, g->width + 2 * border, g->height + 2 * border)
+                            : QRect();
+    free(g);
+    free(at);
+    return r;
+}
+
 std::vector<uint32_t> stacking()
 {
     return property(0, "_NET_CLIENT_LIST_STACKING");

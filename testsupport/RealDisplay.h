@@ -6,6 +6,7 @@
 // There the helpers below read what the X server holds and click as a user.
 #pragma once
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <Qt>
 #include <QString>
@@ -38,6 +39,9 @@ bool hasState(uint32_t window, const char* state);
 bool askMaximise(uint32_t window);
 // The window's size as the X server holds it (empty when there is none).
 QSize size(uint32_t window);
+// Where the window stands on the screen with the window manager's frame
+// around it, as the X server holds it now (empty when there is none).
+QRect frame(uint32_t window);
 // The managed windows, bottom to top, as the window manager stacks them.
 std::vector<uint32_t> stacking();
 // Whether the window manager stacks above over below.

@@ -13,10 +13,14 @@
 #include "VideoEditForm.h"
 #include "WhenShown.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWindow>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -27,26 +31,38 @@ protected:
     MessageBoxPlaceTest() { programBoxes = true; }
 };
 
-// A box that the window manager has placed: shown, mapped and framed, and
-// standing where it stood when last looked at.
+// A box and the window that asked for it, both framed, as the X server
+// holds them: Qt's own idea of a frame lags while a window manager frames a
+// window, and on a busy machine the window manager takes its time to move a
+// box where the program asked. Looked at until the box has stood centred for
+// a few looks in a row, or for ten seconds (then as it stands).
 class PlacedBox {
 public:
-    explicit PlacedBox(QMessageBox* box) : box_(box) {}
+    PlacedBox(QMessageBox* box, QWidget* asker) : box_(box), asker_(asker) { clock_.start(); }
     bool Settled()
     {
         QWindow* w = box_->windowHandle();
-        if (!box_->isVisible() || !w || !w->isExposed() || w->frameMargins().isNull())
+        if (!box_->isVisible() || !w || !w->isExposed() || !asker_)
             return false;
-        const QRect now = box_->frameGeometry();
-        steady_ = now == last_ ? steady_ + 1 : 0;
-        last_ = now;
-        return steady_ >= 5;
+        box = Frame(box_);
+        over = Frame(asker_);
+        const bool framed = !box.isEmpty() && !over.isEmpty() && box != box_->geometry();
+        centred_ = framed && Centred() ? centred_ + 1 : 0;
+        return centred_ >= 5 || (framed && clock_.hasExpired(10000));
     }
+    bool Centred() const
+    {
+        const QPoint off = box.center() - over.center();
+        return std::abs(off.x()) <= 4 && std::abs(off.y()) <= 4;
+    }
+    QRect box, over;
 
 private:
+    static QRect Frame(QWidget* window) { return testsupport::x11::frame(testsupport::x11::windowOf(window)); }
     QMessageBox* box_;
-    QRect last_;
-    int steady_ = 0;
+    QPointer<QWidget> asker_;
+    QElapsedTimer clock_;
+    int centred_ = 0;
 };
 
 QMessageBox* ShownBox()
@@ -148,21 +164,17 @@ TEST_F(MessageBoxPlaceTest, EveryBoxStandsCentredOverTheWindowThatAsked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         QString text;
-        QRect box, over;
         std::shared_ptr<PlacedBox> placed;
         testsupport::whenReady(
             [&] {
                 QMessageBox* shown = ShownBox();
                 if (shown && !placed)
-                    placed = std::make_shared<PlacedBox>(shown);
+                    placed = std::make_shared<PlacedBox>(shown, c.asker());
                 return shown && placed->Settled();
             },
             [&] {
                 QMessageBox* shown = ShownBox();
                 text = shown->text();
-                box = shown->frameGeometry();
-                if (QWidget* asker = c.asker())
-                    over = asker->frameGeometry();
                 QAbstractButton* answer = shown->button(QMessageBox::No) ? shown->button(QMessageBox::No)
                                                                          : shown->buttons().value(0);
                 QTest::mouseClick(answer, Qt::LeftButton);
@@ -170,13 +182,12 @@ TEST_F(MessageBoxPlaceTest, EveryBoxStandsCentredOverTheWindowThatAsked)
         c.ask();
         ASSERT_TRUE(testsupport::pumpUntil([&] { return !text.isEmpty() && !ShownBox(); }));
         EXPECT_EQ(text.toStdString(), c.text);
-        ASSERT_FALSE(over.isEmpty()) << "the asking window was not up";
-        const QPoint off = box.center() - over.center();
-        EXPECT_LE(std::abs(off.x()), 4) << "box " << box.x() << "," << box.y() << " " << box.width() << "x"
-                                        << box.height() << " over " << over.x() << "," << over.y() << " "
-                                        << over.width() << "x" << over.height();
-        EXPECT_LE(std::abs(off.y()), 4) << "box " << box.x() << "," << box.y() << " over " << over.x() << ","
-                                        << over.y();
+        const QRect box = placed->box, over = placed->over;
+        const auto where = [](QRect r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                   std::to_string(r.height());
+        };
+        EXPECT_TRUE(placed->Centred()) << "box " << where(box) << " over " << where(over);
         EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(box)) << "the box is whole on screen";
     }
 }
