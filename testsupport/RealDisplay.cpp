@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace testsupport {
@@ -298,22 +299,45 @@ QString KeyName(Qt::Key key)
     }
 }
 
-// Counts the key releases the application takes.
+// Counts the releases of one kind (keys or mouse buttons) the application
+// takes.
 class ReleaseCounter : public QObject {
 public:
-    using QObject::QObject;
+    explicit ReleaseCounter(QEvent::Type type) : QObject(qApp), type_(type) { qApp->installEventFilter(this); }
     int count = 0;
+
+    // Runs the input and waits, up to 10 s, for a release of its kind.
+    bool Taken(const std::function<bool()>& input)
+    {
+        const int before = count;
+        if (!input())
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (count == before && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return count != before;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyRelease && watched->isWindowType())
+        if (e->type() == type_ && watched->isWindowType())
             ++count;
         return false;
     }
+
+private:
+    QEvent::Type type_;
 };
 
 } // namespace
+
+bool clickTaken(QPoint screen)
+{
+    static ReleaseCounter* counter = new ReleaseCounter(QEvent::MouseButtonRelease);
+    return counter->Taken([screen] { return click(screen); });
+}
 
 bool press(Qt::Key key, Qt::KeyboardModifiers mods)
 {
@@ -327,19 +351,8 @@ bool press(Qt::Key key, Qt::KeyboardModifiers mods)
         keys += QStringLiteral("alt+");
     if ((mods & Qt::ShiftModifier) || key == Qt::Key_Backtab)
         keys += QStringLiteral("shift+");
-    static ReleaseCounter* counter = [] {
-        auto* c = new ReleaseCounter(qApp);
-        qApp->installEventFilter(c);
-        return c;
-    }();
-    const int before = counter->count;
-    if (!x11::key(keys + name))
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (counter->count == before && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    return counter->count != before;
+    static ReleaseCounter* counter = new ReleaseCounter(QEvent::KeyRelease);
+    return counter->Taken([&] { return x11::key(keys + name); });
 }
 
 } // namespace x11

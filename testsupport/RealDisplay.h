@@ -49,7 +49,11 @@ bool stackedAbove(uint32_t above, uint32_t below);
 // A press and release of the left button at a screen point, through the X
 // server as a user's click (the window manager sees it first).
 bool click(QPoint screen);
-// The same with the right button (the window's context menu request follows).
+// A left click as click() makes it, returning once the application has taken
+// the button's release (false when the click could not be made or its
+// release never came).
+bool clickTaken(QPoint screen);
+// A click of the right button (the window's context menu request follows).
 bool rightClick(QPoint screen);
 // The left button pressed at from, the mouse moved to to, and let go there.
 bool drag(QPoint from, QPoint to);
