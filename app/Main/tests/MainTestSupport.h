@@ -19,6 +19,7 @@
 #include "RKEdit.h"
 #include "RKGroupBox.h"
 #include "SkinEngine.h"
+#include "SteadyPicture.h"
 #include "SysConfigs.h"
 #include "TestSupport.h"
 #include "TypeInto.h"
@@ -135,14 +136,12 @@ inline QImage TitlesetTreeLooks(TMainForm& form)
     form.acAddSlideExecute();
     form.btnEdit->setFocus();
     QWidget* tree = form.Control<QWidget>("tvStoryBoard");
-    const QImage alone = tree->grab().toImage();
+    const QImage alone = testsupport::steadyGrab(tree);
     if (!TabTo(QStringLiteral("tvStoryBoard")))
         return {};
-    QTest::qWait(20);
-    const QImage focused = tree->grab().toImage();
+    const QImage focused = testsupport::steadyGrab(tree);
     Press(Qt::Key_Space, Qt::ControlModifier);
-    QTest::qWait(20);
-    const QImage unselected = tree->grab().toImage();
+    const QImage unselected = testsupport::steadyGrab(tree);
     QImage all(alone.width() * 3, alone.height(), QImage::Format_ARGB32);
     all.setDevicePixelRatio(alone.devicePixelRatio());
     QPainter p(&all);
@@ -170,11 +169,9 @@ inline QImage FocusLooks(TMainForm& form)
     if (!TabTo(QStringLiteral("edtISOFileName")))
         return {};
     Press(Qt::Key_Down, Qt::AltModifier);
-    QTest::qWait(20);
-    looks.push_back(form.edtISOFileName->grab().toImage());
+    looks.push_back(testsupport::steadyGrab(form.edtISOFileName));
     PressTab();
-    QTest::qWait(20);
-    looks.push_back(form.edtISOFileName->grab().toImage());
+    looks.push_back(testsupport::steadyGrab(form.edtISOFileName));
 
     const std::u16string templates =
         QString::fromStdString((ProgramFolder() / "templates").string() + "/").toStdU16String();
@@ -184,14 +181,13 @@ inline QImage FocusLooks(TMainForm& form)
     form.OpenMenuPage();
     // The template thumbnails come from the list's loader thread.
     auto* list = form.Control<TRKPhotoView>("pvMenu");
-    const auto thumbnailsDone = [list] { return ThumbnailsDone(list); };
+    const auto thumbnailsDone = [list] { return list->Photos()->Count() > 0 && ThumbnailsDone(list); };
     for (const char* stop : {"edtMusic", "pvMenu"}) {
         if (!TabTo(QString::fromLatin1(stop)))
             return {};
-        QTest::qWait(50);
-        if (!testsupport::pumpUntil(thumbnailsDone, std::chrono::seconds(10)))
+        if (!testsupport::pumpUntil(thumbnailsDone, std::chrono::seconds(30)))
             return {};
-        looks.push_back(form.Control<QWidget>(stop)->grab().toImage());
+        looks.push_back(testsupport::steadyGrab(form.Control<QWidget>(stop)));
     }
     int width = 0, height = 0;
     const qreal ratio = looks.front().devicePixelRatio();
@@ -356,8 +352,7 @@ inline QImage TypedCaptionsLook(TMainForm& form)
             return {};
         testsupport::typeInto(content, QString::fromLatin1(c.typed));
     }
-    QTest::qWait(50);
-    return area->grab().toImage();
+    return testsupport::steadyGrab(area);
 }
 
 // A main window over fresh settings in a temporary home, shown and started.

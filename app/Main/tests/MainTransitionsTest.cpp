@@ -174,8 +174,7 @@ TEST_F(TransitionsPageTest, TheFirstClickAfterThePageSwitchChoosesTheTransitionO
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     TheFirstClickChooses(*form, list, [](QWidget* w, QPoint at) {
-        EXPECT_TRUE(testsupport::x11::click(w->mapToGlobal(at)));
-        QTest::qWait(50);
+        EXPECT_TRUE(testsupport::x11::clickTaken(w->mapToGlobal(at)));
     });
 }
 

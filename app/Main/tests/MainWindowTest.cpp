@@ -372,15 +372,19 @@ namespace {
 // window brings it back on X11).
 TEST_F(MainWindowTest, AMinimisedWindowIsLeftAloneByItsRefit)
 {
-    int boundsSet = 0;
+    int boundsSet = 0, refits = 0;
     form->AddHook(vcl::HookStage::Before, [&](vcl::Message& m) {
         if (m.msg == WM_SIZE && m.wParam != SIZE_MINIMIZED)
             ++boundsSet;
+        if (m.msg == WM_TIMER && m.wParam == maintimer::kRefit)
+            ++refits;
         return false;
     });
     form->windowHandle()->showMinimized();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return form->WindowState() == vcl::wsMinimized; }));
-    QTest::qWait(3 * maintimer::kRefitMs);
+    // The refit timer has come round three times over the minimised window.
+    const int before = refits;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return refits >= before + 3; }, std::chrono::seconds(30)));
     EXPECT_EQ(form->WindowState(), vcl::wsMinimized);
     EXPECT_EQ(boundsSet, 0) << "the bounds of the minimised window were set";
     form->windowHandle()->showNormal();

@@ -652,8 +652,7 @@ TEST_F(MenuPageTest, TheChosenTemplateShowsNoEmptyCaptionBlock)
     QWidget* port = view->ItemView()->viewport();
     QTest::mouseClick(port, Qt::LeftButton, {}, port->mapFrom(view, cell.center()));
     ASSERT_TRUE(pumpUntil([&] { return view->SelectedPhotos() == std::vector<TRKPhotoItem*>{sea}; }));
-    QTest::qWait(50);
-    const QImage shot = view->grab().toImage();
+    const QImage shot = testsupport::steadyGrab(view);
     const QColor lit = port->palette().color(QPalette::Highlight);
     auto litIn = [&](const QRect& area) {
         int count = 0;
@@ -775,8 +774,7 @@ TEST_F(MenuPageTest, TheTextPanelShowsAndKeepsTheItemsFaceAndColour)
     EXPECT_EQ(form->Control<TRKComboBox>("cmbFontName")->ComboText(), face);
     auto* colour = form->Control<TRKButtonEdit>("ceFontColor");
     EXPECT_EQ(colour->Text(), QColor(GetRValue(title.colour), GetGValue(title.colour), GetBValue(title.colour)).name().toUpper());
-    QTest::qWait(50);
-    EXPECT_TRUE(maintest::MatchesReference(form->Control<TRKPanel>("pnlTextEdit")->grab().toImage(), "menu-text-panel"));
+    EXPECT_TRUE(maintest::MatchesReference(testsupport::steadyGrab(form->Control<TRKPanel>("pnlTextEdit")), "menu-text-panel"));
 
     COLORREF offered = 1;
     form->ChooseColour = [&](COLORREF& c) {
@@ -979,8 +977,7 @@ TEST_F(MenuPageTest, CaptionsKeepToTheirFramesColumnsOnThePageAndOnTheDisc)
     ClickItem(QStringLiteral("FrameText"), 0);
     ASSERT_TRUE(pumpUntil([&] { return form->Control<TRKEdit>("edtSlideText")->Text() == QStringLiteral("Title 1"); }));
     Type(form->Control<TRKEdit>("edtSlideText"), QStringLiteral("Beach Day"));
-    QTest::qWait(50);
-    const QImage shot = Designer()->grab().toImage();
+    const QImage shot = testsupport::steadyGrab(Designer());
     const int top = 232 * Designer()->height() / 576, bottom = 276 * Designer()->height() / 576;
     EXPECT_TRUE(maintest::MatchesReference(shot.copy(0, top, shot.width(), bottom - top), "menu-captions-first"));
 }
@@ -1251,7 +1248,8 @@ TEST_F(MenuPageTest, TheMusicPlaysOnWhileTheMouseMoves)
         QTest::qWait(40);
         ASSERT_TRUE(stop->isVisible()) << "after move " << i;
     }
-    EXPECT_GT(form->VideoPlayer->GetPlayedTime(), 0.8) << "the music goes on";
+    EXPECT_TRUE(pumpUntil([&] { return form->VideoPlayer->GetPlayedTime() > 0.8; }, std::chrono::seconds(30)))
+        << "the music goes on";
     EXPECT_EQ(form->PreviewControls()->PreviewState(), kPreviewPlaying);
     Click(stop);
     EXPECT_TRUE(play->isVisible());
@@ -1661,8 +1659,7 @@ protected:
 TEST_F(MenuKeysTest, TheMenuAreaIsATabStopAndTheArrowsChooseItsItems)
 {
     TabToTheMenuArea();
-    QTest::qWait(50);
-    EXPECT_TRUE(maintest::MatchesReference(form->pnlMenu->grab().toImage(), "menu-area-focused"))
+    EXPECT_TRUE(maintest::MatchesReference(testsupport::steadyGrab(form->pnlMenu), "menu-area-focused"))
         << "a frame shows the menu area has the keys";
     maintest::PressTab();
     EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("btnEditBtn")) << "the buttons under the menu come next";
@@ -1733,8 +1730,7 @@ TEST_F(MenuKeysTest, TheMoreMenusLinkIsATabStopThatEnterOpens)
     EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("pvMenu")) << "after the template list";
     maintest::PressTab();
     ASSERT_EQ(QApplication::focusWidget(), link);
-    QTest::qWait(20);
-    EXPECT_NE(link->grab().toImage(), plain) << "the focus shows";
+    EXPECT_TRUE(pumpUntil([&] { return link->grab().toImage() != plain; }, std::chrono::seconds(30))) << "the focus shows";
     Key(Qt::Key_Return);
     Key(Qt::Key_Enter);
     EXPECT_EQ(opened, (QStringList{"https://menus.example.org", "https://menus.example.org"}));
@@ -2226,8 +2222,7 @@ TEST_F(MenuPreviewTest, TheMenuPictureIsATabStopWhoseButtonsTheKeysPress)
     form->btnPreview->setFocus();
     ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlPrevPlay")));
     ASSERT_EQ(QApplication::focusWidget(), picture);
-    QTest::qWait(50);
-    EXPECT_TRUE(maintest::MatchesReference(form->pnlPrevPlay->grab().toImage(), "menu-preview-focused"));
+    EXPECT_TRUE(maintest::MatchesReference(testsupport::steadyGrab(form->pnlPrevPlay), "menu-preview-focused"));
     maintest::PressTab(true);
     EXPECT_EQ(maintest::FocusedControlName(), QStringLiteral("btnBurn")) << "the page buttons come before it";
     maintest::PressTab();
@@ -2332,8 +2327,7 @@ TEST_F(MenuPreviewTest, LooksFinishedInTheDefaultSkin)
 {
     OpenPreview();
     form->Perform(WM_NCACTIVATE, TRUE, 0);
-    QTest::qWait(100);
-    EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "player-preview-page"));
+    EXPECT_TRUE(maintest::MatchesReference(testsupport::steadyGrab(form.get()), "player-preview-page"));
 }
 
 } // namespace

@@ -503,7 +503,11 @@ TEST_F(EditPageTest, TheEditPageWorksByKeyboardAlone)
     ASSERT_TRUE(TabTo("PVEffect"));
     Press(Qt::Key_Home);
     Press(Qt::Key_Right);
-    QTest::qWait(20);
+    // The second transition chosen, its preview started.
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return form->SelectedTransitionId() == u"BlindsVertical" &&
+               C<TRKLabel>("lblSlideInfo")->Caption() == QStringLiteral("BlindsVertical");
+    }, std::chrono::seconds(30)));
     // Offscreen no window manager hands the keys back once the transition's
     // preview has had them.
     form->activateWindow();
@@ -1096,9 +1100,8 @@ TEST_F(EditPageTest, TheEditPageWithClipsOnTheTimelineLooksFinished)
     form->pvReelpress->ClearSelection();
     form->pvReelpressClick();
     UpdateTimeline(form->CurrentTimeline());
-    QTest::qWait(50);
     form->Perform(WM_NCACTIVATE, TRUE, 0);
-    EXPECT_TRUE(maintest::MatchesReference(form->grab().toImage(), "edit-page-clips"));
+    EXPECT_TRUE(maintest::MatchesReference(testsupport::steadyGrab(form.get()), "edit-page-clips"));
 }
 
 } // namespace
@@ -1491,7 +1494,7 @@ TEST_F(MenuItemsTest, ARightClickOnEachListOpensItsMenuOnARealDisplay)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QMenu*>(w))
                 w->hide();
-        QTest::qWait(50);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return shownMenus().isEmpty() && !QApplication::activePopupWidget(); }));
     }
 }
 

@@ -984,8 +984,7 @@ TEST_F(OutputJobTest, AProjectGivenAtStartFillsTheVideoLibrary)
     EXPECT_FALSE(form->pnlStart->isVisible());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return maintest::ThumbnailsDone(form->pvReelpress); }, 10s));
     form->pvReelpress->ClearSelection();
-    QTest::qWait(50);
-    EXPECT_TRUE(maintest::MatchesReference(form->pvReelpress->grab().toImage(), "project-at-start"));
+    EXPECT_TRUE(maintest::MatchesReference(testsupport::steadyGrab(form->pvReelpress), "project-at-start"));
 }
 
 } // namespace

@@ -74,8 +74,7 @@ TEST_F(MainWindowScale2, TheEffectPageAndTheMenuTextPanelAtScaleTwo)
     form->cbTemplatesChange();
     auto* panel = form->Control<TRKPanel>("pnlTextEdit");
     ASSERT_TRUE(testsupport::pumpUntil([&] { return panel->isVisible(); }));
-    QTest::qWait(50);
-    EXPECT_TRUE(maintest::MatchesReference(panel->grab().toImage(), "menu-text-panel-scale2"));
+    EXPECT_TRUE(maintest::MatchesReference(testsupport::steadyGrab(panel), "menu-text-panel-scale2"));
 }
 
 // The menu area and the preview at scale 2, each given the keys by Tab: the
@@ -93,31 +92,31 @@ TEST_F(MainWindowScale2, TheMenuAndItsPreviewInTheDiscsShapeAtScaleTwo)
     auto openMenu = [&] {
         form->ShowPage(mpMenu, true);
         form->OpenMenuPage();
-        QTest::qWait(50);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return form->pnlMenu->isVisible(); }));
     };
     auto openPreview = [&] {
         form->ShowPage(mpPreview, false);
         form->OpenMenuPreviewPage();
-        QTest::qWait(50);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return form->pnlPrevPlay->isVisible(); }));
     };
     openMenu();
     form->btnMenu->setFocus();
     ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlMenu")));
-    QTest::qWait(50);
-    EXPECT_TRUE(maintest::MatchesReference(form->pnlMenu->grab().toImage(), "menu-area-scale2"));
+    EXPECT_TRUE(maintest::MatchesReference(testsupport::steadyGrab(form->pnlMenu), "menu-area-scale2"));
     openPreview();
     form->btnPreview->setFocus();
     ASSERT_TRUE(maintest::TabTo(QStringLiteral("pnlPrevPlay")));
-    QTest::qWait(50);
-    EXPECT_TRUE(maintest::MatchesReference(form->pnlPrevPlay->grab().toImage(), "menu-preview-scale2"));
+    EXPECT_TRUE(maintest::MatchesReference(testsupport::steadyGrab(form->pnlPrevPlay), "menu-preview-scale2"));
 
     openMenu();
     const auto square = maintest::SquareBackground(home.home());
     form->ChooseFile = [&](const QString&) { return square.u16string(); };
     QTest::mouseClick(form->Control<QWidget>("btnAddPicture"), Qt::LeftButton);
-    QTest::qWait(50);
     QWidget* designer = gui::WidgetOf(MGGetMDHwnd(form->Menu->PageHost()));
-    const QImage drawn = designer->grab().toImage();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !maintest::DarkBox(designer->grab().toImage()).isEmpty(); },
+                                       std::chrono::seconds(30)))
+        << "the square shows";
+    const QImage drawn = testsupport::steadyGrab(designer);
     ASSERT_DOUBLE_EQ(drawn.devicePixelRatio(), 2.0);
     const QRect box = maintest::DarkBox(drawn);
     EXPECT_NEAR(box.width(), box.height(), 3) << box.width() << " x " << box.height();
