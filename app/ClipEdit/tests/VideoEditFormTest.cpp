@@ -7,6 +7,7 @@
 #include "ClipEditClips.h"
 #include "ClipEditUser.h"
 #include "VideoEditFixture.h"
+#include "SteadyPicture.h"
 #include "MediaTaskMgr.h"
 #include "Phrasery.h"
 #include "RKButton.h"
@@ -410,10 +411,10 @@ TEST_F(VideoEditFormTest, APagesRepaintLeavesTheRestOfTheWindowAlone)
 {
     Open(AddItem(StillClip()));
     Pause();
-    QTest::qWait(100);
+    WaitForStill();
     QScreen* screen = form->screen();
     auto shown = [&] { return screen->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32); };
-    const QImage before = shown();
+    const QImage before = testsupport::steadyPicture(shown);
     form->PgControl->repaint();
     form->PgControl->ActivePage()->repaint();
     const QImage after = shown();
@@ -695,9 +696,8 @@ TEST_F(VideoEditFormTest, ThePagesLookAsBefore)
     };
     for (auto [page, name] : pages) {
         ShowPage(page);
-        QTest::qWait(50);
         EXPECT_TRUE(testsupport::matchesReferencePicture(
-            form->grab().toImage(), QString(CLIPEDIT_TEST_DATA "/edit-page-%1.png").arg(name),
+            testsupport::steadyGrab(form.get()), QString(CLIPEDIT_TEST_DATA "/edit-page-%1.png").arg(name),
             "REEL_WRITE_CLIPEDIT_REFERENCES"))
             << name;
     }

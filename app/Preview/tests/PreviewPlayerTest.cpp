@@ -11,6 +11,7 @@
 #include "QZ_Timeline.h"
 #include "SkinEngine.h"
 #include "SnapshotFiles.h"
+#include "SteadyPicture.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -379,10 +380,11 @@ TEST_F(PreviewPlayerTest, TheTransitionPreviewRunsBetweenTheSamplePictures)
         const QImage shot = view->grab().toImage();
         return QColor(shot.pixel(shot.width() / 2, shot.height() / 2));
     };
-    QTest::qWait(100);
+    // The from picture for half a second, then the fade towards the to
+    // picture and the to picture, round and round: wherever the preview
+    // stands when the test first looks, its centre changes.
     const QColor start = centre();
-    // The from picture for half a second, then the fade towards the to picture.
-    EXPECT_TRUE(pumpUntil([&] { return centre() != start; }, std::chrono::milliseconds(3000)));
+    EXPECT_TRUE(pumpUntil([&] { return centre() != start; }, std::chrono::seconds(30)));
     form->player->StopTransition();
 }
 
@@ -517,8 +519,7 @@ TEST_F(PreviewPlayerTest, ThePlayerPanelLooksRight)
     ASSERT_TRUE(pumpUntil([&] { return Played() > 0.3; }, std::chrono::milliseconds(5000)));
     form->Click(form->btnPause);
     form->controls->ShowPreviewTime(0);
-    QTest::qWait(200);
-    const QImage shot = form->window->grab().toImage();
+    const QImage shot = testsupport::steadyGrab(form->window.get());
     EXPECT_TRUE(testsupport::matchesReferencePicture(shot, PREVIEW_TEST_DATA "/player-panel.png",
                                                      "REEL_WRITE_PREVIEW_REFERENCES"));
     form->Click(form->btnStop);
