@@ -605,7 +605,14 @@ TEST_F(TimelineWindowTest, EachPaintEndsWithTheDrawCallbackAndPaintingSettles)
     TDSelectAllClips(h.doc);
     TDDeleteSelectedClips(h.doc);
     h.Shot();
-    QTest::qWait(20);
+    // The paints the shrink asked for are done: a round of the events
+    // paints nothing more.
+    ASSERT_TRUE(testsupport::pumpUntil([] {
+        const int before = draws;
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        return draws == before;
+    }, std::chrono::seconds(30))) << "painting settles";
     const int settled = draws;
     EXPECT_GE(settled, 1);
     QTest::qWait(50);

@@ -114,11 +114,12 @@ TEST(SkinImageAnimationTest, AStateOfSeveralFramesAnimates)
                     return i;
             return -1;
         };
-        // The animator's first step may come at once; after it, one frame
-        // per delay of the clock, round and round.
-        QTest::qWait(200);
+        // The animator's first tick steps at once (the clock stands far past
+        // the animation's start); after it, one frame per delay of the
+        // clock, round and round.
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return frame() == 1; }, std::chrono::seconds(30)))
+            << "the first step";
         int at = frame();
-        ASSERT_GE(at, 0);
         for (int i = 0; i < 3; ++i) {
             const int next = (at + 1) % 3;
             clock->now += 100;

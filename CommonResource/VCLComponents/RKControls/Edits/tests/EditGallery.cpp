@@ -6,6 +6,8 @@
 #include "RKMaskEdit.h"
 #include "RKMemo.h"
 #include "RKSpinEdit.h"
+#include "SteadyPicture.h"
+#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -132,7 +134,7 @@ void EditGallery::Show()
     // The presses took the focus: it goes to its edit last.
     focused->Field()->setFocus();
     focused->Field()->setCursorPosition(7);
-    QTest::qWait(20);
+    testsupport::steadyGrab(&form);  // what the form shows stands still
 }
 
 QImage EditFocusLooks()
@@ -160,9 +162,9 @@ QImage EditFocusLooks()
     const std::vector<QWidget*> stops = {edit->Field(), memo->findChild<QPlainTextEdit*>(), folder->ButtonStop()};
     for (QWidget* stop : stops) {
         stop->setFocus(Qt::TabFocusReason);
-        QTest::qWaitFor([&] { return stop->hasFocus(); });
-        QTest::qWait(20);
-        looks.push_back(form.grab().toImage());
+        if (!testsupport::pumpUntil([&] { return stop->hasFocus(); }, std::chrono::seconds(30)))
+            return {};
+        looks.push_back(testsupport::steadyGrab(&form));
     }
     const QImage& first = looks.front();
     QImage all(first.width(), first.height() * int(looks.size()), QImage::Format_ARGB32);

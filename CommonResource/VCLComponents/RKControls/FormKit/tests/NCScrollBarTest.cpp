@@ -2,6 +2,7 @@
 // arrow, thumb dragging, the redirected scroll functions and the looks.
 #include "FormKitTestSupport.h"
 #include "NCScrollBar.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -121,7 +122,8 @@ TEST_F(SkinnedScrollBars, AHeldArrowRepeatsAfterTheCaretBlinkTimeThenEvery50ms)
     memo.clock.restart();
     QTest::mousePress(&memo, Qt::LeftButton, {}, Arrow(true));
     EXPECT_EQ(bar.PressedZone(), zDownArrow);
-    QTest::qWait(650);
+    // Held until the repeat has scrolled a few times.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return memo.scrolls.size() >= 4; }, std::chrono::seconds(30)));
     QTest::mouseRelease(&memo, Qt::LeftButton, {}, Arrow(true));
     const auto held = memo.scrolls;
     QTest::qWait(150);

@@ -119,7 +119,9 @@ TEST_F(SkinnedHint, ACaptionButtonHintShowsAfterItsPause)
     clock.start();
     QTest::mouseMove(&f, QPoint(buttonX, captionY));
     QTest::qWait(50);
-    EXPECT_FALSE(hm.HintShowing()) << "not before the pause";
+    if (clock.elapsed() < 180) {  // a busy machine may hold the wait past the pause
+        EXPECT_FALSE(hm.HintShowing()) << "not before the pause";
+    }
     QTRY_VERIFY_WITH_TIMEOUT(hm.HintShowing(), 3000);
     EXPECT_GE(clock.elapsed(), 180) << "after the pause (timers may run 5 % early)";
     ASSERT_NE(dynamic_cast<TRKHintWindow*>(hm.HintWindow()), nullptr);

@@ -6,6 +6,7 @@
 #include "ImageList.h"
 #include "RKTreeView.h"
 #include "SkinScrollBar.h"
+#include "SteadyPicture.h"
 
 #include <QApplication>
 #include <QStyleOptionSlider>
@@ -167,9 +168,8 @@ TEST_F(TreeFixture, CustomDrawColoursTheSelectionAndTheFocusFrameShowsOnIt)
 
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, TextOf(child));
     ASSERT_TRUE(tree->Tree()->hasFocus());
-    QTest::qWait(20);
+    const QImage focused = testsupport::steadyGrab(Viewport());
     const QRect item = tree->Tree()->visualItemRect(child);
-    const QImage focused = Viewport()->grab().toImage();
     EXPECT_EQ(focused.pixelColor(item.right() - 2, item.center().y()), brush) << "the handler's brush";
     EXPECT_EQ(states["Titleset1"], cdsSelected | cdsFocused);
     EXPECT_EQ(states["DVD-Video"], 0u);

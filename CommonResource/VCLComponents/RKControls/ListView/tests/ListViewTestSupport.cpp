@@ -3,6 +3,7 @@
 #include "SkinEngine.h"
 #include "TestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
@@ -185,7 +186,13 @@ Gallery::Gallery()
     form.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     report->ItemView()->setFocus();
-    QTest::qWait(150);  // the icon view lays its items out again after a resize
+    // The icon view lays its items out again a moment after a resize, on a
+    // timer of its own: the views are laid out once neither holds a timer.
+    EXPECT_TRUE(testsupport::pumpUntil([this] {
+        const QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+        return events->registeredTimers(icons->ItemView()).isEmpty() &&
+               events->registeredTimers(report->ItemView()).isEmpty();
+    }, std::chrono::seconds(30)));
 }
 
 } // namespace lvtest

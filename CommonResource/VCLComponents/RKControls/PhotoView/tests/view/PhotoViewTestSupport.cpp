@@ -1,4 +1,5 @@
 #include "PhotoViewTestSupport.h"
+#include "SteadyPicture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -110,7 +111,7 @@ void ShowLook(ViewForm& f)
     f.view->Items()->Item(3)->SetStateIndex(0);
     f.Show(470, 360);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return VisibleRowsBuilt(*f.view); }));
-    QTest::qWait(50);
+    testsupport::steadyGrab(f.view);  // what the view shows stands still
 }
 
 bool VisibleRowsBuilt(TRKCustomPhotoView& view)
