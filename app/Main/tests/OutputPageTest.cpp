@@ -25,6 +25,7 @@
 #include <QDesktopServices>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,8 +95,15 @@ protected:
         std::filesystem::permissions(locked, std::filesystem::perms(0555), std::filesystem::perm_options::replace);
         return locked;
     }
-    // Lets posted messages (the job start, the burner answers) arrive.
-    void Settle() { testsupport::pumpUntil([] { return false; }, 300ms); }
+    // Waits for what the start brings (the job start, the burner answers,
+    // all posted) to have come, then lets anything that would follow it
+    // arrive, for the checks that nothing more comes.
+    bool Settle(const std::function<bool()>& came = [] { return true; })
+    {
+        const bool ok = testsupport::pumpUntil(came);
+        testsupport::pumpUntil([] { return false; }, 300ms);
+        return ok;
+    }
 
     struct ResetPath {
         int status;
@@ -471,7 +479,7 @@ TEST_F(OutputPageTest, LowSpaceOpensTheResetPathDialogAndNothingStarts)
     Click(form->rbDVDFolder);
     const QString folder = form->beDVDOutDir->Text();
     PressStart();
-    Settle();
+    ASSERT_TRUE(Settle([&] { return !resetPaths.empty(); }));
     ASSERT_EQ(resetPaths.size(), 1u);
     EXPECT_NE(resetPaths[0].status & 0xFFFF, 0);
     EXPECT_GT(resetPaths[0].tempNeed, 1e6);
@@ -480,7 +488,7 @@ TEST_F(OutputPageTest, LowSpaceOpensTheResetPathDialogAndNothingStarts)
 
     Click(form->rbISO);
     PressStart();
-    Settle();
+    ASSERT_TRUE(Settle([&] { return resetPaths.size() >= 2; }));
     EXPECT_EQ(resetPaths.size(), 2u);
     EXPECT_EQ(resetPaths[1].status & 0xFF, 2);
     EXPECT_TRUE(jobs.empty());
@@ -506,12 +514,12 @@ TEST_F(OutputPageTest, TheNextStartGoesOnOnceTheResetPathDialogFoundRoom)
     };
     Click(form->rbDVDFolder);
     PressStart();
-    Settle();
+    ASSERT_TRUE(Settle([&] { return !resetPaths.empty(); }));
     ASSERT_EQ(resetPaths.size(), 1u);
     EXPECT_EQ(resetPaths[0].status & 0x100, 0x100) << "the temporary folder lacks room";
     EXPECT_TRUE(boxes.isEmpty()) << "the job never starts from the dialog";
     PressStart();
-    Settle();
+    ASSERT_TRUE(Settle([&] { return !boxes.isEmpty(); }));
     EXPECT_EQ(resetPaths.size(), 1u);
     EXPECT_EQ(boxes, QStringList{English(u"INF_NOResource")}) << "the next start went on";
 }
@@ -524,7 +532,7 @@ TEST_F(OutputPageTest, AFinishedImageJobLeavesAFreshNameForTheNext)
     const QString first = QString::fromStdString((home.home() / "first.iso").string());
     form->edtISOFileName->SetText(first);
     PressStart();
-    Settle();
+    ASSERT_TRUE(Settle([&] { return !jobs.empty(); }));
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(QString::fromStdU16String(jobs[0].info.ISOFile), first);
     const QString next = form->edtISOFileName->Text();
@@ -559,7 +567,7 @@ TEST_F(OutputPageTest, AnOutputFolderThatCannotBeMadeStopsTheStartAndOneThatCanI
         Click(c.kind);
         c.field->SetText(c.bad);
         PressStart();
-        Settle();
+        ASSERT_TRUE(Settle([&] { return !boxes.isEmpty(); }));
         EXPECT_EQ(boxes, QStringList{"The folder " + c.badFolder + " cannot be used: Not a directory."});
         EXPECT_TRUE(resetPaths.empty());
         EXPECT_TRUE(jobs.empty());
@@ -567,7 +575,7 @@ TEST_F(OutputPageTest, AnOutputFolderThatCannotBeMadeStopsTheStartAndOneThatCanI
         boxes.clear();
         c.field->SetText(c.good);
         PressStart();
-        Settle();
+        ASSERT_TRUE(Settle([&] { return !jobs.empty(); }));
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
         ASSERT_EQ(jobs.size(), 1u);
         EXPECT_TRUE(QFileInfo(c.kind == form->rbISO ? QFileInfo(c.good).path() : c.good).isDir());
@@ -632,7 +640,7 @@ TEST_F(OutputPageTest, AFolderThatTakesNoFilesIsRefusedWhenChosenAndAtStart)
         boxes.clear();
         c.field->SetText(c.text);
         PressStart();
-        Settle();
+        ASSERT_TRUE(Settle([&] { return !boxes.isEmpty(); }));
         EXPECT_EQ(boxes, QStringList{told});
         EXPECT_TRUE(jobs.empty());
         EXPECT_TRUE(resetPaths.empty());
@@ -655,7 +663,7 @@ TEST_F(OutputPageTest, NoTitlesetWithContentTellsThereIsNothingToMake)
 {
     Click(form->rbDVDFolder);
     PressStart();
-    Settle();
+    ASSERT_TRUE(Settle([&] { return !boxes.isEmpty(); }));
     EXPECT_TRUE(resetPaths.empty());
     EXPECT_EQ(boxes, QStringList{English(u"INF_NOResource")});
     EXPECT_TRUE(jobs.empty());
@@ -669,13 +677,13 @@ TEST_F(OutputPageTest, AnImageFileThatExistsIsReplacedOnlyAfterYes)
     form->edtISOFileName->SetText(QString::fromStdString(iso.string()));
     boxAnswer = IDNO;
     PressStart();
-    Settle();
+    ASSERT_TRUE(Settle([&] { return !boxes.isEmpty(); }));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QString::fromStdString(iso.string())));
     boxAnswer = IDYES;
     boxes.clear();
     PressStart();
-    Settle();
+    ASSERT_TRUE(Settle([&] { return boxes.size() >= 2; }));
     // Asked again, then the job start ran (nothing to make here).
     EXPECT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes.last(), English(u"INF_NOResource"));
@@ -703,7 +711,7 @@ TEST_F(OutputPageTest, TheBurnerListComesFromTheDiscLibrary)
         EXPECT_EQ(form->lblDirverInfo->Caption(), English(u"INF_NotDVDDriver"));
         Click(form->rbDVD);
         PressStart();
-        Settle();
+        ASSERT_TRUE(Settle([&] { return !boxes.isEmpty(); }));
         EXPECT_EQ(boxes, QStringList{English(u"INF_NotDVDDriver")});
     }
 }
@@ -731,7 +739,7 @@ TEST_F(OutputPageTest, AUsableDiscStartsTheJobAndAnUnusableOneAnsweredNoStartsNo
     PostMessage(form->Handle(), mainmsg::kShowDiscCheck, 0, 0);
     PostMessage(form->Handle(), WM_DISCSCRIBE_NOTIFY, DISCSCRIBE_DISC_CHECKED, 1);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return form->DiscCheckForm() == nullptr; }, 5s));
-    Settle();
+    ASSERT_TRUE(Settle([&] { return !boxes.isEmpty(); }));
     EXPECT_EQ(boxes, QStringList{English(u"INF_NotDVDDisk")});
 }
 

@@ -44,6 +44,7 @@ extern "C" {
 #include <atomic>
 #include <cmath>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -176,9 +177,13 @@ protected:
             names << root->child(i)->text(0);
         return names;
     }
-    void PressStart()
+    // Presses Start and waits for what it brings (came) to have come, then
+    // lets anything that would follow it arrive, for the checks that nothing
+    // more comes.
+    void PressStart(const std::function<bool()>& came = [] { return true; })
     {
         QTest::mouseClick(form->btnStart, Qt::LeftButton);
+        EXPECT_TRUE(testsupport::pumpUntil(came)) << "what the start brings never came";
         testsupport::pumpUntil([] { return false; }, 300ms);
     }
     // Runs the job of the window as it stands to a DVD folder under `out`,
@@ -252,7 +257,7 @@ TEST_F(OutputJobTest, AnHourOfTimelineFillsTheGaugeAndSizesTheJob)
 
     QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
     form->SEdtBurnTime->SetText(QStringLiteral("3"));
-    PressStart();
+    PressStart([&] { return !jobs.empty(); });
     ASSERT_EQ(jobs.size(), 1u) << boxes.join('|').toStdString();
     EXPECT_EQ(jobs[0].bytes, int64_t(3600) * 5120 * 1024 / 8);
     EXPECT_EQ(jobs[0].documents, 1u);
@@ -263,7 +268,7 @@ TEST_F(OutputJobTest, AnHourOfTimelineFillsTheGaugeAndSizesTheJob)
     // dialog comes and nothing starts.
     TCSetBeginTime(clip, 0, 3600.0 * 100000);
     TTAdjustClipPos(Track(*form, 0));
-    PressStart();
+    PressStart([&] { return !resetStatus.empty(); });
     EXPECT_EQ(resetStatus.size(), 1u);
     EXPECT_EQ(jobs.size(), 1u);
 }
@@ -277,7 +282,7 @@ TEST_F(OutputJobTest, AMissingClipFileOpensTheErrorWindowAndNothingStarts)
     fs::remove(own);
     form->acBurnerExecute();
     QTest::mouseClick(form->rbDVDFolder->Button(), Qt::LeftButton);
-    PressStart();
+    PressStart([&] { return !missing.isEmpty(); });
     EXPECT_EQ(missing, QStringList{QString::fromStdString(own.string())});
     EXPECT_TRUE(jobs.empty());
 }
