@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -102,6 +103,22 @@ protected:
         VPTestForceSilent(FALSE);
     }
     bool Open() { return player->OpenFile(testclips::Wide(Clip()), 0, nullptr, nullptr); }
+    // Waits, not pumping, until the playing player has queued a tick for the
+    // window, however slowly the machine plays; the ticks stay queued (taken
+    // and posted again, all alike).
+    bool TickQueued()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+            const auto queued = TakePostedMessages(parent, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY);
+            for (const PostedMessage& m : queued)
+                PostMessage(parent, m.msg, m.wParam, m.lParam);
+            if (!queued.empty())
+                return true;
+        }
+        return false;
+    }
 
     HWND parent = nullptr;
     std::unique_ptr<TMediaPlayer> player;
@@ -221,7 +238,7 @@ TEST_F(MediaPlayerTest, ProgressOnlyWhilePlayingAndNoneAfterStopAndFlush)
     ASSERT_TRUE(Open());
     player->Play();
     // Not pumping: ticks queue up for the window.
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(TickQueued());
     player->StopAndFlush();
     EXPECT_EQ(player->State(), kPlayerPlaying) << "the state is left as it was";
     pumpUntil([] { return false; }, 300ms);
@@ -276,7 +293,7 @@ TEST_F(MediaPlayerTest, DestroyingTheHookedWindowWhilePlayingStopsFirst)
 {
     ASSERT_TRUE(Open());
     player->Play();
-    std::this_thread::sleep_for(500ms);  // ticks queued for the window
+    ASSERT_TRUE(TickQueued());
     gui::DestroyWindow(parent);
     EXPECT_EQ(player->State(), kPlayerStopped);
     EXPECT_EQ(player->HookedWindow(), nullptr);
@@ -295,7 +312,7 @@ TEST_F(MediaPlayerTest, DestroyingAPlayingPlayerPostsNothingMore)
 {
     ASSERT_TRUE(Open());
     player->Play();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(TickQueued());
     player.reset();
     pumpUntil([] { return false; }, 400ms);
     EXPECT_EQ(Notifications(parent), 0);

@@ -183,11 +183,22 @@ TEST_F(MenuTest, AStoppedTitlesQueuedEndNeverReachesTheWindow)
         received.clear();
         ASSERT_TRUE(menu->PreviewTitle(doc, 0.4));
         menu->PlayPreview();
-        // The window is busy while the short title plays to its end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The window is busy (nothing is pumped) while the short title plays
+        // to its end: until the end is queued for it, however slowly the
+        // machine plays. What is taken to look is posted again as it was.
+        bool endQueued = false;
+        for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             !endQueued && std::chrono::steady_clock::now() < giveUp;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (const PostedMessage& m : TakePostedMessages(notify, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY)) {
+                PostMessage(notify, m.msg, m.wParam, m.lParam);
+                endQueued = endQueued || m.wParam == WPARAM(kPlayerNotifyEnd);
+            }
+        }
+        ASSERT_TRUE(endQueued) << "the title never came to its end";
         if (stop)
             menu->StopPreview();
-        const bool reached = pumpUntil(ended, std::chrono::milliseconds(stop ? 500 : 3000));
+        const bool reached = pumpUntil(ended, stop ? std::chrono::milliseconds(500) : std::chrono::seconds(30));
         EXPECT_EQ(reached, !stop);
         menu->StopPreview();
     }

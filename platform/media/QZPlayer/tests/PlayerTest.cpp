@@ -193,7 +193,11 @@ TEST_F(PlayerTest, PausesSeeksAndResumes)
     VPPause(player);
     EXPECT_FALSE(VPIsActivate(player));
     const double pausedAt = VPGetPlayedTime(player);
-    pumpUntil([] { return false; }, 100ms);
+    // The ticks posted before the pause are handled ahead of a mark posted
+    // after it.
+    constexpr WPARAM kMark = 0x7E57;
+    PostMessage(notes.hwnd, WM_QZPLAYER_NOTIFY, kMark, 0);
+    ASSERT_TRUE(pumpUntil([&] { return notes.Count(kMark) > 0; }));
     notes.got.clear();
     pumpUntil([] { return false; }, 400ms);
     EXPECT_EQ(VPGetPlayedTime(player), pausedAt) << "the clock stands while paused";
