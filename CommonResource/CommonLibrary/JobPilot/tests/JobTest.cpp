@@ -434,10 +434,22 @@ TEST_F(Job, PauseHoldsTheJobAndResumeFinishesItAsIfUninterrupted)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return Count(WM_JOBPILOT_PROGRESS, 0) > 0; },
                                        std::chrono::seconds(60)));
     EXPECT_EQ(OCPause(ctrl), 1);
-    testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-    const int progress = Count(WM_JOBPILOT_PROGRESS, 0);
+    // The encode holds at its next step, however late a busy machine brings
+    // it there: once the progress and the file stood still over 300 ms.
     std::error_code ec;
-    const auto written = fs::file_size(temp / "menu0.mpg", ec);
+    int progress = Count(WM_JOBPILOT_PROGRESS, 0);
+    auto written = fs::file_size(temp / "menu0.mpg", ec);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        const int progressNow = Count(WM_JOBPILOT_PROGRESS, 0);
+        const auto writtenNow = fs::file_size(temp / "menu0.mpg", ec);
+        if (progressNow == progress && writtenNow == written)
+            break;
+        ASSERT_TRUE(std::chrono::steady_clock::now() < giveUp) << "the encode never came to rest";
+        progress = progressNow;
+        written = writtenNow;
+    }
     testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
     EXPECT_EQ(Count(WM_JOBPILOT_PROGRESS, 0), progress) << "the encode holds";
     EXPECT_EQ(fs::file_size(temp / "menu0.mpg", ec), written);
