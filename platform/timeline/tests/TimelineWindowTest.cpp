@@ -180,8 +180,8 @@ TEST_F(TimelineWindowTest, TheProgramMayEndTheTimelineFromInsideItsCallbacks)
     QTest::mouseDClick(h.widget, Qt::LeftButton, {}, QPoint(90, Harness::kBoxY));
     EXPECT_EQ(h.Codes(), std::vector<int>{kTimelineEventClipSelected});
     EXPECT_EQ(GetTimelineDoc(h.timeline), nullptr) << "the handle is refused at once";
-    testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_FALSE(IsWindow(GetTimelineHwnd(h.timeline)));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !IsWindow(GetTimelineHwnd(h.timeline)); }))
+        << "the window goes once its callbacks returned";
 }
 
 TEST_F(TimelineWindowTest, AFileDroppedThatEndsTheTimelineEndsTheDrop)

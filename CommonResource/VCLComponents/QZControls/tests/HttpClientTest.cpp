@@ -522,7 +522,10 @@ TEST_F(HttpClientTest, AbortFromAnotherThreadEndsABlockedRequest)
 {
     LoopbackServer server([](ServerConnection& c) { c.ReadAvailable(5000); });
     client.TimeOut = 10000;
-    std::thread aborter([this] {
+    std::thread aborter([&] {
+        // Once the request is underway: the server took its connection.
+        while (server.Accepted() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         client.Abort();
     });

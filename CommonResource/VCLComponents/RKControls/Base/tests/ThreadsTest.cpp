@@ -284,12 +284,17 @@ TEST(ThreadedQueue, ManyProducersToTheGuiThreadUnderLoad)
     // Destroying a thread from the GUI thread while it waits for a
     // synchronised call does not deadlock.
     Probe::Log log;
-    auto* blocked = new Probe(log, [](Probe& self) {
-        while (!self.Terminated())
+    std::atomic<bool> waiting{false};
+    auto* blocked = new Probe(log, [&](Probe& self) {
+        while (!self.Terminated()) {
+            waiting = true;
             TRKThread::Synchronize([] {});
+        }
     });
     blocked->Resume();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Nothing here answers the call: once it is made, the thread waits.
+    while (!waiting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     delete blocked;
     EXPECT_EQ(log.destroyed, 1);
 }
