@@ -320,7 +320,8 @@ TEST_F(LiveUpdateTest, CancelledCheckReportsNothing)
         TLiveUpdateMgr manager;
         manager.CheckUpdate(win::ToUtf16(slow.Url("/check")),
                             TLiveUpdateMgr::TCheckDoneEvent::Of<&Window::CheckDone>(&window));
-        testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+        // Cancelled while underway: the server took the connection.
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return slow.Accepted() > 0; }));
         manager.CancelAll();
     }
     testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
