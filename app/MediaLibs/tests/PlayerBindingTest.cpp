@@ -5,6 +5,7 @@
 #include "PlayerTestHooks.h"
 
 #include "GuiWindows.h"
+#include "QueuedMessages.h"
 #include "TestClips.h"
 #include "TestSupport.h"
 #include "WinMessages.h"
@@ -13,7 +14,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -104,20 +104,10 @@ protected:
     }
     bool Open() { return player->OpenFile(testclips::Wide(Clip()), 0, nullptr, nullptr); }
     // Waits, not pumping, until the playing player has queued a tick for the
-    // window, however slowly the machine plays; the ticks stay queued (taken
-    // and posted again, all alike).
+    // window, however slowly the machine plays; the ticks stay queued.
     bool TickQueued()
     {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(20ms);
-            const auto queued = TakePostedMessages(parent, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY);
-            for (const PostedMessage& m : queued)
-                PostMessage(parent, m.msg, m.wParam, m.lParam);
-            if (!queued.empty())
-                return true;
-        }
-        return false;
+        return testsupport::queuedFor(parent, WM_QZPLAYER_NOTIFY, [](const PostedMessage&) { return true; });
     }
 
     HWND parent = nullptr;

@@ -5,6 +5,7 @@
 
 #include "GuiWindows.h"
 #include "QZ_Timeline.h"
+#include "QueuedMessages.h"
 #include "TestClips.h"
 
 #include <QImage>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
-#include <thread>
 
 using namespace menutest;
 using testsupport::pumpUntil;
@@ -185,17 +185,10 @@ TEST_F(MenuTest, AStoppedTitlesQueuedEndNeverReachesTheWindow)
         menu->PlayPreview();
         // The window is busy (nothing is pumped) while the short title plays
         // to its end: until the end is queued for it, however slowly the
-        // machine plays. What is taken to look is posted again as it was.
-        bool endQueued = false;
-        for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             !endQueued && std::chrono::steady_clock::now() < giveUp;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            for (const PostedMessage& m : TakePostedMessages(notify, WM_QZPLAYER_NOTIFY, WM_QZPLAYER_NOTIFY)) {
-                PostMessage(notify, m.msg, m.wParam, m.lParam);
-                endQueued = endQueued || m.wParam == WPARAM(kPlayerNotifyEnd);
-            }
-        }
-        ASSERT_TRUE(endQueued) << "the title never came to its end";
+        // machine plays.
+        ASSERT_TRUE(testsupport::queuedFor(notify, WM_QZPLAYER_NOTIFY, [](const PostedMessage& m) {
+            return m.wParam == WPARAM(kPlayerNotifyEnd);
+        })) << "the title never came to its end";
         if (stop)
             menu->StopPreview();
         const bool reached = pumpUntil(ended, stop ? std::chrono::milliseconds(500) : std::chrono::seconds(30));
