@@ -34,8 +34,10 @@ void BlendRow(uint8_t* d, const uint8_t* a, const uint8_t* b, const std::vector<
                 std::memcpy(d + r.begin, src + r.begin, size_t(r.end - r.begin));
             continue;
         }
-        const int m = r.share;
-        for (int i = r.begin; i < r.end; ++i)
+        // The run's ends in locals: a store through d may alias anything,
+        // and a bound read again at every sample keeps the loop scalar.
+        const int m = r.share, begin = r.begin, end = r.end;
+        for (int i = begin; i < end; ++i)
             d[i] = Mix(a[i], b[i], m);
     }
 }
