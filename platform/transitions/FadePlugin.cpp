@@ -3,6 +3,7 @@
 #include "TransitionKit.h"
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include <algorithm>
@@ -58,9 +59,18 @@ int Dissolve(TransFrame* dest, const TransFrame* from, const TransFrame* to, con
             const uint8_t* a = PlaneRow(from, plane, y);
             const uint8_t* b = PlaneRow(to, plane, y);
             uint8_t* d = PlaneRow(dest, plane, y);
-            for (int x = 0; x < pw; ++x) {
-                const auto sx = uint32_t(plane ? std::min(2 * x + 1, w - 1) : x) / kSquare;
-                d[x] = Turn(sx, sy) < due ? b[x] : a[x];
+            const auto square = [&](int x) { return uint32_t(plane ? std::min(2 * x + 1, w - 1) : x) / kSquare; };
+            // A square's stretch of the row at once, from the picture its
+            // turn says.
+            for (int x = 0; x < pw;) {
+                const uint32_t sx = square(x);
+                // The square's last column, or one before when the edge
+                // keeps the same square (the next stretch takes the same
+                // picture then).
+                const int end = std::min(pw, int(sx + 1) * (plane ? kSquare / 2 : kSquare));
+                const uint8_t* src = Turn(sx, sy) < due ? b : a;
+                std::memcpy(d + x, src + x, size_t(end - x));
+                x = end;
             }
         }
     }
