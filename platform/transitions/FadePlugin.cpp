@@ -64,9 +64,9 @@ int Dissolve(TransFrame* dest, const TransFrame* from, const TransFrame* to, con
             // turn says.
             for (int x = 0; x < pw;) {
                 const uint32_t sx = square(x);
-                // The square's last column, or one before when the edge
-                // keeps the same square (the next stretch takes the same
-                // picture then).
+                // Just past the square's columns (at an odd picture's right
+                // edge the next stretch can be of the same square, and takes
+                // the same picture).
                 const int end = std::min(pw, int(sx + 1) * (plane ? kSquare / 2 : kSquare));
                 const uint8_t* src = Turn(sx, sy) < due ? b : a;
                 std::memcpy(d + x, src + x, size_t(end - x));
