@@ -1571,15 +1571,18 @@ constexpr int kKindSeconds = 4;
 
 // The two clips the kinds' titles join: the speed clip's test picture, then
 // a zoom into the Mandelbrot set's edge (fine detail that changes), both
-// 1280x720 H.264 at 30000/1001 with a tone.
+// 1280x720 H.264 at 30000/1001 with a tone. The zoom's end is counted in
+// pictures: given in seconds, it went past what doubles can tell within a
+// few pictures, and the clip was one flat colour from 0.4 s on.
 std::pair<fs::path, fs::path> KindClips()
 {
     static const std::pair<fs::path, fs::path> clips = [] {
         const std::string d = std::to_string(kKindSeconds);
+        const std::string pictures = std::to_string(kKindSeconds * 30000 / 1001);
         const std::pair<fs::path, fs::path> made = {WorkDir() / "kind_a.mp4", WorkDir() / "kind_b.mp4"};
-        const char* graphs[] = {"testsrc2=s=1280x720:r=30000/1001:d=",
-                                "mandelbrot=s=1280x720:r=30000/1001:maxiter=256:end_scale=0.02:end_pts=4:"
-                                "start_x=-0.743643887:start_y=0.131825904,trim=duration="};
+        const std::string graphs[] = {"testsrc2=s=1280x720:r=30000/1001:d=",
+                                      "mandelbrot=s=1280x720:r=30000/1001:maxiter=256:end_scale=0.02:end_pts=" +
+                                          pictures + ":start_x=-0.743643887:start_y=0.131825904,trim=duration="};
         const fs::path* files[] = {&made.first, &made.second};
         for (int i = 0; i < 2; ++i)
             RunQuiet(Ffmpeg({"-f", "lavfi", "-i", graphs[i] + d, "-f", "lavfi", "-i",
