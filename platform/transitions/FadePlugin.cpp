@@ -69,7 +69,7 @@ int Dissolve(TransFrame* dest, const TransFrame* from, const TransFrame* to, con
                 // the same picture).
                 const int end = std::min(pw, int(sx + 1) * (plane ? kSquare / 2 : kSquare));
                 const uint8_t* src = Turn(sx, sy) < due ? b : a;
-                std::memcpy(d + x, src + x, size_t(end - x));
+                std::memmove(d + x, src + x, size_t(end - x));  // dest may be one of the two
                 x = end;
             }
         }

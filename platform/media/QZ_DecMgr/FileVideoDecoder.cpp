@@ -73,7 +73,8 @@ int DecodeThreads(const AVFormatContext* fmt, const AVStream* st)
     const double pixels = double(par->width) * par->height * StreamFrameRate(st);
     const double load = (par->codec_id == AV_CODEC_ID_HEVC ? kHevcLoad : 1.0) * (pixels + kPixelsPerBit * bits);
     const int cores = win::CoresGiven();
-    return std::clamp(int(std::ceil(load * cores / kThreadLoad)), 1, cores + 1);
+    // Clamped before it becomes a count: a file may state any bit rate.
+    return int(std::clamp(std::ceil(load * cores / kThreadLoad), 1.0, double(cores + 1)));
 }
 
 } // namespace
