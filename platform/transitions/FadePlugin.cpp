@@ -59,11 +59,10 @@ int Dissolve(TransFrame* dest, const TransFrame* from, const TransFrame* to, con
             const uint8_t* a = PlaneRow(from, plane, y);
             const uint8_t* b = PlaneRow(to, plane, y);
             uint8_t* d = PlaneRow(dest, plane, y);
-            const auto square = [&](int x) { return uint32_t(plane ? std::min(2 * x + 1, w - 1) : x) / kSquare; };
             // A square's stretch of the row at once, from the picture its
             // turn says.
             for (int x = 0; x < pw;) {
-                const uint32_t sx = square(x);
+                const auto sx = uint32_t(plane ? std::min(2 * x + 1, w - 1) : x) / kSquare;
                 // Just past the square's columns (at an odd picture's right
                 // edge the next stretch can be of the same square, and takes
                 // the same picture).
