@@ -523,8 +523,10 @@ TEST_F(HttpClientTest, AbortFromAnotherThreadEndsABlockedRequest)
     LoopbackServer server([](ServerConnection& c) { c.ReadAvailable(5000); });
     client.TimeOut = 10000;
     std::thread aborter([&] {
-        // Once the request is underway: the server took its connection.
-        while (server.Accepted() == 0)
+        // Once the request is underway: the server took its connection (the
+        // abort still comes, late, if it never does, and the checks say so).
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.Accepted() == 0 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         client.Abort();
