@@ -697,7 +697,7 @@ struct Measured {
     int64_t buffer = 0;       // declared VBV buffer, bits
     int pictures = 0;
     double asked = 0;         // the average rate asked of ffmpeg, kbit/s
-    double kbps = 0;          // the pictures compared
+    double kbps = 0;          // the pictures compared (the first shown)
     dvdvideo::BufferCheck vbv, system;
     std::vector<double> psnr;  // per picture
     double Psnr(int from, int to) const
@@ -709,6 +709,34 @@ struct Measured {
         return to > from ? sum / (to - from) : 0;
     }
 };
+
+// The bits of the first pictures shown, as many as asked. The stream holds
+// each anchor ahead of the B-pictures shown before it: its first pictures
+// are not the first shown, and where the pictures compared end at a GOP,
+// they would count the next GOP's I-picture (a tail transition's first
+// picture in our titles) and leave out the B-pictures shown before it.
+int64_t BitsOfFirstShown(const dvdvideo::DvdVideoStream& v, size_t shown)
+{
+    int64_t bits = 0;
+    size_t count = 0;
+    const auto show = [&](const dvdvideo::VideoPicture& p) {
+        if (count++ < shown)
+            bits += p.Bits();
+    };
+    const dvdvideo::VideoPicture* anchor = nullptr;  // shown after the B-pictures that follow it
+    for (const dvdvideo::VideoPicture& p : v.pictures) {
+        if (p.type == 'B') {
+            show(p);
+            continue;
+        }
+        if (anchor)
+            show(*anchor);
+        anchor = &p;
+    }
+    if (anchor)
+        show(*anchor);
+    return bits;
+}
 
 Measured ReadTitle(const fs::path& file, const Kind& k)
 {
@@ -722,7 +750,7 @@ Measured ReadTitle(const fs::path& file, const Kind& k)
     m.peak = v.bitRate;
     m.buffer = v.vbvBufferBits;
     m.pictures = int(v.pictures.size());
-    m.kbps = double(v.Bits(0, size_t(Compared(k)))) / 1000 / (Compared(k) / FrameRate(k.pal));
+    m.kbps = double(BitsOfFirstShown(v, size_t(Compared(k)))) / 1000 / (Compared(k) / FrameRate(k.pal));
     m.vbv = dvdvideo::CheckVbv(v);
     m.system = dvdvideo::CheckSystemBuffer(v);
     if (m.pictures != Pictures(k))
@@ -754,10 +782,15 @@ std::string OneOn(bool on)
 }
 
 // Per-picture PSNR of titles of the kind against the clip brought to the
-// title's picture, one ffmpeg run for all of them.
+// title's picture, one ffmpeg run for all of them. The title's pictures are
+// counted on the clock the clip is brought to (whole ticks of one picture):
+// a time worked out in seconds and divided by the title's own time base
+// (N/rate/TB) falls a hair short of its tick on many pictures (144 of a
+// 20-s PAL title's 500, 36 of an 8-s NTSC title's 240),
+// and the comparison then paired that picture with the clip's picture before.
 std::vector<std::string> PsnrCommand(const Kind& k, const std::vector<Comparison>& titles)
 {
-    const std::string pts = std::string("setpts=N/(") + RateText(k.pal) + ")/TB";
+    const std::string pts = std::string("settb=1/(") + RateText(k.pal) + "),setpts=N";
     std::vector<std::string> args = {"-i", ClipFile(k).string()};
     std::string graph = "[0:v]" + OnTitleClock(k) + "," + ReferenceFit(k) + ",split=" + std::to_string(titles.size());
     for (size_t i = 0; i < titles.size(); ++i)
