@@ -450,6 +450,9 @@ void VPPlayer_::PictureLoop(double at)
     const double fps = FrameRate();
     const double end = RangeEnd();
     int n = pictureDone_ ? 0 : FrameAt(at);
+    // The range's last picture is shown however late it comes: it is the one
+    // that stays once the play has ended.
+    const auto lastOne = [&](int k) { return end > 0 && (k + 1) / fps >= end - 1e-6; };
     bool first = true;
     auto shownFirst = [&] {
         if (!first)
@@ -495,12 +498,12 @@ void VPPlayer_::PictureLoop(double at)
             const double pts = n / fps;
             if (end > 0 && pts >= end - 1e-6) {
                 pictureDone_ = true;
-            } else if (!first && clock_.Now() > pts + 1.0 / fps) {
+            } else if (!first && clock_.Now() > pts + 1.0 / fps && !lastOne(n)) {
                 ++counters_.dropped;  // late: on to the picture of the time now
                 ++n;
                 continue;
             } else if (first || WaitForClock(pts)) {
-                if (ShowFrame(n, first ? -1 : pts + kLateLimit))
+                if (ShowFrame(n, first || lastOne(n) ? -1 : pts + kLateLimit))
                     ++n;
                 else
                     pictureDone_ = true;
