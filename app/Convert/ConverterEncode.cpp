@@ -128,6 +128,11 @@ TitleSplit SplitCores(int cores, int titles, int atMost)
     return split;
 }
 
+int TConverterForm::TitlePercent(int title) const
+{
+    return titleProgress_ && title >= 0 && title < int(documents_.size()) ? titleProgress_[size_t(title)].load() : 0;
+}
+
 int TConverterForm::SlideIndex() const
 {
     return encodes_.empty() ? nextTitle_ : encodes_.front()->index;

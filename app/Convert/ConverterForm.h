@@ -87,6 +87,9 @@ public:
     void* Encoder() const;
     // The titles being encoded now, in order.
     std::vector<int> TitlesInFlight() const;
+    // How far a title's encoder has come, in percent, as it last told
+    // (100 once the title is done; 0 before it starts).
+    int TitlePercent(int title) const;
     int StepPicture() const { return step_; }
     // The status line: a sentence, and on a line of its own what it names
     // (a folder): where the line is too narrow the name is shortened in its

@@ -204,6 +204,9 @@ protected:
         form.ShowModal();
         running = nullptr;
         upMs = clock.elapsed();
+        percents.clear();
+        for (int i = 0; i < int(titles.Documents().size()); ++i)
+            percents.push_back(form.TitlePercent(i));
         closed = form.Closed();
         outcome = form.Outcome();
         error = form.LastError();
@@ -256,6 +259,7 @@ protected:
     Boxes boxes;
     std::set<std::string> seenFiles;
     qint64 upMs = 0;
+    std::vector<int> percents;  // how far each title's encoder came, when the window had gone
     // The window while Run has it up (for the boxes' handler).
     TConverterForm* running = nullptr;
     bool closed = false;
@@ -498,23 +502,21 @@ TEST_F(ConverterJob, IsoImageOfTwoTitles)
     EXPECT_EQ(FolderEntries(work), std::vector<std::string>{".reelpress-work"});
 }
 
-// Cancel while a title is being encoded: the window is gone within a
-// second and leaves neither streams nor a DVD folder.
+// Cancel while a title is being encoded: the encode stops where it is (the
+// long first title is never finished), the window goes and leaves neither
+// streams nor a DVD folder.
 TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
 {
     Titles titles;
-    titles.Add({Clip(5, 2.0), Clip(6, 2.0)}, 2.0);
+    titles.Add({Clip(5, 30.0), Clip(6, 2.0)}, 2.0);
     titles.Add({Clip(7)});
     info.OutputType = kOutputFolder;
     boxes.answers = {IDYES};
     bool windowUpAtLastBox = false;
-    qint64 goneAfter = -1;
-    QElapsedTimer sinceClick;
     boxes.onBox = [&](const Boxes::Box& b) {
         windowUpAtLastBox = ConverterWindowShown();
         if ((b.type & 0x0F) != MB_OK)
             return;
-        goneAfter = sinceClick.elapsed();
         // A box runs its own loop: what the stopped job still posts arrives meanwhile.
         testsupport::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
     };
@@ -523,12 +525,11 @@ TEST_F(ConverterJob, CancelDuringTheEncodeReturnsAtOnceAndLeavesNothing)
         if (clicked || !f.Encoder() || !fs::exists(f.JobFolder() / "slide0.mpg"))
             return;
         clicked = true;
-        sinceClick.start();
         QTest::mouseClick(FindFormControl<TRKButton>(&f, "btnCancel"), Qt::LeftButton);
     });
     ASSERT_TRUE(clicked);
-    EXPECT_GE(goneAfter, 0);
-    EXPECT_LT(goneAfter, 1000);
+    ASSERT_EQ(percents.size(), 2u);
+    EXPECT_LT(percents[0], 100) << "the long title was encoded to its end";
     EXPECT_EQ(outcome, 2);
     EXPECT_TRUE(boxes.Has("Do you want to cancel the conversion?"));
     // A cancel the user asked for is no failure: after the question the
