@@ -255,6 +255,9 @@ void TheFullScreenButtonComesBackUp(TMainForm& form, TRKSkinButton* button,
     // tells the window under it; offscreen the test moves it there), and
     // goes elsewhere meanwhile.
     if (testsupport::onRealDisplay()) {
+        // The key goes to the window that has the keyboard: the full-screen
+        // one, once the window system has given it.
+        ASSERT_TRUE(pumpUntil([&] { return full->isActiveWindow(); }));
         EXPECT_TRUE(testsupport::x11::move(form.mapToGlobal(QPoint(5, form.height() - 5))));
         maintest::Press(Qt::Key_Escape);
     } else {
