@@ -450,9 +450,9 @@ void VPPlayer_::PictureLoop(double at)
     const double fps = FrameRate();
     const double end = RangeEnd();
     int n = pictureDone_ ? 0 : FrameAt(at);
-    // The range's last picture is shown however late it comes: it is the one
-    // that stays once the play has ended.
-    const auto lastOne = [&](int k) { return end > 0 && (k + 1) / fps >= end - 1e-6; };
+    // The range's last picture (none without an end) is shown however late
+    // it comes: it is the one that stays once the play has ended.
+    const int last = end > 0 ? int(std::ceil(end * fps - 1e-6)) - 1 : -1;
     bool first = true;
     auto shownFirst = [&] {
         if (!first)
@@ -498,12 +498,12 @@ void VPPlayer_::PictureLoop(double at)
             const double pts = n / fps;
             if (end > 0 && pts >= end - 1e-6) {
                 pictureDone_ = true;
-            } else if (!first && clock_.Now() > pts + 1.0 / fps && !lastOne(n)) {
+            } else if (!first && clock_.Now() > pts + 1.0 / fps && n != last) {
                 ++counters_.dropped;  // late: on to the picture of the time now
                 ++n;
                 continue;
             } else if (first || WaitForClock(pts)) {
-                if (ShowFrame(n, first || lastOne(n) ? -1 : pts + kLateLimit))
+                if (ShowFrame(n, first || n == last ? -1 : pts + kLateLimit))
                     ++n;
                 else
                     pictureDone_ = true;
@@ -519,6 +519,8 @@ void VPPlayer_::PictureLoop(double at)
         TickIfDue();
         const double now = clock_.Now();
         if ((end > 0 && now >= end) || (pictureDone_ && soundDone_)) {
+            if (!pictureDone_ && n <= last)
+                ShowFrame(last);  // the clock reached the end before the pictures did
             clock_.Freeze(end > 0 ? std::min(now, end) : now);
             ended_ = true;
             Notify(kPlayerNotifyEnd);

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -184,6 +185,47 @@ TEST_F(PlayerTest, PlaysTheRangeWithTicksAndEndsOnce)
     VPPlay(player);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_NEAR(FirstPicture(), 1.0, 1e-6);
+}
+
+// A source slower than the pictures' pace: each picture comes 70 ms after
+// it is asked for, where a picture lasts 40 ms.
+class SlowVideo : public VideoDecoder {
+public:
+    explicit SlowVideo(VideoDecoder* inner) : inner_(inner) {}
+    void Close() override { inner_->Close(); }
+    int Open(int a, int b, int c) override { return inner_->Open(a, b, c); }
+    int Reserved3(int a, int b, int c) override { return inner_->Reserved3(a, b, c); }
+    QZVideoInfo* GetVideoInfo() override { return inner_->GetVideoInfo(); }
+    void* GetExtra() override { return inner_->GetExtra(); }
+    double Seek(double seconds, int flag) override { return inner_->Seek(seconds, flag); }
+    int SeekFrame(int frame, int flag) override { return inner_->SeekFrame(frame, flag); }
+    MediaFrame* GetFrame() override
+    {
+        std::this_thread::sleep_for(70ms);
+        return inner_->GetFrame();
+    }
+    int GetFrameNo() override { return inner_->GetFrameNo(); }
+    int Step(int n) override { return inner_->Step(n); }
+
+private:
+    VideoDecoder* inner_;
+};
+
+// Pictures that come late are left out to keep the pace, but not the
+// range's last: it is the one that stays on show once the play has ended.
+TEST_F(PlayerTest, ThePlayEndsOnTheLastPictureHoweverLateItComes)
+{
+    SlowVideo slow(video);
+    VPSetSource(player, &slow, audio);
+    VPSetPlayTime(player, 1.0, 0.4);
+    VPPlay(player);
+    ASSERT_TRUE(WaitForEnd());
+    const auto pictures = Presented(kMediaFrameVideo);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_LT(pictures.size(), 10u) << "the late pictures were all shown";
+    EXPECT_NEAR(pictures.back().mediaTime, 1.4 - 1 / kFps, 1e-6);
+    VPStop(player);
+    VPSetSource(player, video, audio);
 }
 
 TEST_F(PlayerTest, PausesSeeksAndResumes)
