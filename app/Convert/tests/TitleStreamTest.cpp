@@ -3,6 +3,7 @@
 
 #include "ConverterLib.h"
 #include "DvdVideoStream.h"
+#include "ForwardingVideo.h"
 #include "QZLog.h"
 #include "QZ_Converter.h"
 #include "TestSupport.h"
@@ -148,23 +149,13 @@ std::string LogText()
 }
 
 // The title's pictures as the track sources give them, counted.
-struct CountedPictures : VideoDecoder {
-    explicit CountedPictures(VideoDecoder* source) : source(source) {}
-    void Close() override { source->Close(); }
-    int Open(int a, int b, int c) override { return source->Open(a, b, c); }
-    int Reserved3(int a, int b, int c) override { return source->Reserved3(a, b, c); }
-    QZVideoInfo* GetVideoInfo() override { return source->GetVideoInfo(); }
-    void* GetExtra() override { return source->GetExtra(); }
-    double Seek(double seconds, int flag) override { return source->Seek(seconds, flag); }
-    int SeekFrame(int frame, int flag) override { return source->SeekFrame(frame, flag); }
+struct CountedPictures : ForwardingVideo {
+    using ForwardingVideo::ForwardingVideo;
     MediaFrame* GetFrame() override
     {
         ++pictures;
-        return source->GetFrame();
+        return ForwardingVideo::GetFrame();
     }
-    int GetFrameNo() override { return source->GetFrameNo(); }
-    int Step(int n) override { return source->Step(n); }
-    VideoDecoder* source;
     std::atomic<int> pictures{0};
 };
 

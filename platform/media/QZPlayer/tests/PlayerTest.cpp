@@ -1,5 +1,6 @@
 // The player through its exports, on a generated 3-second clip with a tone,
 // played into a view under the offscreen platform.
+#include "ForwardingVideo.h"
 #include "PlayerTestHooks.h"
 #include "PlayerView.h"
 #include "QZPlayer.h"
@@ -189,26 +190,14 @@ TEST_F(PlayerTest, PlaysTheRangeWithTicksAndEndsOnce)
 
 // A source slower than the pictures' pace: each picture comes 70 ms after
 // it is asked for, where a picture lasts 40 ms.
-class SlowVideo : public VideoDecoder {
+class SlowVideo : public ForwardingVideo {
 public:
-    explicit SlowVideo(VideoDecoder* inner) : inner_(inner) {}
-    void Close() override { inner_->Close(); }
-    int Open(int a, int b, int c) override { return inner_->Open(a, b, c); }
-    int Reserved3(int a, int b, int c) override { return inner_->Reserved3(a, b, c); }
-    QZVideoInfo* GetVideoInfo() override { return inner_->GetVideoInfo(); }
-    void* GetExtra() override { return inner_->GetExtra(); }
-    double Seek(double seconds, int flag) override { return inner_->Seek(seconds, flag); }
-    int SeekFrame(int frame, int flag) override { return inner_->SeekFrame(frame, flag); }
+    using ForwardingVideo::ForwardingVideo;
     MediaFrame* GetFrame() override
     {
         std::this_thread::sleep_for(70ms);
-        return inner_->GetFrame();
+        return ForwardingVideo::GetFrame();
     }
-    int GetFrameNo() override { return inner_->GetFrameNo(); }
-    int Step(int n) override { return inner_->Step(n); }
-
-private:
-    VideoDecoder* inner_;
 };
 
 // Pictures that come late are left out to keep the pace, but not the
