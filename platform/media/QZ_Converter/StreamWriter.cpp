@@ -54,6 +54,15 @@ constexpr int kBPictures = 2;
 // noise 41 to 42, a cellular pattern that blinks (where the B-pictures win
 // 0.4 dB) 19 to 21, pans, zooms, fast motion, cartoons and stills 5 at most.
 constexpr double kNoiseLikeError = 26;
+// And where the P-pictures code at least this share of their macroblocks
+// afresh (those of I-pictures a GOP does not start with counted whole): a
+// pattern that changes everywhere but keeps most of itself from picture to
+// picture is predicted, and B-pictures pay there. Measured at the first
+// GOP: grain and noise 0.65 and 0.68 (0.5 to 1 after), the encoder tests'
+// grain 0.40; a cellular automaton's chaotic start, whose B-pictures'
+// error stands 35 times its anchors' detail, 0.20 (made without
+// B-pictures, its first second cost 0.11 to 0.15 dB over the 8-s clip).
+constexpr double kNoiseLikeIntra = 0.3;
 // The encoder's scene-cut threshold where it makes B-pictures: none, for in
 // grain and noise it would take every picture for a cut. In a noise-like
 // stretch its own threshold (0) stands: there a picture predicted from one
@@ -596,12 +605,14 @@ bool StreamWriter::WriteVideo(AVFrame* frame, int32_t flags, int64_t index)
 }
 
 // The encoder's line for the picture it coded last, as it writes them for a
-// second pass: "... type:<t> ... mc-var:<n> var:<n> ...". An anchor's var
-// is its macroblocks' pixel variance; a B-picture's mc-var its best
-// prediction's score, squared, macroblock by macroblock. I-pictures count
-// with the P-pictures: in a noise-like stretch the encoder turns into
-// I-pictures the P-pictures whose detail is least, and the P-pictures left
-// alone would take the stretch for more detailed than it is.
+// second pass: "in:<n> ... type:<t> ... mc-var:<n> var:<n> icount:<n> ...",
+// in its number in showing order from the encoder's first. An anchor's var
+// is its macroblocks' pixel variance, icount those coded afresh; a
+// B-picture's mc-var its best prediction's score, squared, macroblock by
+// macroblock. I-pictures count with the P-pictures: in a noise-like stretch
+// the encoder turns into I-pictures the P-pictures whose detail is least,
+// and the P-pictures left alone would take the stretch for more detailed
+// than it is.
 void StreamWriter::NotePrediction(const char* stats)
 {
     const char* type = stats ? std::strstr(stats, "type:") : nullptr;
@@ -615,10 +626,16 @@ void StreamWriter::NotePrediction(const char* stats)
         ++bPictures_;
         break;
     case AV_PICTURE_TYPE_I:
-    case AV_PICTURE_TYPE_P:
+    case AV_PICTURE_TYPE_P: {
         detail_ += std::atof(detail + 5);
         ++anchors_;
+        const char* intra = std::strstr(detail, "icount:");
+        if (intra && std::strncmp(stats, "in:", 3) == 0 && std::atoi(stats + 3) % settings_.gop != 0) {
+            intra_ += std::atof(intra + 7);
+            ++predicted_;
+        }
         break;
+    }
     default: break;
     }
 }
@@ -634,7 +651,9 @@ int StreamWriter::ChoosePictureType(int64_t index)
         return AV_PICTURE_TYPE_NONE;
     const int64_t at = (index - encoderFirst_) % settings_.gop;
     if (at == 0 && bPictures_ > 0 && anchors_ > 0) {
-        const bool anchorsOnly = bError_ / bPictures_ > kNoiseLikeError * detail_ / anchors_;
+        const double macroblocks = double((settings_.width + 15) / 16) * ((settings_.height + 15) / 16);
+        const bool anchorsOnly = bError_ / bPictures_ > kNoiseLikeError * detail_ / anchors_ &&
+                                 (predicted_ == 0 || intra_ / predicted_ > kNoiseLikeIntra * macroblocks);
         // The encoder reads both at each picture; the option was taken when
         // it opened, so it is there.
         if (anchorsOnly != anchorsOnly_) {
@@ -643,7 +662,8 @@ int StreamWriter::ChoosePictureType(int64_t index)
         }
         anchorsOnly_ = anchorsOnly;
         bError_ = detail_ = 0;
-        bPictures_ = anchors_ = 0;
+        bPictures_ = anchors_ = predicted_ = 0;
+        intra_ = 0;
     }
     const int64_t probe = settings_.gop / 2;
     return anchorsOnly_ && at != probe && at != probe + 1 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;

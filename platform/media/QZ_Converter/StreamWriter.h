@@ -159,6 +159,8 @@ private:
     double bError_ = 0;          // the B-pictures' prediction error since the last choice
     double detail_ = 0;          // the anchors' own detail since then
     int bPictures_ = 0, anchors_ = 0;
+    double intra_ = 0;           // the macroblocks coded afresh in anchors a GOP does not start with
+    int predicted_ = 0;          // those anchors
     bool dry_ = false;           // a held picture ran the buffer dry
     int64_t dryAt_ = -1;         // that picture
     int64_t dryPicture_ = -1;

@@ -276,18 +276,23 @@ TEST(Converter, TheSamePicturesMakeTheSameTitleOnSeveralThreads)
 
 // B-pictures pay where the pictures move, not where each brings new grain:
 // there the encoder makes anchors only, but for the pair in each GOP that
-// tells when B-pictures pay again.
+// tells when B-pictures pay again. Nor where most of each picture stays
+// from the one before: cells a macroblock wide living and dying leave each
+// macroblock flat, so that the B-pictures' error stands far above the
+// anchors' detail as in grain, but their P-pictures are predicted.
 TEST(Converter, GrainIsCodedWithoutBPicturesAndMotionWithThem)
 {
     struct Case {
         const char* what;
         bool zoom;
         int grain;
+        int lifeCell;
         bool bPictures;
     } cases[] = {
-        {"a moving bar", false, 0, true},
-        {"a zoom", true, 0, true},
-        {"grain over a moving bar", false, 24, false},
+        {"a moving bar", false, 0, 0, true},
+        {"a zoom", true, 0, 0, true},
+        {"grain over a moving bar", false, 24, 0, false},
+        {"cells living and dying", false, 0, 16, true},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -295,6 +300,7 @@ TEST(Converter, GrainIsCodedWithoutBPicturesAndMotionWithThem)
         PatternVideo video(720, 576, 25.0, kPictures);
         video.zoom = c.zoom;
         video.grain = c.grain;
+        video.lifeCell = c.lifeCell;
         ToneAudio audio(48000, 2, kPictures / 25.0);
         Events events;
         const auto out = dir / "title.mpg";

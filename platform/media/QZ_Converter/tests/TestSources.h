@@ -11,10 +11,11 @@
 #include <vector>
 
 // frames pictures of width x height: grey with a white bar moving right (or
-// a zoom into rings and spokes), with grain over it when asked (every pixel
-// up to `grain` lighter or darker, new in each picture); with noise, every
-// pixel black or white at random instead, in the pictures from noiseFrom up
-// to noiseUntil. The same frame number gives the same picture again.
+// a zoom into rings and spokes, or cells living and dying), with grain over
+// it when asked (every pixel up to `grain` lighter or darker, new in each
+// picture); with noise, every pixel black or white at random instead, in the
+// pictures from noiseFrom up to noiseUntil. The same frame number gives the
+// same picture again.
 class PatternVideo : public VideoDecoder {
 public:
     PatternVideo(int width, int height, double rate, int frames)
@@ -52,6 +53,8 @@ public:
             uint32_t state = 2463534242u + uint32_t(frame_no_) * 2654435761u;
             for (uint8_t& pixel : y_)
                 pixel = (Random(state) & 1) ? 235 : 16;
+        } else if (lifeCell > 0) {
+            DrawLife();
         } else if (zoom) {
             // Rings and spokes drawn closer in each picture: every part of
             // the picture moves its own way.
@@ -90,9 +93,49 @@ public:
     bool noise = false;
     bool zoom = false;  // a zoom into rings and spokes instead of the bar
     int grain = 0;
+    // Cells of lifeCell pixels living by Conway's rules from a random fill
+    // (picture n shows generation n), a dead cell fading out over a few
+    // pictures; 0: none.
+    int lifeCell = 0;
     int noiseFrom = 0, noiseUntil = std::numeric_limits<int>::max();
 
 private:
+    void DrawLife()
+    {
+        const int cols = info_.width / lifeCell, rows = info_.height / lifeCell;
+        const auto at = [cols, rows](int r, int c) {
+            return size_t((r + rows) % rows) * cols + size_t((c + cols) % cols);
+        };
+        if (cells_.empty() || generation_ > frame_no_) {
+            uint32_t state = 2654435761u;
+            cells_.assign(size_t(cols) * rows, 0);
+            for (uint8_t& cell : cells_)
+                cell = Random(state) % 10 < 3 ? kAlive : kDead;
+            generation_ = 0;
+        }
+        for (; generation_ < frame_no_; ++generation_) {
+            std::vector<uint8_t> next(cells_.size());
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c) {
+                    int around = 0;
+                    for (int dr = -1; dr <= 1; ++dr)
+                        for (int dc = -1; dc <= 1; ++dc)
+                            around += (dr || dc) && cells_[at(r + dr, c + dc)] == kAlive;
+                    const uint8_t cell = cells_[at(r, c)];
+                    const bool lives = around == 3 || (cell == kAlive && around == 2);
+                    next[at(r, c)] = lives ? kAlive : uint8_t(std::max<int>(kDead, cell - kFade));
+                }
+            cells_.swap(next);
+        }
+        for (int r = 0; r < info_.height; ++r)
+            for (int c = 0; c < info_.width; ++c)
+                y_[size_t(r) * info_.width + c] = cells_[at(std::min(r / lifeCell, rows - 1),
+                                                           std::min(c / lifeCell, cols - 1))];
+    }
+    static constexpr uint8_t kAlive = 235, kDead = 16, kFade = 60;
+    std::vector<uint8_t> cells_;
+    int generation_ = 0;
+
     // The next of a xorshift sequence.
     static uint32_t Random(uint32_t& state)
     {
