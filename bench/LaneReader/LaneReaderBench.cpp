@@ -231,7 +231,9 @@ enum class Form {
 
 // A clip of the comparison: a lavfi graph ({R} the clip's frame rate, {BIG}
 // a detailed 3200x1800 picture: the edge of the Mandelbrot set, fine
-// structure beside smooth gradients) and the job it goes into.
+// structure beside smooth gradients) and the job it goes into. The sources
+// that start from a random fill (life, cellauto) are seeded: unseeded, every
+// run that made the clips made others, and rows of its own.
 struct Kind {
     const char* name;
     const char* shows;      // the kinds of clip it stands for
@@ -253,12 +255,12 @@ const Kind kKinds[] = {
      REEL_BIG ",crop=1280:720:x='n*5':y='300+200*sin(n/9)',rotate=a='n*0.01':fillcolor=gray", 1280, 720, 0,
      nullptr, false, true, 8},
     {"portrait", "portrait, turned",
-     "life=s=540x960:r={R}:mold=10:ratio=0.3:life_color=#F0D060:death_color=#203070:mold_color=#40A040,"
+     "life=s=540x960:r={R}:mold=10:ratio=0.3:seed=1:life_color=#F0D060:death_color=#203070:mold_color=#40A040,"
      "scale=1080:1920:flags=neighbor,transpose=cclock",
      1080, 1920, 270, nullptr, false, false, 8},
     {"cartoon", "flat colours, sharp edges", "testsrc2=s=1280x720:r={R},hue=h=t*20", 1280, 720, 0, nullptr, false,
      true, 8},
-    {"tv-cells", "4:3 scaled, fast scroll", "cellauto=s=640x480:r={R}:rule=30,negate", 640, 480, 0, nullptr, false,
+    {"tv-cells", "4:3 scaled, fast scroll", "cellauto=s=640x480:r={R}:rule=30:seed=1,negate", 640, 480, 0, nullptr, false,
      false, 8},
     {"still", "still", REEL_BIG ",crop=720:480:1200:600", 720, 480, 0, "8/9", false, false, 8},
     {"noise", "noise", "color=c=gray:s=720x480:r={R},noise=alls=40:allf=t+u", 720, 480, 0, "8/9", false, false,
