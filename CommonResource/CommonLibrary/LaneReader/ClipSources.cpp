@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +91,8 @@ VideoClipSource& VideoClipSource::operator=(VideoClipSource&& o) noexcept
         std::swap(processor_, o.processor_);
         std::swap(watermark_, o.watermark_);
         std::swap(yielded_, o.yielded_);
+        std::swap(soughtAt_, o.soughtAt_);
+        std::swap(soughtFrame_, o.soughtFrame_);
         std::swap(error_, o.error_);
     }
     return *this;
@@ -225,6 +228,8 @@ void VideoClipSource::Close()
     watermark_ = nullptr;
     clip_ = nullptr;
     yielded_ = false;
+    soughtAt_ = 0;
+    soughtFrame_ = 0;
     error_ = ClipError();
 }
 
@@ -236,8 +241,26 @@ void VideoClipSource::SetDisplayAspect(int x, int y)
 
 void VideoClipSource::SeekTo(double t)
 {
-    if (processor_ && clip_)
-        processor_->Seek(SourceTime(clip_, t), 1);
+    if (!processor_ || !clip_)
+        return;
+    const double s = SourceTime(clip_, t);
+    processor_->Seek(s, 1);
+    // The timeline time of the source time sought: a time before the file's
+    // start is sought at its start.
+    soughtAt_ = s - TCGetPhysicalBegin(clip_) + TCGetBeginTime(clip_);
+    soughtFrame_ = processor_->GetFrameNo();
+}
+
+void VideoClipSource::CatchUp(double t, double frameRate)
+{
+    if (!processor_)
+        return;
+    const QZVideoInfo* info = processor_->GetVideoInfo();
+    const double f = info && info->frame_rate > 0 ? info->frame_rate : frameRate;
+    const int wanted = soughtFrame_ + int(std::floor(f * (t - soughtAt_) + 0.5));
+    // One step of k frames: the processor advances exactly that far.
+    if (const int k = wanted - processor_->GetFrameNo(); k > 0)
+        processor_->Step(k);
 }
 
 // ---- sound ----------------------------------------------------------------

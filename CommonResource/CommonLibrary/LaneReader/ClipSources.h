@@ -53,6 +53,12 @@ public:
     void SetDisplayAspect(int x, int y);
     // Positions the processor at timeline time t (mapped into the clip).
     void SeekTo(double t);
+    // Brings the processor forward to timeline time t by stepping it. Its
+    // frames are counted from where SeekTo put it: they lie at the time
+    // sought and whole frames after it, which need not be the frame grid
+    // of the clip's start (a cut at 1.5 s at 25 pictures/s lies half a
+    // frame off it).
+    void CatchUp(double t, double frameRate);
 
     bool Empty() const { return !decoder_ && !processor_; }
     VideoDecoder* processor() const { return processor_; }
@@ -73,6 +79,8 @@ private:
     VideoDecoder* processor_ = nullptr;
     HDIIMAGE watermark_ = nullptr;
     bool yielded_ = false;  // the processor gave a picture since the clip opened
+    double soughtAt_ = 0;   // the timeline time SeekTo put the processor at
+    int soughtFrame_ = 0;   // the processor's frame number there
     ClipError error_;
 };
 

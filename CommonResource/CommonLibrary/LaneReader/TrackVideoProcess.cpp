@@ -93,22 +93,6 @@ int TrackVideoProcess::SeekFrame(int frame, int)
     return reached < 0 ? frameNo_ : int(reached * fps_ + 0.5);
 }
 
-void TrackVideoProcess::CatchUp(VideoClipSource& source, double t)
-{
-    VideoDecoder* proc = source.processor();
-    if (!proc)
-        return;
-    const QZVideoInfo* info = proc->GetVideoInfo();
-    const double f = info && info->frame_rate > 0 ? info->frame_rate : fps_;
-    const int k0 = proc->GetFrameNo();
-    TimelineClip* clip = source.clip();
-    const double at = k0 / f - TCGetPhysicalBegin(clip) + TCGetBeginTime(clip);
-    const int k = int(f * (t - at) + 0.5);
-    // One step of k frames: the processor advances exactly that far.
-    if (k > 0)
-        proc->Step(k);
-}
-
 int TrackVideoProcess::Step(int n)
 {
     if (!hasInfo_)
@@ -123,21 +107,21 @@ int TrackVideoProcess::Step(int n)
         return 0;
     }
     if (hit.index == curIndex_ && cur_.clip() == hit.clip) {
-        CatchUp(cur_, tNew);
+        cur_.CatchUp(tNew, fps_);
     } else if (!next_.Empty() && next_.clip() == hit.clip) {
         cur_ = std::move(next_);
         cur_.SeekTo(tCur);
-        CatchUp(cur_, tNew);
+        cur_.CatchUp(tNew, fps_);
     } else {
         next_.Close();
         OpenSource(cur_, hit.clip, tCur);
-        CatchUp(cur_, tNew);
+        cur_.CatchUp(tNew, fps_);
     }
     curIndex_ = hit.index;
     if (hit.trans && hit.next) {
         if (next_.clip() != hit.next)
             OpenSource(next_, hit.next, tCur);
-        CatchUp(next_, tNew);
+        next_.CatchUp(tNew, fps_);
     }
     frameNo_ += n;
     return frameNo_;

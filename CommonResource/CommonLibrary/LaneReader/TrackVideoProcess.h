@@ -36,8 +36,6 @@ private:
     void OpenSource(VideoClipSource& source, TimelineClip* clip, double t);
     // The source's picture; an error it met is kept as the track's.
     MediaFrame* PictureOf(VideoClipSource& source);
-    // Brings a processor forward to timeline time t by stepping it.
-    void CatchUp(VideoClipSource& source, double t);
     MediaFrame* RenderTransition(MediaFrame* picture, const ClipHit& hit, double t);
 
     TimelineTrack* track_ = nullptr;

@@ -26,7 +26,8 @@ struct Norm {
 const Norm kNorms[] = {{"NTSC", false, 30000.0 / 1001}, {"PAL", true, 25.0}};
 
 // A source rate and where the clip is cut in it. At 23.976 pictures a
-// second the cut at 2 s falls 40 ms into source picture 47.
+// second the cut at 2 s falls 40 ms into source picture 47; a cut at 1.5 s
+// lies half a frame off a PAL title's frame grid.
 struct Cut {
     const char* tag;
     const char* rate;
@@ -40,6 +41,7 @@ const Cut kCuts[] = {
     {"50p", "50", 50.0, 1.0},
     {"50p", "50", 50.0, 3.0},
     {"23.976p", "24000/1001", 24000.0 / 1001, 2.0},
+    {"30p", "30", 30.0, 1.5},
 };
 
 // The pictures checked: the first 31 (up to picture 30).
@@ -63,7 +65,7 @@ TEST(TrimmedClip, EachTitlePictureIsTheSourcePictureOfTheCutPlusItsTime)
     for (const Cut& cut : kCuts) {
         const double length = kChecked / 25.0 + 0.2;
         const auto clip = testclips::Make(
-            std::string("trim_") + cut.tag + "_" + std::to_string(int(cut.trim)) + ".mp4",
+            std::string("trim_") + cut.tag + "_" + std::to_string(int(cut.trim * 1000)) + ".mp4",
             testclips::Lavfi(NumberedBars(cut.rate, cut.trim + length + 0.5)) +
                 std::vector<std::string>{"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
         ASSERT_FALSE(clip.empty());
@@ -71,7 +73,7 @@ TEST(TrimmedClip, EachTitlePictureIsTheSourcePictureOfTheCutPlusItsTime)
             SCOPED_TRACE(std::string(cut.tag) + " cut at " + std::to_string(cut.trim) + " s, " + norm.name);
             Timeline tl;
             tl.Add(clip, length, cut.trim);
-            const auto out = dir / (std::string(cut.tag) + "_" + std::to_string(int(cut.trim)) + "_" + norm.name + ".mpg");
+            const auto out = dir / (std::string(cut.tag) + "_" + std::to_string(int(cut.trim * 1000)) + "_" + norm.name + ".mpg");
             ASSERT_EQ(EncodeDvdTitle(tl.doc(), norm.pal, out), kConvertFinished);
 
             Decoded title(out);
