@@ -255,6 +255,23 @@ void VideoProcessor::SetCut(double seconds)
     // counts as beginning at it (the cut's time rounded).
     constexpr double kCutSlack = 0.05;
     firstSource_ = seconds > 0 ? int(std::ceil(seconds * srcFps_ - kCutSlack)) : 0;
+    notBefore_ = seconds > 0 ? seconds - kCutSlack / srcFps_ : -1;
+}
+
+// The source picture on show at t, never one from before the cut: a file's
+// found by the pictures' own times, another source's by its frame number.
+// Answers which one it is, its time or its number.
+double VideoProcessor::ShowSource(double t)
+{
+    if (const std::optional<double> shown = decmgr::ShowAt(source_, t, notBefore_))
+        return *shown;
+    const int wanted = std::max(firstSource_, int(std::floor(t * srcFps_ + 1e-3)));
+    const int at = source_->GetFrameNo();
+    if (wanted > at)
+        source_->Step(wanted - at);
+    else if (wanted < at)
+        source_->SeekFrame(wanted, 1);
+    return wanted;
 }
 
 MediaFrame* VideoProcessor::Render()
@@ -262,13 +279,7 @@ MediaFrame* VideoProcessor::Render()
     if (!source_ || !buffer_)
         return nullptr;
     const double t = Time();
-    // The source picture on show at t; never one from before the cut.
-    const int wanted = std::max(firstSource_, int(std::floor(t * srcFps_ + 1e-3)));
-    const int at = source_->GetFrameNo();
-    if (wanted > at)
-        source_->Step(wanted - at);
-    else if (wanted < at)
-        source_->SeekFrame(wanted, 1);
+    const double wanted = ShowSource(t);
     // A file decoder's picture that is to be scaled is taken as it was
     // decoded: converted, scaled and turned in one pass (Fitted), not
     // converted and turned whole first.

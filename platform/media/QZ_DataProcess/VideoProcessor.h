@@ -82,6 +82,7 @@ private:
     MediaFrame* Render();
     // The source time of the current position.
     double Time() const;
+    double ShowSource(double t);
     // Where a source picture of inW x inH lands by the current settings.
     Geometry GeometryFor(int inW, int inH, bool fields) const;
     bool NeedsWork(const MediaFrame* in, const Geometry& g) const;
@@ -123,6 +124,7 @@ private:
     double origin_ = 0;
     int originFrame_ = 0;
     int firstSource_ = 0;  // the first source picture that begins at the cut or after it
+    double notBefore_ = -1;  // no source picture that begins before this is shown, seconds
 
     // Settings.
     RECT crop_{};
@@ -148,7 +150,7 @@ private:
     LanczosFit lanczos_;  // the encode's fit; sws_ the preview's and what it does not take
     std::vector<uint8_t> work_, scratch_;
     bool lastFields_ = false;  // the last picture was scaled field by field
-    int lastSource_ = -1;
+    double lastSource_ = -1;  // the source picture last rendered: its time or its number
     unsigned lastVersion_ = 0;
     const void* lastCue_ = nullptr;
     bool haveFrame_ = false;

@@ -46,6 +46,14 @@ DecodedPicture DecodedPictureOf(VideoDecoder* decoder)
     return file ? file->Decoded() : DecodedPicture{};
 }
 
+std::optional<double> ShowAt(VideoDecoder* decoder, double seconds, double notBefore)
+{
+    FileVideoDecoder* file = Live<FileVideoDecoder>().Find(decoder);
+    if (!file)
+        return std::nullopt;
+    return file->ShowAt(seconds, notBefore);
+}
+
 } // namespace decmgr
 
 using namespace decmgr;

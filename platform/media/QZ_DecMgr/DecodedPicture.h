@@ -6,6 +6,7 @@
 #include "Orientation.h"
 
 #include <cstdint>
+#include <optional>
 
 struct AVFrame;
 
@@ -24,5 +25,14 @@ struct DecodedPicture {
 // decoder of this library, has no picture there, or the picture is not of
 // the stream's size (GetFrame then brings it to that size).
 __attribute__((visibility("default"))) DecodedPicture DecodedPictureOf(VideoDecoder* decoder);
+
+// Positions `decoder` at the picture on show `seconds` into its stream by
+// the pictures' own times, not the frame grid's slots; never at one that
+// begins before `notBefore` seconds: there at the first that begins at it
+// or after. Answers that picture's time, negative where there is none;
+// nothing when `decoder` is not a live file decoder of this library (its
+// frames are then stepped on the grid).
+__attribute__((visibility("default"))) std::optional<double> ShowAt(VideoDecoder* decoder, double seconds,
+                                                                     double notBefore);
 
 } // namespace decmgr

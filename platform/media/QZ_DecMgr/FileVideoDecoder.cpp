@@ -24,6 +24,10 @@ constexpr int kMaxSide = 16384;
 // A first picture that begins less than this part of a frame before a slot
 // of the grid (its time stamp rounded) lies in that slot.
 constexpr double kSlotSlack = 0.05;
+// How far a picture's time stamp may lie after its true time: a container's
+// clock rounds it to half its unit at most (Matroska's unit is the
+// millisecond), and one whose unit is as long as a frame counts frames.
+constexpr double kClockSlack = 0.001;
 // The stream load one decoding thread carries at the pace of a title made
 // on one core, in pixels per second (bits weighed as kPixelsPerBit pixels):
 // a title made on n cores runs about n times as fast, so its decoder needs
@@ -177,6 +181,7 @@ double FileVideoDecoder::Seek(double seconds, int)
         seconds = 0;
     // The position moves even past the end, where nothing is to be had.
     frameNo_ = int(std::floor(seconds * fps_ + 1e-3));
+    exact_ = -1;
     if (duration_ > 0 && seconds >= duration_)
         return -1.0;
     return frameNo_ / fps_;
@@ -191,14 +196,32 @@ int FileVideoDecoder::SeekFrame(int frame, int flag)
 int FileVideoDecoder::Step(int n)
 {
     frameNo_ = std::max(0, frameNo_ + n);
+    exact_ = -1;
     return frameNo_;
+}
+
+// On the frame grid a stream of varying rate (a phone's, whose pictures come
+// a frame apart, then two) is shown a slot's width off: the slots of its
+// average rate fall anywhere between its pictures. Its own times place each
+// picture where it belongs.
+double FileVideoDecoder::ShowAt(double seconds, double notBefore)
+{
+    if (!fmt_)
+        return -1.0;
+    seconds = std::max(0.0, seconds);
+    frameNo_ = int(std::floor(seconds * fps_ + 1e-3));
+    exact_ = seconds;
+    if (notBefore != notBefore_)
+        cutPicture_ = -HUGE_VAL;
+    notBefore_ = notBefore;
+    return Advance(exact_) ? curTime_ : -1.0;
 }
 
 MediaFrame* FileVideoDecoder::GetFrame()
 {
     if (!fmt_)
         return nullptr;
-    double target = frameNo_ / fps_;
+    const double target = Target();
     if (!Advance(target))
         return nullptr;
     MediaFrame* frame = Present();
@@ -211,7 +234,7 @@ MediaFrame* FileVideoDecoder::GetFrame()
 
 DecodedPicture FileVideoDecoder::Decoded()
 {
-    if (!fmt_ || !Advance(frameNo_ / fps_) || cur_->width != codedW_ || cur_->height != codedH_)
+    if (!fmt_ || !Advance(Target()) || cur_->width != codedW_ || cur_->height != codedH_)
         return {};
     const int32_t flags = PictureFlags(cur_, fmt_->streams[stream_]->codecpar->field_order);
     return {cur_, orientation_, orientation_.ShownFlags(flags, codedH_)};
@@ -219,8 +242,14 @@ DecodedPicture FileVideoDecoder::Decoded()
 
 bool FileVideoDecoder::Advance(double target)
 {
-    const double tol = 0.25 / fps_;
-    bool behind = cur_ && target < curTime_ - tol && !(fromStart_ && curTime_ <= firstTime_);
+    // A picture a quarter frame late still holds its slot of the grid; at a
+    // time of its own only the container's rounding is forgiven.
+    const bool exact = exact_ >= 0;
+    const double tol = exact ? std::min(timeBase_ / 2, kClockSlack) + 1e-6 : 0.25 / fps_;
+    // Before its first picture a file shows that one, and before the first
+    // picture from the cut on, that one.
+    const bool held = (fromStart_ && curTime_ <= firstTime_) || (exact && curTime_ == cutPicture_);
+    bool behind = cur_ && target < curTime_ - tol && !held;
     bool farAhead = cur_ && target > curTime_ + kSeekAhead && (!next_ || target > nextTime_);
     if (behind || farAhead)
         SeekTo(target);
@@ -250,7 +279,24 @@ bool FileVideoDecoder::Advance(double target)
     // file's length, then nothing lies there.
     if (!next_ && target > std::max(curTime_ + 1.5 / fps_, duration_))
         return false;
+    if (exact)
+        PassCut();
     return true;
+}
+
+void FileVideoDecoder::PassCut()
+{
+    while (curTime_ < notBefore_) {
+        if (!next_ && (next_ = DecodeNext()))
+            nextTime_ = FrameTime(next_);
+        if (!next_)
+            return;  // nothing after the cut: the last picture stays
+        Recycle(cur_);
+        cur_ = next_;
+        curTime_ = nextTime_;
+        next_ = nullptr;
+        cutPicture_ = curTime_;
+    }
 }
 
 void FileVideoDecoder::SeekTo(double target)

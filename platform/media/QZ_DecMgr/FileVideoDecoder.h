@@ -7,6 +7,7 @@
 #include "QZ_DecMgr.h"
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     int Step(int n) override;
     // The picture GetFrame would present, before it is converted or turned.
     DecodedPicture Decoded();
+    // Positions at the picture on show `seconds` into the stream by the
+    // pictures' own times (ShowAt in DecodedPicture.h); Seek, SeekFrame and
+    // Step go back to the frame grid.
+    double ShowAt(double seconds, double notBefore);
 
     const std::string& path() const { return path_; }
     // Why decoding stopped before the stream's end: the decoder's own error
@@ -45,8 +50,13 @@ private:
     friend Decoder* CreateOpened(const std::string& utf8Path, const Param& param, int* error);
     FileVideoDecoder() = default;
     bool Init(const std::string& utf8Path, const DecoderParam& param);
+    // Where GetFrame and Decoded look: the time ShowAt asked, or the frame
+    // grid's slot.
+    double Target() const { return exact_ >= 0 ? exact_ : frameNo_ / fps_; }
     // Makes cur_ the picture showing at `target` seconds; false when none.
     bool Advance(double target);
+    // Past a picture that begins before the cut ShowAt was given.
+    void PassCut();
     void SeekTo(double target);
     void DropFrames();
     // The next decoded picture (in presentation order) or null at the end.
@@ -78,6 +88,9 @@ private:
     Orientation orientation_;
 
     int frameNo_ = 0;
+    double exact_ = -1;          // the time ShowAt asked, seconds; negative on the frame grid
+    double notBefore_ = 0;       // no picture that begins before this is shown there
+    double cutPicture_ = -HUGE_VAL;  // the time of the first picture at or after it, once found
     AVFrame* cur_ = nullptr;
     double curTime_ = 0;
     AVFrame* next_ = nullptr;

@@ -27,12 +27,15 @@ const Norm kNorms[] = {{"NTSC", false, 30000.0 / 1001}, {"PAL", true, 25.0}};
 
 // A source rate and where the clip is cut in it. At 23.976 pictures a
 // second the cut at 2 s falls 40 ms into source picture 47; a cut at 1.5 s
-// lies half a frame off a PAL title's frame grid.
+// lies half a frame off a PAL title's frame grid. A clip of varying rate
+// (as a phone records) leaves out every third picture between its drop
+// times: its average rate's frame grid falls anywhere between its pictures.
 struct Cut {
     const char* tag;
     const char* rate;
     double fps;
     double trim;
+    double dropFrom = 0, dropTo = -1;
 };
 
 const Cut kCuts[] = {
@@ -42,18 +45,43 @@ const Cut kCuts[] = {
     {"50p", "50", 50.0, 3.0},
     {"23.976p", "24000/1001", 24000.0 / 1001, 2.0},
     {"30p", "30", 30.0, 1.5},
+    {"30p-varying", "30", 30.0, 1.0, 1.5, 3.5},
 };
 
 // The pictures checked: the first 31 (up to picture 30).
 constexpr int kChecked = 31;
+
+bool Dropped(const Cut& cut, int n)
+{
+    const double t = n / cut.fps;
+    return t >= cut.dropFrom && t <= cut.dropTo && n % 3 == 2;
+}
+
+std::vector<std::string> ClipArgs(const Cut& cut, double seconds)
+{
+    std::string graph = NumberedBars(cut.rate, seconds);
+    if (cut.dropTo >= cut.dropFrom)
+        graph += ",select='not(between(t\\," + std::to_string(cut.dropFrom) + "\\," +
+                 std::to_string(cut.dropTo) + ")*eq(mod(n\\,3)\\,2))'";
+    return testclips::Lavfi(graph) +
+           std::vector<std::string>{"-fps_mode", "vfr", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18"};
+}
 
 // The source picture title picture k shows: the one on show at the cut + k /
 // the title's rate, or, where that one began before the cut, the first one
 // that begins at the cut or after it.
 int Expected(const Cut& cut, const Norm& norm, int k)
 {
-    const int onShow = int(std::floor((cut.trim + k / norm.fps) * cut.fps + 1e-6));
-    const int firstAfterCut = int(std::ceil(cut.trim * cut.fps - 1e-6));
+    const double t = cut.trim + k / norm.fps;
+    int onShow = -1, firstAfterCut = -1;
+    for (int n = 0; n / cut.fps <= t + 1e-6 || firstAfterCut < 0; ++n) {
+        if (Dropped(cut, n))
+            continue;
+        if (n / cut.fps <= t + 1e-6)
+            onShow = n;
+        if (firstAfterCut < 0 && n / cut.fps >= cut.trim - 1e-6)
+            firstAfterCut = n;
+    }
     return std::max(onShow, firstAfterCut);
 }
 
@@ -66,8 +94,7 @@ TEST(TrimmedClip, EachTitlePictureIsTheSourcePictureOfTheCutPlusItsTime)
         const double length = kChecked / 25.0 + 0.2;
         const auto clip = testclips::Make(
             std::string("trim_") + cut.tag + "_" + std::to_string(int(cut.trim * 1000)) + ".mp4",
-            testclips::Lavfi(NumberedBars(cut.rate, cut.trim + length + 0.5)) +
-                std::vector<std::string>{"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+            ClipArgs(cut, cut.trim + length + 0.5));
         ASSERT_FALSE(clip.empty());
         for (const Norm& norm : kNorms) {
             SCOPED_TRACE(std::string(cut.tag) + " cut at " + std::to_string(cut.trim) + " s, " + norm.name);
