@@ -24,9 +24,8 @@ constexpr int kMaxSide = 16384;
 // A first picture that begins less than this part of a frame before a slot
 // of the grid (its time stamp rounded) lies in that slot.
 constexpr double kSlotSlack = 0.05;
-// How far a picture's time stamp may lie after its true time: a container's
-// clock rounds it to half its unit at most (Matroska's unit is the
-// millisecond), and one whose unit is as long as a frame counts frames.
+// How far a container's clock may round a picture's time: to half its unit,
+// and Matroska's unit is the millisecond.
 constexpr double kClockSlack = 0.001;
 // The stream load one decoding thread carries at the pace of a title made
 // on one core, in pixels per second (bits weighed as kPixelsPerBit pixels):
@@ -243,9 +242,10 @@ DecodedPicture FileVideoDecoder::Decoded()
 bool FileVideoDecoder::Advance(double target)
 {
     // A picture a quarter frame late still holds its slot of the grid; at a
-    // time of its own only the container's rounding is forgiven.
+    // time of its own it is on show from that time (FrameTime has put a
+    // rounded time back on its slot).
     const bool exact = exact_ >= 0;
-    const double tol = exact ? std::min(timeBase_ / 2, kClockSlack) + 1e-6 : 0.25 / fps_;
+    const double tol = (exact ? 1e-3 : 0.25) / fps_;
     // Before its first picture a file shows that one, and before the first
     // picture from the cut on, that one.
     const bool held = (fromStart_ && curTime_ <= firstTime_) || (exact && curTime_ == cutPicture_);
@@ -450,6 +450,13 @@ double FileVideoDecoder::FrameTime(const AVFrame* frame)
     int64_t pts = frame->best_effort_timestamp;
     double t = pts == AV_NOPTS_VALUE ? (lastTime_ < 0 ? 0.0 : lastTime_ + 1.0 / fps_)
                                      : pts * timeBase_ - origin_;
+    // A time the container's clock rounded lies on its slot of the frame
+    // grid: a 29.97 stream's picture 6 (200.2 ms) is stored at 200 ms in
+    // Matroska, and shown from 200.2 ms like the rest of its stream. A
+    // picture of a varying rate's stream keeps its own time.
+    const double slot = std::round(t * fps_) / fps_;
+    if (std::abs(t - slot) <= std::min(timeBase_ / 2, kClockSlack) + 1e-9)
+        t = slot;
     lastTime_ = t;
     return t;
 }

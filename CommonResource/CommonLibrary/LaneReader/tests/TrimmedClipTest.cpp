@@ -27,15 +27,18 @@ const Norm kNorms[] = {{"NTSC", false, 30000.0 / 1001}, {"PAL", true, 25.0}};
 
 // A source rate and where the clip is cut in it. At 23.976 pictures a
 // second the cut at 2 s falls 40 ms into source picture 47; a cut at 1.5 s
-// lies half a frame off a PAL title's frame grid. A clip of varying rate
-// (as a phone records) leaves out every third picture between its drop
-// times: its average rate's frame grid falls anywhere between its pictures.
+// lies half a frame off a PAL title's frame grid. Matroska stores times to
+// the millisecond: a 29.97p clip's picture 6 (200.2 ms) at 200 ms, where a
+// PAL title's picture 5 lies. A clip of varying rate (as a phone records)
+// leaves out every third picture between its drop times: its average rate's
+// frame grid falls anywhere between its pictures.
 struct Cut {
     const char* tag;
     const char* rate;
     double fps;
     double trim;
     double dropFrom = 0, dropTo = -1;
+    const char* extension = "mp4";
 };
 
 const Cut kCuts[] = {
@@ -46,6 +49,7 @@ const Cut kCuts[] = {
     {"23.976p", "24000/1001", 24000.0 / 1001, 2.0},
     {"30p", "30", 30.0, 1.5},
     {"30p-varying", "30", 30.0, 1.0, 1.5, 3.5},
+    {"29.97p", "30000/1001", 30000.0 / 1001, 0.0, 0, -1, "mkv"},
 };
 
 // The pictures checked: the first 31 (up to picture 30).
@@ -93,7 +97,7 @@ TEST(TrimmedClip, EachTitlePictureIsTheSourcePictureOfTheCutPlusItsTime)
     for (const Cut& cut : kCuts) {
         const double length = kChecked / 25.0 + 0.2;
         const auto clip = testclips::Make(
-            std::string("trim_") + cut.tag + "_" + std::to_string(int(cut.trim * 1000)) + ".mp4",
+            std::string("trim_") + cut.tag + "_" + std::to_string(int(cut.trim * 1000)) + "." + cut.extension,
             ClipArgs(cut, cut.trim + length + 0.5));
         ASSERT_FALSE(clip.empty());
         for (const Norm& norm : kNorms) {
