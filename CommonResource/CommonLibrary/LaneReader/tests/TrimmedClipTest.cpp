@@ -55,20 +55,24 @@ const Cut kCuts[] = {
 // The pictures checked: the first 31 (up to picture 30).
 constexpr int kChecked = 31;
 
+// Whether the clip leaves out source picture n.
 bool Dropped(const Cut& cut, int n)
 {
     const double t = n / cut.fps;
     return t >= cut.dropFrom && t <= cut.dropTo && n % 3 == 2;
 }
 
+// ffmpeg's input and codec options for the clip, `seconds` long.
 std::vector<std::string> ClipArgs(const Cut& cut, double seconds)
 {
     std::string graph = NumberedBars(cut.rate, seconds);
-    if (cut.dropTo >= cut.dropFrom)
+    std::vector<std::string> codec{"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"};
+    if (cut.dropTo >= cut.dropFrom) {
         graph += ",select='not(between(t\\," + std::to_string(cut.dropFrom) + "\\," +
                  std::to_string(cut.dropTo) + ")*eq(mod(n\\,3)\\,2))'";
-    return testclips::Lavfi(graph) +
-           std::vector<std::string>{"-fps_mode", "vfr", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18"};
+        codec.insert(codec.begin(), {"-fps_mode", "vfr"});
+    }
+    return testclips::Lavfi(graph) + codec;
 }
 
 // The source picture title picture k shows: the one on show at the cut + k /
