@@ -661,9 +661,8 @@ int StreamWriter::ChoosePictureType(int64_t index)
             videoCodec_->last_predictor_count = LastPredictors(settings_.threads, anchorsOnly);
         }
         anchorsOnly_ = anchorsOnly;
-        bError_ = detail_ = 0;
+        bError_ = detail_ = intra_ = 0;
         bPictures_ = anchors_ = predicted_ = 0;
-        intra_ = 0;
     }
     const int64_t probe = settings_.gop / 2;
     return anchorsOnly_ && at != probe && at != probe + 1 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;

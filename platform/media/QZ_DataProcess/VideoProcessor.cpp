@@ -254,7 +254,6 @@ void VideoProcessor::SetCut(double seconds)
     // A picture that begins less than this part of a frame before the cut
     // counts as beginning at it (the cut's time rounded).
     constexpr double kCutSlack = 0.05;
-    firstSource_ = seconds > 0 ? int(std::ceil(seconds * srcFps_ - kCutSlack)) : 0;
     notBefore_ = seconds > 0 ? seconds - kCutSlack / srcFps_ : -1;
 }
 
@@ -265,7 +264,8 @@ double VideoProcessor::ShowSource(double t)
 {
     if (const std::optional<double> shown = decmgr::ShowAt(source_, t, notBefore_))
         return *shown;
-    const int wanted = std::max(firstSource_, int(std::floor(t * srcFps_ + 1e-3)));
+    const int first = int(std::ceil(notBefore_ * srcFps_));
+    const int wanted = std::max(first, int(std::floor(t * srcFps_ + 1e-3)));
     const int at = source_->GetFrameNo();
     if (wanted > at)
         source_->Step(wanted - at);

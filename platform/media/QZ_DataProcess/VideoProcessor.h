@@ -123,8 +123,7 @@ private:
     // lie at that time and whole frames after it.
     double origin_ = 0;
     int originFrame_ = 0;
-    int firstSource_ = 0;  // the first source picture that begins at the cut or after it
-    double notBefore_ = -1;  // no source picture that begins before this is shown, seconds
+    double notBefore_ = -1;  // the cut: no source picture that begins before this is shown, seconds
 
     // Settings.
     RECT crop_{};
