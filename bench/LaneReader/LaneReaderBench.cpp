@@ -369,9 +369,16 @@ fs::path ClipFile(const Kind& k)
     return ClipDir() / (std::string(k.name) + Extension(k));
 }
 
+// A run's own: two runs making the same clip at once each finish their own
+// and the last renamed stands.
+fs::path PartFile(const std::string& name, const char* part, const std::string& extension)
+{
+    return ClipDir() / (name + part + std::to_string(getpid()) + extension);
+}
+
 fs::path PartFile(const Kind& k, const char* part = ".part")
 {
-    return ClipDir() / (std::string(k.name) + part + Extension(k));
+    return PartFile(k.name, part, Extension(k));
 }
 
 // A clip finished by a copy of its streams: a turned one (its display
@@ -421,13 +428,15 @@ std::vector<std::string> ClipCopy(const Kind& k)
 // Makes the clips not made yet, side by side; false when one failed.
 bool MakeClips(const std::vector<const Kind*>& kinds)
 {
-    const fs::path big = ClipDir() / "big.png";
-    if (!fs::exists(big) &&
-        !RunQuiet(Ffmpeg({"-f", "lavfi", "-i",
-                          "mandelbrot=s=3200x1800:start_scale=0.01:end_scale=0.01:start_x=-0.743643887:"
-                          "start_y=0.131825904:maxiter=400:inner=black",
-                          "-frames:v", "1", big.string()})))
-        return false;
+    const fs::path big = ClipDir() / "big.png", bigPart = PartFile("big", ".part", ".png");
+    if (!fs::exists(big)) {
+        if (!RunQuiet(Ffmpeg({"-f", "lavfi", "-i",
+                              "mandelbrot=s=3200x1800:start_scale=0.01:end_scale=0.01:start_x=-0.743643887:"
+                              "start_y=0.131825904:maxiter=400:inner=black",
+                              "-frames:v", "1", bigPart.string()})))
+            return false;
+        fs::rename(bigPart, big);
+    }
     // Made under another name first: a clip half made is never taken.
     std::vector<std::vector<std::string>> encodes, copies;
     for (const Kind* k : kinds) {
