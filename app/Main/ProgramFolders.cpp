@@ -23,12 +23,6 @@ namespace {
 
 constexpr char kFolderName[] = "Reelpress";
 
-std::filesystem::path Home()
-{
-    const char* home = std::getenv("HOME");
-    return home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
-}
-
 std::u16string WithSlash(const std::filesystem::path& p)
 {
     std::string s = p.string();
@@ -61,7 +55,7 @@ std::filesystem::path XdgFolder(const char* variable, const char* homeFallback)
     const char* value = std::getenv(variable);
     if (value && *value == '/')
         return value;
-    return Home() / homeFallback;
+    return win::HomeFolder() / homeFallback;
 }
 
 std::filesystem::path SettingsFile()

@@ -5,20 +5,17 @@
 #include "WinOwnedNames.h"
 #include "WinSystem.h"
 
-#include <QDir>
 #include <QStandardPaths>
 
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 namespace fs = std::filesystem;
 using win::Fd;
@@ -134,7 +131,7 @@ bool IsProtectedFolder(const std::string& folder)
     const fs::path resolved = Resolved(path);
     if (resolved == resolved.root_path())
         return true;
-    for (const fs::path& guarded : {Resolved(QDir::homePath().toStdString()), Resolved(win::DocumentsFolder())})
+    for (const fs::path& guarded : {Resolved(win::HomeFolder()), Resolved(win::DocumentsFolder())})
         if (!guarded.empty() && IsAtOrAbove(resolved, guarded))
             return true;
     return false;
@@ -294,16 +291,7 @@ std::string UserCacheFolder()
     const char* cache = std::getenv("XDG_CACHE_HOME");
     if (cache && *cache == '/')
         return std::string(cache) + "/Reelpress";
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return std::string(home) + "/.cache/Reelpress";
-    // Never a folder all users share: the home of the user's account.
-    std::vector<char> buffer(4096);
-    passwd entry {};
-    passwd* found = nullptr;
-    const bool known = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-                       found->pw_dir && *found->pw_dir;
-    return std::string(known ? found->pw_dir : "/tmp") + "/.cache/Reelpress";
+    return (win::HomeFolder() / ".cache/Reelpress").string();
 }
 
 bool ForceDirectoriesW(const std::u16string& path)

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 thread_local DWORD lastError = 0;
@@ -139,10 +141,25 @@ std::filesystem::path XdgDocumentsDir(const std::filesystem::path& home)
 }
 } // namespace
 
+std::filesystem::path HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    std::error_code ec;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir == '/' && std::filesystem::is_directory(found->pw_dir, ec))
+        return found->pw_dir;
+    static const std::filesystem::path own = MakeTempDir({}, "reelpress-home-");
+    return own;
+}
+
 std::filesystem::path DocumentsFolder()
 {
-    const char* h = std::getenv("HOME");
-    std::filesystem::path home = h && *h ? h : "/tmp";
+    const std::filesystem::path home = HomeFolder();
     auto xdg = XdgDocumentsDir(home);
     return xdg.empty() ? home / "Documents" : xdg;
 }

@@ -39,6 +39,14 @@ uint64_t AvailableMemory();
 // container may narrow below the machine's count); at least 1.
 int CoresGiven();
 
+// The user's home: $HOME where it names a folder by its whole path, else
+// the account's own from the user database, else (an account without one,
+// or whose home is missing) a folder of this process's own that only the
+// user can open. Never a folder
+// all users share: with HOME unset, the temporary folder stood in for it and
+// another user could make the settings and documents folders there first.
+std::filesystem::path HomeFolder();
+
 // The user's documents folder (XDG_DOCUMENTS_DIR, else ~/Documents).
 std::filesystem::path DocumentsFolder();
 

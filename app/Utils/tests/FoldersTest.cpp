@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -251,6 +253,32 @@ TEST_F(FoldersTest, ForceDirectoriesMakesTheMissingFoldersOnly)
 TEST_F(FoldersTest, DocumentsFolderEndsWithADelimiter)
 {
     EXPECT_EQ(GetMyDocumentsFolder(), S(documents) + "/");
+}
+
+// Started without a usable HOME, the program's folders lie in the account's
+// home, never in the temporary folder all users share.
+TEST_F(FoldersTest, WithoutAHomeTheFoldersLieInTheAccountsHome)
+{
+    const passwd* account = ::getpwuid(::geteuid());
+    std::error_code ec;
+    if (!account || !account->pw_dir || !fs::is_directory(account->pw_dir, ec))
+        GTEST_SKIP() << "this account has no home";
+    const fs::path own = account->pw_dir;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedCache = cache ? cache : "";
+    unsetenv("XDG_CACHE_HOME");
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        SCOPED_TRACE(value ? "HOME=\"" + std::string(value) + "\"" : "HOME unset");
+        if (value)
+            setenv("HOME", value, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(GetMyDocumentsFolder().rfind(S(own) + "/", 0), 0u) << GetMyDocumentsFolder();
+        EXPECT_EQ(UserCacheFolder(), S(own / ".cache/Reelpress"));
+        EXPECT_TRUE(IsProtectedFolder(S(own)));
+    }
+    if (cache)
+        setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
 }
 
 TEST_F(FoldersTest, ImageFileNameIsNeverPlacedAtTheRoot)
