@@ -122,7 +122,7 @@ std::filesystem::path XdgDocumentsDir(const std::filesystem::path& home)
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::filesystem::path file =
-        (config && *config ? std::filesystem::path(config) : home / ".config") / "user-dirs.dirs";
+        (config && *config == '/' ? std::filesystem::path(config) : home / ".config") / "user-dirs.dirs";
     std::ifstream in(file);
     std::string line;
     const std::string key = "XDG_DOCUMENTS_DIR=";
