@@ -265,20 +265,26 @@ TEST_F(FoldersTest, WithoutAHomeTheFoldersLieInTheAccountsHome)
         GTEST_SKIP() << "this account has no home";
     const fs::path own = account->pw_dir;
     const char* cache = std::getenv("XDG_CACHE_HOME");
-    const std::string savedCache = cache ? cache : "";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedCache = cache ? cache : "", savedConfig = config ? config : "";
     unsetenv("XDG_CACHE_HOME");
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);  // no documents folder named elsewhere
     for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
         SCOPED_TRACE(value ? "HOME=\"" + std::string(value) + "\"" : "HOME unset");
         if (value)
             setenv("HOME", value, 1);
         else
             unsetenv("HOME");
-        EXPECT_EQ(GetMyDocumentsFolder().rfind(S(own) + "/", 0), 0u) << GetMyDocumentsFolder();
+        EXPECT_EQ(GetMyDocumentsFolder(), S(own / "Documents") + "/");
         EXPECT_EQ(UserCacheFolder(), S(own / ".cache/Reelpress"));
         EXPECT_TRUE(IsProtectedFolder(S(own)));
     }
     if (cache)
         setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    if (config)
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FoldersTest, ImageFileNameIsNeverPlacedAtTheRoot)
