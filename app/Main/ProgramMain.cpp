@@ -170,12 +170,10 @@ int ProgramMain(int argc, char** argv)
 
 int ProgramMain(int argc, char** argv, const TProgramDriver& driver)
 {
-    // Started without a home (HOME unset, as by some launchers): the file
-    // dialogs and the picture, music and video folders go by the same home
-    // as our own folders, the account's.
-    const char* home = std::getenv("HOME");
-    if (!home || *home != '/')
-        ::setenv("HOME", win::HomeFolder().c_str(), 1);
+    // The file dialogs and the picture, music and video folders go by the
+    // home our own folders lie in, also when started without one (HOME
+    // unset, as by some launchers).
+    ::setenv("HOME", win::HomeFolder().c_str(), 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("reelpress"));
     QGuiApplication::setDesktopFileName(QStringLiteral("reelpress"));

@@ -42,9 +42,8 @@ int CoresGiven();
 // The user's home: $HOME where it names a folder by its whole path, else
 // the account's own from the user database, else (an account without one,
 // or whose home is missing) a folder of this process's own that only the
-// user can open. Never a folder
-// all users share: with HOME unset, the temporary folder stood in for it and
-// another user could make the settings and documents folders there first.
+// user can open. Never a folder all users share, where another user could
+// make the settings and documents folders first.
 std::filesystem::path HomeFolder();
 
 // The user's documents folder (XDG_DOCUMENTS_DIR, else ~/Documents).

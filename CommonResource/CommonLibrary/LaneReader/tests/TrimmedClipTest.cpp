@@ -100,15 +100,14 @@ TEST(TrimmedClip, EachTitlePictureIsTheSourcePictureOfTheCutPlusItsTime)
     testsupport::TempDir dir;
     for (const Cut& cut : kCuts) {
         const double length = kChecked / 25.0 + 0.2;
-        const auto clip = testclips::Make(
-            std::string("trim_") + cut.tag + "_" + std::to_string(int(cut.trim * 1000)) + "." + cut.extension,
-            ClipArgs(cut, cut.trim + length + 0.5));
+        const std::string name = std::string(cut.tag) + "_" + std::to_string(int(cut.trim * 1000));
+        const auto clip = testclips::Make("trim_" + name + "." + cut.extension, ClipArgs(cut, cut.trim + length + 0.5));
         ASSERT_FALSE(clip.empty());
         for (const Norm& norm : kNorms) {
             SCOPED_TRACE(std::string(cut.tag) + " cut at " + std::to_string(cut.trim) + " s, " + norm.name);
             Timeline tl;
             tl.Add(clip, length, cut.trim);
-            const auto out = dir / (std::string(cut.tag) + "_" + std::to_string(int(cut.trim * 1000)) + "_" + norm.name + ".mpg");
+            const auto out = dir / (name + "_" + norm.name + ".mpg");
             ASSERT_EQ(EncodeDvdTitle(tl.doc(), norm.pal, out), kConvertFinished);
 
             Decoded title(out);
